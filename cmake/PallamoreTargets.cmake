@@ -1,0 +1,70 @@
+# Shared helpers for the project's targets: warnings, sanitizers and test registration.
+
+set(PALLAMORE_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+add_library(pallamore_options INTERFACE)
+target_include_directories(pallamore_options INTERFACE ${PALLAMORE_ROOT})
+target_compile_options(pallamore_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference -Wdouble-promotion
+  -Wimplicit-fallthrough)
+if(PALLAMORE_WERROR)
+  target_compile_options(pallamore_options INTERFACE -Werror)
+endif()
+
+if(PALLAMORE_SANITIZE)
+  add_compile_options(-fsanitize=${PALLAMORE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${PALLAMORE_SANITIZE})
+endif()
+
+# pallamore_library(NAME SOURCES... [DEPS libs...])
+# A layer library with the project's warnings; sources may be empty while a layer is being built.
+function(pallamore_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC pallamore_options ${ARG_DEPS})
+endfunction()
+
+# pallamore_test(NAME SOURCES... [DEPS libs...] [LABELS labels...] [THREADS])
+# A GoogleTest executable registered with ctest. THREADS marks a test that exercises threads: it is
+# also built and run under ThreadSanitizer by the 'tsan' preset (target 'threaded_tests').
+function(pallamore_test name)
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE pallamore_options GTest::gtest GTest::gmock GTest::gtest_main ${ARG_DEPS})
+  set(labels ${ARG_LABELS})
+  if(ARG_THREADS)
+    list(APPEND labels threads)
+    set_property(GLOBAL APPEND PROPERTY PALLAMORE_THREADED_TESTS ${name})
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PALLAMORE_ROOT}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;PALLAMORE_SOURCE_DIR=${PALLAMORE_ROOT}")
+endfunction()
+
+# pallamore_add_subdirs(): adds every direct sub-folder of the current folder that has a
+# CMakeLists.txt, in name order. Layers with several owners (engine/, core/, tests/) use it so
+# that each part keeps its own list.
+function(pallamore_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# pallamore_layer(NAME): an interface library that gathers the part libraries NAME_<part> that
+# the folders below declared, so that the next layer links one name.
+function(pallamore_layer name)
+  add_library(${name} INTERFACE)
+  get_property(parts DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(child ${children})
+    if(TARGET ${name}_${child})
+      target_link_libraries(${name} INTERFACE ${name}_${child})
+    endif()
+  endforeach()
+endfunction()

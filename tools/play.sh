@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the game. Arguments go to the game (see README for its options).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+cmake --preset play >/dev/null
+cmake --build --preset play -j "$(nproc)"
+exec ./build/play/app/pallamore "$@"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the sanitized suite, the threaded tests under
+# ThreadSanitizer, and a bounded fuzz run of the record decoders.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+jobs=$(nproc)
+
+echo "== tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$jobs"
+ctest --preset test
+
+echo "== threaded tests (ThreadSanitizer)"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan --no-tests=ignore
+
+if [[ -x tools/fuzz.sh ]]; then
+  echo "== fuzzing"
+  bash tools/fuzz.sh
+fi
