@@ -1,0 +1,190 @@
+// Decoding and encoding of a game-data document and of an end-of-content player record, by our
+// record codec and by libprotobuf's generated code for the same schema, side by side. Reports the
+// throughput of each (bytes/s) and, at the end, the time ratios ours / libprotobuf with the
+// targets: our decode at most half of libprotobuf's parse (into a fresh object), our encode no
+// slower than its serialize.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/codec/sample_content.hpp"
+#include "data/codec/serializer.hpp"
+#include "data/records/records.hpp"
+
+namespace {
+
+struct Sample {
+    std::string bytes;
+    std::span<const std::uint8_t> Span() const {
+        return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+    }
+};
+
+template <class Ours, class Peer>
+struct Document : Sample {
+    Ours ours;
+    Peer peer;
+};
+
+template <class Ours, class Peer>
+Document<Ours, Peer> MakeDocument(Peer peer, const char* what) {
+    Document<Ours, Peer> document;
+    document.peer = std::move(peer);
+    document.bytes = document.peer.SerializeAsString();
+    auto decoded = pallamore::DecodeRecord<Ours>(document.Span());
+    if (!decoded) {
+        std::fprintf(stderr, "%s: our codec cannot read the sample: %s\n", what,
+                     decoded.Error().c_str());
+        std::exit(1);
+    }
+    document.ours = std::move(*decoded);
+    const auto again = pallamore::EncodeRecord(document.ours);
+    if (!again || std::string(again->begin(), again->end()) != document.bytes) {
+        std::fprintf(stderr, "%s: our codec does not write libprotobuf's bytes again\n", what);
+        std::exit(1);
+    }
+    return document;
+}
+
+using GameDataDocument = Document<pallamore::MsgGameData, Protocol::MsgGameData>;
+using UserDocument = Document<pallamore::MsgUser, Protocol::MsgUser>;
+
+const GameDataDocument& GameData() {
+    static const GameDataDocument document = MakeDocument<pallamore::MsgGameData>(
+        pallamore::bench::MakeSampleGameData(2026), "game data");
+    return document;
+}
+
+const UserDocument& User() {
+    static const UserDocument document = MakeDocument<pallamore::MsgUser>(
+        pallamore::bench::MakeEndOfContentUser(GameData().peer, 1225), "player record");
+    return document;
+}
+
+template <class Doc>
+void Processed(benchmark::State& state, const Doc& document) {
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.bytes.size()));
+    state.counters["bytes"] = static_cast<double>(document.bytes.size());
+}
+
+// Decoding: into a newly constructed record each time, as the game loads its files.
+template <class Doc, const Doc& (*Get)()>
+void DecodeOurs(benchmark::State& state) {
+    const Doc& document = Get();
+    for (auto _ : state) {
+        auto record = pallamore::DecodeRecord<decltype(document.ours)>(document.Span());
+        benchmark::DoNotOptimize(record);
+    }
+    Processed(state, document);
+}
+
+template <class Doc, const Doc& (*Get)()>
+void ParseLibprotobuf(benchmark::State& state) {
+    const Doc& document = Get();
+    for (auto _ : state) {
+        decltype(document.peer) message;
+        const bool ok = message.ParseFromString(document.bytes);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(message);
+    }
+    Processed(state, document);
+}
+
+// Encoding: into a new buffer each time.
+template <class Doc, const Doc& (*Get)()>
+void EncodeOurs(benchmark::State& state) {
+    const Doc& document = Get();
+    for (auto _ : state) {
+        auto bytes = pallamore::EncodeRecord(document.ours);
+        benchmark::DoNotOptimize(bytes);
+    }
+    Processed(state, document);
+}
+
+template <class Doc, const Doc& (*Get)()>
+void SerializeLibprotobuf(benchmark::State& state) {
+    const Doc& document = Get();
+    for (auto _ : state) {
+        std::string bytes;
+        const bool ok = document.peer.SerializeToString(&bytes);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(bytes);
+    }
+    Processed(state, document);
+}
+
+BENCHMARK(DecodeOurs<GameDataDocument, GameData>)->Name("GameData/Decode/Ours");
+BENCHMARK(ParseLibprotobuf<GameDataDocument, GameData>)->Name("GameData/Decode/Libprotobuf");
+BENCHMARK(EncodeOurs<GameDataDocument, GameData>)->Name("GameData/Encode/Ours");
+BENCHMARK(SerializeLibprotobuf<GameDataDocument, GameData>)->Name("GameData/Encode/Libprotobuf");
+BENCHMARK(DecodeOurs<UserDocument, User>)->Name("User/Decode/Ours");
+BENCHMARK(ParseLibprotobuf<UserDocument, User>)->Name("User/Decode/Libprotobuf");
+BENCHMARK(EncodeOurs<UserDocument, User>)->Name("User/Encode/Ours");
+BENCHMARK(SerializeLibprotobuf<UserDocument, User>)->Name("User/Encode/Libprotobuf");
+
+// The console output, plus the best time per iteration of every benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+                continue;
+            }
+            const std::string name = run.benchmark_name();
+            const double time = run.GetAdjustedRealTime();
+            auto found = mBest.find(name);
+            if (found == mBest.end() || time < found->second) {
+                mBest[name] = time;
+            }
+        }
+    }
+
+    void PrintRatios() const {
+        struct Pair {
+            const char* what;
+            const char* stem;
+            double target;
+        };
+        const Pair pairs[] = {{"game data decode", "GameData/Decode/", 0.5},
+                              {"game data encode", "GameData/Encode/", 1.0},
+                              {"player decode", "User/Decode/", 0.5},
+                              {"player encode", "User/Encode/", 1.0}};
+        std::printf("\nours / libprotobuf (time per operation):\n");
+        for (const Pair& pair : pairs) {
+            const auto ours = mBest.find(std::string(pair.stem) + "Ours");
+            const auto peer = mBest.find(std::string(pair.stem) + "Libprotobuf");
+            if (ours == mBest.end() || peer == mBest.end()) {
+                continue;
+            }
+            const double ratio = ours->second / peer->second;
+            std::printf("  %-17s %5.2fx  (target at most %.1fx: %s)\n", pair.what, ratio,
+                        pair.target, ratio <= pair.target ? "met" : "MISSED");
+        }
+    }
+
+private:
+    std::map<std::string, double> mBest;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,32 @@
+#include "core/gamedata/data_files.hpp"
+
+#include "engine/system/log.hpp"
+
+namespace pallamore {
+namespace {
+DataFilePathResolver& Resolver() {
+    static DataFilePathResolver resolver;
+    return resolver;
+}
+MissingDataDialog& Dialog() {
+    static MissingDataDialog dialog;
+    return dialog;
+}
+}  // namespace
+
+void SetDataFilePathResolver(DataFilePathResolver resolver) { Resolver() = std::move(resolver); }
+
+std::string GetDataFileFullPath(std::string_view fileName) {
+    return Resolver() ? Resolver()(fileName) : std::string();
+}
+
+void SetMissingDataDialog(MissingDataDialog dialog) { Dialog() = std::move(dialog); }
+
+void ShowMissingDataDialog(const std::string& title, const std::string& message) {
+    engine::LogError(title + ": " + message);
+    if (Dialog()) {
+        Dialog()(title, message);
+    }
+}
+
+}  // namespace pallamore

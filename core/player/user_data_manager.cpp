@@ -1,0 +1,605 @@
+#include "core/player/user_data_manager.hpp"
+
+#include <algorithm>
+
+#include "core/gamedata/constants.hpp"
+#include "core/gamedata/game_data_manager.hpp"
+#include "core/player/save_cipher.hpp"
+#include "core/util/number_format.hpp"
+#include "data/codec/serializer.hpp"
+#include "engine/system/file_system.hpp"
+#include "engine/system/log.hpp"
+#include "engine/system/platform_info.hpp"
+#include "engine/system/preferences.hpp"
+#include "engine/system/random.hpp"
+
+namespace pallamore {
+
+namespace {
+constexpr const char* kPrefCopyKey = "__userv2";
+constexpr const char* kOldPrefCopyKey = "__user";
+constexpr const char* kMigrationFlag = "migrate_userv2";
+constexpr const char* kPrefStoreNullText = "The preference store is null.";
+}  // namespace
+
+struct UserDataManager::Snapshot {
+    std::vector<std::uint8_t> clearBytes;
+    std::uint64_t seq = 0;
+    std::string password;
+};
+
+UserDataManager& UserDataManager::instance() {
+    static UserDataManager manager(DefaultPlayerServices());
+    return manager;
+}
+
+UserDataManager::UserDataManager() : UserDataManager(DefaultPlayerServices()) {}
+
+UserDataManager::UserDataManager(PlayerServices services) : mServices(std::move(services)) {}
+
+UserDataManager::~UserDataManager() { WaitForPendingSaves(); }
+
+// ---- Services ---------------------------------------------------------------------------------
+
+engine::PreferenceStore& UserDataManager::Prefs() const {
+    return mServices.preferences != nullptr ? *mServices.preferences : engine::DefaultPreferences();
+}
+
+engine::Random& UserDataManager::Rng() const {
+    return mServices.random != nullptr ? *mServices.random : engine::DefaultRandom();
+}
+
+GameDataManager& UserDataManager::Data() const { return GameDataManager::instance(); }
+
+void UserDataManager::SendEvent(const std::string& eventId, const EventPairs& pairs) const {
+    if (mServices.logEvent) {
+        mServices.logEvent(eventId, pairs);
+    }
+}
+
+std::string UserDataManager::DeviceId() const {
+    return mServices.deviceId ? mServices.deviceId() : std::string();
+}
+
+void UserDataManager::SetPassword(std::string password) {
+    std::lock_guard lock(mPasswordMutex);
+    mEncryptionKey = std::move(password);
+}
+
+std::string UserDataManager::Password() const {
+    std::lock_guard lock(mPasswordMutex);
+    return mEncryptionKey;
+}
+
+std::string UserDataManager::PlaytimeText() const {
+    return Utils::FloatText(mUser ? mUser->playtime : 0.0f);
+}
+
+std::string UserDataManager::StoreCountText() const {
+    return std::to_string(mUser ? mUser->stores.size() : 0);
+}
+
+std::filesystem::path UserDataManager::UserDataFullPath() const {
+    const auto folder = mServices.dataFolder.empty() ? engine::DataFolder() : mServices.dataFolder;
+    return folder.string() + "/.userv2.dat";
+}
+
+std::filesystem::path UserDataManager::OldUserDataFullPath() const {
+    const auto folder = mServices.dataFolder.empty() ? engine::DataFolder() : mServices.dataFolder;
+    return folder.string() + "/.user.dat";
+}
+
+std::vector<std::uint8_t> UserDataManager::Decrypt(std::span<const std::uint8_t> cipherBytes) const {
+    return SaveCipher::Decrypt(cipherBytes, Password());
+}
+
+std::vector<std::uint8_t> UserDataManager::Encrypt(std::span<const std::uint8_t> clearBytes) const {
+    return SaveCipher::Encrypt(clearBytes, Password());
+}
+
+// ---- Start-up and load chain -----------------------------------------------------------------
+
+void UserDataManager::Init() {
+    mUser.reset();
+    mUserEnc.reset();
+    auto& prefs = Prefs();
+    if (prefs.GetInt(kMigrationFlag, 0) == 0) {
+        const auto oldPath = OldUserDataFullPath();
+        const auto oldBackup = std::filesystem::path(oldPath.string() + ".bak");
+        if (engine::FileExists(oldPath) || engine::FileExists(oldBackup) ||
+            !prefs.GetString(kOldPrefCopyKey, "").empty()) {
+            SetPassword(mServices.platformDeviceIdentifier ? mServices.platformDeviceIdentifier()
+                                                           : std::string());
+            MigrateUserDataV2();
+            if (auto s = engine::DeleteFile(oldPath); !s) {
+                engine::LogWarning("cannot delete the old save file: " + s.error());
+            }
+            if (auto s = engine::DeleteFile(oldBackup); !s) {
+                engine::LogWarning("cannot delete the old backup: " + s.error());
+            }
+            prefs.DeleteKey(kOldPrefCopyKey);
+        }
+        prefs.SetInt(kMigrationFlag, 1);
+        if (auto s = prefs.Save(); !s) {
+            engine::LogWarning("cannot flush the preference store: " + s.error());
+        }
+    }
+    SetPassword(DeviceId());
+    LoadIgnoreList();
+    LoadUser();
+}
+
+void UserDataManager::LoadIgnoreList() {
+    mIgnoreList.clear();
+    const std::string text = Prefs().GetString("ignore_list", "");
+    std::size_t start = 0;
+    while (true) {
+        const auto comma = text.find(',', start);
+        mIgnoreList.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                           : comma - start));
+        if (comma == std::string::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+}
+
+std::optional<MsgUser> UserDataManager::ReadSource(const std::filesystem::path& path, int step) {
+    try {
+        std::string error;
+        auto bytes = engine::ReadAllBytes(path, &error);
+        if (!bytes) {
+            throw std::runtime_error(error);
+        }
+        const auto clear = Decrypt(*bytes);
+        auto decoded = DecodeRecord<MsgUser>(clear);
+        if (!decoded) {
+            throw std::runtime_error("cannot decode the player record: " + decoded.Error());
+        }
+        return std::move(decoded).Value();
+    } catch (const std::exception& e) {
+        SendEvent("error_read_userdata", {{"exception", e.what()}, {"step", std::to_string(step)}});
+        return std::nullopt;
+    }
+}
+
+std::optional<MsgUser> UserDataManager::ReadPreferenceCopy(std::string_view key, int step) {
+    const std::string text = Prefs().GetString(key, "");
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    try {
+        const auto cipher = Base64Decode(text);
+        const auto clear = Decrypt(cipher);
+        auto decoded = DecodeRecord<MsgUser>(clear);
+        if (decoded) {
+            return std::move(decoded).Value();
+        }
+    } catch (const std::exception&) {
+    }
+    SendEvent("error_read_userdata",
+              {{"exception", kPrefStoreNullText}, {"step", std::to_string(step)}});
+    return std::nullopt;
+}
+
+void UserDataManager::LoadUser() {
+    mUser.reset();
+    mUserEnc.reset();
+    const SaveFileSet files{UserDataFullPath()};
+    std::optional<MsgUser> record;
+    if (engine::FileExists(files.current)) {
+        record = ReadSource(files.current, 1);
+    }
+    if (!record && engine::FileExists(files.BackupPath())) {
+        record = ReadSource(files.BackupPath(), 2);
+    }
+    if (!record) {
+        record = ReadPreferenceCopy(kPrefCopyKey, 3);
+    }
+    if (!record && engine::FileExists(files.current)) {
+        SetPassword("");
+        record = ReadSource(files.current, 4);
+        SetPassword(DeviceId());
+    }
+    if (record) {
+        mUser = std::make_unique<MsgUser>(std::move(*record));
+    } else {
+        CreateUser();
+        SaveUser();
+    }
+    if (!mUserEnc) {
+        mUserEnc = std::make_unique<UserEncData>(*mUser);
+    }
+    ApplyLoadRepairs();
+    CalculateUserGold();
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+void UserDataManager::SaveUser() {
+    if (mServices.isTutorialShowing && mServices.isTutorialShowing()) {
+        return;
+    }
+    if (!mUser || !mUserEnc) {
+        engine::LogWarning("SaveUser: no player record to save");
+        return;
+    }
+    mUser->gold = mUserEnc->Gold;
+    mUser->gold_upper = mUserEnc->GoldUpper;
+    mUser->gem = mUserEnc->Gem;
+    mUser->chef_capacity = mUserEnc->ChefCap;
+
+    auto snapshot = std::make_shared<Snapshot>();
+    auto encoded = EncodeRecord(*mUser);
+    if (!encoded) {
+        SendEvent("error_encrypt_userdata", {{"exception", encoded.Error()}});
+        return;
+    }
+    snapshot->clearBytes = std::move(encoded).Value();
+    snapshot->seq = ++mNextSnapshotSeq;
+    snapshot->password = Password();
+
+    mPendingSaves.fetch_add(1);
+    ReapFinishedWorkers();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard lock(mWorkersMutex);
+    mWorkers.push_back(Worker{std::thread([this, snapshot, done] {
+                                  SaveUserTask(*snapshot);
+                                  done->store(true);
+                              }),
+                              done});
+}
+
+void UserDataManager::SaveUserTask(const Snapshot& snapshot) {
+    std::optional<std::string> base64;
+    {
+        std::lock_guard lock(mLock);
+        // Saves may reach the lock out of start order: an older snapshot never replaces a
+        // newer one that is already written.
+        if (snapshot.seq == 0 || snapshot.seq > mLastWrittenSeq) {
+            std::optional<std::vector<std::uint8_t>> cipher;
+            try {
+                cipher = SaveCipher::Encrypt(snapshot.clearBytes, snapshot.password);
+                base64 = Base64Encode(*cipher);
+            } catch (const std::exception& e) {
+                SendEvent("error_encrypt_userdata", {{"exception", e.what()}});
+            }
+            if (cipher) {
+                if (auto error = ReplaceSaveFile(SaveFileSet{UserDataFullPath()}, *cipher)) {
+                    SendEvent("error_write_userdata", {{"exception", *error}});
+                }
+                if (snapshot.seq != 0) {
+                    mLastWrittenSeq = snapshot.seq;
+                }
+                if (mIsCloudEnabled.load() && mSaveToCloud.load()) {
+                    if (engine::CurrentPlatform() == engine::Platform::Android &&
+                        mServices.writeCloudSave) {
+                        mServices.writeCloudSave(snapshot.clearBytes);
+                    }
+                    mSaveToCloud.store(false);
+                }
+            }
+        }
+    }
+    if (base64) {
+        std::lock_guard lock(mLockPrefSave);
+        if (snapshot.seq == 0 || snapshot.seq > mUserDataStringSeq) {
+            mUserDataString = std::move(*base64);
+            mUserDataStringSeq = snapshot.seq;
+        }
+    }
+    if (mPendingSaves.fetch_sub(1) == 1 && IsScheduledToQuit.load() &&
+        !mQuitIssued.exchange(true)) {
+        if (mServices.quitApplication) {
+            mServices.quitApplication();
+        }
+    }
+}
+
+void UserDataManager::CheckUserPrefSave() {
+    std::lock_guard lock(mLockPrefSave);
+    if (mUserDataString) {
+        auto& prefs = Prefs();
+        prefs.SetString(kPrefCopyKey, *mUserDataString);
+        if (auto s = prefs.Save(); !s) {
+            engine::LogWarning("cannot flush the preference store: " + s.error());
+        }
+        mUserDataString.reset();
+    }
+}
+
+void UserDataManager::RequestQuit() {
+    IsScheduledToQuit.store(true);
+    if (mPendingSaves.load() == 0 && !mQuitIssued.exchange(true)) {
+        if (mServices.quitApplication) {
+            mServices.quitApplication();
+        }
+    }
+}
+
+void UserDataManager::ReapFinishedWorkers() {
+    std::lock_guard lock(mWorkersMutex);
+    for (auto it = mWorkers.begin(); it != mWorkers.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = mWorkers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void UserDataManager::WaitForPendingSaves() {
+    std::vector<Worker> workers;
+    {
+        std::lock_guard lock(mWorkersMutex);
+        workers.swap(mWorkers);
+    }
+    for (auto& worker : workers) {
+        worker.thread.join();
+    }
+}
+
+// ---- New player, repairs, migration, replacement -----------------------------------------------
+
+void UserDataManager::AdoptUser(MsgUser record) {
+    mUser = std::make_unique<MsgUser>(std::move(record));
+    mUserEnc = std::make_unique<UserEncData>(*mUser);
+}
+
+void UserDataManager::CreateUser() {
+    if (mUser) {
+        return;
+    }
+    auto& data = Data();
+    auto user = std::make_unique<MsgUser>();
+    user->user_id = 1;
+    user->private_key = "";
+    user->public_key = "";
+    user->name = "name";
+    user->gem = static_cast<std::uint64_t>(static_cast<std::int64_t>(SettingInt("amount_initial_dia")));
+    user->gold =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(SettingInt("amount_initial_gold")));
+    user->gold_upper = 0;
+    user->chef_capacity = 5;
+    user->tutorial_finished = false;
+    user->playtime = 0.0f;
+
+    MsgUserFood food;
+    food.uid = data.GetUidByString("food.korean.1");
+    food.lev = 1;
+    user->foods.push_back(food);
+
+    MsgUserStore store;
+    store.uid = data.GetUidByString("store.korean.1");
+    store.floor = 1;
+    store.region = data.GetUidByString("region.1");
+    store.lev = 1;
+    user->stores.push_back(store);
+    user->stored_gold.push_back(0);
+
+    for (std::size_t i = 0; i < data.skills().size(); ++i) {
+        user->skill_used_times.emplace_back();
+        user->skill_cooltime_remains.push_back(0.0f);
+    }
+    if (user->skills.empty()) {
+        for (const char* id : {"skill.2", "skill.3"}) {
+            const MsgSkill* skill = data.GetSkill(data.GetUidByString(id));
+            if (skill == nullptr) {
+                engine::LogError(std::string("CreateUser: the game data has no skill ") + id);
+                continue;
+            }
+            MsgUserSkill owned;
+            owned.uid = skill->uid;
+            owned.lev = 1;
+            user->skills.push_back(owned);
+        }
+    }
+    mUser = std::move(user);
+    for (const char* key : {"chef.tutorial.1", "chef.tutorial.2", "chef.tutorial.3"}) {
+        const std::string chefId = SettingString(key);
+        const MsgChef* chef = data.GetChef(chefId);
+        if (chef == nullptr) {
+            engine::LogError(std::string("CreateUser: the game data has no chef for ") + key +
+                             " (\"" + chefId + "\")");
+            continue;
+        }
+        MsgUserChef applicant = GenerateRandomChefStat(*chef, nullptr);
+        SetChefSalary(applicant, 1);
+        mUser->applied_chefs.push_back(std::move(applicant));
+    }
+    if (!mUserEnc) {
+        mUserEnc = std::make_unique<UserEncData>(*mUser);
+    }
+}
+
+namespace {
+
+void PadResources(MsgUser& user, std::size_t count) {
+    while (user.resources.size() < count) {
+        user.resources.push_back(0);
+    }
+}
+
+void RepairRegions(MsgUser& user, const GameDataManager& data) {
+    const std::uint32_t region1 = data.GetUidByString("region.1");
+    for (auto& store : user.stores) {
+        if (data.GetRegion(store.region) == nullptr) {
+            store.region = region1;
+        }
+    }
+    if (user.regions.empty()) {
+        MsgUserRegion region;
+        region.uid = region1;
+        user.regions.push_back(region);
+    }
+}
+
+void AddMissingQuests(MsgUser& user, const GameDataManager& data) {
+    for (const auto& quest : data.quests()) {
+        const bool has = std::any_of(user.quests.begin(), user.quests.end(),
+                                     [&](const MsgUserQuest& q) { return q.uid == quest.uid; });
+        if (!has) {
+            MsgUserQuest entry;
+            entry.uid = quest.uid;
+            entry.complete_amount = 0;
+            user.quests.push_back(entry);
+        }
+    }
+}
+
+}  // namespace
+
+void UserDataManager::ApplyLoadRepairs() {
+    auto& data = Data();
+    MsgUser& user = *mUser;
+    AddMissingQuests(user, data);
+    const std::uint32_t region1 = data.GetUidByString("region.1");
+    for (auto& chef : user.chefs) {
+        if (chef.star == 0) {
+            chef.star = data.GetGrade(chef);
+        }
+        if (chef.floor != 0 && data.GetRegion(chef.region) == nullptr) {
+            chef.region = region1;
+        }
+    }
+    auto& prefs = Prefs();
+    const bool salaryUpdated = prefs.GetInt("updated_chef_salary", 0) == 1;
+    for (auto& applicant : user.applied_chefs) {
+        if (applicant.star == 0) {
+            applicant.star = data.GetGrade(applicant);
+        }
+        if (!salaryUpdated) {
+            SetChefSalary(applicant, static_cast<std::uint32_t>(user.stores.size()));
+        }
+    }
+    prefs.SetInt("updated_chef_salary", 1);
+    PadResources(user, data.resources().size());
+    RepairRegions(user, data);
+}
+
+void UserDataManager::MigrateUserDataV2() {
+    const auto oldPath = OldUserDataFullPath();
+    const auto oldBackup = std::filesystem::path(oldPath.string() + ".bak");
+    std::optional<MsgUser> record;
+    if (engine::FileExists(oldPath)) {
+        record = ReadSource(oldPath, 1);
+    }
+    if (!record && engine::FileExists(oldBackup)) {
+        record = ReadSource(oldBackup, 2);
+    }
+    if (!record) {
+        record = ReadPreferenceCopy(kOldPrefCopyKey, 3);
+    }
+    if (!record && engine::FileExists(oldPath)) {
+        SetPassword("");
+        record = ReadSource(oldPath, 4);
+    }
+    if (!record) {
+        return;
+    }
+    AdoptUser(std::move(*record));
+    auto encoded = EncodeRecord(*mUser);
+    SetPassword(DeviceId());
+    if (!encoded) {
+        SendEvent("error_encrypt_userdata", {{"exception", encoded.Error()}});
+        return;
+    }
+    Snapshot snapshot{std::move(encoded).Value(), 0, Password()};
+    mPendingSaves.fetch_add(1);
+    SaveUserTask(snapshot);
+    CheckUserPrefSave();
+}
+
+void UserDataManager::ReplaceUserData(MsgUser newUserData) {
+    auto& data = Data();
+    const std::uint32_t region1 = data.GetUidByString("region.1");
+    for (auto& chef : newUserData.chefs) {
+        chef.is_facebook_friend = false;
+        if (chef.floor != 0 && data.GetRegion(chef.region) == nullptr) {
+            chef.region = region1;
+        }
+    }
+    for (auto& applicant : newUserData.applied_chefs) {
+        applicant.is_facebook_friend = false;
+    }
+    newUserData.facebook_friends.clear();
+    newUserData.facebook_friends_saved = false;
+    AddMissingQuests(newUserData, data);
+    std::erase_if(newUserData.quests,
+                  [&](const MsgUserQuest& q) { return data.GetQuest(q.uid) == nullptr; });
+    PadResources(newUserData, data.resources().size());
+    RepairRegions(newUserData, data);
+    AdoptUser(std::move(newUserData));
+    CalculateUserGold();
+    SaveUser();
+}
+
+// ---- Money ----------------------------------------------------------------------------------------
+
+void UserDataManager::CalculateUserGold() {
+    if (!mUserEnc) {
+        return;
+    }
+    constexpr std::uint64_t unit = Constants::GoldUnitConvertThreshold;
+    auto& w = *mUserEnc;
+    if (w.Gold > unit) {
+        // Carries every whole unit above the threshold at once; the upper word saturates.
+        const std::uint64_t carry = (w.Gold - 1) / unit;
+        w.Gold -= carry * unit;
+        const std::uint64_t upper = w.GoldUpper + carry;
+        w.GoldUpper = upper < w.GoldUpper ? UINT64_MAX : upper;
+    }
+}
+
+bool UserDataManager::CanPay(const MsgPrice& price) const {
+    if (!mUserEnc) {
+        return false;
+    }
+    const auto& w = *mUserEnc;
+    switch (price.type) {
+        case PriceType::P_Gem: return price.price <= w.Gem;
+        case PriceType::P_Star: return price.price <= w.Star;
+        case PriceType::P_Gold:
+            if (w.GoldUpper > price.price_upper) return true;
+            if (w.GoldUpper == price.price_upper) return w.Gold >= price.price;
+            return false;
+        default: return false;
+    }
+}
+
+bool UserDataManager::Pay(const MsgPrice& price) {
+    if (!mUserEnc) {
+        return false;
+    }
+    auto& w = *mUserEnc;
+    switch (price.type) {
+        case PriceType::P_Gem:
+            if (price.price > w.Gem) return false;
+            w.Gem -= price.price;
+            return true;
+        case PriceType::P_Star:
+            if (price.price > w.Star) return false;
+            w.Star -= price.price;
+            return true;
+        case PriceType::P_Gold:
+            if (w.GoldUpper < price.price_upper) return false;
+            if (w.Gold >= price.price) {
+                w.GoldUpper -= price.price_upper;
+                w.Gold -= price.price;
+                return true;
+            }
+            if (w.GoldUpper > price.price_upper &&
+                price.price - w.Gold <= Constants::GoldUnitConvertThreshold) {
+                // Borrow one upper unit; computed from the deficit so that nothing can wrap.
+                w.GoldUpper -= 1;
+                w.Gold = Constants::GoldUnitConvertThreshold - (price.price - w.Gold);
+                w.GoldUpper -= price.price_upper;
+                return true;
+            }
+            return false;
+        default: return false;
+    }
+}
+
+}  // namespace pallamore

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/player/ports.hpp"
+#include "core/player/save_file.hpp"
+#include "core/player/user_enc_data.hpp"
+#include "data/records/records.hpp"
+
+namespace engine {
+class PreferenceStore;
+class Random;
+}  // namespace engine
+
+namespace pallamore {
+
+class GameDataManager;
+
+// The one owner of the live player record and its wallet: start-up (migration, password, ignore
+// list, load chain), saving (snapshot on the main thread, cipher and files on a worker), the new
+// player and the repairs, and every economy operation. Main thread only, except the save
+// workers, which touch only their snapshot, the save files, the pending preference copy and the
+// atomic flags.
+//
+// Record pointers handed out (stores, chefs...) point into the live record's lists and stay
+// valid until that list changes or the record is replaced.
+class UserDataManager {
+public:
+    static UserDataManager& instance();
+
+    UserDataManager();
+    explicit UserDataManager(PlayerServices services);
+    ~UserDataManager();  // waits for every pending save
+    UserDataManager(const UserDataManager&) = delete;
+    UserDataManager& operator=(const UserDataManager&) = delete;
+
+    PlayerServices& Services() { return mServices; }
+
+    // ---- Start-up, load and save -----------------------------------------------------------
+    void Init();
+    void LoadUser();
+    void SetGameUI() {}
+    void SaveUser();
+    void CheckUserPrefSave();
+    // Blocks until every save worker started so far has ended (quit path, tests).
+    void WaitForPendingSaves();
+    // The HUD's quit confirmation: quits at once when no save is pending, else when the last
+    // pending save ends. Never both, never neither.
+    void RequestQuit();
+
+    // The save cipher with the current password. Decrypt throws SaveCipherError.
+    std::vector<std::uint8_t> Decrypt(std::span<const std::uint8_t> cipherBytes) const;
+    std::vector<std::uint8_t> Encrypt(std::span<const std::uint8_t> clearBytes) const;
+
+    std::filesystem::path UserDataFullPath() const;
+    std::filesystem::path OldUserDataFullPath() const;
+
+    MsgUser* user() { return mUser.get(); }
+    const MsgUser* user() const { return mUser.get(); }
+    UserEncData* userEnc() { return mUserEnc.get(); }
+    const std::vector<std::string>& IgnoreList() const { return mIgnoreList; }
+    bool IsSaving() const { return mPendingSaves.load() > 0; }
+    bool CloudEnabled() const { return mIsCloudEnabled.load(); }
+    void SetCloudEnabled(bool enabled) { mIsCloudEnabled.store(enabled); }
+    bool SaveToCloud() const { return mSaveToCloud.load(); }
+    void SetSaveToCloud(bool value) { mSaveToCloud.store(value); }
+    static inline std::atomic<bool> IsScheduledToQuit{false};
+
+    // ---- New player, migration, replacement --------------------------------------------------
+    void CreateUser();
+    void MigrateUserDataV2();
+    void ReplaceUserData(MsgUser newUserData);
+    // Installs a record as the live one with a new wallet (tests, tools); no repairs, no save.
+    void AdoptUser(MsgUser record);
+
+    // ---- Money -------------------------------------------------------------------------------
+    void CalculateUserGold();
+    bool CanPay(const MsgPrice& price) const;
+    bool Pay(const MsgPrice& price);
+
+    // ---- Restaurants and regions -----------------------------------------------------------
+    MsgUserStore* BuildNewStore(const MsgStore& store, const MsgRegion& region);
+    void DestroyStore(const MsgUserStore& userStore);
+    MsgPrice GetStoreLevelUpCost(const MsgUserStore& userStore) const;
+    MsgUserStore& LevelupStore(MsgUserStore& userStore);
+    bool BuyRegion(const MsgRegion& region, bool quick);
+    std::int32_t GetStoreCountAtRegion(const MsgRegion& region) const;
+    std::vector<MsgUserStore*> GetStoreListByRegion(const MsgRegion& region);
+    std::uint32_t GetStoreMaxLevelByUid(std::uint32_t uid) const;
+    std::string GetLastFooUid(FoodType type) const;
+    MsgPrice GetStoreRefundPrice(const MsgUserStore& userStore) const;
+
+    // ---- Chefs and applicants ---------------------------------------------------------------
+    bool IsSearchingChefs() const;
+    bool IsWaitingForNegotiate() const;
+    void StartSearching();
+    float GetRemainingTimeToSearch() const;
+    void SearchFinished();
+    std::vector<MsgUserChef>& GetAppliedChefList();
+    void SkipNegotiate();
+    void GenerateAppliedChefList();
+    MsgUserChef GenerateRandomChefStat(const MsgChef& chef, const MsgUserChef* userChef);
+    void SetChefSalary(MsgUserChef& userChef, std::uint32_t floor) const;
+    MsgUserChef& HireChef(MsgUserChef& userChef, bool succ, bool byGem);
+    void FireChef(const MsgUserChef& userChef);
+    MsgUserChef& GradeUpChef(MsgUserChef& userChef);
+    MsgUserChef& LevelupChef(MsgUserChef& userChef);
+    std::vector<MsgUserChef*> GetChefListByRegion(const MsgRegion& region);
+    MsgUserChef* GetUserChefAtFloor(std::uint32_t floor, const MsgRegion& region);
+    bool ExistChefAtFloor(std::uint32_t floor) const;
+    void MoveChefToFloor(MsgUserChef& userChef, std::uint32_t floor, const MsgRegion& region);
+    void RemoveChefFromStore(MsgUserChef& userChef);
+    const MsgFacebookFriend* GetRandomFacebookFriend();
+    const MsgFacebookFriend* GetFacebookFriend(std::string_view fbId) const;
+
+    // ---- Foods, skills, researches, resources ----------------------------------------------
+    bool UpgradeFood(const MsgFood& food);
+    bool UpgradeSkill(const MsgSkill& skill);
+    bool IsFoodUnlocked(const MsgFood& food) const;
+    bool CanLearnFood(const MsgFood& food) const;
+    void GainResouce(const MsgResource& resource);
+    void UseResource(std::uint32_t uid);
+    void UseResource(const MsgResource& resource);
+    std::int32_t GetResourceCount(const MsgResource& resource) const;
+    void ResearchComplete(const MsgResearch& research);
+    float GetCookSpeedBonusByPassiveSkill() const;
+    float GetGuestVisitBonusByPassiveSkill() const;
+    float GetSellBonusByPassiveSkill() const;
+    float GetHireProbBonusByPassiveSkill() const;
+    float GetSearchTimeBonusByPassiveSkill() const;
+    float GetSellBonusByChef(const MsgUserChef& userChef) const;
+    float GetCookSpeedBonusByChef(const MsgUserChef& userChef) const;
+    float GetGuestVisitBonusByChef(const MsgUserChef& userChef, const MsgStore& store) const;
+    float GetSellPriceBonusByResearch() const;
+    float GetCriticalProbBonusByResearch() const;
+    float GetBuildCostReduceByResearch() const;
+    float GetChefExpReduceByResearch() const;
+
+    // ---- Lookups, chat identity, ignore list, ad timing --------------------------------------
+    MsgUserFood* GetUserFoodByUid(std::uint32_t uid);
+    MsgUserFood* GetUserFoodByUid(std::string_view uidStr);
+    MsgUserChef* GetUserChefByUid(std::uint32_t uid);
+    MsgUserResearch* GetUserResearchByUid(std::uint32_t uid);
+    MsgUserStore* GetUserStoreByUid(std::uint32_t uid);
+    MsgUserStore* GetUserStore(std::uint32_t floor, std::uint32_t region);
+    MsgUserSkill* GetUserSkillByUid(std::uint32_t uid);
+    const MsgUserSkill* GetUserSkillByUid(std::uint32_t uid) const;
+    MsgUserRegion* GetUserRegionByUid(std::uint32_t uid);
+    MsgUserQuest* GetUserQuestByUid(std::uint32_t uid);
+    std::uint64_t GetProgressAmount(const MsgQuest& quest) const;
+    bool HasNickName(std::uint32_t uid) const;
+    bool GetUserNameToChat(std::string& userName, std::int32_t& userId) const;
+    std::int32_t GetUserChatGrade() const;
+    void UpdateChatUserInfo();
+    void AddIgnoreList(const std::string& name);
+    void RemoveIgnoreList(const std::string& name);
+    bool IsWaitingForVideoAdInterval() const;
+    std::int32_t GetRemainingSecondToVideoAdReady() const;
+
+    // The fixed 32-bit hash of a chat name (FNV-1a over its UTF-8 bytes, as a signed value).
+    static std::int32_t ChatNameHash(std::string_view name);
+
+private:
+    struct Snapshot;
+    void SaveUserTask(const Snapshot& snapshot);
+    void LoadIgnoreList();
+    void ApplyLoadRepairs();
+    void SendEvent(const std::string& eventId, const EventPairs& pairs) const;
+    std::optional<MsgUser> ReadSource(const std::filesystem::path& path, int step);
+    std::optional<MsgUser> ReadPreferenceCopy(std::string_view key, int step);
+    std::string DeviceId() const;
+    void SetPassword(std::string password);
+    std::string Password() const;
+    engine::PreferenceStore& Prefs() const;
+    engine::Random& Rng() const;
+    GameDataManager& Data() const;
+    std::string PlaytimeText() const;
+    std::string StoreCountText() const;
+    void ReapFinishedWorkers();
+    float PassiveSkillValue(std::string_view strId, const MsgUser& user) const;
+
+    PlayerServices mServices;
+    std::unique_ptr<MsgUser> mUser;
+    std::unique_ptr<UserEncData> mUserEnc;
+    std::vector<std::string> mIgnoreList;
+
+    std::atomic<bool> mIsCloudEnabled{false};
+    std::atomic<bool> mSaveToCloud{false};
+    std::atomic<int> mPendingSaves{0};
+    std::atomic<bool> mQuitIssued{false};
+
+    // Serializes the worker bodies; guards mLastWrittenSeq.
+    std::mutex mLock;
+    std::uint64_t mLastWrittenSeq = 0;
+    // Guards the pending preference copy and its sequence number.
+    std::mutex mLockPrefSave;
+    std::optional<std::string> mUserDataString;
+    std::uint64_t mUserDataStringSeq = 0;
+    std::uint64_t mNextSnapshotSeq = 0;  // main thread only
+
+    mutable std::mutex mPasswordMutex;
+    std::string mEncryptionKey;
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex mWorkersMutex;
+    std::vector<Worker> mWorkers;
+};
+
+}  // namespace pallamore

@@ -1,0 +1,597 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "data/codec/wire_format.hpp"
+#include "data/records/field_def.hpp"
+
+// The codec's read and write routines, generated for every record type from its Fields()
+// declaration. Included by data/codec/serializer.cpp only, where every record type is
+// instantiated once.
+
+namespace pallamore::codec {
+
+// The wire forms a field of each kind may declare.
+template <class Def>
+constexpr bool WireFits(const Def& def) {
+    switch (Def::kKind) {
+        case FieldKind::UInt32:
+            return def.wire == Wire::Varint || def.wire == Wire::Fixed32;
+        case FieldKind::Float:
+            return def.wire == Wire::Fixed32;
+        case FieldKind::String:
+        case FieldKind::Record:
+            return def.wire == Wire::LengthDelimited;
+        default:
+            return def.wire == Wire::Varint;
+    }
+}
+
+template <RecordType R>
+struct Schema {
+    static constexpr auto kFields = R::Fields();
+    using Fields = std::remove_const_t<decltype(kFields)>;
+    static constexpr std::size_t kCount = std::tuple_size_v<Fields>;
+
+    template <std::size_t I>
+    using Def = std::tuple_element_t<I, Fields>;
+
+    static constexpr std::uint32_t MaxNumber() {
+        std::uint32_t max = 0;
+        std::apply(
+            [&](const auto&... defs) { ((max = defs.number > max ? defs.number : max), ...); },
+            kFields);
+        return max;
+    }
+    static constexpr bool Ascending() {
+        std::uint32_t last = 0;
+        bool ok = true;
+        std::apply(
+            [&](const auto&... defs) {
+                ((ok = ok && defs.number > last, last = defs.number), ...);
+            },
+            kFields);
+        return ok;
+    }
+    static constexpr bool WiresFit() {
+        return std::apply([](const auto&... defs) { return (WireFits(defs) && ...); }, kFields);
+    }
+    static constexpr std::uint32_t kMaxNumber = MaxNumber();
+    static_assert(Ascending(), "fields must be declared in ascending field number");
+    static_assert(kMaxNumber <= 1000, "field numbers must stay small: they index a table");
+    static_assert(WiresFit(), "a field's wire form does not fit its type");
+};
+
+inline constexpr std::uint32_t WireTypeOf(FieldKind kind, Wire wire) {
+    switch (kind) {
+        case FieldKind::String:
+        case FieldKind::Record:
+            return wire::kLengthDelimited;
+        case FieldKind::Float:
+            return wire::kFixed32;
+        case FieldKind::UInt32:
+            return wire == Wire::Fixed32 ? wire::kFixed32 : wire::kVarint;
+        default:
+            return wire::kVarint;
+    }
+}
+
+template <class T>
+using Plain = std::remove_cvref_t<T>;
+
+// ------------------------------------------------------------------------------------------------
+// Writing
+
+struct WriteContext {
+    wire::Writer& out;
+    std::string error;
+};
+
+template <std::uint32_t Tag>
+inline void PutTag(wire::Writer& out) {
+    if constexpr (Tag < 0x80) {
+        out.Ensure(1);
+        std::uint8_t* cursor = out.Cursor();
+        *cursor = static_cast<std::uint8_t>(Tag);
+        out.Advance(cursor + 1);
+    } else {
+        out.PutVarint(Tag);
+    }
+}
+
+template <RecordType R>
+bool WriteBody(WriteContext& context, const R& record);
+
+template <class E, std::uint32_t Number, Wire W>
+inline bool WriteValue(WriteContext& context, const E& value) {
+    constexpr FieldKind kind = detail::KindOf<E>();
+    constexpr std::uint32_t tag = (Number << 3) | WireTypeOf(kind, W);
+    wire::Writer& out = context.out;
+    if constexpr (kind == FieldKind::String) {
+        PutTag<tag>(out);
+        out.PutVarint(value.size());
+        out.PutBytes(value.data(), value.size());
+        return true;
+    } else if constexpr (kind == FieldKind::Record) {
+        PutTag<tag>(out);
+        const std::size_t lengthAt = out.BeginBlock();
+        if (!WriteBody(context, value)) {
+            return false;
+        }
+        out.EndBlock(lengthAt);
+        return true;
+    } else if constexpr (kind == FieldKind::Float) {
+        PutTag<tag>(out);
+        out.PutFixed32(std::bit_cast<std::uint32_t>(value));
+        return true;
+    } else if constexpr (kind == FieldKind::UInt32 && W == Wire::Fixed32) {
+        PutTag<tag>(out);
+        out.PutFixed32(value);
+        return true;
+    } else if constexpr (kind == FieldKind::Int32) {
+        PutTag<tag>(out);
+        out.PutVarint(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+        return true;
+    } else if constexpr (kind == FieldKind::Int64) {
+        PutTag<tag>(out);
+        out.PutVarint(static_cast<std::uint64_t>(value));
+        return true;
+    } else if constexpr (kind == FieldKind::Bool) {
+        PutTag<tag>(out);
+        out.PutVarint(value ? 1u : 0u);
+        return true;
+    } else if constexpr (kind == FieldKind::Enum) {
+        PutTag<tag>(out);
+        const auto number = static_cast<std::int32_t>(value);
+        constexpr const EnumInfo& info = EnumTraits<E>::kInfo;
+        if (!info.IsMember(number)) {
+            context.error = "No wire-value is mapped to the enum " +
+                            std::string(info.qualifiedName) + "." + std::to_string(number) +
+                            " at position " + std::to_string(out.Position());
+            return false;
+        }
+        out.PutVarint(static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
+        return true;
+    } else {
+        static_assert(kind == FieldKind::UInt32 || kind == FieldKind::UInt64);
+        PutTag<tag>(out);
+        out.PutVarint(value);
+        return true;
+    }
+}
+
+template <Rule Rl, class M>
+inline bool HoldsDefault(const M& value, std::int32_t enumDefault) {
+    if constexpr (std::is_same_v<M, NullableString>) {
+        return Rl == Rule::NullMeansAbsent ? value.IsNull() : value.IsNullOrEmpty();
+    } else if constexpr (std::is_enum_v<M>) {
+        return static_cast<std::int32_t>(value) == enumDefault;
+    } else if constexpr (std::is_same_v<M, float>) {
+        return value == 0.0f;  // numerically: -0.0 is skipped, NaN is written
+    } else {
+        return value == M{};
+    }
+}
+
+template <RecordType R, std::size_t I>
+inline bool WriteFieldAt(WriteContext& context, const R& record) {
+    using Def = typename Schema<R>::template Def<I>;
+    static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
+    using E = typename Def::ElementT;
+    const auto& value = record.*(def.member);
+    if constexpr (Def::kIsList) {
+        for (const E& element : value) {
+            if (!WriteValue<E, def.number, def.wire>(context, element)) {
+                return false;
+            }
+        }
+        return true;
+    } else if constexpr (Def::kIsOptionalRecord) {
+        return !value.has_value() || WriteValue<E, def.number, def.wire>(context, *value);
+    } else {
+        if constexpr (def.rule != Rule::AlwaysWritten) {
+            if (HoldsDefault<def.rule>(value, def.enumDefault)) {
+                return true;
+            }
+        }
+        if constexpr (std::is_same_v<E, NullableString>) {
+            return WriteValue<std::string, def.number, def.wire>(context, value.Str());
+        } else {
+            return WriteValue<E, def.number, def.wire>(context, value);
+        }
+    }
+}
+
+template <RecordType R>
+bool WriteBody(WriteContext& context, const R& record) {
+    const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return (WriteFieldAt<R, I>(context, record) && ...);
+    }
+    (std::make_index_sequence<Schema<R>::kCount>{});
+    if (!ok) {
+        return false;
+    }
+    if (const std::vector<std::uint8_t>* unknown = record.GetExtensionObject()) {
+        context.out.PutBytes(unknown->data(), unknown->size());
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Reading
+
+inline bool WrongWireType(wire::Reader& in, std::uint32_t number, std::uint32_t wireType,
+                          const char* expected) {
+    return in.Fail("field " + std::to_string(number) + " has wire type " +
+                   std::to_string(wireType) + ", which cannot be read as " + expected);
+}
+
+template <class T>
+inline bool ReadInteger(wire::Reader& in, std::uint32_t wireType, T& out, std::uint32_t number) {
+    std::uint64_t raw = 0;
+    switch (wireType) {
+        case wire::kVarint:
+            if (!in.ReadVarint(raw)) {
+                return false;
+            }
+            break;
+        case wire::kFixed32: {
+            std::uint32_t bits = 0;
+            if (!in.ReadFixed32(bits)) {
+                return false;
+            }
+            if constexpr (std::is_signed_v<T>) {
+                raw = static_cast<std::uint64_t>(
+                    static_cast<std::int64_t>(std::bit_cast<std::int32_t>(bits)));
+            } else {
+                raw = bits;
+            }
+            break;
+        }
+        case wire::kFixed64:
+            if (!in.ReadFixed64(raw)) {
+                return false;
+            }
+            break;
+        default:
+            return WrongWireType(in, number, wireType, "an integer");
+    }
+    if constexpr (std::is_same_v<T, std::uint32_t>) {
+        if (raw > std::numeric_limits<std::uint32_t>::max()) {
+            return in.Fail("field " + std::to_string(number) + ": the value " +
+                           std::to_string(raw) + " is too wide for a uint32");
+        }
+        out = static_cast<std::uint32_t>(raw);
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        const auto value = static_cast<std::int64_t>(raw);
+        if (value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max()) {
+            return in.Fail("field " + std::to_string(number) + ": the value " +
+                           std::to_string(value) + " is too wide for an int32");
+        }
+        out = static_cast<std::int32_t>(value);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        out = static_cast<std::int64_t>(raw);
+    } else {
+        static_assert(std::is_same_v<T, std::uint64_t>);
+        out = raw;
+    }
+    return true;
+}
+
+inline bool ReadBool(wire::Reader& in, std::uint32_t wireType, bool& out, std::uint32_t number) {
+    std::uint64_t raw = 0;
+    if (!ReadInteger(in, wireType, raw, number)) {
+        return false;
+    }
+    if (raw > 1) {
+        return in.Fail("field " + std::to_string(number) + ": a bool holds " + std::to_string(raw) +
+                       ", not 0 or 1");
+    }
+    out = raw == 1;
+    return true;
+}
+
+inline bool ReadFloat(wire::Reader& in, std::uint32_t wireType, float& out, std::uint32_t number) {
+    if (wireType == wire::kFixed32) {
+        std::uint32_t bits = 0;
+        if (!in.ReadFixed32(bits)) {
+            return false;
+        }
+        out = std::bit_cast<float>(bits);
+        return true;
+    }
+    if (wireType == wire::kFixed64) {
+        std::uint64_t bits = 0;
+        if (!in.ReadFixed64(bits)) {
+            return false;
+        }
+        out = static_cast<float>(std::bit_cast<double>(bits));
+        return true;
+    }
+    return WrongWireType(in, number, wireType, "a float");
+}
+
+template <class E>
+inline bool ReadNumber(wire::Reader& in, std::uint32_t wireType, E& out, std::uint32_t number) {
+    if constexpr (std::is_same_v<E, float>) {
+        return ReadFloat(in, wireType, out, number);
+    } else {
+        return ReadInteger(in, wireType, out, number);
+    }
+}
+
+template <class S>
+inline bool ReadString(wire::Reader& in, std::uint32_t wireType, S& out, std::uint32_t number) {
+    if (wireType != wire::kLengthDelimited) {
+        return WrongWireType(in, number, wireType, "a string");
+    }
+    std::size_t length = 0;
+    if (!in.ReadLength(length)) {
+        return false;
+    }
+    const char* text = reinterpret_cast<const char*>(in.Cursor());
+    if constexpr (std::is_same_v<S, NullableString>) {
+        out.Assign(text, length);
+    } else {
+        out.assign(text, length);
+    }
+    in.Skip(length);
+    return true;
+}
+
+template <class E, Wire W>
+inline bool ReadPacked(wire::Reader& in, std::vector<E>& list, std::uint32_t number) {
+    std::size_t length = 0;
+    if (!in.ReadLength(length)) {
+        return false;
+    }
+    constexpr std::uint32_t elementWireType = WireTypeOf(detail::KindOf<E>(), W);
+    if constexpr (elementWireType == wire::kFixed32) {
+        list.reserve(list.size() + length / 4);
+    }
+    const std::uint8_t* outer = in.Limit();
+    in.SetLimit(in.Cursor() + length);
+    while (!in.AtLimit()) {
+        E element{};
+        if (!ReadNumber(in, elementWireType, element, number)) {
+            in.SetLimit(outer);
+            return false;
+        }
+        list.push_back(element);
+    }
+    in.SetLimit(outer);
+    return true;
+}
+
+// Captures the field whose header was just read, re-encoded in minimal form.
+inline bool CaptureField(wire::Reader& in, std::vector<std::uint8_t>& buffer, std::uint32_t number,
+                         std::uint32_t wireType) {
+    const std::uint64_t tag = (static_cast<std::uint64_t>(number) << 3) | wireType;
+    switch (wireType) {
+        case wire::kVarint: {
+            std::uint64_t value = 0;
+            if (!in.ReadVarint(value)) {
+                return false;
+            }
+            wire::AppendVarint(buffer, tag);
+            wire::AppendVarint(buffer, value);
+            return true;
+        }
+        case wire::kFixed64:
+        case wire::kFixed32: {
+            const std::size_t size = wireType == wire::kFixed64 ? 8 : 4;
+            if (in.Remaining() < size) {
+                return in.Fail(
+                    "truncated input: a fixed-width value runs past the end of its message");
+            }
+            wire::AppendVarint(buffer, tag);
+            buffer.insert(buffer.end(), in.Cursor(), in.Cursor() + size);
+            in.Skip(size);
+            return true;
+        }
+        case wire::kLengthDelimited: {
+            std::size_t length = 0;
+            if (!in.ReadLength(length)) {
+                return false;
+            }
+            wire::AppendVarint(buffer, tag);
+            wire::AppendVarint(buffer, length);
+            buffer.insert(buffer.end(), in.Cursor(), in.Cursor() + length);
+            in.Skip(length);
+            return true;
+        }
+        case wire::kStartGroup: {
+            if (!in.EnterNested()) {
+                return false;
+            }
+            wire::AppendVarint(buffer, tag);
+            while (true) {
+                if (in.AtLimit()) {
+                    return in.Fail("the group of field " + std::to_string(number) +
+                                   " has no end-group marker");
+                }
+                std::uint64_t innerTag = 0;
+                if (!in.ReadVarint(innerTag)) {
+                    return false;
+                }
+                const auto innerNumber = static_cast<std::uint32_t>(innerTag >> 3);
+                const auto innerWireType = static_cast<std::uint32_t>(innerTag & 7);
+                if (innerTag > 0xFFFFFFFFu || innerNumber == 0) {
+                    return in.Fail("invalid field number in a field header");
+                }
+                if (innerWireType == wire::kEndGroup) {
+                    if (innerNumber != number) {
+                        return in.Fail("an end-group marker for field " +
+                                       std::to_string(innerNumber) + " closes the group of field " +
+                                       std::to_string(number));
+                    }
+                    wire::AppendVarint(buffer, innerTag);
+                    in.LeaveNested();
+                    return true;
+                }
+                if (!CaptureField(in, buffer, innerNumber, innerWireType)) {
+                    return false;
+                }
+            }
+        }
+        default:
+            return in.Fail("field " + std::to_string(number) + " has the unknown wire type " +
+                           std::to_string(wireType));
+    }
+}
+
+template <RecordType R>
+bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber);
+
+// A nested record given length-delimited (wire type 2) or as a group (wire type 3).
+template <RecordType Sub>
+inline bool ReadNested(wire::Reader& in, Sub& record, std::uint32_t wireType,
+                       std::uint32_t number) {
+    if (wireType != wire::kLengthDelimited && wireType != wire::kStartGroup) {
+        return WrongWireType(in, number, wireType, "a record");
+    }
+    if (!in.EnterNested()) {
+        return false;
+    }
+    bool ok = false;
+    if (wireType == wire::kLengthDelimited) {
+        std::size_t length = 0;
+        if (!in.ReadLength(length)) {
+            return false;
+        }
+        const std::uint8_t* outer = in.Limit();
+        in.SetLimit(in.Cursor() + length);
+        ok = ReadBody(in, record, 0);
+        if (ok && !in.AtLimit()) {
+            ok = in.Fail("the record of field " + std::to_string(number) +
+                         " was not read to its end");
+        }
+        in.SetLimit(outer);
+    } else {
+        ok = ReadBody(in, record, number);
+    }
+    in.LeaveNested();
+    return ok;
+}
+
+template <RecordType R, std::size_t I>
+bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
+    using Def = typename Schema<R>::template Def<I>;
+    static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
+    using M = typename Def::MemberT;
+    using E = typename Def::ElementT;
+    constexpr std::uint32_t number = def.number;
+    M& value = record.*(def.member);
+    if constexpr (Def::kIsList) {
+        if constexpr (Def::kKind == FieldKind::Record) {
+            value.emplace_back();
+            return ReadNested(in, value.back(), wireType, number);
+        } else if constexpr (Def::kKind == FieldKind::String) {
+            value.emplace_back();
+            return ReadString(in, wireType, value.back(), number);
+        } else {
+            if (wireType == wire::kLengthDelimited) {
+                return ReadPacked<E, def.wire>(in, value, number);
+            }
+            E element{};
+            if (!ReadNumber(in, wireType, element, number)) {
+                return false;
+            }
+            value.push_back(element);
+            return true;
+        }
+    } else if constexpr (Def::kIsOptionalRecord) {
+        if (!value.has_value()) {
+            value.emplace();
+        }
+        return ReadNested(in, *value, wireType, number);
+    } else if constexpr (Def::kKind == FieldKind::String) {
+        return ReadString(in, wireType, value, number);
+    } else if constexpr (Def::kKind == FieldKind::Enum) {
+        std::int32_t raw = 0;
+        if (!ReadInteger(in, wireType, raw, number)) {
+            return false;
+        }
+        constexpr const EnumInfo& info = EnumTraits<M>::kInfo;
+        if (!info.AcceptOnRead(raw)) {
+            return in.FailWith("No " + std::string(info.qualifiedName) +
+                               " enum is mapped to the wire-value " + std::to_string(raw));
+        }
+        value = static_cast<M>(raw);
+        return true;
+    } else if constexpr (Def::kKind == FieldKind::Bool) {
+        return ReadBool(in, wireType, value, number);
+    } else {
+        return ReadNumber(in, wireType, value, number);
+    }
+}
+
+template <RecordType R>
+struct ReadTable {
+    using Handler = bool (*)(wire::Reader&, R&, std::uint32_t);
+    static constexpr std::uint32_t kMaxNumber = Schema<R>::kMaxNumber;
+
+    template <std::size_t... I>
+    static constexpr std::array<Handler, kMaxNumber + 1> Make(std::index_sequence<I...>) {
+        std::array<Handler, kMaxNumber + 1> table{};
+        ((table[std::get<I>(Schema<R>::kFields).number] = &ReadFieldAt<R, I>), ...);
+        return table;
+    }
+    static constexpr std::array<Handler, kMaxNumber + 1> kHandlers =
+        Make(std::make_index_sequence<Schema<R>::kCount>{});
+};
+
+// Reads fields until the current message ends: the end of the input or of the length-delimited
+// block, or, for a group (groupNumber not 0), its end-group marker.
+template <RecordType R>
+bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber) {
+    while (!in.AtLimit()) {
+        std::uint64_t tag = 0;
+        if (!in.ReadVarint(tag)) {
+            return false;
+        }
+        const auto number = static_cast<std::uint32_t>(tag >> 3);
+        const auto wireType = static_cast<std::uint32_t>(tag & 7);
+        if (tag > 0xFFFFFFFFu) {
+            return in.Fail("a field header is wider than 32 bits");
+        }
+        if (number == 0) {
+            return in.Fail("field number 0 in a field header");
+        }
+        if (wireType == wire::kEndGroup) {
+            if (groupNumber != 0 && number == groupNumber) {
+                return true;
+            }
+            return in.Fail("an end-group marker for field " + std::to_string(number) +
+                           " without a matching group");
+        }
+        if (number <= ReadTable<R>::kMaxNumber) {
+            if (const auto handler = ReadTable<R>::kHandlers[number]) {
+                if (!handler(in, record, wireType)) {
+                    return false;
+                }
+                continue;
+            }
+        }
+        if (!CaptureField(in, *record.GetExtensionObject(true), number, wireType)) {
+            return false;
+        }
+    }
+    if (groupNumber != 0) {
+        return in.Fail("the group of field " + std::to_string(groupNumber) +
+                       " has no end-group marker");
+    }
+    return true;
+}
+
+}  // namespace pallamore::codec

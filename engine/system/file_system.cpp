@@ -1,0 +1,321 @@
+#include "engine/system/file_system.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+#include "engine/system/log.hpp"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct DataFolderState {
+    std::mutex mutex;
+    fs::path override;
+    fs::path created;  // the folder last made sure of
+};
+
+DataFolderState& FolderState() {
+    static DataFolderState state;
+    return state;
+}
+
+std::string_view EnvOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+std::string ErrnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+std::string Describe(std::string_view what, const fs::path& path, int error) {
+    std::string text(what);
+    text += " '";
+    text += path.string();
+    text += "': ";
+    text += ErrnoText(error);
+    return text;
+}
+
+std::mutex gHookMutex;
+AtomicWriteFaultHook gHook;
+
+bool PassStage(AtomicWriteStage stage) {
+    AtomicWriteFaultHook hook;
+    {
+        std::lock_guard lock(gHookMutex);
+        hook = gHook;
+    }
+    return !hook || hook(stage);
+}
+
+// Writes all bytes to an open descriptor, retrying short writes and interrupts.
+bool WriteFully(int fd, const std::uint8_t* data, std::size_t size, int* error) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *error = errno;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SyncFolder(const fs::path& folder, int* error) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    const int rc = ::fsync(fd);
+    const int syncError = errno;
+    ::close(fd);
+    if (rc != 0) {
+        *error = syncError;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Data folder --------------------------------------------------------------------------------
+
+fs::path DefaultDataFolderFor(std::string_view xdgDataHome, std::string_view home) {
+    // A relative XDG_DATA_HOME is invalid by the base-directory rules and is ignored.
+    if (!xdgDataHome.empty() && xdgDataHome.front() == '/') {
+        return fs::path(xdgDataHome) / "pallamore";
+    }
+    if (!home.empty()) {
+        return fs::path(home) / ".local" / "share" / "pallamore";
+    }
+    // No home at all (a stripped service environment): fall back to the working directory.
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    return (ec ? fs::path(".") : cwd) / ".pallamore-data";
+}
+
+fs::path DataFolder() {
+    DataFolderState& state = FolderState();
+    std::lock_guard lock(state.mutex);
+    fs::path folder = state.override.empty()
+                          ? DefaultDataFolderFor(EnvOrEmpty("XDG_DATA_HOME"), EnvOrEmpty("HOME"))
+                          : state.override;
+    if (state.created != folder) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            LogError("cannot create the data folder '" + folder.string() + "': " + ec.message());
+        } else {
+            state.created = folder;
+        }
+    }
+    return folder;
+}
+
+void SetDataFolderOverride(const fs::path& folder) {
+    DataFolderState& state = FolderState();
+    std::lock_guard lock(state.mutex);
+    if (folder.empty()) {
+        state.override.clear();
+        return;
+    }
+    std::error_code ec;
+    fs::path absolute = fs::absolute(folder, ec);
+    state.override = (ec ? folder : absolute).lexically_normal();
+}
+
+ScopedDataFolder::ScopedDataFolder(const fs::path& folder) {
+    {
+        DataFolderState& state = FolderState();
+        std::lock_guard lock(state.mutex);
+        mPrevious = state.override;
+    }
+    SetDataFolderOverride(folder);
+}
+
+ScopedDataFolder::~ScopedDataFolder() {
+    SetDataFolderOverride(mPrevious);
+}
+
+// ---- File operations ----------------------------------------------------------------------------
+
+bool FileExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::optional<Bytes> ReadAllBytes(const fs::path& path, std::string* error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error != nullptr) {
+            *error = Describe("cannot open", path, errno);
+        }
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        if (error != nullptr) {
+            *error = Describe("cannot read", path, EISDIR);
+        }
+        return std::nullopt;
+    }
+    Bytes bytes;
+    if (info.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int readError = errno;
+            ::close(fd);
+            if (error != nullptr) {
+                *error = Describe("cannot read", path, readError);
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::optional<std::string> ReadAllText(const fs::path& path, std::string* error) {
+    std::optional<Bytes> bytes = ReadAllBytes(path, error);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return std::string(bytes->begin(), bytes->end());
+}
+
+IoStatus WriteAllBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return IoStatus::Fail(Describe("cannot create", path, errno));
+    }
+    int error = 0;
+    const bool written = WriteFully(fd, bytes.data(), bytes.size(), &error);
+    if (::close(fd) != 0 && written) {
+        return IoStatus::Fail(Describe("cannot write", path, errno));
+    }
+    if (!written) {
+        return IoStatus::Fail(Describe("cannot write", path, error));
+    }
+    return IoStatus::Ok();
+}
+
+IoStatus WriteAllText(const fs::path& path, std::string_view text) {
+    return WriteAllBytes(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+IoStatus DeleteFile(const fs::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return IoStatus::Fail(Describe("cannot delete", path, errno));
+    }
+    return IoStatus::Ok();
+}
+
+IoStatus MoveFile(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const int renameError = errno;
+        return IoStatus::Fail("cannot move '" + from.string() + "' to '" + to.string() +
+                              "': " + ErrnoText(renameError));
+    }
+    return IoStatus::Ok();
+}
+
+IoStatus AtomicReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    fs::path temp = path;
+    temp += ".tmp";
+    const fs::path folder = path.parent_path();
+
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return IoStatus::Fail(Describe("cannot create", temp, errno));
+    }
+    auto abandon = [&](std::string message) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return IoStatus::Fail(std::move(message));
+    };
+    auto crash = [&](AtomicWriteStage) {
+        // As a dead process would: the descriptor goes away, the temporary file stays.
+        ::close(fd);
+        return IoStatus::Fail("write of '" + path.string() + "' interrupted");
+    };
+    if (!PassStage(AtomicWriteStage::TempOpened)) {
+        return crash(AtomicWriteStage::TempOpened);
+    }
+    int error = 0;
+    const std::size_t half = bytes.size() / 2;
+    if (!WriteFully(fd, bytes.data(), half, &error)) {
+        return abandon(Describe("cannot write", temp, error));
+    }
+    if (!PassStage(AtomicWriteStage::HalfWritten)) {
+        return crash(AtomicWriteStage::HalfWritten);
+    }
+    if (!WriteFully(fd, bytes.data() + half, bytes.size() - half, &error)) {
+        return abandon(Describe("cannot write", temp, error));
+    }
+    if (::fsync(fd) != 0) {
+        return abandon(Describe("cannot flush", temp, errno));
+    }
+    if (!PassStage(AtomicWriteStage::TempSynced)) {
+        return crash(AtomicWriteStage::TempSynced);
+    }
+    if (::close(fd) != 0) {
+        const int closeError = errno;
+        ::unlink(temp.c_str());
+        return IoStatus::Fail(Describe("cannot write", temp, closeError));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(temp.c_str());
+        return IoStatus::Fail(Describe("cannot replace", path, renameError));
+    }
+    if (!PassStage(AtomicWriteStage::Renamed)) {
+        return IoStatus::Fail("write of '" + path.string() + "' interrupted");
+    }
+    if (!SyncFolder(folder, &error)) {
+        // The new content is in place; only its durability across a power cut is in doubt.
+        LogWarning(Describe("cannot flush the folder of", path, error));
+    }
+    return IoStatus::Ok();
+}
+
+IoStatus AtomicReplaceFile(const fs::path& path, std::string_view text) {
+    return AtomicReplaceFile(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook) {
+    std::lock_guard lock(gHookMutex);
+    gHook = std::move(hook);
+}
+
+}  // namespace engine

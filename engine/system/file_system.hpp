@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// Outcome of a file operation: ok, or an error text naming the operation, the path and the cause.
+class IoStatus {
+  public:
+    IoStatus() = default;
+    static IoStatus Ok() { return IoStatus(); }
+    static IoStatus Fail(std::string message) { return IoStatus(std::move(message)); }
+
+    bool ok() const { return mError.empty(); }
+    explicit operator bool() const { return ok(); }
+    const std::string& error() const { return mError; }
+
+  private:
+    explicit IoStatus(std::string message)
+        : mError(message.empty() ? std::string("unknown error") : std::move(message)) {}
+    std::string mError;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- The persistent data folder ----------------------------------------------------------------
+
+// The folder for everything the game keeps between runs: the override when set, otherwise
+// $XDG_DATA_HOME/pallamore, otherwise $HOME/.local/share/pallamore. The folder is created (with
+// its parents) the first time this is called after start or after a change of the override;
+// failure to create it is logged and the path is still returned (later writes then fail clearly).
+std::filesystem::path DataFolder();
+
+// Sets (non-empty) or clears (empty) the override, e.g. from "--data-dir DIR". Relative paths are
+// made absolute against the current directory at the moment of the call.
+void SetDataFolderOverride(const std::filesystem::path& folder);
+
+// The default folder for the given environment values (empty view = variable not set), without
+// touching the disk. Exposed so the rule can be tested without changing the process environment.
+std::filesystem::path DefaultDataFolderFor(std::string_view xdgDataHome, std::string_view home);
+
+// Test helper: sets the data-folder override for its lifetime and restores the previous one.
+class ScopedDataFolder {
+  public:
+    explicit ScopedDataFolder(const std::filesystem::path& folder);
+    ~ScopedDataFolder();
+    ScopedDataFolder(const ScopedDataFolder&) = delete;
+    ScopedDataFolder& operator=(const ScopedDataFolder&) = delete;
+
+  private:
+    std::filesystem::path mPrevious;
+};
+
+// ---- File operations ----------------------------------------------------------------------------
+// None of these throw; failures come back as an empty optional or a failed IoStatus.
+
+bool FileExists(const std::filesystem::path& path);  // a regular file (or link to one)
+std::optional<Bytes> ReadAllBytes(const std::filesystem::path& path, std::string* error = nullptr);
+std::optional<std::string> ReadAllText(const std::filesystem::path& path,
+                                       std::string* error = nullptr);
+
+// Creates or truncates the file and writes the bytes (plain write, not crash-safe). The parent
+// folder must exist.
+IoStatus WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+IoStatus WriteAllText(const std::filesystem::path& path, std::string_view text);
+
+// Removes a file. Deleting a file that does not exist succeeds.
+IoStatus DeleteFile(const std::filesystem::path& path);
+
+// Renames `from` to `to`; an existing `to` is replaced. Fails when `from` does not exist.
+IoStatus MoveFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Crash-safe replacement of a whole file: writes the bytes to a temporary file in the same folder
+// ("<name>.tmp", one writer per file at a time), flushes and fsyncs it, renames it over `path` and
+// fsyncs the folder. After a crash at any moment `path` holds either its old content or the new
+// one, never a mix. On any failure the temporary file is removed and `path` is untouched.
+IoStatus AtomicReplaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+IoStatus AtomicReplaceFile(const std::filesystem::path& path, std::string_view text);
+
+// Stages of AtomicReplaceFile, reported to the fault hook.
+enum class AtomicWriteStage {
+    TempOpened,   // temporary file created, nothing written yet
+    HalfWritten,  // about half of the bytes written (before the rest)
+    TempSynced,   // all bytes written and fsync'd, not yet renamed
+    Renamed,      // renamed over the target, folder not yet fsync'd
+};
+
+// Test hook: called at each stage; returning false makes the write fail right there as if the
+// process had died (the temporary file is left behind exactly as a crash would leave it). An
+// empty function removes the hook. Process-wide.
+using AtomicWriteFaultHook = std::function<bool(AtomicWriteStage stage)>;
+void SetAtomicWriteFaultHook(AtomicWriteFaultHook hook);
+
+}  // namespace engine

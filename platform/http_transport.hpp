@@ -1,0 +1,110 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pallamore {
+
+using HttpBytes = std::vector<std::uint8_t>;
+
+// One HTTP request as the transport sends it.
+struct HttpRequest {
+    enum class Kind {
+        Get,        // download of `url`
+        PostBytes,  // upload of `body` with method POST; no header of its own (no Content-Type)
+        PostForm,   // upload of `form` as application/x-www-form-urlencoded with method POST
+    };
+    Kind kind = Kind::Get;
+    std::string url;
+    HttpBytes body;
+    std::vector<std::pair<std::string, std::string>> form;
+    // Whole-transfer time-out; 0 means none.
+    long timeoutMs = 5000;
+};
+
+// The outcome of one transfer, as the platform client reports it.
+//  - `transportError` false: an HTTP response with a 2xx status arrived; `body` holds it.
+//  - `transportError` true and `httpStatus` > 0: the server answered with a status that is not
+//    2xx (a "web error carrying a response"); `body` holds whatever the server sent.
+//  - `transportError` true and `httpStatus` == 0: no response (time-out, connection refused,
+//    unsupported scheme, body too large...); `error` says why.
+struct HttpResult {
+    bool canceled = false;
+    bool transportError = false;
+    long httpStatus = 0;
+    std::string error;
+    HttpBytes body;
+};
+
+class HttpTransport;
+
+// A transfer in flight. The worker thread fills the result and then publishes completion with
+// release ordering; readers check IsDone() (acquire) before touching Result().
+class HttpTransfer {
+  public:
+    // True once the result is complete and visible to the calling thread.
+    bool IsDone() const { return mDone.load(std::memory_order_acquire); }
+    // Blocks until the transfer is done (tests and the rare blocking fetch).
+    void Wait() const;
+    // Asks the worker to abort the transfer; it completes with `canceled` = true unless it had
+    // already finished. Safe from any thread.
+    void Cancel() { mCancel.store(true, std::memory_order_release); }
+    bool CancelRequested() const { return mCancel.load(std::memory_order_acquire); }
+    // Valid only after IsDone() returned true.
+    const HttpResult& Result() const { return mResult; }
+
+  private:
+    friend class HttpTransport;
+    void Publish();
+
+    HttpRequest mRequest;
+    HttpResult mResult;
+    std::function<void(const HttpResult&)> mOnComplete;
+    std::atomic<bool> mDone{false};
+    std::atomic<bool> mCancel{false};
+    mutable std::mutex mWaitMutex;
+    mutable std::condition_variable mWaitCv;
+};
+
+// The asynchronous HTTP(S) client: one worker thread drives every transfer through libcurl's multi
+// interface. Only the "http" and "https" schemes are accepted, also on redirects; response bodies
+// are capped (`maxBodyBytes`) so a broken server cannot exhaust memory.
+class HttpTransport {
+  public:
+    struct Options {
+        // Extra host mappings for the resolver, in libcurl's "host:port:address" form. Tests use it
+        // to point a named host at 127.0.0.1; empty in the game.
+        std::vector<std::string> resolve;
+        std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+    };
+
+    HttpTransport();
+    explicit HttpTransport(Options options);
+    // Aborts every transfer still running (each completes as canceled) and joins the worker.
+    ~HttpTransport();
+    HttpTransport(const HttpTransport&) = delete;
+    HttpTransport& operator=(const HttpTransport&) = delete;
+
+    // Starts a transfer. `onComplete`, when given, runs on the worker thread after the result is
+    // filled and before completion is published; it must only store data (no scene calls).
+    std::shared_ptr<HttpTransfer> Start(HttpRequest request,
+                                        std::function<void(const HttpResult&)> onComplete = {});
+
+    // The transport the game uses. Replaceable for tests (nullptr restores a fresh default one).
+    static std::shared_ptr<HttpTransport> Shared();
+    static void SetShared(std::shared_ptr<HttpTransport> transport);
+
+  private:
+    struct Worker;
+    std::unique_ptr<Worker> mWorker;
+};
+
+}  // namespace pallamore

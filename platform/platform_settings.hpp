@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pallamore {
+
+// Values of the platform library that a build or a test may change. Read on the main thread.
+struct PlatformSettings {
+    // The content host of the off-device patcher: versions are fetched from
+    // "<contentScheme>://<prefix>.<contentDomain>/app/version/<cmsId>_<word>". The start value of
+    // the domain is the environment variable PALLAMORE_CONTENT_DOMAIN when set, else
+    // "content.pallamore.invalid", a name that never resolves: a build must configure it.
+    std::string contentScheme = "https";
+    std::string contentDomain;
+    // Folder (below the data folder) where the off-device patcher keeps downloaded files.
+    std::string patchFolder = "patch";
+
+    // The web-log endpoint host ("http://<webLogHost>/q.php"); nothing sends to it here.
+    std::string webLogHost;
+
+    // Upper bound of the desktop analytics file before it is rotated once.
+    std::uintmax_t analyticsMaxBytes = 1024u * 1024u;
+
+    // Time-out of one HTTP attempt of the web client.
+    long httpTimeoutMs = 5000;
+
+    // Placeholder credentials of the game-service facade's test player (not real secrets, never
+    // logged). Kept here instead of in code so a build can set its own.
+    std::string gameServiceTestPrivateKey = "test-private-ky";
+    std::string gameServiceTestPublicKey = "test-public-ky";
+
+    static PlatformSettings& Get();
+    // Back to the start values (tests).
+    static void Reset();
+};
+
+}  // namespace pallamore

@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/player/save_cipher.hpp"
+#include "core/player/save_file.hpp"
+#include "data/codec/serializer.hpp"
+#include "engine/system/file_system.hpp"
+#include "tests/core/player/player_test_base.hpp"
+
+namespace pallamore::testing {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+MsgUser Named(const std::string& name, std::uint64_t gem = 1) {
+    MsgUser user;
+    user.name = name;
+    user.gem = gem;
+    return user;
+}
+
+Bytes Cipher(const MsgUser& user, const std::string& password) {
+    return SaveCipher::Encrypt(EncodeRecord(user).Value(), password);
+}
+
+MsgUser ReadFile(const std::filesystem::path& path, const std::string& password) {
+    auto bytes = engine::ReadAllBytes(path);
+    EXPECT_TRUE(bytes.has_value()) << path;
+    if (!bytes) return {};
+    return DecodeRecord<MsgUser>(SaveCipher::Decrypt(*bytes, password)).Value();
+}
+
+std::vector<std::string> Steps(const std::vector<RecordedEvent>& events) {
+    std::vector<std::string> steps;
+    for (const auto& e : events) {
+        if (e.id == "error_read_userdata") {
+            ASSERT_EQ(e.pairs.size(), 2u);
+            EXPECT_EQ(e.pairs[0].first, "exception");
+            EXPECT_EQ(e.pairs[1].first, "step");
+            steps.push_back(e.pairs[1].second);
+        }
+    }
+    return steps;
+}
+
+class SaveLoadTest : public PlayerTest {
+protected:
+    std::filesystem::path Current() const { return mManager->UserDataFullPath(); }
+    std::filesystem::path Backup() const { return Current().string() + ".bak"; }
+    void Write(const std::filesystem::path& p, const Bytes& b) {
+        ASSERT_TRUE(engine::WriteAllBytes(p, b).ok());
+    }
+    void Settle() {
+        mManager->WaitForPendingSaves();
+        mManager->CheckUserPrefSave();
+    }
+};
+
+// ---- The load chain --------------------------------------------------------------------------
+
+struct ChainCase {
+    const char* name;
+    std::function<void(SaveLoadTest&)> setup;
+    std::string wantName;             // "name" = a new player
+    std::vector<std::string> wantSteps;
+};
+
+TEST_F(SaveLoadTest, LoadChainTriesEverySourceInOrder) {
+    const std::string dev = mServices.deviceId;
+    const ChainCase cases[] = {
+        {"nothing at all", [](SaveLoadTest&) {}, "name", {}},
+        {"corrupt file with a good backup",
+         [dev](SaveLoadTest& t) {
+             t.Write(t.Current(), Bytes(48, 0x42));
+             t.Write(t.Backup(), Cipher(Named("from-backup"), dev));
+         },
+         "from-backup",
+         {"1"}},
+        {"only the preference copy",
+         [dev](SaveLoadTest& t) {
+             t.mServices.prefs->SetString("__userv2", Base64Encode(Cipher(Named("from-prefs"), dev)));
+         },
+         "from-prefs",
+         {}},
+        {"only the empty-password file",
+         [](SaveLoadTest& t) { t.Write(t.Current(), Cipher(Named("old-empty"), "")); },
+         "old-empty",
+         {"1"}},
+        {"bad Base64 in the preference copy",
+         [](SaveLoadTest& t) { t.mServices.prefs->SetString("__userv2", "!!not base64!!"); },
+         "name",
+         {"3"}},
+        {"a file of another device",
+         [](SaveLoadTest& t) { t.Write(t.Current(), Cipher(Named("stranger"), "another-device")); },
+         "name",
+         {"1", "4"}},
+        {"truncated file, garbage backup, good preference copy",
+         [dev](SaveLoadTest& t) {
+             Bytes c = Cipher(Named("x"), dev);
+             c.resize(c.size() - 3);
+             t.Write(t.Current(), c);
+             t.Write(t.Backup(), Bytes(32, 7));
+             t.mServices.prefs->SetString("__userv2", Base64Encode(Cipher(Named("pref"), dev)));
+         },
+         "pref",
+         {"1", "2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        TestServices services(folder.Path());
+        mManager = std::make_unique<UserDataManager>(services.Make());
+        mServices.events = services.events;
+        std::swap(mServices.prefs, services.prefs);
+        mManager->Services().preferences = mServices.prefs.get();
+        c.setup(*this);
+        mManager->Init();
+        ASSERT_NE(mManager->user(), nullptr);
+        EXPECT_EQ(mManager->user()->name.Str(), c.wantName);
+        EXPECT_EQ(Steps(*services.events), c.wantSteps);
+        mManager->WaitForPendingSaves();
+        std::swap(mServices.prefs, services.prefs);
+        mManager->Services().preferences = services.prefs.get();
+    }
+}
+
+TEST_F(SaveLoadTest, PreferenceCopyFailureReportsTheFixedText) {
+    mServices.prefs->SetString("__userv2", "AAAA");
+    mManager->Init();
+    ASSERT_EQ(Steps(Events()), std::vector<std::string>{"3"});
+    EXPECT_EQ(Events()[0].pairs[0].second, "The preference store is null.");
+}
+
+TEST_F(SaveLoadTest, FirstStartSavesTheNewPlayerAndItReadsBack) {
+    mManager->Init();
+    Settle();
+    EXPECT_TRUE(Events().empty());
+    ASSERT_TRUE(engine::FileExists(Current()));
+    EXPECT_FALSE(engine::FileExists(Backup()));
+    EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), "name");
+    EXPECT_FALSE(mServices.prefs->GetString("__userv2").empty());
+}
+
+TEST_F(SaveLoadTest, EmptyPasswordFileIsRewrittenUnderTheDeviceId) {
+    Write(Current(), Cipher(Named("legacy"), ""));
+    mManager->Init();
+    mManager->SaveUser();
+    Settle();
+    EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), "legacy");
+}
+
+// ---- Saving ----------------------------------------------------------------------------------
+
+TEST_F(SaveLoadTest, EmptyRecordEnciphersToOneBlock) {
+    const Bytes clear = EncodeRecord(MsgUser{}).Value();
+    EXPECT_TRUE(clear.empty());
+    EXPECT_EQ(SaveCipher::Encrypt(clear, "pw").size(), 16u);
+}
+
+TEST_F(SaveLoadTest, SecondSaveKeepsTheFirstAsBackupAndSameRecordGivesSameBytes) {
+    mManager->AdoptUser(Named("p", 1));
+    mManager->SaveUser();
+    Settle();
+    const auto first = engine::ReadAllBytes(Current()).value();
+    EXPECT_FALSE(engine::FileExists(Backup()));
+    mManager->SaveUser();
+    Settle();
+    EXPECT_EQ(engine::ReadAllBytes(Backup()).value(), first);
+    EXPECT_EQ(engine::ReadAllBytes(Current()).value(), first);
+    EXPECT_FALSE(engine::FileExists(Current().string() + ".new"));
+}
+
+TEST_F(SaveLoadTest, SaveCopiesTheWalletButNotTheStars) {
+    mManager->AdoptUser(Named("p"));
+    auto& w = *mManager->userEnc();
+    w.Gold = 11;
+    w.GoldUpper = 22;
+    w.Gem = 33;
+    w.ChefCap = 44;
+    w.Star = 55;
+    mManager->SaveUser();
+    Settle();
+    const MsgUser saved = ReadFile(Current(), mServices.deviceId);
+    EXPECT_EQ(saved.gold, 11u);
+    EXPECT_EQ(saved.gold_upper, 22u);
+    EXPECT_EQ(saved.gem, 33u);
+    EXPECT_EQ(saved.chef_capacity, 44u);
+}
+
+TEST_F(SaveLoadTest, NothingIsSavedWhileTheTutorialShows) {
+    mManager->AdoptUser(Named("p"));
+    mServices.tutorialShowing = true;
+    mManager->SaveUser();
+    EXPECT_FALSE(mManager->IsSaving());
+    Settle();
+    EXPECT_FALSE(engine::FileExists(Current()));
+}
+
+TEST_F(SaveLoadTest, OverlappingSavesEndWithTheNewestSnapshot) {
+    mManager->AdoptUser(Named("p"));
+    for (std::uint64_t gem = 1; gem <= 25; ++gem) {
+        mManager->userEnc()->Gem = gem;
+        mManager->SaveUser();
+    }
+    Settle();
+    EXPECT_EQ(ReadFile(Current(), mServices.deviceId).gem, 25u);
+    const auto pref = Base64Decode(mServices.prefs->GetString("__userv2"));
+    EXPECT_EQ(DecodeRecord<MsgUser>(SaveCipher::Decrypt(pref, mServices.deviceId)).Value().gem, 25u);
+}
+
+// Holds every save worker inside the file replacement until released.
+class ReplaceGate {
+public:
+    ReplaceGate() {
+        SetSaveReplaceHook([this](SaveReplaceStage) {
+            std::unique_lock lock(mMutex);
+            mCv.wait(lock, [this] { return mOpen; });
+            return true;
+        });
+    }
+    ~ReplaceGate() {
+        Open();
+        SetSaveReplaceHook({});
+    }
+    void Open() {
+        std::lock_guard lock(mMutex);
+        mOpen = true;
+        mCv.notify_all();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mCv;
+    bool mOpen = false;
+};
+
+TEST_F(SaveLoadTest, QuitWaitsForEveryPendingSave) {
+    std::atomic<int> quits{0};
+    mManager->Services().quitApplication = [&] { quits.fetch_add(1); };
+    mManager->AdoptUser(Named("p"));
+    {
+        ReplaceGate gate;
+        for (int i = 0; i < 3; ++i) mManager->SaveUser();
+        ASSERT_TRUE(mManager->IsSaving());
+        mManager->RequestQuit();
+        EXPECT_EQ(quits.load(), 0);
+        gate.Open();
+        mManager->WaitForPendingSaves();
+    }
+    EXPECT_FALSE(mManager->IsSaving());
+    EXPECT_EQ(quits.load(), 1);
+}
+
+TEST_F(SaveLoadTest, QuitWithoutPendingSaveIsImmediate) {
+    int quits = 0;
+    mManager->Services().quitApplication = [&] { ++quits; };
+    mManager->RequestQuit();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(SaveLoadTest, FailedWriteStillDeliversThePreferenceCopy) {
+    mManager->AdoptUser(Named("kept-in-prefs"));
+    SetSaveReplaceHook([](SaveReplaceStage) { return false; });
+    mManager->SaveUser();
+    Settle();
+    SetSaveReplaceHook({});
+    ASSERT_FALSE(Events().empty());
+    EXPECT_EQ(Events().back().id, "error_write_userdata");
+    // The next start finds the save in the preference copy.
+    std::filesystem::remove(Current());
+    mManager->Init();
+    EXPECT_EQ(mManager->user()->name.Str(), "kept-in-prefs");
+}
+
+TEST_F(SaveLoadTest, InterruptedRotationLeavesAReadableSaveAtEveryStage) {
+    for (auto stage : {SaveReplaceStage::NewWritten, SaveReplaceStage::BackupDeleted,
+                       SaveReplaceStage::CurrentToBackup, SaveReplaceStage::NewToCurrent}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        std::filesystem::remove(Current());
+        std::filesystem::remove(Backup());
+        mManager->AdoptUser(Named("old"));
+        mManager->SaveUser();
+        mManager->WaitForPendingSaves();
+        mManager->SaveUser();  // a backup exists from here on
+        mManager->WaitForPendingSaves();
+        mManager->user()->name = "new";
+        SetSaveReplaceHook([stage](SaveReplaceStage s) { return s != stage; });
+        mManager->SaveUser();
+        mManager->WaitForPendingSaves();
+        SetSaveReplaceHook({});
+        mServices.prefs->DeleteKey("__userv2");
+        mManager->LoadUser();
+        const std::string got = mManager->user()->name.Str();
+        EXPECT_TRUE(got == "old" || got == "new") << got;
+    }
+}
+
+// ---- Migration, new player, repairs, replacement ---------------------------------------------
+
+TEST_F(SaveLoadTest, MigrationRewritesTheOldSaveOnceAndDeletesTheOldSources) {
+    const auto old = mManager->OldUserDataFullPath();
+    Write(old, Cipher(Named("from-old-version"), ""));
+    Write(old.string() + ".bak", Bytes(16, 1));
+    mServices.prefs->SetString("__user", "garbage");
+    mManager->Init();
+    EXPECT_EQ(Steps(Events()), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(mManager->user()->name.Str(), "from-old-version");
+    EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), "from-old-version");
+    EXPECT_FALSE(engine::FileExists(old));
+    EXPECT_FALSE(engine::FileExists(old.string() + ".bak"));
+    EXPECT_FALSE(mServices.prefs->HasKey("__user"));
+    EXPECT_EQ(mServices.prefs->GetInt("migrate_userv2"), 1);
+    EXPECT_FALSE(mServices.prefs->GetString("__userv2").empty());
+}
+
+TEST_F(SaveLoadTest, MigrationRunsOnlyOnce) {
+    mServices.prefs->SetInt("migrate_userv2", 1);
+    Write(mManager->OldUserDataFullPath(), Cipher(Named("old"), mServices.oldDeviceId));
+    mManager->Init();
+    EXPECT_EQ(mManager->user()->name.Str(), "name");
+    EXPECT_TRUE(engine::FileExists(mManager->OldUserDataFullPath()));
+}
+
+TEST_F(SaveLoadTest, MigrationReadsTheOldDeviceIdentifierFirst) {
+    Write(mManager->OldUserDataFullPath(), Cipher(Named("old"), mServices.oldDeviceId));
+    mManager->Init();
+    EXPECT_TRUE(Steps(Events()).empty());
+    EXPECT_EQ(mManager->user()->name.Str(), "old");
+}
+
+TEST_F(SaveLoadTest, NewPlayerAfterRepairs) {
+    mManager->Init();
+    const MsgUser& u = *mManager->user();
+    EXPECT_EQ(u.name.Str(), "name");
+    EXPECT_EQ(u.user_id, 1u);
+    EXPECT_EQ(u.gem, 10u);
+    EXPECT_EQ(u.gold, 5000u);
+    EXPECT_EQ(u.chef_capacity, 5u);
+    ASSERT_EQ(u.foods.size(), 1u);
+    EXPECT_EQ(u.foods[0].uid, uid::kFoodKorean1);
+    ASSERT_EQ(u.stores.size(), 1u);
+    EXPECT_EQ(u.stores[0].uid, uid::kStoreKorean1);
+    EXPECT_EQ(u.stores[0].floor, 1u);
+    EXPECT_EQ(u.stores[0].region, uid::kRegion1);
+    EXPECT_EQ(u.stored_gold, std::vector<std::uint64_t>{0});
+    ASSERT_EQ(u.skills.size(), 2u);
+    EXPECT_EQ(u.skills[0].uid, uid::kSkill2);
+    EXPECT_EQ(u.skills[1].uid, uid::kSkill3);
+    EXPECT_EQ(u.skill_used_times, std::vector<std::string>(7, ""));
+    EXPECT_EQ(u.skill_cooltime_remains, std::vector<float>(7, 0.0f));
+    ASSERT_EQ(u.applied_chefs.size(), 3u);
+    EXPECT_EQ(u.applied_chefs[0].uid, uid::kChef1);
+    EXPECT_EQ(u.applied_chefs[1].uid, uid::kChef3);
+    EXPECT_EQ(u.applied_chefs[2].uid, uid::kChef5);
+    // Floor 1 has weight 0: the salary is the template's base salary.
+    EXPECT_EQ(u.applied_chefs[2].cost_min, 500u);
+    EXPECT_EQ(u.applied_chefs[2].cost_max, 1000u);
+    EXPECT_EQ(u.quests.size(), 2u);
+    EXPECT_EQ(u.resources, std::vector<std::uint32_t>(3, 0));
+    ASSERT_EQ(u.regions.size(), 1u);
+    EXPECT_EQ(u.regions[0].uid, uid::kRegion1);
+    EXPECT_EQ(mServices.prefs->GetInt("updated_chef_salary"), 1);
+}
+
+TEST_F(SaveLoadTest, LoadRepairsFixRegionsQuestsAndGrades) {
+    MsgUser user = Named("repair-me");
+    MsgUserStore store;
+    store.uid = uid::kStoreKorean1;
+    store.floor = 1;
+    store.region = 999;  // a region the game data no longer has
+    user.stores.push_back(store);
+    user.stored_gold.push_back(0);
+    MsgUserChef placed;
+    placed.uid = uid::kChef3;
+    placed.floor = 1;
+    placed.region = 999;
+    MsgUserChef unplaced = placed;
+    unplaced.floor = 0;
+    user.chefs = {placed, unplaced};
+    MsgUserQuest unknown;
+    unknown.uid = 6999;
+    user.quests.push_back(unknown);
+    user.resources = {4};
+    mServices.prefs->SetInt("migrate_userv2", 1);
+    mServices.prefs->SetInt("updated_chef_salary", 1);
+    Write(Current(), Cipher(user, mServices.deviceId));
+    mManager->Init();
+    const MsgUser& u = *mManager->user();
+    EXPECT_EQ(u.stores[0].region, uid::kRegion1);
+    EXPECT_EQ(u.chefs[0].region, uid::kRegion1);
+    EXPECT_EQ(u.chefs[1].region, 999u);  // unplaced chefs keep their region
+    EXPECT_EQ(u.chefs[0].star, 2u);      // grade from the template
+    EXPECT_EQ(u.quests.size(), 3u);      // the unknown quest is kept
+    EXPECT_EQ(u.resources, (std::vector<std::uint32_t>{4, 0, 0}));
+    ASSERT_EQ(u.regions.size(), 1u);
+}
+
+TEST_F(SaveLoadTest, CloudCopyIsRepairedAdoptedAndSaved) {
+    MsgUser cloud = Named("cloud");
+    cloud.gold = 2 * 10'000'000'000'000'000ULL + 3;
+    MsgUserQuest unknown;
+    unknown.uid = 6999;
+    cloud.quests.push_back(unknown);
+    MsgFacebookFriend fb;
+    fb.uid = "fb_1";
+    cloud.facebook_friends.push_back(fb);
+    cloud.facebook_friends_saved = true;
+    MsgUserChef chef;
+    chef.uid = uid::kChef1;
+    chef.is_facebook_friend = true;
+    chef.facebook_uid = "fb_1";
+    cloud.chefs.push_back(chef);
+    mManager->ReplaceUserData(cloud);
+    Settle();
+    const MsgUser& u = *mManager->user();
+    EXPECT_EQ(u.quests.size(), 2u);
+    EXPECT_TRUE(u.facebook_friends.empty());
+    EXPECT_FALSE(u.facebook_friends_saved);
+    EXPECT_FALSE(u.chefs[0].is_facebook_friend);
+    EXPECT_EQ(u.chefs[0].facebook_uid.Str(), "fb_1");
+    EXPECT_EQ(mManager->userEnc()->GoldUpper, 1u);
+    EXPECT_EQ(mManager->userEnc()->Gold, 10'000'000'000'000'003ULL);
+    EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), "cloud");
+}
+
+TEST_F(SaveLoadTest, CloudHandOffGetsTheClearBytesOnAndroidOnly) {
+    std::vector<Bytes> cloud;
+    mManager->Services().writeCloudSave = [&](std::span<const std::uint8_t> b) {
+        cloud.emplace_back(b.begin(), b.end());
+    };
+    mManager->AdoptUser(Named("c"));
+    mManager->SetCloudEnabled(true);
+    mManager->SetSaveToCloud(true);
+    mManager->SaveUser();
+    Settle();
+    EXPECT_TRUE(cloud.empty());
+    EXPECT_FALSE(mManager->SaveToCloud());
+    {
+        engine::ScopedPlatformOverride android(engine::Platform::Android);
+        mManager->SetSaveToCloud(true);
+        mManager->SaveUser();
+        Settle();
+    }
+    ASSERT_EQ(cloud.size(), 1u);
+    EXPECT_EQ(DecodeRecord<MsgUser>(cloud[0]).Value().name.Str(), "c");
+}
+
+}  // namespace
+}  // namespace pallamore::testing

@@ -1,0 +1,110 @@
+#pragma once
+
+// A small game world built in code for the core tests and the save benchmark: a few regions,
+// restaurants, dishes, chefs, skills, quests, resources and researches, the assets they name and
+// an English string table.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/gamedata/resource_manager.hpp"
+#include "core/player/ports.hpp"
+#include "data/records/records.hpp"
+#include "engine/system/preferences.hpp"
+#include "engine/system/random.hpp"
+
+namespace pallamore::testing {
+
+// Uids of the fixture (the string ids are in the uid table).
+namespace uid {
+constexpr std::uint32_t kRegion1 = 1001, kRegion2 = 1002, kRegion3 = 1003;
+constexpr std::uint32_t kFoodKorean1 = 2001, kFoodKorean2 = 2002, kFoodAmerican1 = 2003,
+                        kFoodHidden = 2004;
+constexpr std::uint32_t kStoreKorean1 = 3001, kStoreAmerican1 = 3002;
+constexpr std::uint32_t kSkill2 = 4002, kSkill3 = 4003, kSkill4 = 4004, kSkill5 = 4005,
+                        kSkill6 = 4006, kSkill7 = 4007, kSkill8 = 4008;
+// Chefs 5001..5006: grades 1, 1, 2, 2, 3, 3; 5007 hidden grade 1.
+constexpr std::uint32_t kChef1 = 5001, kChef2 = 5002, kChef3 = 5003, kChef4 = 5004, kChef5 = 5005,
+                        kChef6 = 5006, kChefHidden = 5007;
+constexpr std::uint32_t kQuest1 = 6001, kQuest2 = 6002;
+constexpr std::uint32_t kResource1 = 7001, kResource2 = 7002, kResource3 = 7003;
+constexpr std::uint32_t kResearchPrice1 = 7101, kResearchPrice2 = 7102, kResearchBuild1 = 7103,
+                        kResearchBuild2 = 7104;
+}  // namespace uid
+
+// The game-data document of the fixture.
+MsgGameData MakeGameData();
+// The English texts (MsgGameString) keyed by the fixture's string uids.
+MsgGameString MakeEnglishStrings();
+// A provider holding every asset the fixture's records name plus "CommonData/string.en".
+std::shared_ptr<MemoryResourceProvider> MakeResources();
+
+// Installs the resources, loads the game data and resets the string table. Undone on destruction.
+class ScopedTestWorld {
+public:
+    ScopedTestWorld();
+    ~ScopedTestWorld();
+    ScopedTestWorld(const ScopedTestWorld&) = delete;
+    ScopedTestWorld& operator=(const ScopedTestWorld&) = delete;
+
+private:
+    std::shared_ptr<ResourceProvider> mPrevious;
+};
+
+// A temporary folder removed on destruction.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::filesystem::path& Path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+};
+
+// Raw random words given in advance (then zeros): draws become exact.
+class FixedBits final : public engine::RandomBits {
+public:
+    explicit FixedBits(std::deque<std::uint32_t> words) : mWords(std::move(words)) {}
+    std::uint32_t NextU32() override;
+
+private:
+    std::deque<std::uint32_t> mWords;
+};
+// The raw word whose Value01 draw is exactly k / (2^24 - 1).
+constexpr std::uint32_t Draw24(std::uint32_t k) { return k << 8; }
+// The raw word giving a Value01 draw at or just above `value`.
+std::uint32_t DrawAtLeast(float value);
+
+// One recorded analytics event.
+struct RecordedEvent {
+    std::string id;
+    EventPairs pairs;
+    bool operator==(const RecordedEvent&) const = default;
+};
+
+// Services for a player manager under test: a temporary data folder and preference store,
+// recorded events, fixed passwords and a seeded random source.
+struct TestServices {
+    explicit TestServices(const std::filesystem::path& folder, std::uint64_t seed = 7);
+    PlayerServices Make();
+
+    std::filesystem::path folder;
+    std::unique_ptr<engine::PreferenceStore> prefs;
+    engine::Random random;
+    std::shared_ptr<std::vector<RecordedEvent>> events = std::make_shared<std::vector<RecordedEvent>>();
+    std::shared_ptr<std::vector<std::string>> shares = std::make_shared<std::vector<std::string>>();
+    std::string deviceId = "device-id-for-tests";
+    std::string oldDeviceId = "old-device-identifier";
+    bool tutorialShowing = false;
+};
+
+// A player record at the end of the content: every region, restaurant, chef and dish of a large
+// generated world (used by the save benchmark and the size tests).
+MsgUser MakeEndGamePlayer(std::size_t stores = 180, std::size_t chefs = 120, std::size_t foods = 60);
+
+}  // namespace pallamore::testing

@@ -1,0 +1,433 @@
+#include "engine/render/canvas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "tests/engine/system/temp_dir.hpp"
+
+namespace engine {
+namespace {
+
+// The canvas written as a PNG file and read back: the checks probe what a screenshot holds.
+Image AsPng(const Canvas& canvas) {
+    TempDir temp;
+    const auto path = temp / "frame.png";
+    EXPECT_TRUE(canvas.Target().SavePng(path));
+    return Image::LoadFile(path).value_or(Image());
+}
+
+struct Probe {
+    int x;
+    int y;
+    Color expected;
+};
+
+void ExpectProbes(const Image& image, std::initializer_list<Probe> probes) {
+    for (const Probe& p : probes) {
+        const Color c = image.GetPixel(p.x, p.y);
+        EXPECT_EQ(c, p.expected) << "at " << p.x << "," << p.y << " got " << int(c.r) << ","
+                                 << int(c.g) << "," << int(c.b) << "," << int(c.a);
+    }
+}
+
+// Bounding box of the pixels that differ from `background`; empty when none.
+RectI ChangedArea(const Image& image, Color background) {
+    int left = image.Width();
+    int top = image.Height();
+    int right = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            if (image.GetPixel(x, y) != background) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? RectI{} : RectI{left, top, right - left + 1, bottom - top + 1};
+}
+
+constexpr Color kBlack = colors::kBlack;
+constexpr Color kRed = colors::kRed;
+constexpr Color kGreen = colors::kGreen;
+constexpr Color kBlue = colors::kBlue;
+constexpr Color kWhite = colors::kWhite;
+
+TEST(CanvasFill, CoversPixelsWhoseCentreIsInside) {
+    Canvas canvas(10, 10);
+    canvas.Clear(kBlack);
+    canvas.FillRect(RectF{2.5f, 2.5f, 3.0f, 3.0f}, kRed);
+    canvas.FillRect(RectF{-5, 8, 100, 100}, kBlue);  // partly outside: clipped to the target
+    ExpectProbes(AsPng(canvas), {{2, 2, kRed},
+                                 {4, 4, kRed},
+                                 {5, 5, kBlack},
+                                 {1, 1, kBlack},
+                                 {0, 9, kBlue},
+                                 {9, 8, kBlue},
+                                 {9, 7, kBlack}});
+}
+
+TEST(CanvasFill, BlendsSourceOver) {
+    struct Case {
+        const char* name;
+        Color background;
+        Color source;
+        float opacity;
+        Color expected;
+    };
+    for (const Case& c : {
+             Case{"half red over blue", kBlue, Color{255, 0, 0, 128}, 1.0f,
+                  Color{128, 0, 127, 255}},
+             Case{"opaque replaces", kBlue, kRed, 1.0f, kRed},
+             Case{"transparent source", kBlue, Color{255, 0, 0, 0}, 1.0f, kBlue},
+             Case{"over transparent keeps colour", colors::kTransparent, Color{255, 0, 0, 128},
+                  1.0f, Color{255, 0, 0, 128}},
+             Case{"opacity stack halves", kBlack, kWhite, 0.5f, Color{128, 128, 128, 255}},
+             Case{"half over half", Color{0, 0, 255, 128}, Color{255, 0, 0, 128}, 1.0f,
+                  Color{170, 0, 85, 192}},
+         }) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(4, 4);
+        canvas.Clear(c.background);
+        canvas.PushOpacity(c.opacity);
+        canvas.FillRect(RectF{0, 0, 4, 4}, c.source);
+        canvas.PopOpacity();
+        ExpectProbes(AsPng(canvas), {{1, 1, c.expected}});
+    }
+}
+
+TEST(CanvasClip, NestedClipsIntersectAndPopRestores) {
+    Canvas canvas(20, 20);
+    canvas.Clear(kBlack);
+    canvas.PushClip(RectF{0, 0, 10, 10});
+    canvas.PushClip(RectF{5, 5, 10, 10});
+    EXPECT_EQ(canvas.CurrentClip(), (RectF{5, 5, 5, 5}));
+    canvas.FillRect(RectF{0, 0, 20, 20}, kRed);
+    canvas.PopClip();
+    canvas.FillRect(RectF{0, 0, 20, 2}, kGreen);
+    canvas.PopClip();
+    canvas.PopClip();  // extra pop is ignored
+    canvas.FillRect(RectF{18, 18, 2, 2}, kBlue);
+    ExpectProbes(AsPng(canvas), {{5, 5, kRed},
+                                 {9, 9, kRed},
+                                 {4, 5, kBlack},
+                                 {10, 9, kBlack},
+                                 {12, 12, kBlack},
+                                 {9, 1, kGreen},
+                                 {10, 1, kBlack},
+                                 {19, 19, kBlue}});
+}
+
+TEST(CanvasClip, SoftEdgeFadesInsideTheBorder) {
+    Canvas canvas(20, 20);
+    canvas.Clear(kBlack);
+    canvas.PushClip(RectF{0, 0, 20, 20}, 4.0f);
+    canvas.FillRect(RectF{0, 0, 20, 20}, kWhite);
+    const Image image = AsPng(canvas);
+    EXPECT_LT(image.GetPixel(0, 10).r, image.GetPixel(2, 10).r);
+    EXPECT_LT(image.GetPixel(2, 10).r, 255);
+    EXPECT_EQ(image.GetPixel(10, 10), kWhite);
+    EXPECT_EQ(image.GetPixel(0, 10), image.GetPixel(19, 10));  // symmetric
+}
+
+Image Strip(std::initializer_list<Color> pixels, bool vertical = false) {
+    const int n = static_cast<int>(pixels.size());
+    Image image(vertical ? 1 : n, vertical ? n : 1);
+    int i = 0;
+    for (Color c : pixels) {
+        image.SetPixel(vertical ? 0 : i, vertical ? i : 0, c);
+        ++i;
+    }
+    return image;
+}
+
+TEST(CanvasImage, NegativeSizesMirror) {
+    const Image redGreen = Strip({kRed, kGreen});
+    const Image redGreenVertical = Strip({kRed, kGreen}, true);
+    ImageDrawOptions nearest;
+    nearest.bilinear = false;
+    Canvas canvas(8, 8);
+    canvas.Clear(kBlack);
+    canvas.DrawImage(redGreen, RectF{0, 0, 4, 2}, nearest);
+    canvas.DrawImage(redGreen, RectF{8, 0, -4, 2}, nearest);  // extends left from x = 8
+    canvas.DrawImage(redGreenVertical, RectF{0, 8, 2, -4}, nearest);
+    ExpectProbes(AsPng(canvas), {{0, 0, kRed},
+                                 {3, 0, kGreen},
+                                 {4, 1, kGreen},
+                                 {7, 1, kRed},
+                                 {0, 4, kGreen},
+                                 {1, 7, kRed},
+                                 {5, 5, kBlack}});
+}
+
+TEST(CanvasImage, AtlasCellDoesNotBleedIntoNeighbours) {
+    const Image atlas = Strip({kRed, kGreen, kBlue, kWhite});
+    ImageDrawOptions cell;
+    cell.source = RectF{1, 0, 1, 1};
+    Canvas canvas(8, 8);
+    canvas.Clear(kBlack);
+    canvas.DrawImage(atlas, RectF{0, 0, 8, 8}, cell);  // bilinear, scaled up 8 times
+    ExpectProbes(AsPng(canvas), {{0, 0, kGreen}, {7, 7, kGreen}, {0, 7, kGreen}, {7, 0, kGreen}});
+}
+
+TEST(CanvasImage, TintAndAlphaMultiply) {
+    const Image white(2, 2, kWhite);
+    ImageDrawOptions options;
+    options.tint = Color{255, 0, 0, 255};
+    options.alpha = 0.5f;
+    Canvas canvas(4, 4);
+    canvas.Clear(kBlack);
+    canvas.DrawImage(white, RectF{0, 0, 4, 4}, options);
+    ExpectProbes(AsPng(canvas), {{1, 1, Color{128, 0, 0, 255}}});
+}
+
+TEST(CanvasImage, FillAmountShowsPartOfTheSprite) {
+    struct Case {
+        const char* name;
+        FillMethod method;
+        float amount;
+        bool invert;
+        std::vector<Probe> probes;  // white = shown, black = hidden
+    };
+    const std::vector<Case> cases = {
+        {"horizontal half", FillMethod::Horizontal, 0.5f, false, {{2, 5, kWhite}, {7, 5, kBlack}}},
+        {"horizontal inverted",
+         FillMethod::Horizontal,
+         0.5f,
+         true,
+         {{2, 5, kBlack}, {7, 5, kWhite}}},
+        {"vertical from bottom",
+         FillMethod::Vertical,
+         0.3f,
+         false,
+         {{5, 8, kWhite}, {5, 2, kBlack}}},
+        {"vertical inverted", FillMethod::Vertical, 0.3f, true, {{5, 8, kBlack}, {5, 1, kWhite}}},
+        {"radial quarter",
+         FillMethod::Radial360,
+         0.25f,
+         false,
+         {{7, 2, kWhite}, {2, 2, kBlack}, {7, 7, kBlack}, {2, 7, kBlack}}},
+        {"radial three quarters",
+         FillMethod::Radial360,
+         0.75f,
+         false,
+         {{7, 2, kWhite}, {7, 7, kWhite}, {2, 7, kWhite}, {2, 2, kBlack}}},
+        {"radial quarter anticlockwise",
+         FillMethod::Radial360,
+         0.25f,
+         true,
+         {{2, 2, kWhite}, {7, 2, kBlack}}},
+        {"nothing at zero", FillMethod::Horizontal, 0.0f, false, {{0, 5, kBlack}, {9, 5, kBlack}}},
+        {"all at one", FillMethod::Radial360, 1.0f, false, {{2, 2, kWhite}, {7, 7, kWhite}}},
+        {"amount clamped", FillMethod::Vertical, 7.0f, false, {{5, 0, kWhite}}},
+    };
+    const Image white(10, 10, kWhite);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(10, 10);
+        canvas.Clear(kBlack);
+        ImageDrawOptions options;
+        options.fill = c.method;
+        options.fillAmount = c.amount;
+        options.fillInvert = c.invert;
+        canvas.DrawImage(white, RectF{0, 0, 10, 10}, options);
+        const Image image = AsPng(canvas);
+        for (const Probe& p : c.probes) {
+            EXPECT_EQ(image.GetPixel(p.x, p.y), p.expected) << p.x << "," << p.y;
+        }
+    }
+}
+
+TEST(CanvasShapes, CirclesAndRoundedRectsAreFilledAndSmoothed) {
+    Canvas canvas(40, 20);
+    canvas.Clear(kBlack);
+    canvas.FillCircle(Vec2{10, 10}, 6, kWhite);
+    canvas.FillRoundedRect(RectF{22, 2, 16, 16}, 6, kWhite);
+    const Image image = AsPng(canvas);
+    ExpectProbes(
+        image,
+        {{10, 10, kWhite}, {4, 4, kBlack}, {22, 2, kBlack}, {30, 2, kWhite}, {30, 10, kWhite}});
+    // An edge pixel is partly covered.
+    const std::uint8_t edge = image.GetPixel(14, 5).r;
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 255);
+}
+
+TEST(CanvasShapes, OutlinesLeaveTheInsideAlone) {
+    Canvas canvas(20, 20);
+    canvas.Clear(kBlack);
+    canvas.OutlineRect(RectF{0, 0, 10, 10}, kRed, 2);
+    canvas.OutlineCircle(Vec2{15, 15}, 4, kGreen, 1);
+    ExpectProbes(AsPng(canvas), {{0, 0, kRed},
+                                 {1, 5, kRed},
+                                 {2, 5, kBlack},
+                                 {5, 5, kBlack},
+                                 {9, 9, kRed},
+                                 {15, 15, kBlack}});
+}
+
+TEST(CanvasTransform, TranslatesAndScalesDrawing) {
+    Canvas canvas(20, 20);
+    canvas.Clear(kBlack);
+    canvas.PushTransform(Vec2{10, 10}, Vec2{2, 2});
+    canvas.PushTransform(Vec2{1, 0});
+    EXPECT_EQ(canvas.TransformPoint(Vec2{0, 0}), (Vec2{12, 10}));
+    canvas.PopTransform();
+    canvas.FillRect(RectF{0, 0, 2, 2}, kRed);
+    canvas.PopTransform();
+    ExpectProbes(AsPng(canvas), {{10, 10, kRed}, {13, 13, kRed}, {14, 14, kBlack}, {9, 9, kBlack}});
+}
+
+class CanvasText : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mFont = Font::Default(20);
+        if (!mFont) {
+            GTEST_SKIP() << "DejaVu Sans is not installed";
+        }
+    }
+    std::shared_ptr<Font> mFont;
+};
+
+TEST_F(CanvasText, DrawsInsideItsBoxOnly) {
+    Canvas canvas(200, 100);
+    canvas.Clear(kBlack);
+    const RectF box{20, 20, 160, 60};
+    canvas.DrawText(*mFont, "Gold 1,234", box, TextStyle{kWhite, HAlign::Center, VAlign::Middle});
+    const RectI changed = ChangedArea(AsPng(canvas), kBlack);
+    ASSERT_FALSE(changed.IsEmpty());
+    EXPECT_GE(changed.x, 20);
+    EXPECT_GE(changed.y, 20);
+    EXPECT_LE(changed.Right(), 180);
+    EXPECT_LE(changed.Bottom(), 80);
+    // Centred: the ink's middle is near the box's middle.
+    EXPECT_NEAR(changed.x + changed.width / 2.0, 100.0, 3.0);
+}
+
+TEST_F(CanvasText, AlignmentPlacesTheText) {
+    struct Case {
+        HAlign h;
+        VAlign v;
+        bool inLeftHalf;
+        bool inTopHalf;
+    };
+    for (const Case& c : {Case{HAlign::Left, VAlign::Top, true, true},
+                          Case{HAlign::Right, VAlign::Bottom, false, false},
+                          Case{HAlign::Right, VAlign::Top, false, true}}) {
+        Canvas canvas(300, 200);
+        canvas.Clear(kBlack);
+        canvas.DrawText(*mFont, "Hi", RectF{0, 0, 300, 200}, TextStyle{kWhite, c.h, c.v});
+        const RectI changed = ChangedArea(canvas.Target(), kBlack);
+        ASSERT_FALSE(changed.IsEmpty());
+        EXPECT_EQ(changed.Right() <= 150, c.inLeftHalf);
+        EXPECT_EQ(changed.Bottom() <= 100, c.inTopHalf);
+    }
+}
+
+TEST_F(CanvasText, LineBreaksStackLines) {
+    Canvas one(200, 200);
+    one.Clear(kBlack);
+    one.DrawText(*mFont, "Line", RectF{0, 0, 200, 200});
+    Canvas two(200, 200);
+    two.Clear(kBlack);
+    two.DrawText(*mFont, "Line\nLine", RectF{0, 0, 200, 200});
+    const RectI a = ChangedArea(one.Target(), kBlack);
+    const RectI b = ChangedArea(two.Target(), kBlack);
+    EXPECT_EQ(b.height, a.height + mFont->LineHeight());
+    EXPECT_EQ(b.x, a.x);
+}
+
+TEST_F(CanvasText, ColourMarkupSwitchesColour) {
+    Canvas canvas(200, 40);
+    canvas.Clear(kBlack);
+    TextStyle style{kGreen};
+    style.colorMarkup = true;
+    canvas.DrawText(*mFont, "[ff0000]MM[-]MM", RectF{0, 0, 200, 40}, style);
+    bool red = false;
+    bool green = false;
+    for (int x = 0; x < 200; ++x) {
+        for (int y = 0; y < 40; ++y) {
+            const Color c = canvas.Target().GetPixel(x, y);
+            red = red || c == kRed;
+            green = green || c == kGreen;
+        }
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(green);
+    EXPECT_EQ(mFont->MeasureLine("[ff0000]MM[-]MM", true), mFont->MeasureLine("MMMM"));
+}
+
+TEST_F(CanvasText, ClipCutsText) {
+    Canvas canvas(200, 40);
+    canvas.Clear(kBlack);
+    canvas.PushClip(RectF{0, 0, 30, 40});
+    canvas.DrawText(*mFont, "WWWWWWWW", RectF{0, 0, 200, 40});
+    EXPECT_LE(ChangedArea(canvas.Target(), kBlack).Right(), 30);
+}
+
+TEST(CanvasRobustness, NonsenseNumbersDrawNothingAndDoNotCrash) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    Canvas canvas(16, 16);
+    canvas.Clear(kBlack);
+    const Image sprite(4, 4, kWhite);
+    // Infinite or far-off sizes: no crash (what they cover is clipped to the canvas).
+    for (const RectF& r : {RectF{0, 0, kInf, 4}, RectF{-1e30f, -1e30f, 2e30f, 5}}) {
+        canvas.FillRect(r, kRed);
+        canvas.FillRoundedRect(r, 3, kRed);
+        canvas.DrawImage(sprite, r);
+        canvas.DrawText(*Font::Default(12), "x", r);
+    }
+    canvas.Clear(kBlack);
+    // Not-a-number anywhere: nothing at all.
+    for (const RectF& r : {RectF{kNaN, 0, 4, 4}, RectF{0, 0, kNaN, kNaN}, RectF{0, kNaN, 4, 4}}) {
+        canvas.FillRect(r, kRed);
+        canvas.FillRoundedRect(r, 3, kRed);
+        canvas.DrawImage(sprite, r);
+        canvas.DrawText(*Font::Default(12), "x", r);
+    }
+    ImageDrawOptions options;
+    options.alpha = kNaN;
+    canvas.DrawImage(sprite, RectF{0, 0, 4, 4}, options);
+    options.alpha = 1.0f;
+    options.source = RectF{kNaN, 0, 2, 2};
+    canvas.DrawImage(sprite, RectF{0, 0, 4, 4}, options);
+    canvas.FillCircle(Vec2{kNaN, 3}, 2, kRed);
+    canvas.FillCircle(Vec2{3, 3}, kNaN, kRed);
+    canvas.PushOpacity(kNaN);
+    canvas.FillRect(RectF{0, 0, 16, 16}, kRed);
+    canvas.PopOpacity();
+    EXPECT_TRUE(ChangedArea(canvas.Target(), kBlack).IsEmpty());
+}
+
+TEST(CanvasDeterminism, SameCallsSamePixels) {
+    auto draw = [] {
+        Canvas canvas(64, 64);
+        canvas.Clear(Color{30, 40, 50, 255});
+        Image sprite(5, 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                sprite.SetPixel(
+                    x, y,
+                    Color{static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 80), 90,
+                          static_cast<std::uint8_t>(100 + x * 30)});
+            }
+        }
+        canvas.PushClip(RectF{3, 3, 50, 50}, 5);
+        canvas.FillCircle(Vec2{20, 20}, 13.3f, Color{200, 10, 10, 180});
+        canvas.DrawImage(sprite, RectF{7.3f, 9.1f, -33.0f, 21.7f}, ImageDrawOptions{});
+        canvas.DrawLine(Vec2{0, 0}, Vec2{60, 40}, Color{0, 255, 0, 128}, 3);
+        if (auto font = Font::Default(14)) {
+            canvas.DrawText(*font, "Ab 12", RectF{0, 30, 64, 30});
+        }
+        return canvas.Target();
+    };
+    EXPECT_EQ(draw(), draw());
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,123 @@
+#include "engine/system/file_system.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/system/temp_dir.hpp"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DataFolderDefault, FollowsTheBaseDirectoryRules) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case{"/data/xdg", "/home/cook", "/data/xdg/pallamore"},
+             Case{"", "/home/cook", "/home/cook/.local/share/pallamore"},
+             Case{"relative/xdg", "/home/cook", "/home/cook/.local/share/pallamore"},
+         }) {
+        SCOPED_TRACE(c.xdg);
+        EXPECT_EQ(DefaultDataFolderFor(c.xdg, c.home), fs::path(c.expected));
+    }
+    // No home at all still gives a usable absolute folder.
+    EXPECT_TRUE(DefaultDataFolderFor("", "").is_absolute());
+}
+
+TEST(DataFolderOverride, IsCreatedAndRestored) {
+    TempDir temp;
+    const fs::path before = DataFolder();
+    {
+        ScopedDataFolder scoped(temp / "nested/data");
+        EXPECT_EQ(DataFolder(), temp / "nested/data");
+        EXPECT_TRUE(fs::is_directory(temp / "nested/data"));
+    }
+    EXPECT_EQ(DataFolder(), before);
+}
+
+TEST(DataFolderOverride, RelativePathIsMadeAbsolute) {
+    TempDir temp;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(temp.Path());
+    {
+        ScopedDataFolder scoped("rel");
+        fs::current_path(cwd);  // a later change of directory does not move the folder
+        EXPECT_EQ(DataFolder(), temp / "rel");
+        EXPECT_TRUE(fs::is_directory(temp / "rel"));
+    }
+}
+
+TEST(FileOperations, WriteReadDeleteMove) {
+    TempDir temp;
+    const fs::path a = temp / "a.bin";
+    const fs::path b = temp / "b.bin";
+    const Bytes payload = {0x00, 0xFF, 0x10, 0x00, 0x7F};
+
+    ASSERT_TRUE(WriteAllBytes(a, payload));
+    EXPECT_TRUE(FileExists(a));
+    EXPECT_EQ(ReadAllBytes(a), payload);
+    ASSERT_TRUE(WriteAllText(b, "old"));
+    ASSERT_TRUE(MoveFile(a, b));  // replaces b
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_EQ(ReadAllBytes(b), payload);
+    EXPECT_TRUE(DeleteFile(b));
+    EXPECT_FALSE(FileExists(b));
+    EXPECT_TRUE(DeleteFile(b));  // deleting what is gone succeeds
+
+    ASSERT_TRUE(WriteAllText(a, ""));
+    EXPECT_EQ(ReadAllText(a), std::string());
+}
+
+TEST(FileOperations, FailuresAreReportedNotThrown) {
+    TempDir temp;
+    std::string error;
+    EXPECT_FALSE(ReadAllBytes(temp / "missing", &error));
+    EXPECT_NE(error.find("missing"), std::string::npos);
+    EXPECT_FALSE(ReadAllText(temp.Path(), &error));  // a folder is not a file
+    EXPECT_FALSE(FileExists(temp.Path()));
+    const IoStatus move = MoveFile(temp / "missing", temp / "other");
+    EXPECT_FALSE(move);
+    EXPECT_NE(move.error().find("missing"), std::string::npos);
+    EXPECT_FALSE(WriteAllText(temp / "no/such/folder/file", "x"));
+    EXPECT_FALSE(AtomicReplaceFile(temp / "no/such/folder/file", "x"));
+}
+
+TEST(AtomicReplace, ReplacesWholeFileAndLeavesNoTemporary) {
+    TempDir temp;
+    const fs::path file = temp / "save.dat";
+    ASSERT_TRUE(AtomicReplaceFile(file, "first"));
+    ASSERT_TRUE(AtomicReplaceFile(file, "second, longer"));
+    EXPECT_EQ(ReadAllText(file), "second, longer");
+    ASSERT_TRUE(AtomicReplaceFile(file, "3"));
+    EXPECT_EQ(ReadAllText(file), "3");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicReplace, InterruptionLeavesOldOrNewContent) {
+    struct Case {
+        AtomicWriteStage stage;
+        const char* expected;
+    };
+    for (const Case& c : {Case{AtomicWriteStage::TempOpened, "old content"},
+                          Case{AtomicWriteStage::HalfWritten, "old content"},
+                          Case{AtomicWriteStage::TempSynced, "old content"},
+                          Case{AtomicWriteStage::Renamed, "the new content"}}) {
+        SCOPED_TRACE(static_cast<int>(c.stage));
+        TempDir temp;
+        const fs::path file = temp / "prefs.json";
+        ASSERT_TRUE(AtomicReplaceFile(file, "old content"));
+        SetAtomicWriteFaultHook([&](AtomicWriteStage stage) { return stage != c.stage; });
+        EXPECT_FALSE(AtomicReplaceFile(file, "the new content"));
+        SetAtomicWriteFaultHook(nullptr);
+        EXPECT_EQ(ReadAllText(file), c.expected);
+        // The next write after the "crash" goes through and overwrites a stale temporary.
+        ASSERT_TRUE(AtomicReplaceFile(file, "after"));
+        EXPECT_EQ(ReadAllText(file), "after");
+    }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,152 @@
+#include "platform/http_transport.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/platform/support/local_http_server.hpp"
+
+namespace pallamore {
+namespace {
+
+using test::LocalHttpServer;
+using test::ScriptedResponse;
+using namespace std::chrono_literals;
+
+std::string Text(const HttpBytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+HttpResult Perform(HttpTransport& transport, HttpRequest request) {
+    auto transfer = transport.Start(std::move(request));
+    transfer->Wait();
+    return transfer->Result();
+}
+
+struct StatusCase {
+    const char* name;
+    ScriptedResponse response;
+    long timeoutMs;
+    bool transportError;
+    long status;
+    std::string body;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HttpTransportStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(HttpTransportStatus, ReportsTheOutcomeOfOneGet) {
+    const StatusCase& c = GetParam();
+    LocalHttpServer server;
+    server.Script("/r", {c.response});
+    HttpTransport transport;
+    HttpRequest request;
+    request.url = server.Url("/r");
+    request.timeoutMs = c.timeoutMs;
+    const HttpResult result = Perform(transport, request);
+    EXPECT_FALSE(result.canceled);
+    EXPECT_EQ(result.transportError, c.transportError);
+    EXPECT_EQ(result.httpStatus, c.status);
+    EXPECT_EQ(Text(result.body), c.body);
+    EXPECT_EQ(result.error.empty(), !c.transportError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HttpTransportStatus,
+    ::testing::Values(
+        StatusCase{"Ok", {200, "hello", {}, 0ms, false}, 5000, false, 200, "hello"},
+        StatusCase{"NoContentIsSuccess", {204, "", {}, 0ms, false}, 5000, false, 204, ""},
+        StatusCase{"NotFoundKeepsResponse", {404, "nope", {}, 0ms, false}, 5000, true, 404, "nope"},
+        StatusCase{"ServerError", {500, "boom", {}, 0ms, false}, 5000, true, 500, "boom"},
+        StatusCase{"TimeOutHasNoResponse", {200, "late", {}, 3000ms, false}, 200, true, 0, ""},
+        StatusCase{"DroppedConnection", {200, "", {}, 0ms, true}, 5000, true, 0, ""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(HttpTransport, PostsRawBytesWithoutAContentTypeAndFormsEncoded) {
+    LocalHttpServer server;
+    server.Serve("/up", "answer");
+    HttpTransport transport;
+
+    HttpRequest raw;
+    raw.kind = HttpRequest::Kind::PostBytes;
+    raw.url = server.Url("/up");
+    raw.body = {0x00, 0x01, 0xff, 'a'};
+    HttpResult result = Perform(transport, raw);
+    EXPECT_EQ(result.httpStatus, 200);
+    EXPECT_EQ(Text(result.body), "answer");
+
+    HttpRequest form;
+    form.kind = HttpRequest::Kind::PostForm;
+    form.url = server.Url("/up");
+    form.form = {{"name", "a b&c"}, {"n", "1"}};
+    result = Perform(transport, form);
+    EXPECT_EQ(result.httpStatus, 200);
+
+    const auto requests = server.RequestsFor("/up");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, std::string("\0\x01\xff"
+                                            "a",
+                                            4));
+    EXPECT_FALSE(requests[0].HasHeader("Content-Type"));
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].body, "name=a%20b%26c&n=1");
+    EXPECT_EQ(requests[1].Header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST(HttpTransport, RefusesSchemesOtherThanHttpAndOversizedBodies) {
+    LocalHttpServer server;
+    server.Serve("/big", std::string(2048, 'x'));
+    HttpTransport::Options options;
+    options.maxBodyBytes = 1024;
+    HttpTransport transport(options);
+
+    for (const std::string& url : {std::string("file:///etc/hostname"), server.Url("/big")}) {
+        HttpRequest request;
+        request.url = url;
+        const HttpResult result = Perform(transport, request);
+        EXPECT_TRUE(result.transportError) << url;
+        EXPECT_EQ(result.httpStatus, 0) << url;
+        EXPECT_TRUE(result.body.empty()) << url;
+        EXPECT_FALSE(result.error.empty()) << url;
+    }
+}
+
+TEST(HttpTransport, ResolveMapsANamedHostToLoopback) {
+    LocalHttpServer server;
+    server.Serve("/app/version/x", "v");
+    HttpTransport::Options options;
+    options.resolve = {"fs.content.test:" + std::to_string(server.Port()) + ":127.0.0.1"};
+    HttpTransport transport(options);
+    HttpRequest request;
+    request.url = "http://fs.content.test:" + std::to_string(server.Port()) + "/app/version/x";
+    const HttpResult result = Perform(transport, request);
+    EXPECT_EQ(result.httpStatus, 200);
+    EXPECT_EQ(Text(result.body), "v");
+}
+
+TEST(HttpTransport, CancelAndShutdownCompleteRunningTransfersAsCanceled) {
+    LocalHttpServer server;
+    server.Script("/slow", {{200, "late", {}, 5000ms, false}});
+    std::shared_ptr<HttpTransfer> survivor;
+    {
+        HttpTransport transport;
+        HttpRequest request;
+        request.url = server.Url("/slow");
+        auto canceled = transport.Start(request);
+        survivor = transport.Start(request);
+        ASSERT_TRUE(server.WaitForRequests(2, 5000ms));
+        canceled->Cancel();
+        canceled->Wait();
+        EXPECT_TRUE(canceled->Result().canceled);
+        EXPECT_FALSE(survivor->IsDone());
+    }
+    ASSERT_TRUE(survivor->IsDone());
+    EXPECT_TRUE(survivor->Result().canceled);
+}
+
+}  // namespace
+}  // namespace pallamore

@@ -1,0 +1,290 @@
+// The content patcher: the off-device fallback end to end against a local server (version
+// document, list document, files), its failures, and the phone path through the plugin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "engine/scene/world.hpp"
+#include "engine/system/file_system.hpp"
+#include "engine/system/platform_info.hpp"
+#include "platform/content_files.hpp"
+#include "platform/kobal_game_patcher.hpp"
+#include "platform/platform_settings.hpp"
+#include "tests/platform/support/local_http_server.hpp"
+#include "tests/platform/support/recording_native_bridge.hpp"
+
+namespace pallamore {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using test::LocalHttpServer;
+
+std::string Md5Of(const std::string& text) {
+    return Md5Hex({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+// The login manager's list filter: every entry becomes {checksum, url, localpath = name}.
+std::string Filter(const std::string& list) {
+    json answer = json::array();
+    const json document = json::parse(list);
+    for (const auto& entry : document["file"]) {
+        json item;
+        item["checksum"] = entry.contains("md5") ? entry["md5"] : json(nullptr);
+        item["url"] = entry.contains("url") ? entry["url"] : json(nullptr);
+        item["localpath"] = entry.contains("name") ? entry["name"] : json(nullptr);
+        answer.push_back(item);
+    }
+    return answer.dump(2);
+}
+
+class PatcherTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        mFolder = fs::temp_directory_path() /
+                  ("pallamore-patcher-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+        mData = std::make_unique<engine::ScopedDataFolder>(mFolder);
+
+        const std::string port = std::to_string(mServer.Port());
+        PlatformSettings::Reset();
+        PlatformSettings::Get().contentScheme = "http";
+        PlatformSettings::Get().contentDomain = "content.test:" + port;
+        HttpTransport::Options options;
+        options.resolve = {"fs.content.test:" + port + ":127.0.0.1"};
+        HttpTransport::SetShared(std::make_shared<HttpTransport>(options));
+
+        engine::GameObject& login = engine::GameObject::Create("LoginManager(Singleton)");
+        mPatcher = &login.AddComponent<KobalGamePatcher>();
+        mFallback = &login.AddComponent<KobalGamePatcherDummyImpl>();
+        mPatcher->SetOnCheckToBeUpdatedFileEngine(Filter);
+        mPatcher->SetOnDownloadStatus([this](float p) { mStatuses.push_back(p); });
+        mPatcher->SetOnPatchComplete([this] { ++mCompleted; });
+        mPatcher->SetOnPatchFailed([this](const std::string& why) { mFailure = why; });
+
+        ServeFiles({{"gamedata_v6.pb", "game data"},
+                    {"string.en.pb", "strings"},
+                    {"notes.txt", "readme"}});
+    }
+    void TearDown() override {
+        HttpTransport::SetShared(nullptr);
+        PlatformSettings::Reset();
+        mData.reset();
+        fs::remove_all(mFolder);
+    }
+
+    // Version document -> list document -> the files, all on the local server.
+    void ServeFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+        json list;
+        list["file"] = json::array();
+        for (const auto& [name, content] : files) {
+            mServer.Serve("/files/" + name, content);
+            list["file"].push_back({{"md5", Md5Of(content)},
+                                    {"name", name},
+                                    {"url", mServer.Url("/files/" + name)},
+                                    {"size", content.size()},
+                                    {"version", 1}});
+        }
+        mList = list;
+        mServer.Serve("/list", json{{"data", list}}.dump());
+        mServer.Serve("/app/version/pallamore_android_gals",
+                      json{{"listdata", {{"url", mServer.Url("/list")}}}}.dump());
+    }
+
+    void Run() {
+        mPatcher->InitPatcher("pallamore_android", "app", std::string("fs"));
+        for (int i = 0; i < 3000 && mCompleted == 0 && !mFailure; ++i) {
+            mWorld.Step(1.0 / 30);
+            std::this_thread::sleep_for(1ms);
+        }
+        for (int i = 0; i < 5; ++i) {
+            mWorld.Step(1.0 / 30);
+        }
+    }
+
+    engine::World mWorld;
+    LocalHttpServer mServer;
+    fs::path mFolder;
+    std::unique_ptr<engine::ScopedDataFolder> mData;
+    KobalGamePatcher* mPatcher = nullptr;
+    KobalGamePatcherDummyImpl* mFallback = nullptr;
+    json mList;
+    std::vector<float> mStatuses;
+    int mCompleted = 0;
+    std::optional<std::string> mFailure;
+};
+
+TEST_F(PatcherTest, FallbackFetchesStoresAndAnswersPathsAndChecksums) {
+    Run();
+    ASSERT_FALSE(mFailure) << *mFailure;
+    EXPECT_EQ(mCompleted, 1);
+    EXPECT_EQ(mStatuses, (std::vector<float>{0.0f, 25.0f, 50.0f, 75.0f, 100.0f}));
+    EXPECT_EQ(mServer.CountFor("/app/version/pallamore_android_gals"), 1u);
+    EXPECT_EQ(json::parse(mPatcher->GetListConfig()), mList);
+
+    for (const auto& entry : mList["file"]) {
+        const std::string url = entry["url"];
+        const std::string path = mPatcher->GetPatchFilePath(url);
+        EXPECT_EQ(fs::path(path), mFolder / "patch" / entry["name"].get<std::string>());
+        EXPECT_TRUE(mPatcher->IsPatchFileExist(url));
+        EXPECT_EQ(mPatcher->CalcMD5(path), entry["md5"].get<std::string>());
+    }
+    EXPECT_EQ(mPatcher->GetPatchFilePath("http://127.0.0.1/unlisted.pb"), "");
+    EXPECT_FALSE(mPatcher->IsPatchFileExist("http://127.0.0.1/unlisted.pb"));
+    EXPECT_EQ(mPatcher->CalcMD5((mFolder / "none").string()), "");
+}
+
+TEST_F(PatcherTest, AnEmptyListReportsZeroAndHundred) {
+    ServeFiles({});
+    Run();
+    EXPECT_EQ(mCompleted, 1);
+    EXPECT_EQ(mStatuses, (std::vector<float>{0.0f, 100.0f}));
+}
+
+TEST_F(PatcherTest, FailuresAreReportedAsFailuresNotAsCompletedRuns) {
+    struct Case {
+        const char* name;
+        std::function<void(PatcherTest&)> breakIt;
+        std::vector<float> statuses;
+        bool listKnown;
+    };
+    const Case cases[] = {
+        {"version missing",
+         [](PatcherTest& t) { t.mServer.Serve("/app/version/pallamore_android_gals", "", 404); },
+         {0.0f},
+         false},
+        {"version without list url",
+         [](PatcherTest& t) { t.mServer.Serve("/app/version/pallamore_android_gals", "{}"); },
+         {0.0f},
+         false},
+        {"list not an object",
+         [](PatcherTest& t) { t.mServer.Serve("/list", "[1]"); },
+         {0.0f},
+         false},
+        {"file missing",
+         [](PatcherTest& t) { t.mServer.Serve("/files/string.en.pb", "gone", 404); },
+         {0.0f, 25.0f},
+         true},
+        {"wrong checksum",
+         [](PatcherTest& t) { t.mServer.Serve("/files/string.en.pb", "tampered"); },
+         {0.0f, 25.0f},
+         true},
+        {"name escaping the folder",
+         [](PatcherTest& t) {
+             t.ServeFiles({{"gamedata_v6.pb", "game data"}, {"../evil.pb", "x"}});
+         },
+         {0.0f, 1.0f / 3.0f * 100.0f},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServeFiles({{"gamedata_v6.pb", "game data"},
+                    {"string.en.pb", "strings"},
+                    {"notes.txt", "readme"}});
+        fs::remove_all(mFolder / "patch");
+        mStatuses.clear();
+        mCompleted = 0;
+        mFailure.reset();
+        c.breakIt(*this);
+        Run();
+        EXPECT_TRUE(mFailure.has_value());
+        EXPECT_EQ(mCompleted, 0);
+        EXPECT_EQ(mStatuses, c.statuses);
+        EXPECT_EQ(mPatcher->GetListConfig().empty(), !c.listKnown);
+        EXPECT_FALSE(mFallback->IsRunning());
+        EXPECT_FALSE(fs::exists(mFolder / "patch" / "string.en.pb"));
+        EXPECT_FALSE(fs::exists(mFolder / "evil.pb"));
+    }
+}
+
+TEST_F(PatcherTest, VersionUrlWordsAndAStartWithoutPrefix) {
+    mPatcher->InitPatcher("cms_android", "app-7", std::nullopt);
+    EXPECT_EQ(KobalGamePatcher::CmsId(), "cms_android");
+    EXPECT_EQ(KobalGamePatcher::AppId(), "app-7");
+    EXPECT_FALSE(mFallback->IsRunning());
+    EXPECT_EQ(mFallback->VersionUrl(), "");
+
+    struct Case {
+        const char* cmsId;
+        bool phone;
+        const char* url;
+    };
+    const std::string base =
+        "http://fs.content.test:" + std::to_string(mServer.Port()) + "/app/version/";
+    for (const Case c :
+         {Case{"x_android", true, "x_android_gals"}, Case{"x_android", false, "x_android_galtab"},
+          Case{"x_ios", true, "x_ios_iphone"}, Case{"x_ios", false, "x_ios_ipad"},
+          Case{"x_web", true, "x_web_"}}) {
+        mFallback->setUsePhoneConfiguration(c.phone);
+        mPatcher->InitPatcher(c.cmsId, "app", std::string("fs"));
+        EXPECT_EQ(mFallback->VersionUrl(), base + c.url) << c.cmsId;
+    }
+}
+
+TEST_F(PatcherTest, RepliesForwardToTheDelegates) {
+    std::vector<bool> popups;
+    mPatcher->SetOnEventPopupClosed([&](bool b) { popups.push_back(b); });
+    for (const char* text : {"1", "0", "true", ""}) {
+        mPatcher->onVyPatcherEventPopupClosed(text);
+    }
+    EXPECT_EQ(popups, (std::vector<bool>{true, false, false, false}));
+
+    mPatcher->onVyPatcherDownloadStatus("42.5");
+    mPatcher->onVyPatcherDownloadStatus("not a number");
+    EXPECT_EQ(mStatuses, (std::vector<float>{42.5f}));
+}
+
+TEST(PatcherOnThePhone, CallsThePluginAndTakesItsRepliesByMessage) {
+    engine::ScopedPlatformOverride android(engine::Platform::Android);
+    auto bridge = std::make_shared<test::RecordingNativeBridge>();
+    SetNativeBridge(bridge);
+    engine::World world;
+    engine::GameObject& login = engine::GameObject::Create("LoginManager(Singleton)");
+    KobalGamePatcher& patcher = login.AddComponent<KobalGamePatcher>();
+    login.AddComponent<KobalGamePatcherDummyImpl>();
+    patcher.SetOnCheckToBeUpdatedFileEngine(Filter);
+    int completed = 0;
+    patcher.SetOnPatchComplete([&] { ++completed; });
+
+    patcher.InitPatcher("c_android", "a", std::string("fs"));
+    patcher.SetEngineMode(true);
+    bridge->Answer("getPatchFilePath", std::string("/sdcard/x.pb"));
+    EXPECT_EQ(patcher.GetPatchFilePath("http://h/x.pb"), "/sdcard/x.pb");
+
+    const std::string list = R"({"file":[{"md5":"aa","name":"a.pb","url":"http://h/a.pb"}]})";
+    test::RecordingNativeBridge::Reply("LoginManager(Singleton)",
+                                       "onVyPatcherCheckToBeUpdatedFileEngine", list);
+    test::RecordingNativeBridge::Reply("LoginManager(Singleton)", "onVyPatcherPatchComplete");
+    EXPECT_EQ(completed, 0);  // replies arrive between frames, on the main thread
+    world.Step(1.0 / 30);
+    EXPECT_EQ(completed, 1);
+
+    using test::TextArg;
+    const auto calls = bridge->Calls();
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[0].method, "setEngineListener");
+    EXPECT_EQ(calls[0].args, (std::vector<NativeArg>{TextArg("LoginManager(Singleton)")}));
+    EXPECT_EQ(calls[1].method, "initPatcher");
+    EXPECT_EQ(
+        calls[1].args,
+        (std::vector<NativeArg>{TextArg(R"({"cmsId":"c_android","appId":"a","dnsPrefix":"fs"})")}));
+    EXPECT_EQ(calls[2].method, "setEngineMode");
+    EXPECT_EQ(calls[2].args, (std::vector<NativeArg>{true}));
+    EXPECT_EQ(calls[3].method, "getPatchFilePath");
+    EXPECT_EQ(calls[4].method, "resumeCheckToBeUpdatedFile");
+    EXPECT_EQ(calls[4].args, (std::vector<NativeArg>{NativeText(Filter(list))}));
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.form, test::RecordingNativeBridge::Form::Instance) << call.method;
+        EXPECT_EQ(call.className, "KobalGamePatcher") << call.method;
+    }
+    SetNativeBridge(nullptr);
+}
+
+}  // namespace
+}  // namespace pallamore

@@ -1,0 +1,121 @@
+// The platform's file-backed pieces: MD5 of content files, stored-name safety, the installation
+// device id and the analytics JSON-lines file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/system/file_system.hpp"
+#include "platform/content_files.hpp"
+#include "platform/device_id.hpp"
+#include "platform/web_log_sink.hpp"
+
+namespace pallamore {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlatformFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mFolder = fs::temp_directory_path() /
+                  ("pallamore-platform-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mFolder);
+        fs::create_directories(mFolder);
+    }
+    void TearDown() override { fs::remove_all(mFolder); }
+    void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    fs::path mFolder;
+};
+
+TEST(ContentFiles, Md5IsLowerCaseHexWithLeadingZerosKept) {
+    const std::string abc = "abc";
+    EXPECT_EQ(Md5Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
+              "900150983cd24fb0d6963f7d28e17f72");
+    // MD5("a") starts with the byte 0x0c: the leading zero digit stays.
+    const std::string a = "a";
+    EXPECT_EQ(Md5Hex({reinterpret_cast<const std::uint8_t*>(a.data()), a.size()}),
+              "0cc175b9c0f1b6a831c399e269772661");
+}
+
+TEST(ContentFiles, StoredNamesMustStayInsideTheFolder) {
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    for (const Case c :
+         {Case{"gamedata_v6.pb", true}, Case{"string.en.pb", true}, Case{"..", false},
+          Case{".", false}, Case{"", false}, Case{"../x.pb", false}, Case{"a/b.pb", false},
+          Case{"/etc/passwd", false}, Case{"a\\b.pb", false}, Case{"a\nb", false}}) {
+        EXPECT_EQ(IsSafeStoredName(c.name), c.safe) << c.name;
+    }
+}
+
+TEST_F(PlatformFiles, Md5OfFileIsEmptyForMissingOrEmptyPath) {
+    Write(mFolder / "f.pb", "abc");
+    EXPECT_EQ(Md5OfFile(mFolder / "f.pb"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(Md5OfFile(mFolder / "missing.pb"), "");
+    EXPECT_EQ(Md5OfFile(""), "");
+    EXPECT_EQ(Md5OfFile(mFolder), "");
+}
+
+TEST_F(PlatformFiles, DeviceIdIsCreatedOnceAndKeptAcrossRuns) {
+    const std::string id = InstallationDeviceIdIn(mFolder);
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(InstallationDeviceIdIn(mFolder), id);
+    // What a later run reads: the kept file.
+    EXPECT_EQ(engine::ReadAllText(mFolder / "device_id").value_or(""), id);
+
+    const fs::path other = mFolder / "other";
+    fs::create_directories(other);
+    EXPECT_NE(InstallationDeviceIdIn(other), id);
+}
+
+TEST_F(PlatformFiles, DeviceIdOfAnotherInstallationIsReadBackAndABrokenOneKeptAside) {
+    const fs::path good = mFolder / "good";
+    const fs::path bad = mFolder / "bad";
+    fs::create_directories(good);
+    fs::create_directories(bad);
+    Write(good / "device_id", "0123456789abcdef0123456789abcdef\n");
+    Write(bad / "device_id", "not an id");
+    EXPECT_EQ(InstallationDeviceIdIn(good), "0123456789abcdef0123456789abcdef");
+    const std::string fresh = InstallationDeviceIdIn(bad);
+    EXPECT_EQ(fresh.size(), 32u);
+    EXPECT_EQ(engine::ReadAllText(bad / "device_id.corrupt").value_or(""), "not an id");
+}
+
+TEST_F(PlatformFiles, AnalyticsFileKeepsEventsInOrderAndRotatesOnce) {
+    const fs::path path = mFolder / "analytics.jsonl";
+    const WebLogEvent first{"levelup_restaurant", {{"uid", "7"}, {"lev", "2"}}};
+    const WebLogEvent second{"tts", {{"stime", "4"}}};
+    const WebLogEvent third{"quote\"d", {{"k\n", "v\xff"}}};
+    {
+        JsonLinesWebLogFile file(path, 1 << 20);
+        file.Write(first);
+        file.Write(second);
+    }
+    EXPECT_EQ(JsonLinesWebLogFile::ReadAll(path), (std::vector<WebLogEvent>{first, second}));
+    EXPECT_EQ(JsonLinesWebLogFile::FormatLine(first, "2026-12-25 10:00:00"),
+              R"({"time":"2026-12-25 10:00:00","event":"levelup_restaurant",)"
+              R"("args":{"uid":"7","lev":"2"}})");
+
+    // A bound smaller than two lines: each write rotates the one before it away.
+    JsonLinesWebLogFile small(mFolder / "small.jsonl", 120);
+    small.Write(first);
+    small.Write(second);
+    small.Write(third);
+    const auto kept = JsonLinesWebLogFile::ReadAll(mFolder / "small.jsonl");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], second);
+    EXPECT_EQ(kept[1].eventId, third.eventId);
+    EXPECT_FALSE(fs::exists(mFolder / "small.jsonl.2"));
+}
+
+}  // namespace
+}  // namespace pallamore

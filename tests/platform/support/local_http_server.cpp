@@ -1,0 +1,295 @@
+#include "tests/platform/support/local_http_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <stdexcept>
+
+namespace pallamore::test {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+std::string Trim(std::string_view text) {
+    std::size_t b = 0;
+    std::size_t e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\t')) {
+        ++b;
+    }
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) {
+        --e;
+    }
+    return std::string(text.substr(b, e - b));
+}
+
+const char* Reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
+    }
+}
+
+void SendAll(int fd, const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const {
+    const std::string wanted = Lower(name);
+    for (const auto& [key, value] : headers) {
+        if (Lower(key) == wanted) {
+            return value;
+        }
+    }
+    return "";
+}
+
+bool RecordedRequest::HasHeader(std::string_view name) const {
+    const std::string wanted = Lower(name);
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto& header) { return Lower(header.first) == wanted; });
+}
+
+LocalHttpServer::LocalHttpServer() {
+    mListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (mListenFd < 0) {
+        throw std::runtime_error("LocalHttpServer: socket failed");
+    }
+    const int yes = 1;
+    ::setsockopt(mListenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(mListenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(mListenFd, 64) != 0) {
+        ::close(mListenFd);
+        throw std::runtime_error("LocalHttpServer: bind/listen on 127.0.0.1 failed");
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(mListenFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    mPort = ntohs(addr.sin_port);
+    mAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+LocalHttpServer::~LocalHttpServer() {
+    Stop();
+}
+
+std::string LocalHttpServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(mPort);
+}
+
+std::string LocalHttpServer::Url(std::string_view path) const {
+    return BaseUrl() + std::string(path);
+}
+
+void LocalHttpServer::Script(const std::string& path, std::vector<ScriptedResponse> responses) {
+    std::lock_guard lock(mMutex);
+    mScripts[path] = std::move(responses);
+    mUsed[path] = 0;
+}
+
+void LocalHttpServer::Serve(const std::string& path, std::string body, int status) {
+    Script(path,
+           {ScriptedResponse{status, std::move(body), {}, std::chrono::milliseconds{0}, false}});
+}
+
+std::vector<RecordedRequest> LocalHttpServer::Requests() const {
+    std::lock_guard lock(mMutex);
+    return mRequests;
+}
+
+std::vector<RecordedRequest> LocalHttpServer::RequestsFor(std::string_view path) const {
+    std::lock_guard lock(mMutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& request : mRequests) {
+        if (request.path == path) {
+            out.push_back(request);
+        }
+    }
+    return out;
+}
+
+std::size_t LocalHttpServer::CountFor(std::string_view path) const {
+    return RequestsFor(path).size();
+}
+
+bool LocalHttpServer::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mMutex);
+    return mCv.wait_for(lock, timeout, [&] { return mRequests.size() >= count; });
+}
+
+void LocalHttpServer::Stop() {
+    {
+        std::lock_guard lock(mMutex);
+        if (mStopping) {
+            return;
+        }
+        mStopping = true;
+        for (int fd : mOpenFds) {
+            ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+    mCv.notify_all();
+    ::shutdown(mListenFd, SHUT_RDWR);
+    if (mAcceptThread.joinable()) {
+        mAcceptThread.join();
+    }
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard lock(mMutex);
+        connections.swap(mConnections);
+    }
+    for (auto& connection : connections) {
+        connection.join();
+    }
+    ::close(mListenFd);
+}
+
+void LocalHttpServer::AcceptLoop() {
+    for (;;) {
+        pollfd pfd{mListenFd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, 100);
+        {
+            std::lock_guard lock(mMutex);
+            if (mStopping) {
+                return;
+            }
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        std::lock_guard lock(mMutex);
+        if (mStopping) {
+            ::close(fd);
+            return;
+        }
+        mOpenFds.push_back(fd);
+        mConnections.emplace_back([this, fd] { Handle(fd); });
+    }
+}
+
+ScriptedResponse LocalHttpServer::Next(const std::string& path) {
+    auto it = mScripts.find(path);
+    if (it == mScripts.end() || it->second.empty()) {
+        return ScriptedResponse{404, "not found", {}, std::chrono::milliseconds{0}, false};
+    }
+    std::size_t& used = mUsed[path];
+    const std::size_t index = std::min(used, it->second.size() - 1);
+    ++used;
+    return it->second[index];
+}
+
+void LocalHttpServer::Handle(int fd) {
+    std::string data;
+    char buffer[4096];
+    std::size_t headerEnd = std::string::npos;
+    RecordedRequest request;
+    bool complete = false;
+    std::size_t contentLength = 0;
+    while (!complete) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            break;
+        }
+        data.append(buffer, static_cast<std::size_t>(n));
+        if (headerEnd == std::string::npos) {
+            headerEnd = data.find("\r\n\r\n");
+            if (headerEnd == std::string::npos) {
+                continue;
+            }
+            std::size_t lineEnd = data.find("\r\n");
+            const std::string requestLine = data.substr(0, lineEnd);
+            const std::size_t sp1 = requestLine.find(' ');
+            const std::size_t sp2 = requestLine.find(' ', sp1 + 1);
+            request.method = requestLine.substr(0, sp1);
+            request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+            request.path = request.target.substr(0, request.target.find('?'));
+            std::size_t pos = lineEnd + 2;
+            while (pos < headerEnd) {
+                const std::size_t end = data.find("\r\n", pos);
+                const std::string line = data.substr(pos, end - pos);
+                const std::size_t colon = line.find(':');
+                if (colon != std::string::npos) {
+                    request.headers.emplace_back(Trim(line.substr(0, colon)),
+                                                 Trim(line.substr(colon + 1)));
+                }
+                pos = end + 2;
+            }
+            const std::string length = request.Header("Content-Length");
+            contentLength = length.empty() ? 0 : std::stoul(length);
+        }
+        if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength) {
+            request.body = data.substr(headerEnd + 4, contentLength);
+            complete = true;
+        }
+    }
+    ScriptedResponse response;
+    bool stopped = false;
+    if (complete) {
+        std::unique_lock lock(mMutex);
+        response = Next(request.path);
+        mRequests.push_back(request);
+        mCv.notify_all();
+        if (response.delay.count() > 0) {
+            stopped = mCv.wait_for(lock, response.delay, [this] { return mStopping; });
+        }
+    }
+    if (complete && !stopped && !response.dropConnection) {
+        std::string out =
+            "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
+        out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        out += "Connection: close\r\n";
+        for (const auto& [name, value] : response.headers) {
+            out += name + ": " + value + "\r\n";
+        }
+        out += "\r\n";
+        out += response.body;
+        SendAll(fd, out);
+    }
+    std::lock_guard lock(mMutex);
+    mOpenFds.erase(std::remove(mOpenFds.begin(), mOpenFds.end(), fd), mOpenFds.end());
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+}
+
+}  // namespace pallamore::test

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace pallamore::test {
+
+// One scripted answer of the local test server.
+struct ScriptedResponse {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Wait this long before answering (a stop of the server cuts the wait short).
+    std::chrono::milliseconds delay{0};
+    // Close the connection without any answer (after the delay).
+    bool dropConnection = false;
+};
+
+// One request as the server received it.
+struct RecordedRequest {
+    std::string method;
+    std::string target;  // as sent: path and query
+    std::string path;    // target without the query
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The value of the first header with this name (case-insensitive), or "" when absent.
+    std::string Header(std::string_view name) const;
+    bool HasHeader(std::string_view name) const;
+};
+
+// A small scripted HTTP/1.1 server for tests. It listens on 127.0.0.1 on an ephemeral port,
+// answers each connection's single request from the script of the request's path and closes the
+// connection. Every request is recorded. Unscripted paths get 404.
+//
+//   LocalHttpServer server;
+//   server.Script("/v", {{.status = 503}, {.status = 503}, {.status = 200, .body = "ok"}});
+//   ... GET server.Url("/v") three times: 503, 503, 200 (the last answer then repeats)
+class LocalHttpServer {
+  public:
+    LocalHttpServer();
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    std::uint16_t Port() const { return mPort; }
+    // "http://127.0.0.1:<port>"
+    std::string BaseUrl() const;
+    // BaseUrl() + path; `path` starts with "/".
+    std::string Url(std::string_view path) const;
+
+    // Answers for `path`, used in order; the last one repeats for every later request.
+    void Script(const std::string& path, std::vector<ScriptedResponse> responses);
+    // Shorthand: always answer `status` with `body`.
+    void Serve(const std::string& path, std::string body, int status = 200);
+
+    std::vector<RecordedRequest> Requests() const;
+    std::vector<RecordedRequest> RequestsFor(std::string_view path) const;
+    std::size_t CountFor(std::string_view path) const;
+    // Waits until at least `count` requests were received (all paths); false on time-out.
+    bool WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
+
+    // Stops accepting, cuts delays short and joins every connection. Called by the destructor.
+    void Stop();
+
+  private:
+    void AcceptLoop();
+    void Handle(int fd);
+    ScriptedResponse Next(const std::string& path);
+
+    int mListenFd = -1;
+    std::uint16_t mPort = 0;
+    std::thread mAcceptThread;
+
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mCv;
+    bool mStopping = false;
+    std::map<std::string, std::vector<ScriptedResponse>> mScripts;
+    std::map<std::string, std::size_t> mUsed;
+    std::vector<RecordedRequest> mRequests;
+    std::vector<std::thread> mConnections;
+    std::vector<int> mOpenFds;
+};
+
+}  // namespace pallamore::test

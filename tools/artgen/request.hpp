@@ -1,0 +1,14 @@
+#pragma once
+
+#include "tools/artgen/art.hpp"
+#include "tools/pallamore-data/content.hpp"
+
+namespace pallamore::art {
+
+// The sprites the interface sets by name, whatever the content holds.
+const std::vector<std::string>& InterfaceSprites();
+
+// Every asset the content names, sorted into its file or atlas, without duplicates.
+ArtRequest RequestFor(const content::Content& content);
+
+}  // namespace pallamore::art

@@ -1,0 +1,208 @@
+// pallamore-data: the content tool. Compiles the authored content into the game's data files,
+// checks it, and prints or writes any record of the data model as JSON for support and tests.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tools/pallamore-data/compile.hpp"
+#include "tools/pallamore-data/content.hpp"
+#include "tools/pallamore-data/record_json.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pallamore::content::Json;
+
+int Usage() {
+    std::cerr << "usage:\n"
+                 "  pallamore-data build CONTENT_DIR OUT_DIR [--assets ASSETS_DIR]\n"
+                 "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, OUT_DIR/string_forbidden.pb\n"
+                 "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR]\n"
+                 "  pallamore-data decode TYPE FILE        prints the record as JSON\n"
+                 "  pallamore-data encode TYPE JSON_FILE OUT_FILE\n";
+    return 2;
+}
+
+bool ReadBytes(const fs::path& path, std::vector<std::uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Writes through a temporary file in the same folder and a rename, so that a reader never sees
+// a half-written file and a failed write leaves the old file in place.
+bool WriteAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    const fs::path temp = path.string() + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = temp.string() + ": cannot be created";
+            return false;
+        }
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            error = temp.string() + ": write failed";
+            out.close();
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        error = path.string() + ": " + ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// Splits off "--assets DIR" from the arguments.
+std::optional<fs::path> TakeAssets(std::vector<std::string>& args, bool& bad) {
+    std::optional<fs::path> assets;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--assets") {
+            if (i + 1 >= args.size()) {
+                bad = true;
+                return std::nullopt;
+            }
+            assets = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            break;
+        }
+    }
+    return assets;
+}
+
+int RunCheck(const fs::path& contentDir, const pallamore::content::CheckOptions& options) {
+    const auto content = pallamore::content::LoadContent(contentDir);
+    const auto problems = pallamore::content::CheckContent(content, options);
+    for (const std::string& problem : problems) {
+        std::cerr << problem << "\n";
+    }
+    if (!problems.empty()) {
+        std::cerr << problems.size() << " problem(s) in " << contentDir.string() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int RunBuild(const fs::path& contentDir, const fs::path& outDir, const pallamore::content::CheckOptions& options) {
+    const auto content = pallamore::content::LoadContent(contentDir);
+    const auto output = pallamore::content::BuildContent(content, options);
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (ec) {
+        std::cerr << outDir.string() << ": " << ec.message() << "\n";
+        return 1;
+    }
+    std::vector<std::pair<fs::path, const std::vector<std::uint8_t>*>> files;
+    files.emplace_back(outDir / "gamedata.pb", &output.gameData);
+    for (const auto& [language, bytes] : output.strings) {
+        files.emplace_back(outDir / ("string." + language + ".pb"), &bytes);
+    }
+    files.emplace_back(outDir / "string_forbidden.pb", &output.forbidden);
+    for (const auto& [path, bytes] : files) {
+        std::string error;
+        if (!WriteAtomically(path, *bytes, error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int RunDecode(const std::string& type, const fs::path& file) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadBytes(file, bytes)) {
+        std::cerr << file.string() << ": cannot be read\n";
+        return 1;
+    }
+    auto json = pallamore::content::DecodeToJson(type, bytes);
+    if (!json) {
+        std::cerr << file.string() << ": " << json.Error() << "\n";
+        return 1;
+    }
+    std::cout << json->dump(2) << "\n";
+    return 0;
+}
+
+int RunEncode(const std::string& type, const fs::path& jsonFile, const fs::path& outFile) {
+    std::vector<std::uint8_t> text;
+    if (!ReadBytes(jsonFile, text)) {
+        std::cerr << jsonFile.string() << ": cannot be read\n";
+        return 1;
+    }
+    Json json;
+    try {
+        json = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        std::cerr << jsonFile.string() << ": malformed JSON: " << error.what() << "\n";
+        return 1;
+    }
+    auto bytes = pallamore::content::EncodeFromJson(type, json);
+    if (!bytes) {
+        std::cerr << jsonFile.string() << ": " << bytes.Error() << "\n";
+        return 1;
+    }
+    std::string error;
+    if (!WriteAtomically(outFile, *bytes, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        return Usage();
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    try {
+        bool bad = false;
+        pallamore::content::CheckOptions options;
+        options.assets = TakeAssets(args, bad);
+        if (bad) {
+            return Usage();
+        }
+        if (command == "build" && args.size() == 2) {
+            return RunBuild(args[0], args[1], options);
+        }
+        if (command == "check" && args.size() == 1) {
+            return RunCheck(args[0], options);
+        }
+        if (command == "decode" && args.size() == 2 && !options.assets) {
+            return RunDecode(args[0], args[1]);
+        }
+        if (command == "encode" && args.size() == 3 && !options.assets) {
+            return RunEncode(args[0], args[1], args[2]);
+        }
+        return Usage();
+    } catch (const pallamore::content::ContentError& error) {
+        std::cerr << error.what() << (std::string(error.what()).ends_with("\n") ? "" : "\n");
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "pallamore-data: " << error.what() << "\n";
+        return 1;
+    }
+}
