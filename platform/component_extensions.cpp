@@ -2,32 +2,34 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
+#include <deque>
 
 #include "engine/scene/world.hpp"
+#include "engine/system/log.hpp"
+#include "engine/ui/button.hpp"
 
 namespace pallamore {
 
 namespace {
 
-std::mutex gAdapterMutex;
-std::vector<ButtonAdapter>& Adapters() {
-    static std::vector<ButtonAdapter> adapters;
-    return adapters;
+// The UI kit's button of an object, or null.
+engine::Button* ButtonOf(engine::GameObject& object) {
+    return object.GetComponent<engine::Button>();
 }
 
-bool AddToButton(engine::GameObject& object, const ClickBinding& binding) {
-    std::vector<ButtonAdapter> adapters;
-    {
-        std::lock_guard lock(gAdapterMutex);
-        adapters = Adapters();
+// A click entry that never passes the pressed object, whatever the method takes.
+void AddWithoutArgument(engine::Button& button, engine::Component& caller,
+                        std::string_view methodName) {
+    if (caller.Type().FindMethod(methodName) == nullptr) {
+        return;  // nothing to call: the click stays without effect
     }
-    for (const auto& adapter : adapters) {
-        if (adapter(object, binding)) {
-            return true;
-        }
-    }
-    return false;
+    button.OnClick().AddCallback(
+        [target = engine::Handle<engine::Component>(&caller), method = std::string(methodName)] {
+            engine::Component* component = target.Get();
+            if (component != nullptr && !component->IsDestroyPending()) {
+                component->CallMethod(method, nullptr);
+            }
+        });
 }
 
 std::string TrimLower(std::string_view text) {
@@ -60,32 +62,6 @@ void FindLast(const engine::GameObject& node, std::string_view name, const std::
 
 }  // namespace
 
-void ClickBinding::Invoke() const {
-    engine::Component* component = target.Get();
-    if (component == nullptr || component->Type().FindMethod(method) == nullptr) {
-        return;
-    }
-    component->CallMethod(method, argument.Get());
-}
-
-void ClickList::Add(ClickBinding binding) {
-    if (std::find(mEntries.begin(), mEntries.end(), binding) == mEntries.end()) {
-        mEntries.push_back(std::move(binding));
-    }
-}
-
-void ClickList::Invoke() const {
-    const std::vector<ClickBinding> entries = mEntries;
-    for (const auto& entry : entries) {
-        entry.Invoke();
-    }
-}
-
-void RegisterButtonAdapter(ButtonAdapter adapter) {
-    std::lock_guard lock(gAdapterMutex);
-    Adapters().push_back(std::move(adapter));
-}
-
 void ComponentExtensions::SetBtnHandler(engine::Component& caller, std::string_view childPath,
                                         std::string_view methodName) {
     engine::GameObject* child = caller.Owner().FindChild(childPath);
@@ -100,22 +76,16 @@ void ComponentExtensions::SetBtnHandler(engine::Component& caller, engine::GameO
     if (child == nullptr) {
         return;
     }
-    ClickBinding binding;
-    binding.target = &caller;
-    binding.method = std::string(methodName);
-    const engine::ButtonBinding rule = caller.Type().BindButton(methodName);
-    if (rule && rule.passesButtonObject) {
-        binding.argument = child;
+    if (engine::Button* button = ButtonOf(*child)) {
+        button->AddClick(caller, methodName);
     }
-    AddToButton(*child, binding);
 }
 
 void ComponentExtensions::SetBtnHandlerForSelf(engine::Component& caller,
                                                std::string_view methodName) {
-    ClickBinding binding;
-    binding.target = &caller;
-    binding.method = std::string(methodName);
-    AddToButton(caller.Owner(), binding);
+    if (engine::Button* button = ButtonOf(caller.Owner())) {
+        AddWithoutArgument(*button, caller, methodName);
+    }
 }
 
 void ComponentExtensions::SetBtnHandlerForSceneObject(engine::Component& caller,
@@ -126,10 +96,76 @@ void ComponentExtensions::SetBtnHandlerForSceneObject(engine::Component& caller,
     if (object == nullptr) {
         return;
     }
-    ClickBinding binding;
-    binding.target = &caller;
-    binding.method = std::string(methodName);
-    AddToButton(*object, binding);
+    if (engine::Button* button = ButtonOf(*object)) {
+        AddWithoutArgument(*button, caller, methodName);
+    }
+}
+
+namespace {
+
+// Ends an effect clone a fixed time after it was made.
+class EffectLifetime : public engine::Component {
+  public:
+    static constexpr const char* kTypeName = "KobalGameLib.EffectLifetime";
+    static constexpr double kSeconds = 5.0;
+
+  protected:
+    void OnStart() override { StartTask(Expire()); }
+
+  private:
+    engine::Task Expire() {
+        co_await engine::WaitSeconds{kSeconds};
+        Owner().Destroy();
+    }
+};
+
+}  // namespace
+
+engine::GameObject* ComponentExtensions::InstantiateEffect(engine::Component& caller,
+                                                           const engine::GameObject* effect,
+                                                           engine::Vec3 position, float scale) {
+    if (effect == nullptr) {
+        return nullptr;
+    }
+    engine::GameObject* clone = caller.GetWorld().Clone(*effect, nullptr);
+    if (clone == nullptr) {
+        return nullptr;
+    }
+    clone->SetPosition(position);
+    if (scale != 1.0f) {
+        clone->SetLocalScale({scale, scale, scale});
+    }
+    clone->AddComponent<EffectLifetime>();
+    return clone;
+}
+
+void ComponentExtensions::SendMessageRecursive(std::string_view message, engine::GameObject& root,
+                                               engine::GameObject* argument,
+                                               SendMessageOptions options) {
+    std::deque<engine::Handle<engine::GameObject>> queue{engine::Handle<engine::GameObject>(&root)};
+    while (!queue.empty()) {
+        engine::GameObject* node = queue.front().Get();
+        queue.pop_front();
+        if (node == nullptr) {
+            continue;  // destroyed by an earlier receiver
+        }
+        const std::vector<engine::GameObject*> children = node->Children();
+        for (engine::GameObject* child : children) {
+            queue.emplace_back(child);
+            bool received = false;
+            for (std::size_t i = 0; i < child->ComponentCount(); ++i) {
+                engine::Component* component = child->ComponentAt(i);
+                if (component != nullptr && component->Type().FindMethod(message) != nullptr) {
+                    component->CallMethod(message, argument);
+                    received = true;
+                }
+            }
+            if (!received && options == SendMessageOptions::RequireReceiver) {
+                engine::LogError("SendMessage " + std::string(message) + " has no receiver on \"" +
+                                 child->Name() + "\"");
+            }
+        }
+    }
 }
 
 engine::GameObject* HierarchyExtensions::FindChildRecursively(const engine::GameObject& node,

@@ -1,78 +1,23 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/scene/component.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/object.hpp"
+#include "engine/scene/vector3.hpp"
 
 namespace pallamore {
-
-// One entry of a button's click list: call `method` of `target` by name, passing `argument` when
-// the binding rule gave it one (the pressed button's own object).
-struct ClickBinding {
-    engine::Handle<engine::Component> target;
-    std::string method;
-    engine::Handle<engine::GameObject> argument;
-
-    // Calls the method; nothing when the target is gone or has no method of that name.
-    void Invoke() const;
-    bool operator==(const ClickBinding& other) const {
-        return target == other.target && method == other.method && argument == other.argument;
-    }
-};
-
-// A click list with the UI kit's add rule: adding an equal entry again keeps a single one.
-class ClickList {
-  public:
-    void Add(ClickBinding binding);
-    // Calls every entry in order (on a copy: a handler may change the list).
-    void Invoke() const;
-    const std::vector<ClickBinding>& Entries() const { return mEntries; }
-    void Clear() { mEntries.clear(); }
-
-  private:
-    std::vector<ClickBinding> mEntries;
-};
-
-// A button is any component that exposes a click list this way.
-template <typename B>
-concept Clickable = std::derived_from<B, engine::Component> && requires(B& button) {
-    { button.ClickEntries() } -> std::same_as<ClickList&>;
-};
-
-// How SetBtnHandler finds the button of an object: adapters tried in registration order; each
-// adds the binding to a button on `object` and returns true, or returns false when the object has
-// none of its kind. The UI kit's button registers its adapter once it exists.
-using ButtonAdapter = std::function<bool(engine::GameObject& object, const ClickBinding& binding)>;
-void RegisterButtonAdapter(ButtonAdapter adapter);
-
-// Registers a Clickable component type as a button kind (idempotent per type).
-template <Clickable B>
-void RegisterClickable() {
-    static const bool registered = [] {
-        RegisterButtonAdapter([](engine::GameObject& object, const ClickBinding& binding) {
-            B* button = object.GetComponent<B>();
-            if (button == nullptr) {
-                return false;
-            }
-            button->ClickEntries().Add(binding);
-            return true;
-        });
-        return true;
-    }();
-    (void)registered;
-}
 
 // Static helpers over scene components.
 class ComponentExtensions {
   public:
-    // Binds the click of the button on the descendant at `childPath` (below the caller's object)
-    // to the caller's method `methodName`. A missing child, or one without a button, is ignored.
-    // The pressed button's object is passed only to a non-public method taking one scene object.
+    // Binds the click of the UI kit's button on the descendant at `childPath` (below the caller's
+    // object) to the caller's method `methodName`. A missing child, or one without a button, is
+    // ignored; a name the caller's type does not register leaves the click without effect (the UI
+    // kit warns). The pressed button's object is passed only to a non-public method taking one
+    // scene object (the UI kit's binding rule); binding the same method twice keeps one entry.
     static void SetBtnHandler(engine::Component& caller, std::string_view childPath,
                               std::string_view methodName);
     static void SetBtnHandler(engine::Component& caller, engine::GameObject* child,
@@ -82,6 +27,21 @@ class ComponentExtensions {
     // The button on the first active scene object named `objectName`; no argument rule.
     static void SetBtnHandlerForSceneObject(engine::Component& caller, std::string_view objectName,
                                             std::string_view methodName);
+
+    // A clone of `effect` (none: none) at the world `position` with a uniform scale (applied when
+    // not 1), destroyed 5 seconds of game clock later. Rotation is not modelled by the scene.
+    static engine::GameObject* InstantiateEffect(engine::Component& caller,
+                                                 const engine::GameObject* effect,
+                                                 engine::Vec3 position, float scale = 1.0f);
+
+    enum class SendMessageOptions { RequireReceiver, DontRequireReceiver };
+    // Breadth first from `root` (not addressed itself): every descendant is sent the message,
+    // i.e. each of its components that registers a method of that name is called with
+    // `argument` (methods without parameter ignore it). With RequireReceiver a node without a
+    // receiver is reported in the engine log.
+    static void SendMessageRecursive(
+        std::string_view message, engine::GameObject& root, engine::GameObject* argument = nullptr,
+        SendMessageOptions options = SendMessageOptions::DontRequireReceiver);
 };
 
 class HierarchyExtensions {

@@ -132,7 +132,7 @@ BENCHMARK(SerializeLibprotobuf<UserDocument, User>)->Name("User/Encode/Libprotob
 
 // The console output, plus the best time per iteration of every benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -171,7 +171,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> mBest;
 };
 

@@ -18,14 +18,13 @@ constexpr int kResources = 10;
 constexpr int kSkills = 9;
 constexpr int kActiveSkills = 3;
 
-const char* const kCuisineNames[kCuisines] = {"korean",  "american", "japanese",
-                                              "italian", "dessert",  "chinese",
-                                              "thai",    "french",   "mexican"};
+const char* const kCuisineNames[kCuisines] = {
+    "korean", "american", "japanese", "italian", "dessert", "chinese", "thai", "french", "mexican"};
 
 // Field values as the content tool would write them: every value set is not its default, so that
 // both codecs write the same bytes for the same record.
 class Maker {
-public:
+  public:
     explicit Maker(std::uint32_t seed) : mRandom(seed) {}
 
     std::uint32_t Between(std::uint32_t low, std::uint32_t high) {
@@ -63,7 +62,7 @@ public:
         price->set_price(amount);
     }
 
-private:
+  private:
     std::mt19937 mRandom;
     std::uint32_t mNextUid = 1'000'001;
 };
@@ -242,8 +241,8 @@ void AddStores(Maker& maker, Protocol::MsgGameData& data) {
                     prob->set_uid(data.guests(static_cast<int>(maker.Between(0, 11))).uid());
                     prob->set_prob(maker.Weight());
                 }
-                const auto& food =
-                    data.foods(cuisine * kFoodsPerCuisine + static_cast<int>(lev * 5 / (levels + 1)));
+                const auto& food = data.foods(cuisine * kFoodsPerCuisine +
+                                              static_cast<int>(lev * 5 / (levels + 1)));
                 upgrade->set_food_sell(food.uid());
                 if (lev % 10 == 0) {
                     auto* condition = upgrade->mutable_levelup_condition();
@@ -288,7 +287,8 @@ void AddFloorsAndRegions(Maker& maker, Protocol::MsgGameData& data) {
             required->set_uid(data.regions(n - 2).uid());
             required->set_amount(10);
             region->set_required_revenue(maker.Between64(1'000'000, 1'000'000'000'000));
-            maker.Gold(region->mutable_cost(), maker.Between64(1'000'000, 1'000'000'000'000'000'000));
+            maker.Gold(region->mutable_cost(),
+                       maker.Between64(1'000'000, 1'000'000'000'000'000'000));
             maker.Gems(region->mutable_cost_quick(), maker.Between(500, 5000));
         }
         region->set_title(maker.Text(data, id + ".title"));
@@ -528,8 +528,8 @@ Protocol::MsgUser MakeEndOfContentUser(const Protocol::MsgGameData& data, std::u
     for (int i = 1; i <= 20; ++i) {
         auto* friendRecord = user.add_facebook_friends();
         friendRecord->set_name("Friend Number " + std::to_string(i));
-        friendRecord->set_photopath("/home/player/.local/share/pallamore/fb_" +
-                                    std::to_string(i) + ".jpg");
+        friendRecord->set_photopath("/home/player/.local/share/pallamore/fb_" + std::to_string(i) +
+                                    ".jpg");
         friendRecord->set_uid("fb_" + std::to_string(i));
     }
     user.set_facebook_friends_saved(true);

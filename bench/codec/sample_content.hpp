@@ -11,8 +11,8 @@
 
 namespace pallamore::bench {
 
-// A document of about 3 regions, 30 floors, 9 cuisines with 3 restaurants each (50 to 100 levels per
-// restaurant), 45 dishes with their levels, 50 chefs, quests, researches, settings and the uid
+// A document of about 3 regions, 30 floors, 9 cuisines with 3 restaurants each (50 to 100 levels
+// per restaurant), 45 dishes with their levels, 50 chefs, quests, researches, settings and the uid
 // table. The same seed gives the same document.
 Protocol::MsgGameData MakeSampleGameData(std::uint32_t seed);
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
@@ -65,6 +66,21 @@ struct Schema {
     static constexpr bool WiresFit() {
         return std::apply([](const auto&... defs) { return (WireFits(defs) && ...); }, kFields);
     }
+    // The most bytes the scalar fields from index I on can take; the writer reserves them at
+    // once instead of per field.
+    template <std::size_t I>
+    static constexpr std::size_t ScalarBytesFrom() {
+        if constexpr (I >= kCount) {
+            return 0;
+        } else {
+            using D = Def<I>;
+            constexpr auto& def = std::get<I>(kFields);
+            constexpr bool scalar = !D::kIsList && !D::kIsOptionalRecord &&
+                                    D::kKind != FieldKind::String && D::kKind != FieldKind::Record;
+            constexpr std::size_t tagBytes = def.number < 16 ? 1 : (def.number < 2048 ? 2 : 5);
+            return (scalar ? tagBytes + 10 : 0) + ScalarBytesFrom<I + 1>();
+        }
+    }
     static constexpr std::uint32_t kMaxNumber = MaxNumber();
     static_assert(Ascending(), "fields must be declared in ascending field number");
     static_assert(kMaxNumber <= 1000, "field numbers must stay small: they index a table");
@@ -97,74 +113,77 @@ struct WriteContext {
 };
 
 template <std::uint32_t Tag>
-inline void PutTag(wire::Writer& out) {
+inline std::uint8_t* PutTag(std::uint8_t* cursor) {
     if constexpr (Tag < 0x80) {
-        out.Ensure(1);
-        std::uint8_t* cursor = out.Cursor();
         *cursor = static_cast<std::uint8_t>(Tag);
-        out.Advance(cursor + 1);
+        return cursor + 1;
     } else {
-        out.PutVarint(Tag);
+        return wire::PutVarint(cursor, Tag);
     }
 }
 
 template <RecordType R>
 bool WriteBody(WriteContext& context, const R& record);
 
-template <class E, std::uint32_t Number, Wire W>
+// Writes one value with its field header. The buffer is made large enough once, and the bytes
+// are written through a local cursor.
+template <class E, std::uint32_t Number, Wire W, bool Reserved = false>
 inline bool WriteValue(WriteContext& context, const E& value) {
     constexpr FieldKind kind = detail::KindOf<E>();
     constexpr std::uint32_t tag = (Number << 3) | WireTypeOf(kind, W);
+    constexpr std::size_t tagSize = wire::VarintSize(tag);
     wire::Writer& out = context.out;
     if constexpr (kind == FieldKind::String) {
-        PutTag<tag>(out);
-        out.PutVarint(value.size());
-        out.PutBytes(value.data(), value.size());
+        out.Ensure(tagSize + 10 + value.size());
+        std::uint8_t* cursor = PutTag<tag>(out.Cursor());
+        cursor = wire::PutVarint(cursor, value.size());
+        if (!value.empty()) {
+            std::memcpy(cursor, value.data(), value.size());
+        }
+        out.Advance(cursor + value.size());
         return true;
     } else if constexpr (kind == FieldKind::Record) {
-        PutTag<tag>(out);
+        out.Ensure(tagSize + 1);
+        out.Advance(PutTag<tag>(out.Cursor()));
         const std::size_t lengthAt = out.BeginBlock();
         if (!WriteBody(context, value)) {
             return false;
         }
         out.EndBlock(lengthAt);
         return true;
-    } else if constexpr (kind == FieldKind::Float) {
-        PutTag<tag>(out);
-        out.PutFixed32(std::bit_cast<std::uint32_t>(value));
-        return true;
-    } else if constexpr (kind == FieldKind::UInt32 && W == Wire::Fixed32) {
-        PutTag<tag>(out);
-        out.PutFixed32(value);
-        return true;
-    } else if constexpr (kind == FieldKind::Int32) {
-        PutTag<tag>(out);
-        out.PutVarint(static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
-        return true;
-    } else if constexpr (kind == FieldKind::Int64) {
-        PutTag<tag>(out);
-        out.PutVarint(static_cast<std::uint64_t>(value));
-        return true;
-    } else if constexpr (kind == FieldKind::Bool) {
-        PutTag<tag>(out);
-        out.PutVarint(value ? 1u : 0u);
-        return true;
-    } else if constexpr (kind == FieldKind::Enum) {
-        PutTag<tag>(out);
-        const auto number = static_cast<std::int32_t>(value);
-        constexpr const EnumInfo& info = EnumTraits<E>::kInfo;
-        if (!info.IsMember(number)) {
-            context.error = "No wire-value is mapped to the enum " +
-                            std::string(info.qualifiedName) + "." + std::to_string(number) +
-                            " at position " + std::to_string(out.Position());
-            return false;
-        }
-        out.PutVarint(static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
-        return true;
     } else {
-        static_assert(kind == FieldKind::UInt32 || kind == FieldKind::UInt64);
-        PutTag<tag>(out);
-        out.PutVarint(value);
+        if constexpr (!Reserved) {
+            out.Ensure(tagSize + 10);
+        }
+        std::uint8_t* cursor = PutTag<tag>(out.Cursor());
+        if constexpr (kind == FieldKind::Float) {
+            cursor = wire::PutFixed32(cursor, std::bit_cast<std::uint32_t>(value));
+        } else if constexpr (kind == FieldKind::UInt32 && W == Wire::Fixed32) {
+            cursor = wire::PutFixed32(cursor, value);
+        } else if constexpr (kind == FieldKind::Int32) {
+            cursor = wire::PutVarint(cursor,
+                                     static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+        } else if constexpr (kind == FieldKind::Int64) {
+            cursor = wire::PutVarint(cursor, static_cast<std::uint64_t>(value));
+        } else if constexpr (kind == FieldKind::Bool) {
+            *cursor++ = value ? 1 : 0;
+        } else if constexpr (kind == FieldKind::Enum) {
+            const auto number = static_cast<std::int32_t>(value);
+            constexpr const EnumInfo& info = EnumTraits<E>::kInfo;
+            if (!info.IsMember(number)) {
+                out.Advance(cursor);
+                context.error = "No wire-value is mapped to the enum " +
+                                std::string(info.qualifiedName) + "." + std::to_string(number) +
+                                " at position " + std::to_string(out.Position());
+                return false;
+            }
+            cursor = wire::PutVarint(cursor,
+                                     static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
+        } else {
+            static_assert(kind == FieldKind::UInt32 || kind == FieldKind::UInt64);
+            cursor = wire::PutVarint(cursor, value);
+        }
+        out.Advance(cursor);
         return true;
     }
 }
@@ -188,31 +207,44 @@ inline bool WriteFieldAt(WriteContext& context, const R& record) {
     static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
     using E = typename Def::ElementT;
     const auto& value = record.*(def.member);
+    constexpr std::size_t scalarsAfter = Schema<R>::template ScalarBytesFrom<I + 1>();
     if constexpr (Def::kIsList) {
         for (const E& element : value) {
             if (!WriteValue<E, def.number, def.wire>(context, element)) {
                 return false;
             }
         }
+        context.out.Ensure(scalarsAfter);
         return true;
     } else if constexpr (Def::kIsOptionalRecord) {
-        return !value.has_value() || WriteValue<E, def.number, def.wire>(context, *value);
+        if (value.has_value()) {
+            if (!WriteValue<E, def.number, def.wire>(context, *value)) {
+                return false;
+            }
+            context.out.Ensure(scalarsAfter);
+        }
+        return true;
+    } else if constexpr (std::is_same_v<E, NullableString>) {
+        if (HoldsDefault<def.rule>(value, def.enumDefault)) {
+            return true;
+        }
+        WriteValue<std::string, def.number, def.wire>(context, value.Str());
+        context.out.Ensure(scalarsAfter);
+        return true;
     } else {
+        // the room for this scalar was reserved with the record's or after the field before
         if constexpr (def.rule != Rule::AlwaysWritten) {
             if (HoldsDefault<def.rule>(value, def.enumDefault)) {
                 return true;
             }
         }
-        if constexpr (std::is_same_v<E, NullableString>) {
-            return WriteValue<std::string, def.number, def.wire>(context, value.Str());
-        } else {
-            return WriteValue<E, def.number, def.wire>(context, value);
-        }
+        return WriteValue<E, def.number, def.wire, true>(context, value);
     }
 }
 
 template <RecordType R>
 bool WriteBody(WriteContext& context, const R& record) {
+    context.out.Ensure(Schema<R>::template ScalarBytesFrom<0>());
     const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (WriteFieldAt<R, I>(context, record) && ...);
     }
@@ -484,6 +516,54 @@ inline bool ReadNested(wire::Reader& in, Sub& record, std::uint32_t wireType,
     return ok;
 }
 
+// How many more occurrences of the field whose header was just read follow in the current
+// message, counting this one; used to size a list once. A scan over the field headers only; it
+// stops early at anything unusual (a group, malformed bytes), which the read itself then meets.
+inline std::size_t CountOccurrences(const wire::Reader& in, std::uint32_t number,
+                                    std::uint32_t wireType) {
+    const std::uint64_t wanted = (static_cast<std::uint64_t>(number) << 3) | wireType;
+    wire::Reader scan = in.Peek();
+    std::size_t count = 1;
+    std::uint64_t tag = wanted;
+    while (true) {
+        const auto type = static_cast<std::uint32_t>(tag & 7);
+        std::uint64_t value = 0;
+        std::size_t length = 0;
+        bool skipped = false;
+        switch (type) {
+            case wire::kVarint:
+                skipped = scan.ReadVarint(value);
+                break;
+            case wire::kFixed64:
+                skipped = scan.Remaining() >= 8;
+                if (skipped) {
+                    scan.Skip(8);
+                }
+                break;
+            case wire::kFixed32:
+                skipped = scan.Remaining() >= 4;
+                if (skipped) {
+                    scan.Skip(4);
+                }
+                break;
+            case wire::kLengthDelimited:
+                skipped = scan.ReadLength(length);
+                if (skipped) {
+                    scan.Skip(length);
+                }
+                break;
+            default:
+                break;
+        }
+        if (!skipped || scan.AtLimit() || !scan.ReadVarint(tag)) {
+            return count;
+        }
+        if (tag == wanted) {
+            ++count;
+        }
+    }
+}
+
 template <RecordType R, std::size_t I>
 bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
     using Def = typename Schema<R>::template Def<I>;
@@ -493,12 +573,15 @@ bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
     constexpr std::uint32_t number = def.number;
     M& value = record.*(def.member);
     if constexpr (Def::kIsList) {
-        if constexpr (Def::kKind == FieldKind::Record) {
-            value.emplace_back();
-            return ReadNested(in, value.back(), wireType, number);
-        } else if constexpr (Def::kKind == FieldKind::String) {
-            value.emplace_back();
-            return ReadString(in, wireType, value.back(), number);
+        if constexpr (Def::kKind == FieldKind::Record || Def::kKind == FieldKind::String) {
+            if (value.empty()) {
+                value.reserve(CountOccurrences(in, number, wireType));
+            }
+            if constexpr (Def::kKind == FieldKind::Record) {
+                return ReadNested(in, value.emplace_back(), wireType, number);
+            } else {
+                return ReadString(in, wireType, value.emplace_back(), number);
+            }
         } else {
             if (wireType == wire::kLengthDelimited) {
                 return ReadPacked<E, def.wire>(in, value, number);
@@ -532,6 +615,19 @@ bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
     } else if constexpr (Def::kKind == FieldKind::Bool) {
         return ReadBool(in, wireType, value, number);
     } else {
+        constexpr std::uint32_t declared = WireTypeOf(Def::kKind, def.wire);
+        if constexpr (declared == wire::kFixed32) {
+            // the declared form first: 4 bytes
+            if (wireType == wire::kFixed32 && in.Remaining() >= 4) {
+                value = std::bit_cast<M>(wire::GetFixed32(in.Cursor()));
+                in.Skip(4);
+                return true;
+            }
+        } else if constexpr (std::is_same_v<M, std::uint64_t>) {
+            if (wireType == wire::kVarint) {
+                return in.ReadVarint(value);
+            }
+        }
         return ReadNumber(in, wireType, value, number);
     }
 }

@@ -32,13 +32,12 @@ template <RecordType R>
 Status Serializer::Serialize(std::vector<std::uint8_t>& dest, const R& value) const {
     const std::size_t start = dest.size();
     try {
-        wire::Writer out(dest);
+        wire::Writer out;
         codec::WriteContext context{out, {}};
         if (!codec::WriteBody(context, value)) {
-            out.Abort();
             return Status::Failure(std::move(context.error));
         }
-        out.Finish();
+        out.Finish(dest);
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);
@@ -80,13 +79,12 @@ template <ModelEnum E>
 Status Serializer::SerializeEnum(std::vector<std::uint8_t>& dest, E value) const {
     const std::size_t start = dest.size();
     try {
-        wire::Writer out(dest);
+        wire::Writer out;
         codec::WriteContext context{out, {}};
         if (!codec::WriteValue<E, 1, Wire::Varint>(context, value)) {
-            out.Abort();
             return Status::Failure(std::move(context.error));
         }
-        out.Finish();
+        out.Finish(dest);
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);

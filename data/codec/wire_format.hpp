@@ -3,7 +3,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -74,32 +76,46 @@ inline void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     out.insert(out.end(), bytes, end);
 }
 
-// The output of one write: appends to a caller's vector, used as a growing buffer whose size
-// runs ahead of the bytes written; Finish() trims it, Abort() restores the caller's bytes.
+// The output of one write: a growing buffer of its own (grown without zero-filling), handed to
+// the caller's vector by Finish(); the caller's vector is not touched before that. The buffer
+// is kept for the next write on the same thread (up to kKeptCapacity), so that repeated writes
+// do not grow it again; nothing is shared between threads.
 class Writer {
   public:
-    explicit Writer(std::vector<std::uint8_t>& out) : mOut(out), mStart(out.size()), mPos(mStart) {}
+    static constexpr std::size_t kKeptCapacity = std::size_t{8} << 20;
+
+    Writer() {
+        Spare& spare = ThreadSpare();
+        mBuffer = spare.buffer;
+        mCapacity = spare.capacity;
+        spare.buffer = nullptr;
+        spare.capacity = 0;
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() {
+        Spare& spare = ThreadSpare();
+        if (spare.buffer == nullptr && mCapacity <= kKeptCapacity) {
+            spare.buffer = mBuffer;
+            spare.capacity = mCapacity;
+        } else {
+            std::free(mBuffer);
+        }
+    }
 
     void Ensure(std::size_t count) {
-        if (mOut.size() - mPos < count) {
+        if (mCapacity - mPos < count) {
             Grow(count);
         }
     }
-    std::uint8_t* Cursor() { return mOut.data() + mPos; }
-    void Advance(std::uint8_t* newCursor) {
-        mPos = static_cast<std::size_t>(newCursor - mOut.data());
-    }
-    std::size_t Offset() const { return mPos; }
-    // Bytes written by this write so far.
-    std::size_t Position() const { return mPos - mStart; }
+    std::uint8_t* Cursor() { return mBuffer + mPos; }
+    void Advance(std::uint8_t* newCursor) { mPos = static_cast<std::size_t>(newCursor - mBuffer); }
+    // Bytes written so far.
+    std::size_t Position() const { return mPos; }
 
     void PutVarint(std::uint64_t value) {
         Ensure(10);
         Advance(wire::PutVarint(Cursor(), value));
-    }
-    void PutFixed32(std::uint32_t value) {
-        Ensure(4);
-        Advance(wire::PutFixed32(Cursor(), value));
     }
     void PutBytes(const void* data, std::size_t size) {
         Ensure(size);
@@ -118,35 +134,57 @@ class Writer {
     void EndBlock(std::size_t lengthAt) {
         const std::size_t length = mPos - lengthAt - 1;
         if (length < 0x80) {
-            mOut[lengthAt] = static_cast<std::uint8_t>(length);
+            mBuffer[lengthAt] = static_cast<std::uint8_t>(length);
             return;
         }
         const std::size_t lengthSize = VarintSize(length);
         Ensure(lengthSize - 1);
-        std::uint8_t* base = mOut.data() + lengthAt;
+        std::uint8_t* base = mBuffer + lengthAt;
         std::memmove(base + lengthSize, base + 1, length);
         wire::PutVarint(base, length);
         mPos += lengthSize - 1;
     }
 
-    void Finish() { mOut.resize(mPos); }
-    void Abort() { mOut.resize(mStart); }
+    // Appends what was written to `dest`.
+    void Finish(std::vector<std::uint8_t>& dest) const {
+        if (mPos != 0) {
+            dest.insert(dest.end(), mBuffer, mBuffer + mPos);
+        }
+    }
 
   private:
     void Grow(std::size_t count) {
-        std::size_t capacity = mOut.size() * 2;
+        std::size_t capacity = mCapacity * 2;
         if (capacity < mPos + count) {
             capacity = mPos + count;
         }
-        if (capacity < 256) {
-            capacity = 256;
+        if (capacity < 1024) {
+            capacity = 1024;
         }
-        mOut.resize(capacity);
+        void* grown = std::realloc(mBuffer, capacity);
+        if (grown == nullptr) {
+            throw std::bad_alloc();
+        }
+        mBuffer = static_cast<std::uint8_t*>(grown);
+        mCapacity = capacity;
     }
 
-    std::vector<std::uint8_t>& mOut;
-    std::size_t mStart;
-    std::size_t mPos;
+    struct Spare {
+        std::uint8_t* buffer = nullptr;
+        std::size_t capacity = 0;
+        Spare() = default;
+        Spare(const Spare&) = delete;
+        Spare& operator=(const Spare&) = delete;
+        ~Spare() { std::free(buffer); }
+    };
+    static Spare& ThreadSpare() {
+        thread_local Spare spare;
+        return spare;
+    }
+
+    std::uint8_t* mBuffer = nullptr;
+    std::size_t mPos = 0;
+    std::size_t mCapacity = 0;
 };
 
 // The input of one read: a cursor and the end of the message being read. Every read checks the
@@ -164,7 +202,15 @@ class Reader {
     void SetLimit(const std::uint8_t* limit) { mLimit = limit; }
     void Skip(std::size_t count) { mPtr += count; }
 
-    bool ReadVarint(std::uint64_t& value) {
+    // A copy that scans ahead without moving this reader.
+    Reader Peek() const {
+        Reader copy(mBegin, 0);
+        copy.mPtr = mPtr;
+        copy.mLimit = mLimit;
+        return copy;
+    }
+
+    [[gnu::always_inline]] bool ReadVarint(std::uint64_t& value) {
         if (mPtr < mLimit && *mPtr < 0x80) {
             value = *mPtr++;
             return true;
@@ -228,7 +274,7 @@ class Reader {
     const std::string& Error() const { return mError; }
 
   private:
-    bool ReadVarintSlow(std::uint64_t& value) {
+    [[gnu::noinline]] bool ReadVarintSlow(std::uint64_t& value) {
         std::uint64_t result = 0;
         for (int i = 0; i < 10; ++i) {
             if (mPtr >= mLimit) {

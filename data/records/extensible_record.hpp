@@ -11,7 +11,7 @@ namespace pallamore {
 // wide, so that records that hold no unknown fields stay small.
 template <class T>
 class HeapOptional {
-public:
+  public:
     HeapOptional() = default;
     HeapOptional(const HeapOptional& other)
         : mValue(other.mValue ? std::make_unique<T>(*other.mValue) : nullptr) {}
@@ -44,7 +44,7 @@ public:
         return *mValue == *other.mValue;
     }
 
-private:
+  private:
     std::unique_ptr<T> mValue;
 };
 

@@ -83,4 +83,7 @@ private:
     std::uint64_t mPlaySerial = 0;
 };
 
+// Registers engine.Animator for layout files. Idempotent.
+inline void RegisterAnimComponents() { TypeRegistry::Instance().Register<Animator>(); }
+
 }  // namespace engine

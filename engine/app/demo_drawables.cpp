@@ -37,7 +37,9 @@ bool ParseAlign(const nlohmann::json& value, HAlign& out, std::string& error) {
 
 }  // namespace
 
-RectF DemoDrawable::ScreenRect() const { return CenteredScreenRect(Owner(), size); }
+RectF DemoDrawable::ScreenRect() const {
+    return CenteredScreenRect(Owner(), size);
+}
 
 void DemoDrawable::Describe(TypeBuilder<DemoDrawable>& type) {
     type.Field("depth", &DemoDrawable::depth).Field("size", &DemoDrawable::size);
@@ -75,8 +77,8 @@ void DemoImage::Draw(Canvas& canvas, const RectF& screenRect) {
     }
     RectF dest = screenRect;
     if (size.x == 0.0f && size.y == 0.0f) {
-        dest = CenteredScreenRect(Owner(), {static_cast<float>(mLoaded->Width()),
-                                            static_cast<float>(mLoaded->Height())});
+        dest = CenteredScreenRect(
+            Owner(), {static_cast<float>(mLoaded->Width()), static_cast<float>(mLoaded->Height())});
     }
     ImageDrawOptions options;
     options.tint = tint;
@@ -119,12 +121,15 @@ void DemoText::Describe(TypeBuilder<DemoText>& type) {
                 return ParseAlign(v, t.align, e);
             },
             [](const DemoText& t, const FieldContext&) -> nlohmann::json {
-                return t.align == HAlign::Left ? "left" : t.align == HAlign::Center ? "center"
-                                                                                     : "right";
+                return t.align == HAlign::Left     ? "left"
+                       : t.align == HAlign::Center ? "center"
+                                                   : "right";
             });
 }
 
-RectF DemoClip::ScreenRect() const { return CenteredScreenRect(Owner(), size).Normalized(); }
+RectF DemoClip::ScreenRect() const {
+    return CenteredScreenRect(Owner(), size).Normalized();
+}
 
 void DemoClip::Describe(TypeBuilder<DemoClip>& type) {
     type.Field("size", &DemoClip::size).Field("softEdge", &DemoClip::softEdge);
@@ -192,8 +197,9 @@ void RegisterDemoComponents() {
 void DrawDemoDrawables(World& world, Canvas& canvas) {
     std::vector<DemoDrawable*> drawables = world.FindObjectsOfType<DemoDrawable>();
     std::erase_if(drawables, [](const DemoDrawable* d) { return !d->Enabled(); });
-    std::stable_sort(drawables.begin(), drawables.end(),
-                     [](const DemoDrawable* a, const DemoDrawable* b) { return a->depth < b->depth; });
+    std::stable_sort(
+        drawables.begin(), drawables.end(),
+        [](const DemoDrawable* a, const DemoDrawable* b) { return a->depth < b->depth; });
     for (DemoDrawable* drawable : drawables) {
         // The clip areas of the object and its ancestors, outermost first.
         std::vector<const DemoClip*> clips;

@@ -16,7 +16,7 @@ namespace engine {
 // by ascending `depth`, equal depths in hierarchy order, each clipped by the DemoClip areas of its
 // object and ancestors.
 class DemoDrawable : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.DemoDrawable";
 
     int depth = 0;
@@ -26,14 +26,14 @@ public:
     RectF ScreenRect() const;
     virtual void Draw(Canvas& canvas, const RectF& screenRect) = 0;
 
-private:
+  private:
     friend class TypeRegistry;
     static void Describe(TypeBuilder<DemoDrawable>& type);
 };
 
 // A filled (or outlined) rectangle, optionally with rounded corners.
 class DemoRect : public DemoDrawable {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.DemoRect";
     Color color = colors::kWhite;
     float cornerRadius = 0.0f;
@@ -41,14 +41,14 @@ public:
 
     void Draw(Canvas& canvas, const RectF& screenRect) override;
 
-private:
+  private:
     friend class TypeRegistry;
     static void Describe(TypeBuilder<DemoRect>& type);
 };
 
 // An image file loaded by resource path ("Demo/demo_tile"); a size of 0 x 0 takes the image's.
 class DemoImage : public DemoDrawable {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.DemoImage";
     std::string image;
     Color tint = colors::kWhite;
@@ -56,7 +56,7 @@ public:
 
     void Draw(Canvas& canvas, const RectF& screenRect) override;
 
-private:
+  private:
     friend class TypeRegistry;
     static void Describe(TypeBuilder<DemoImage>& type);
     std::shared_ptr<const Image> mLoaded;
@@ -66,7 +66,7 @@ private:
 // Text in a box. `align` is "left", "center" or "right"; `font` a resource path
 // ("Fonts/Default" is DejaVu Sans).
 class DemoText : public DemoDrawable {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.DemoText";
     std::string text;
     std::string font = "Fonts/Default";
@@ -77,21 +77,21 @@ public:
 
     void Draw(Canvas& canvas, const RectF& screenRect) override;
 
-private:
+  private:
     friend class TypeRegistry;
     static void Describe(TypeBuilder<DemoText>& type);
 };
 
 // Clips every drawable on its object and below to `size` around the object (soft edge in pixels).
 class DemoClip : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.DemoClip";
     Vec2 size{100.0f, 100.0f};
     float softEdge = 0.0f;
 
     RectF ScreenRect() const;
 
-private:
+  private:
     friend class TypeRegistry;
     static void Describe(TypeBuilder<DemoClip>& type);
 };
@@ -100,16 +100,16 @@ private:
 // colour and `tapColor` and counts the taps in a DemoText child named "Count"; the back key
 // restores the first colour.
 class DemoTapToggle : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.DemoTapToggle";
     Color tapColor = colors::kYellow;
     int taps = 0;
 
-protected:
+  protected:
     void OnStart() override;
     void OnUpdate() override;
 
-private:
+  private:
     friend class TypeRegistry;
     static void Describe(TypeBuilder<DemoTapToggle>& type);
     void Refresh();
@@ -119,10 +119,10 @@ private:
 
 // Demo behaviour: writes "Frame N" (the world's frame count) into the DemoText on its object.
 class DemoFrameCounter : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.DemoFrameCounter";
 
-protected:
+  protected:
     void OnUpdate() override;
 };
 

@@ -58,7 +58,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& arguments) {
             }
             auto parsed = LocalDateTime::Parse(text);
             if (!parsed) {
-                return fail("--now: \"" + text + "\" is not a date and time \"yyyy-MM-dd HH:mm:ss\"");
+                return fail("--now: \"" + text +
+                            "\" is not a date and time \"yyyy-MM-dd HH:mm:ss\"");
             }
             options.now = *parsed;
         } else if (arg == "--script") {
@@ -82,7 +83,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string AppHelpText(const std::string& programName, const std::string& defaultScene) {
-    return "Usage: " + programName + " [options]\n"
+    return "Usage: " + programName +
+           " [options]\n"
            "\n"
            "Runs the game in a window (720 x 1280 portrait, scaled to fit), or headless.\n"
            "\n"
@@ -97,7 +99,9 @@ std::string AppHelpText(const std::string& programName, const std::string& defau
            "                          start the wall clock at this local time; it then\n"
            "                          advances with the frames\n"
            "  --script FILE           replay timed input (taps, back key, swipes, pause)\n"
-           "  --scene NAME            open the scene NAME (default: " + defaultScene + ")\n"
+           "  --scene NAME            open the scene NAME (default: " +
+           defaultScene +
+           ")\n"
            "  -h, --help              show this text\n"
            "\n"
            "Resources are searched in the folders of PALLAMORE_RESOURCES (':'-separated), else in\n"

@@ -17,7 +17,7 @@ struct AppOptions {
     std::optional<std::string> screenshot;  // PNG of the last frame
     std::optional<std::string> dataDir;
     std::optional<std::uint64_t> seed;
-    std::optional<LocalDateTime> now;  // fixed start of the wall clock
+    std::optional<LocalDateTime> now;   // fixed start of the wall clock
     std::optional<std::string> script;  // timed input file
     std::optional<std::string> scene;   // scene to open instead of the default
 };

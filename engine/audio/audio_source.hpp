@@ -52,4 +52,7 @@ private:
     mutable SoundPlayer mPlayer;
 };
 
+// Registers engine.AudioSource for layout files. Idempotent.
+inline void RegisterAudioComponents() { TypeRegistry::Instance().Register<AudioSource>(); }
+
 }  // namespace engine

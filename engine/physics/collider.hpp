@@ -79,4 +79,11 @@ public:
                                                 float cameraZ = 10.0f);
 };
 
+// Registers the collider types for layout files. Idempotent.
+inline void RegisterPhysicsComponents() {
+    TypeRegistry::Instance().Register<Collider2D>();
+    TypeRegistry::Instance().Register<BoxCollider2D>();
+    TypeRegistry::Instance().Register<CircleCollider2D>();
+}
+
 }  // namespace engine

@@ -399,6 +399,7 @@ struct Canvas::ImageSpanJob {
         std::uint32_t fx;  // filter fraction 0..kFilterOne-1
     };
     std::vector<Column> columns;
+    bool identity = false;  // columns are consecutive single texels, left to right
     FillMethod fill = FillMethod::None;
     bool fillInvert = false;
     float fillAmount = 1.0f;
@@ -505,6 +506,28 @@ void Canvas::DrawImageSpanT(const ImageSpanJob& job, const std::uint8_t* row0,
         const std::uint32_t t01 = LoadTexel(row1 + c.offset0);
         const std::uint32_t t11 = LoadTexel(row1 + c.offset1);
         const std::uint32_t ifx = kFilterOne - c.fx;
+        if ((t00 & t10 & t01 & t11) >= 0xFF000000u) {
+            // Four opaque texels (backgrounds, sprite interiors): straight colour equals
+            // premultiplied colour, so two channels are filtered at once per 32-bit word.
+            auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t wa, std::uint32_t wb) {
+                return ((a * wa + b * wb + 0x00400040u) >> 7) & 0x00FF00FFu;
+            };
+            const std::uint32_t rb =
+                lerp(lerp(t00 & 0x00FF00FFu, t10 & 0x00FF00FFu, ifx, c.fx),
+                     lerp(t01 & 0x00FF00FFu, t11 & 0x00FF00FFu, ifx, c.fx), ify, fy);
+            const std::uint32_t g =
+                lerp(lerp((t00 >> 8) & 0xFFu, (t10 >> 8) & 0xFFu, ifx, c.fx),
+                     lerp((t01 >> 8) & 0xFFu, (t11 >> 8) & 0xFFu, ifx, c.fx), ify, fy);
+            if (plain) {
+                const std::uint32_t texel = rb | (g << 8) | 0xFF000000u;
+                std::memcpy(dst, &texel, 4);
+            } else {
+                constexpr std::uint32_t kOpaque = 255u << 14;
+                BlendSums(dst, kOpaque, (rb & 0xFFu) * kOpaque, g * kOpaque,
+                          ((rb >> 16) & 0xFFu) * kOpaque, ga, kr, kg, kb);
+            }
+            continue;
+        }
         const std::uint32_t w00 = ifx * ify * (t00 >> 24);
         const std::uint32_t w10 = c.fx * ify * (t10 >> 24);
         const std::uint32_t w01 = ifx * fy * (t01 >> 24);
@@ -528,6 +551,22 @@ void Canvas::DrawImageSpan(const ImageSpanJob& job, const std::uint8_t* row0,
                            const std::uint8_t* row1, std::uint32_t fy, std::uint8_t* out,
                            int firstX, int y) {
     const bool radial = job.fill == FillMethod::Radial360 && job.fillAmount < 1.0f;
+    if (job.identity && fy == 0 && job.plain && !radial) {
+        // Drawn at its own size on whole pixels: a straight run of texels.
+        const std::uint8_t* source = row0 + job.columns.front().offset0;
+        std::uint8_t* dst = out + static_cast<std::size_t>(firstX) * 4;
+        const std::size_t count = job.columns.size();
+        for (std::size_t i = 0; i < count; ++i, source += 4, dst += 4) {
+            const std::uint32_t a = source[3];
+            if (a == 255) {
+                std::memcpy(dst, source, 4);
+            } else if (a != 0) {
+                BlendPremultiplied(dst, Div255(source[0] * a), Div255(source[1] * a),
+                                   Div255(source[2] * a), a);
+            }
+        }
+        return;
+    }
     if (radial) {
         if (job.soft) {
             DrawImageSpanT<true, true>(job, row0, row1, fy, out, firstX, y);
@@ -665,6 +704,14 @@ void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOpt
                 sx1, &x0, &x1, &c.fx);
         c.offset0 = static_cast<std::uint32_t>(x0) * 4;
         c.offset1 = static_cast<std::uint32_t>(x1) * 4;
+    }
+    job.identity = true;
+    for (std::size_t i = 0; i < job.columns.size(); ++i) {
+        const ImageSpanJob::Column& c = job.columns[i];
+        if (c.fx != 0 || c.offset0 != job.columns.front().offset0 + 4 * i) {
+            job.identity = false;
+            break;
+        }
     }
     const std::size_t pitch = static_cast<std::size_t>(mTarget.Pitch());
     const std::size_t srcPitch = static_cast<std::size_t>(image.Pitch());

@@ -82,7 +82,13 @@ std::unique_ptr<WindowPresenter> WindowPresenter::Create(std::string_view title,
     if (impl->window == nullptr) {
         return fail(std::string("cannot open a window: ") + SDL_GetError());
     }
-    impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_PRESENTVSYNC);
+    // Without a real screen (the dummy and offscreen drivers) only the software renderer makes
+    // sense; probing the GPU ones there loads graphics drivers for nothing.
+    const std::string driver =
+        SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "dummy" && driver != "offscreen") {
+        impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_PRESENTVSYNC);
+    }
     if (impl->renderer == nullptr) {
         impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     }

@@ -10,9 +10,13 @@ namespace engine {
 
 Component::~Component() = default;
 
-World& Component::GetWorld() const { return mOwner->GetWorld(); }
+World& Component::GetWorld() const {
+    return mOwner->GetWorld();
+}
 
-const std::string& Component::Name() const { return mOwner->Name(); }
+const std::string& Component::Name() const {
+    return mOwner->Name();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (mEnabled == enabled) {
@@ -24,7 +28,9 @@ void Component::SetEnabled(bool enabled) {
     }
 }
 
-bool Component::IsActiveAndEnabled() const { return mEnabled && mOwner->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return mEnabled && mOwner->ActiveInHierarchy();
+}
 
 void Component::Destroy() {
     if (mDestroyPending) {
@@ -59,21 +65,33 @@ bool Component::CallRepeating(std::string_view method, float delaySeconds, float
                                    static_cast<double>(intervalSeconds));
 }
 
-void Component::CancelCall(std::string_view method) { GetWorld().CancelCallsOf(*this, method); }
+void Component::CancelCall(std::string_view method) {
+    GetWorld().CancelCallsOf(*this, method);
+}
 
-void Component::CancelAllCalls() { GetWorld().CancelCallsOf(*this, {}); }
+void Component::CancelAllCalls() {
+    GetWorld().CancelCallsOf(*this, {});
+}
 
 bool Component::IsCallPending(std::string_view method) const {
     return GetWorld().IsCallPendingFor(*this, method);
 }
 
-bool Component::IsAnyCallPending() const { return GetWorld().IsCallPendingFor(*this, {}); }
+bool Component::IsAnyCallPending() const {
+    return GetWorld().IsCallPendingFor(*this, {});
+}
 
-TaskHandle Component::StartTask(Task task) { return GetWorld().StartTaskFor(*this, std::move(task)); }
+TaskHandle Component::StartTask(Task task) {
+    return GetWorld().StartTaskFor(*this, std::move(task));
+}
 
-void Component::StopTask(const TaskHandle& task) { task.Stop(); }
+void Component::StopTask(const TaskHandle& task) {
+    task.Stop();
+}
 
-void Component::StopAllTasks() { GetWorld().StopTasksOf(*this); }
+void Component::StopAllTasks() {
+    GetWorld().StopTasksOf(*this);
+}
 
 std::size_t Component::RunningTaskCount() const {
     std::size_t count = 0;

@@ -40,7 +40,7 @@ void AttachComponent(GameObject& owner, std::unique_ptr<Component> component, co
 // A component whose object (or itself) is waiting for destruction gets no further callbacks
 // except OnDisable/OnDestroy.
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     GameObject& Owner() const { return *mOwner; }
@@ -81,16 +81,18 @@ public:
     bool IsCallPending(std::string_view method) const;
     bool IsAnyCallPending() const;
 
-    // ---- Resumable per-frame tasks ------------------------------------------------------------------
-    // Starts `task`, running it at once up to its first wait. Refused (an empty handle and a
-    // warning) while the object is inactive in the hierarchy or waiting for destruction.
+    // ---- Resumable per-frame tasks
+    // ------------------------------------------------------------------ Starts `task`, running it
+    // at once up to its first wait. Refused (an empty handle and a warning) while the object is
+    // inactive in the hierarchy or waiting for destruction.
     TaskHandle StartTask(Task task);
     void StopTask(const TaskHandle& task);
     void StopAllTasks();
     // Tasks of this component still running.
     std::size_t RunningTaskCount() const;
 
-    // ---- Shortcuts to the owner ------------------------------------------------------------------------
+    // ---- Shortcuts to the owner
+    // ------------------------------------------------------------------------
     template <typename T>
     T* GetComponent() const;
     template <typename T>
@@ -98,7 +100,7 @@ public:
     template <typename T>
     std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
 
-protected:
+  protected:
     Component() = default;
 
     virtual void OnCreate() {}
@@ -111,7 +113,7 @@ protected:
     virtual void OnQuit() {}
     virtual void OnDestroy() {}
 
-private:
+  private:
     friend class GameObject;
     friend class World;
     friend void detail::AttachComponent(GameObject&, std::unique_ptr<Component>, const TypeInfo&);
@@ -119,16 +121,17 @@ private:
     GameObject* mOwner = nullptr;
     const TypeInfo* mType = nullptr;
     bool mEnabled = true;
-    bool mCreated = false;        // OnCreate ran
+    bool mCreated = false;          // OnCreate ran
     bool mEnableDelivered = false;  // OnEnable ran without a later OnDisable
-    bool mStarted = false;        // OnStart ran
+    bool mStarted = false;          // OnStart ran
     bool mQuitDelivered = false;
 };
 
 template <typename U>
-nlohmann::json FieldTraits<Handle<U>, std::enable_if_t<!std::is_same_v<U, GameObject> &&
-                                                       std::is_base_of_v<Component, U>>>::
-    ToJson(const Handle<U>& v, const FieldContext& c) {
+nlohmann::json FieldTraits<
+    Handle<U>, std::enable_if_t<!std::is_same_v<U, GameObject> &&
+                                std::is_base_of_v<Component, U>>>::ToJson(const Handle<U>& v,
+                                                                          const FieldContext& c) {
     const U* component = v.Get();
     return component != nullptr ? nlohmann::json(detail::ReferencePath(c, &component->Owner()))
                                 : nlohmann::json(nullptr);

@@ -214,7 +214,8 @@ Component* GameObject::AddComponent(std::string_view typeName) {
 Component* GameObject::AddComponent(const TypeInfo& type) {
     std::unique_ptr<Component> component = type.Create();
     if (component == nullptr) {
-        LogError("component type \"" + type.Name() + "\" cannot be created (abstract or without "
+        LogError("component type \"" + type.Name() +
+                 "\" cannot be created (abstract or without "
                  "a default constructor)");
         return nullptr;
     }
@@ -275,7 +276,8 @@ bool GameObject::SurvivesSceneLoads() const {
 
 namespace detail {
 
-void AttachComponent(GameObject& owner, std::unique_ptr<Component> component, const TypeInfo& type) {
+void AttachComponent(GameObject& owner, std::unique_ptr<Component> component,
+                     const TypeInfo& type) {
     Component& added = *component;
     added.mOwner = &owner;
     added.mType = &type;

@@ -22,7 +22,7 @@ class World;
 // Transforms: world position = parent's world position + parent's world scale * local
 // position; world scale = parent's world scale * local scale (component-wise).
 class GameObject : public Object {
-public:
+  public:
     // Creates an object in the current world, under `parent` (a root when null) at local position
     // 0 and scale 1.
     static GameObject& Create(std::string name, GameObject* parent = nullptr);
@@ -40,7 +40,8 @@ public:
     // The scene path from the root, e.g. "UI Root/RootDialog/Dialog".
     std::string Path() const;
 
-    // ---- Hierarchy -------------------------------------------------------------------------------
+    // ---- Hierarchy
+    // -------------------------------------------------------------------------------
     GameObject* Parent() const { return mParent; }
     // Moves the object under `parent` (a root when null) as its last child. With
     // keepWorldTransform the world position and scale stay, else the local ones. Refused (false)
@@ -62,13 +63,15 @@ public:
     bool IsChildOf(const GameObject& ancestor) const;  // true also for the object itself
     GameObject& Root();
 
-    // ---- Activity ----------------------------------------------------------------------------------
+    // ---- Activity
+    // ----------------------------------------------------------------------------------
     bool ActiveSelf() const { return mActiveSelf; }
     // Active itself and every ancestor active.
     bool ActiveInHierarchy() const;
     void SetActive(bool active);
 
-    // ---- Transform ----------------------------------------------------------------------------------
+    // ---- Transform
+    // ----------------------------------------------------------------------------------
     Vec3 LocalPosition() const { return mLocalPosition; }
     void SetLocalPosition(Vec3 position) { mLocalPosition = position; }
     Vec3 LocalScale() const { return mLocalScale; }
@@ -78,9 +81,10 @@ public:
     void SetPosition(Vec3 position);
     Vec3 WorldScale() const;
 
-    // ---- Components ------------------------------------------------------------------------------------
-    // Adds a new component of type T, constructed with `args`, and runs OnCreate/OnEnable at once
-    // when the object is active in the hierarchy.
+    // ---- Components
+    // ------------------------------------------------------------------------------------ Adds a
+    // new component of type T, constructed with `args`, and runs OnCreate/OnEnable at once when the
+    // object is active in the hierarchy.
     template <RegisteredComponent T, typename... Args>
     T& AddComponent(Args&&... args);
     // Adds a component by registered type name; null (and an error in the log) when the type is
@@ -109,14 +113,15 @@ public:
     std::size_t ComponentCount() const { return mComponents.size(); }
     Component* ComponentAt(std::size_t index) const;
 
-    // ---- Life ----------------------------------------------------------------------------------------------
+    // ---- Life
+    // ----------------------------------------------------------------------------------------------
     // Destroys the object with its subtree at the end of the frame.
     void Destroy();
     // Keeps this root object (made a root when it has a parent) alive across scene loads.
     void SurviveSceneLoads();
     bool SurvivesSceneLoads() const;
 
-private:
+  private:
     friend class World;
     friend class Component;
     friend void detail::AttachComponent(GameObject&, std::unique_ptr<Component>, const TypeInfo&);

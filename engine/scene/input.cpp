@@ -2,10 +2,18 @@
 
 namespace engine {
 
-void InputState::PushPointerDown(Vec2 p) { mQueue.push_back({Event::Kind::Down, p}); }
-void InputState::PushPointerMove(Vec2 p) { mQueue.push_back({Event::Kind::Move, p}); }
-void InputState::PushPointerUp(Vec2 p) { mQueue.push_back({Event::Kind::Up, p}); }
-void InputState::PushBack() { mQueue.push_back({Event::Kind::Back, {}}); }
+void InputState::PushPointerDown(Vec2 p) {
+    mQueue.push_back({Event::Kind::Down, p});
+}
+void InputState::PushPointerMove(Vec2 p) {
+    mQueue.push_back({Event::Kind::Move, p});
+}
+void InputState::PushPointerUp(Vec2 p) {
+    mQueue.push_back({Event::Kind::Up, p});
+}
+void InputState::PushBack() {
+    mQueue.push_back({Event::Kind::Back, {}});
+}
 
 void InputState::Clear() {
     mQueue.clear();

@@ -31,7 +31,7 @@ struct Touch {
 // frame: a press and release queued for the same frame show as a touch that began in one frame
 // and ended in the next, so every tap is seen.
 class InputState {
-public:
+  public:
     // ---- Feeding ----------------------------------------------------------------------------
     void PushPointerDown(Vec2 screenPosition);
     void PushPointerMove(Vec2 screenPosition);
@@ -57,7 +57,7 @@ public:
     // The back key (Escape, Backspace, phone back) went down this frame.
     bool BackPressed() const { return mBackThisFrame; }
 
-private:
+  private:
     struct Event {
         enum class Kind { Down, Move, Up, Back } kind;
         Vec2 position;

@@ -48,6 +48,8 @@ void MainThreadQueue::Clear() {
     mPending.clear();
 }
 
-void PostToMainThread(std::function<void()> work) { MainThreadQueue::Default().Post(std::move(work)); }
+void PostToMainThread(std::function<void()> work) {
+    MainThreadQueue::Default().Post(std::move(work));
+}
 
 }  // namespace engine

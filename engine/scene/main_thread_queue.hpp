@@ -11,7 +11,7 @@ namespace engine {
 // here and run on the main thread at one fixed point of the frame (the world's queue step, after
 // input). Post is safe from any thread; Drain runs on the main thread.
 class MainThreadQueue {
-public:
+  public:
     // The process-wide queue that the current world drains.
     static MainThreadQueue& Default();
 
@@ -23,7 +23,7 @@ public:
     std::size_t PendingCount() const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex mMutex;
     std::vector<std::function<void()>> mPending;
 };

@@ -26,7 +26,9 @@ Table& GetTable() {
 
 Object::Object() : mId(ObjectRegistry::Register(this)) {}
 
-Object::~Object() { ObjectRegistry::Unregister(mId); }
+Object::~Object() {
+    ObjectRegistry::Unregister(mId);
+}
 
 ObjectId ObjectRegistry::Register(Object* object) {
     Table& table = GetTable();
@@ -69,6 +71,8 @@ Object* ObjectRegistry::Resolve(ObjectId id) {
     return slot.generation == id.generation ? slot.object : nullptr;
 }
 
-std::size_t ObjectRegistry::LiveCount() { return GetTable().live; }
+std::size_t ObjectRegistry::LiveCount() {
+    return GetTable().live;
+}
 
 }  // namespace engine

@@ -28,7 +28,7 @@ struct ObjectId {
 // Base of GameObject and Component: registers itself so that handles can tell whether it is
 // still alive. Not copyable, not movable.
 class Object {
-public:
+  public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object();
@@ -38,10 +38,10 @@ public:
     // of the frame and receives no further per-frame callbacks.
     bool IsDestroyPending() const { return mDestroyPending; }
 
-protected:
+  protected:
     Object();
 
-private:
+  private:
     friend class World;
     friend class GameObject;
     friend class Component;
@@ -52,11 +52,11 @@ private:
 
 // The process-wide table of live objects behind handles. Main thread only.
 class ObjectRegistry {
-public:
+  public:
     static Object* Resolve(ObjectId id);
     static std::size_t LiveCount();
 
-private:
+  private:
     friend class Object;
     static ObjectId Register(Object* object);
     static void Unregister(ObjectId id);
@@ -67,14 +67,14 @@ private:
 // only. Comparison is by identity.
 template <typename T>
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(std::nullptr_t) {}
     Handle(T* object) : mId(object != nullptr ? object->Id() : ObjectId{}) {}
     Handle(T& object) : mId(object.Id()) {}
     template <typename U>
-        requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>)
-    Handle(const Handle<U>& other) : Handle(other.Get()) {}
+    requires(std::is_base_of_v<T, U> && !std::is_same_v<T, U>) Handle(const Handle<U>& other)
+        : Handle(other.Get()) {}
 
     T* Get() const {
         Object* object = ObjectRegistry::Resolve(mId);
@@ -88,7 +88,7 @@ public:
 
     friend bool operator==(const Handle& a, const Handle& b) { return a.mId == b.mId; }
 
-private:
+  private:
     ObjectId mId;
 };
 

@@ -258,8 +258,8 @@ std::shared_ptr<const Layout> LoadLayoutFile(const Resources& resources, std::st
         LogError("cannot read layout \"" + std::string(path) + "\": " + error);
         return nullptr;
     }
-    auto layout = scene ? ParseSceneLayout(*text, label, &error)
-                        : ParseTemplateLayout(*text, label, &error);
+    auto layout =
+        scene ? ParseSceneLayout(*text, label, &error) : ParseTemplateLayout(*text, label, &error);
     if (!layout) {
         LogError("bad layout file " + file->string() + ": " + error);
         return nullptr;

@@ -71,7 +71,8 @@ std::optional<Layout> ParseTemplateLayout(std::string_view json, std::string_vie
 std::optional<Layout> ParseSceneLayout(std::string_view json, std::string_view name,
                                        std::string* error = nullptr);
 
-// ---- Resources ------------------------------------------------------------------------------------
+// ---- Resources
+// ------------------------------------------------------------------------------------
 
 // Loads built-in resources by path: object templates and scenes (layout files), images, fonts and
 // sounds. A resource path is relative, '/'-separated, without extension ("UI/Dialog",
@@ -79,7 +80,7 @@ std::optional<Layout> ParseSceneLayout(std::string_view json, std::string_view n
 // or contain "." / ".." segments or backslashes name nothing (resource names come from content
 // files, so they never leave the roots). Loaded data is cached per path. Main thread only.
 class Resources {
-public:
+  public:
     static constexpr std::string_view kEnvironmentVariable = "PALLAMORE_RESOURCES";
 
     // The process-wide resources (search roots empty until set).
@@ -123,7 +124,7 @@ public:
 
     void ClearCache();
 
-private:
+  private:
     std::vector<std::filesystem::path> mRoots;
     std::map<std::string, std::shared_ptr<const Layout>, std::less<>> mTemplates;
     std::map<std::string, std::shared_ptr<const Image>, std::less<>> mImages;

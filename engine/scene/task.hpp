@@ -56,7 +56,7 @@ struct TaskRunner;
 // object becomes inactive, or on StopTask/StopAllTasks. An exception leaving a task is logged and
 // ends that task; inside a nested task it propagates to the awaiting task first.
 class Task {
-public:
+  public:
     struct promise_type;
     using CoroHandle = std::coroutine_handle<promise_type>;
 
@@ -70,7 +70,7 @@ public:
     bool IsValid() const { return static_cast<bool>(mHandle); }
     bool IsDone() const { return !mHandle || mHandle.done(); }
 
-private:
+  private:
     friend class Component;
     friend class World;
     friend struct detail::TaskRunner;
@@ -120,14 +120,14 @@ struct Task::promise_type {
 
 // Observes a started task: whether it still runs. Does not own it; copying is cheap.
 class TaskHandle {
-public:
+  public:
     TaskHandle() = default;
     bool IsRunning() const;
     // Ends the task (as Component::StopTask). Nothing when it already ended.
     void Stop() const;
     explicit operator bool() const { return IsRunning(); }
 
-private:
+  private:
     friend class Component;
     friend class World;
     explicit TaskHandle(std::weak_ptr<detail::TaskRunner> runner) : mRunner(std::move(runner)) {}

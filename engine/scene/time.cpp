@@ -37,12 +37,16 @@ float Time::UnscaledDeltaTime() {
     const FrameClock* clock = CurrentClock();
     return clock != nullptr ? static_cast<float>(clock->UnscaledDeltaTime()) : 0.0f;
 }
-float Time::GameTime() { return static_cast<float>(GameTimeSeconds()); }
+float Time::GameTime() {
+    return static_cast<float>(GameTimeSeconds());
+}
 double Time::GameTimeSeconds() {
     const FrameClock* clock = CurrentClock();
     return clock != nullptr ? clock->GameTime() : 0.0;
 }
-float Time::RealTime() { return static_cast<float>(RealTimeSeconds()); }
+float Time::RealTime() {
+    return static_cast<float>(RealTimeSeconds());
+}
 double Time::RealTimeSeconds() {
     const FrameClock* clock = CurrentClock();
     return clock != nullptr ? clock->RealTime() : 0.0;

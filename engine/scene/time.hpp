@@ -13,7 +13,7 @@ namespace engine {
 //   run on game time.
 // - Both clocks read the value at the START of the current frame during the whole frame.
 class FrameClock {
-public:
+  public:
     static constexpr double kMaxFrameDelta = 1.0 / 3.0;
     static constexpr int kDefaultTargetFrameRate = 30;
 
@@ -34,7 +34,7 @@ public:
     // Frames per second the windowed main loop aims for; values <= 0 mean "as fast as possible".
     void SetTargetFrameRate(int fps) { mTargetFrameRate = fps; }
 
-private:
+  private:
     double mDelta = 0.0;
     double mUnscaledDelta = 0.0;
     double mGameTime = 0.0;
@@ -47,7 +47,7 @@ private:
 // Static access to the current world's clock (World::Current()) for game code. Without a world
 // the readers return 0 (the time scale 1, the frame rate the default) and the setters do nothing.
 class Time {
-public:
+  public:
     static float DeltaTime();
     static float UnscaledDeltaTime();
     static float GameTime();

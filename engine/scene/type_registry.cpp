@@ -61,8 +61,8 @@ ButtonBinding TypeInfo::BindButton(std::string_view methodName) const {
     if (method == nullptr) {
         return {};
     }
-    return {method, method->access == MethodAccess::NonPublic &&
-                        method->param == MethodParam::GameObject};
+    return {method,
+            method->access == MethodAccess::NonPublic && method->param == MethodParam::GameObject};
 }
 
 std::unique_ptr<Component> TypeInfo::Create() const {
@@ -163,7 +163,9 @@ bool ColorFromJson(const nlohmann::json& value, Color& out, std::string& error) 
     return false;
 }
 
-nlohmann::json ColorToJson(Color color) { return {color.r, color.g, color.b, color.a}; }
+nlohmann::json ColorToJson(Color color) {
+    return {color.r, color.g, color.b, color.a};
+}
 
 Component* FindComponentOfType(GameObject& object, const std::type_info&,
                                Component* (*cast)(Component*)) {

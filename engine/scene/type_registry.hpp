@@ -82,13 +82,16 @@ struct FieldInfo {
     // Reads the field back as JSON (used when cloning live objects); may be empty.
     std::function<nlohmann::json(const Component& target, const FieldContext& context)> get;
 
-    bool IsReference() const { return kind == FieldKind::ObjectRef || kind == FieldKind::ComponentRef; }
+    bool IsReference() const {
+        return kind == FieldKind::ObjectRef || kind == FieldKind::ComponentRef;
+    }
 };
 
-// ---- Type information ----------------------------------------------------------------------------
+// ---- Type information
+// ----------------------------------------------------------------------------
 
 class TypeInfo {
-public:
+  public:
     // The registered type name used in layout files and for singleton object names, e.g.
     // "KobalGameLib.KobalGameWebLog" or "engine.RectDrawable".
     const std::string& Name() const { return mName; }
@@ -114,7 +117,7 @@ public:
     // A new, unattached component of this type (empty for abstract types).
     std::unique_ptr<Component> Create() const;
 
-private:
+  private:
     template <typename T>
     friend class TypeBuilder;
     friend class TypeRegistry;
@@ -367,8 +370,8 @@ struct FieldTraits<Handle<U>, std::enable_if_t<!std::is_same_v<U, GameObject> &&
             e = "no object at path \"" + j.get<std::string>() + "\"";
             return false;
         }
-        Component* component = detail::FindComponentOfType(
-            *found, typeid(U), [](Component* p) -> Component* {
+        Component* component =
+            detail::FindComponentOfType(*found, typeid(U), [](Component* p) -> Component* {
                 return dynamic_cast<U*>(p) != nullptr ? p : nullptr;
             });
         if (component == nullptr) {
@@ -381,7 +384,8 @@ struct FieldTraits<Handle<U>, std::enable_if_t<!std::is_same_v<U, GameObject> &&
     static nlohmann::json ToJson(const Handle<U>& v, const FieldContext& c);
 };
 
-// ---- Registration ----------------------------------------------------------------------------------
+// ---- Registration
+// ----------------------------------------------------------------------------------
 
 // Describes one component type. A component class declares
 //
@@ -395,7 +399,7 @@ struct FieldTraits<Handle<U>, std::enable_if_t<!std::is_same_v<U, GameObject> &&
 // call Base<B>() to inherit B's methods and fields by name.
 template <typename T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : mInfo(info) {}
 
     template <typename B>
@@ -403,10 +407,9 @@ public:
 
     TypeBuilder& Method(std::string name, void (T::*method)(),
                         MethodAccess access = MethodAccess::Public) {
-        mInfo.mMethods.push_back({std::move(name), MethodParam::None, access,
-                                  [method](Component& target, GameObject*) {
-                                      (static_cast<T&>(target).*method)();
-                                  }});
+        mInfo.mMethods.push_back(
+            {std::move(name), MethodParam::None, access,
+             [method](Component& target, GameObject*) { (static_cast<T&>(target).*method)(); }});
         return *this;
     }
     TypeBuilder& Method(std::string name, void (T::*method)(GameObject*),
@@ -429,8 +432,7 @@ public:
 
     // A data member settable from layout files, its kind taken from the member type.
     template <typename M, typename C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& Field(std::string name, M C::*member) {
+    requires std::is_base_of_v<C, T> TypeBuilder& Field(std::string name, M C::*member) {
         using Traits = FieldTraits<M>;
         FieldInfo info;
         info.name = std::move(name);
@@ -468,7 +470,7 @@ public:
         return *this;
     }
 
-private:
+  private:
     TypeInfo& mInfo;
 };
 
@@ -481,7 +483,7 @@ concept RegisteredComponent = std::is_base_of_v<Component, T> && requires {
 // AddComponent<T>() registers T; layout files find types by name, so a module registers the
 // types its layouts name before loading them (e.g. RegisterDemoComponents()).
 class TypeRegistry {
-public:
+  public:
     static TypeRegistry& Instance();
 
     template <RegisteredComponent T>
@@ -495,7 +497,7 @@ public:
     const TypeInfo* Find(std::string_view name) const;
     const TypeInfo* Find(std::type_index type) const;
 
-private:
+  private:
     TypeRegistry() = default;
     // Adds a new entry; logs an error (and keeps the first) when another type has the name.
     TypeInfo* Add(std::string name, std::type_index type, bool& created);
@@ -514,7 +516,7 @@ const TypeInfo& TypeRegistry::Register() {
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
             info->mFactory = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
         }
-        if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
+        if constexpr (requires(TypeBuilder<T> & b) { T::Describe(b); }) {
             TypeBuilder<T> builder(*info);
             T::Describe(builder);
         }

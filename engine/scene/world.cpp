@@ -107,7 +107,9 @@ struct World::PendingRef {
 
 // ---- Construction and access ------------------------------------------------------------------
 
-World::World() : mPrevious(gCurrent) { gCurrent = this; }
+World::World() : mPrevious(gCurrent) {
+    gCurrent = this;
+}
 
 World::~World() {
     mTearingDown = true;
@@ -130,7 +132,9 @@ World& World::Current() {
     return *gCurrent;
 }
 
-World* World::CurrentOrNull() { return gCurrent; }
+World* World::CurrentOrNull() {
+    return gCurrent;
+}
 
 // ---- Objects ------------------------------------------------------------------------------------
 
@@ -369,7 +373,8 @@ void World::DestroyAll() {
     mPendingComponentDestroys.clear();
 }
 
-// ---- The frame ------------------------------------------------------------------------------------
+// ---- The frame
+// ------------------------------------------------------------------------------------
 
 void World::Step(double realDeltaSeconds) {
     if (mInFrame) {
@@ -497,7 +502,8 @@ void World::RunDestroyStep() {
     // Destroy requests made by OnDestroy over and over again wait for the next frame.
 }
 
-// ---- Delayed calls ----------------------------------------------------------------------------------
+// ---- Delayed calls
+// ----------------------------------------------------------------------------------
 
 bool World::ScheduleCall(Component& component, std::string_view method, double delay,
                          double interval) {
@@ -581,7 +587,8 @@ void World::RunDelayedCalls() {
     std::erase_if(mCalls, [](const auto& call) { return call->cancelled; });
 }
 
-// ---- Tasks ------------------------------------------------------------------------------------------------
+// ---- Tasks
+// ------------------------------------------------------------------------------------------------
 
 TaskHandle World::StartTaskFor(Component& component, Task task) {
     if (!task.IsValid() || task.IsDone()) {
@@ -619,7 +626,9 @@ void World::ResumeRunner(const std::shared_ptr<detail::TaskRunner>& runner) {
 }
 
 void World::StopTasksOf(const Component& component) {
-    for (auto& runner : mTasks) {
+    // By index with a copy: ending a task runs destructors that may start other tasks.
+    for (std::size_t i = 0; i < mTasks.size(); ++i) {
+        const std::shared_ptr<detail::TaskRunner> runner = mTasks[i];
         if (runner->owner == component.Id() && !runner->done) {
             if (runner->running) {
                 runner->stopped = true;
@@ -631,9 +640,8 @@ void World::StopTasksOf(const Component& component) {
 }
 
 std::size_t World::RunningTaskCount() const {
-    return static_cast<std::size_t>(std::count_if(mTasks.begin(), mTasks.end(), [](const auto& r) {
-        return !r->done && !r->stopped;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        mTasks.begin(), mTasks.end(), [](const auto& r) { return !r->done && !r->stopped; }));
 }
 
 void World::RunTasks(bool endOfFrame) {
@@ -690,7 +698,8 @@ void World::RunTasks(bool endOfFrame) {
     std::erase_if(mTasks, [](const auto& r) { return r->done; });
 }
 
-// ---- Layout instancing ----------------------------------------------------------------------------
+// ---- Layout instancing
+// ----------------------------------------------------------------------------
 
 GameObject* World::InstantiateLayout(const LayoutNode& node, GameObject* parent,
                                      std::string_view sourcePath) {
@@ -861,7 +870,8 @@ GameObject* World::Clone(const GameObject& original, GameObject* parent) {
     return InstantiateInternal(node, parent, "copy of " + original.Path(), std::nullopt, false);
 }
 
-// ---- Screen -------------------------------------------------------------------------------------------
+// ---- Screen
+// -------------------------------------------------------------------------------------------
 
 void World::SetScreenPointResolver(ScreenPointResolver resolver) {
     mScreenResolver = std::move(resolver);
@@ -876,7 +886,8 @@ std::optional<Vec2> World::ScreenPointOf(const GameObject& object) const {
                 static_cast<float>(mScreenSize.height) * 0.5f - p.y};
 }
 
-// ---- Scenes -------------------------------------------------------------------------------------------
+// ---- Scenes
+// -------------------------------------------------------------------------------------------
 
 void World::LoadScene(std::string_view name, std::function<void(bool)> done) {
     if (!mInFrame) {

@@ -65,7 +65,7 @@ using FrameHookId = std::uint64_t;
 // Hooks of one phase run by ascending order value, then registration order.
 // Pause, resume and quit are delivered between frames (SetPaused, Quit).
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -156,7 +156,7 @@ public:
     std::size_t PendingCallCount() const;
     std::size_t RunningTaskCount() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Component;
     friend class Resources;
@@ -188,8 +188,7 @@ private:
     void CollectHierarchy(std::vector<Handle<Component>>& out) const;
     void StopTasksOf(const Component& component);
     void CancelCallsOf(const Component& component, std::string_view method);
-    bool ScheduleCall(Component& component, std::string_view method, double delay,
-                      double interval);
+    bool ScheduleCall(Component& component, std::string_view method, double delay, double interval);
     bool IsCallPendingFor(const Component& component, std::string_view method) const;
     TaskHandle StartTaskFor(Component& component, Task task);
     void ResumeRunner(const std::shared_ptr<detail::TaskRunner>& runner);
@@ -254,7 +253,7 @@ std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
 
 // Application-level shortcuts on the current world.
 class Application {
-public:
+  public:
     // Asks the main loop to quit after the current frame (OnQuit callbacks then run).
     static void Quit();
     static bool IsPaused();

@@ -52,7 +52,8 @@ class ManualClock final : public Clock {
     double mCarry = 0.0;
 };
 
-// The process-wide clock: a SystemClock unless replaced.
+// The process-wide clock: a SystemClock unless replaced. Replace it only at start-up or in tests,
+// while no other thread reads it (a reader keeps using the clock it got).
 Clock& DefaultClock();
 // Replaces the process-wide clock (nullptr restores the system clock). Returns the previous one.
 std::shared_ptr<Clock> SetDefaultClock(std::shared_ptr<Clock> clock);

@@ -128,6 +128,20 @@ TEST(HttpTransport, ResolveMapsANamedHostToLoopback) {
     EXPECT_EQ(Text(result.body), "v");
 }
 
+TEST(HttpTransport, AnswersComputedFromTheRequest) {
+    LocalHttpServer server;
+    server.Handle("/echo", [](const test::RecordedRequest& request) {
+        return ScriptedResponse{
+            200, request.method + ":" + request.target + ":" + request.body, {}, 0ms, false};
+    });
+    HttpTransport transport;
+    HttpRequest request;
+    request.kind = HttpRequest::Kind::PostBytes;
+    request.url = server.Url("/echo?q=1");
+    request.body = {'h', 'i'};
+    EXPECT_EQ(Text(Perform(transport, request).body), "POST:/echo?q=1:hi");
+}
+
 TEST(HttpTransport, CancelAndShutdownCompleteRunningTransfersAsCanceled) {
     LocalHttpServer server;
     server.Script("/slow", {{200, "late", {}, 5000ms, false}});

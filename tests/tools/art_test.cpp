@@ -1,12 +1,13 @@
 // The generated art: the same names give the same pixels, pictures keep their style, and the
 // atlases hold every sprite the content and the interface name.
 
+#include "tools/artgen/art.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "tests/tools/test_support.hpp"
-#include "tools/artgen/art.hpp"
 #include "tools/artgen/request.hpp"
 
 namespace pallamore::art {
@@ -14,7 +15,7 @@ namespace {
 
 using engine::Color;
 
-TEST(Art, DrawingIsDeterministic) {
+TEST(ArtGen, DrawingIsDeterministic) {
     EXPECT_EQ(DrawFoodPicture("food_thai_3"), DrawFoodPicture("food_thai_3"));
     EXPECT_EQ(DrawBackground("ground_region_2"), DrawBackground("ground_region_2"));
     int a[4];
@@ -25,7 +26,7 @@ TEST(Art, DrawingIsDeterministic) {
 
 // Pixel probes: the centre of a rank-1 dish is the cuisine's colour on a plate with a
 // transparent corner; the cuisine colours tell the dishes apart.
-TEST(Art, FoodPicturesUseTheCuisineColourOnAPlate) {
+TEST(ArtGen, FoodPicturesUseTheCuisineColourOnAPlate) {
     const struct {
         const char* name;
         Color centre;
@@ -44,7 +45,7 @@ TEST(Art, FoodPicturesUseTheCuisineColourOnAPlate) {
     }
 }
 
-TEST(Art, StretchableSpritesCarryABorder) {
+TEST(ArtGen, StretchableSpritesCarryABorder) {
     int border[4];
     const engine::Image frame = DrawSprite("ui_cntns_bg_bl", border);
     EXPECT_EQ(border[0], 20);
@@ -54,9 +55,9 @@ TEST(Art, StretchableSpritesCarryABorder) {
     EXPECT_EQ(border[0], 0);
 }
 
-TEST(Art, AtlasPlacesEverySpriteWithoutOverlap) {
-    const std::vector<std::string> names = {"icn_gold", "ui_star_1", "icn_food_korean_1", "ui_rect_rnd10",
-                                            "chef_thai_3", "icn_quest_chat_count"};
+TEST(ArtGen, AtlasPlacesEverySpriteWithoutOverlap) {
+    const std::vector<std::string> names = {"icn_gold",      "ui_star_1",   "icn_food_korean_1",
+                                            "ui_rect_rnd10", "chef_thai_3", "icn_quest_chat_count"};
     const Atlas atlas = BuildAtlas(names);
     ASSERT_EQ(atlas.sprites.size(), names.size());
     for (std::size_t i = 0; i < atlas.sprites.size(); ++i) {
@@ -66,7 +67,8 @@ TEST(Art, AtlasPlacesEverySpriteWithoutOverlap) {
         EXPECT_LE(r.Right(), atlas.image.Width());
         EXPECT_LE(r.Bottom(), atlas.image.Height());
         for (std::size_t j = 0; j < i; ++j) {
-            EXPECT_TRUE(r.Intersect(atlas.sprites[j].rect).IsEmpty()) << names[i] << " overlaps " << names[j];
+            EXPECT_TRUE(r.Intersect(atlas.sprites[j].rect).IsEmpty())
+                << names[i] << " overlaps " << names[j];
         }
     }
     // The sprite's pixels are those drawn alone.
@@ -76,7 +78,7 @@ TEST(Art, AtlasPlacesEverySpriteWithoutOverlap) {
     EXPECT_EQ(atlas.image.Crop(r), gold);
 }
 
-TEST(Art, RequestCoversTheContent) {
+TEST(ArtGen, RequestCoversTheContent) {
     const auto content = content::LoadContent(content::test::RepoPath("content"));
     const ArtRequest request = RequestFor(content);
     EXPECT_EQ(request.foodPictures.size(), content.tables.at("foods").size());

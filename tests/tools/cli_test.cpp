@@ -2,11 +2,11 @@
 // round trip on the built document.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
 
 #include "tests/tools/test_support.hpp"
 
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using test::RepoPath;
 using test::ScratchDir;
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;
     std::string output;  // stdout and stderr together
 };
@@ -30,7 +30,7 @@ std::string Quote(const std::string& arg) {
     return quoted + "'";
 }
 
-Run Tool(const std::vector<std::string>& args, const fs::path& scratch) {
+ToolRun Tool(const std::vector<std::string>& args, const fs::path& scratch) {
     std::string command = Quote(PALLAMORE_DATA_TOOL);
     for (const std::string& arg : args) {
         command += " " + Quote(arg);
@@ -38,7 +38,7 @@ Run Tool(const std::vector<std::string>& args, const fs::path& scratch) {
     const fs::path log = scratch / "tool.log";
     command += " >" + Quote(log.string()) + " 2>&1";
     const int status = std::system(command.c_str());
-    Run run;
+    ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(log);
     run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -50,28 +50,33 @@ std::vector<char> Bytes(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(Cli, CheckPassesOnTheShippedContentAndFailsOnBadContent) {
+TEST(DataToolCli, CheckPassesOnTheShippedContentAndFailsOnBadContent) {
     const fs::path scratch = ScratchDir("check");
-    Run good = Tool({"check", RepoPath("content").string(), "--assets", PALLAMORE_TEST_ASSETS_DIR}, scratch);
+    ToolRun good = Tool(
+        {"check", RepoPath("content").string(), "--assets", PALLAMORE_TEST_ASSETS_DIR}, scratch);
     EXPECT_EQ(good.exitCode, 0) << good.output;
 
-    Run bad = Tool({"check", RepoPath("tests/tools/fixtures/probability_sum").string()}, scratch);
+    ToolRun bad =
+        Tool({"check", RepoPath("tests/tools/fixtures/probability_sum").string()}, scratch);
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.output.find("floors[floor.1].chef_grade_probs: the probabilities sum to 0.8"), std::string::npos)
+    EXPECT_NE(bad.output.find("floors[floor.1].chef_grade_probs: the probabilities sum to 0.8"),
+              std::string::npos)
         << bad.output;
 
-    Run malformed = Tool({"check", RepoPath("tests/tools/fixtures/malformed_json").string()}, scratch);
+    ToolRun malformed =
+        Tool({"check", RepoPath("tests/tools/fixtures/malformed_json").string()}, scratch);
     EXPECT_EQ(malformed.exitCode, 1);
-    EXPECT_NE(malformed.output.find("game.json: malformed JSON at line 2"), std::string::npos) << malformed.output;
+    EXPECT_NE(malformed.output.find("game.json: malformed JSON at line 2"), std::string::npos)
+        << malformed.output;
 
     EXPECT_EQ(Tool({"check"}, scratch).exitCode, 2);
     EXPECT_EQ(Tool({"frobnicate", "x"}, scratch).exitCode, 2);
 }
 
-TEST(Cli, BuildWritesEveryFileAndAFailedBuildWritesNothing) {
+TEST(DataToolCli, BuildWritesEveryFileAndAFailedBuildWritesNothing) {
     const fs::path scratch = ScratchDir("build");
     const fs::path out = scratch / "CommonData";
-    Run run = Tool({"build", RepoPath("content").string(), out.string()}, scratch);
+    ToolRun run = Tool({"build", RepoPath("content").string(), out.string()}, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* file : {"gamedata.pb", "string.en.pb", "string_forbidden.pb"}) {
         EXPECT_GT(fs::file_size(out / file), 0u) << file;
@@ -79,9 +84,11 @@ TEST(Cli, BuildWritesEveryFileAndAFailedBuildWritesNothing) {
     const auto before = Bytes(out / "gamedata.pb");
 
     // Bad content: the old outputs stay as they were and no stray temporary file is left.
-    Run bad = Tool({"build", RepoPath("tests/tools/fixtures/unknown_field").string(), out.string()}, scratch);
+    ToolRun bad = Tool(
+        {"build", RepoPath("tests/tools/fixtures/unknown_field").string(), out.string()}, scratch);
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.output.find("guests[guest.1].colour: unknown field"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("guests[guest.1].colour: unknown field"), std::string::npos)
+        << bad.output;
     EXPECT_EQ(Bytes(out / "gamedata.pb"), before);
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(out)) {
@@ -91,11 +98,15 @@ TEST(Cli, BuildWritesEveryFileAndAFailedBuildWritesNothing) {
     EXPECT_EQ(files, 3u);
 
     const fs::path fresh = scratch / "fresh";
-    EXPECT_EQ(Tool({"build", RepoPath("tests/tools/fixtures/malformed_json").string(), fresh.string()}, scratch).exitCode, 1);
+    EXPECT_EQ(
+        Tool({"build", RepoPath("tests/tools/fixtures/malformed_json").string(), fresh.string()},
+             scratch)
+            .exitCode,
+        1);
     EXPECT_FALSE(fs::exists(fresh / "gamedata.pb"));
 }
 
-TEST(Cli, DecodeThenEncodeGivesBackTheBuiltFilesByteForByte) {
+TEST(DataToolCli, DecodeThenEncodeGivesBackTheBuiltFilesByteForByte) {
     const fs::path scratch = ScratchDir("roundtrip");
     const fs::path out = scratch / "CommonData";
     ASSERT_EQ(Tool({"build", RepoPath("content").string(), out.string()}, scratch).exitCode, 0);
@@ -111,13 +122,13 @@ TEST(Cli, DecodeThenEncodeGivesBackTheBuiltFilesByteForByte) {
                                     Quote((out / doc.file).string()) + " >" + Quote(json);
         ASSERT_EQ(std::system(command.c_str()), 0) << doc.type;
         const fs::path again = scratch / (std::string(doc.file) + ".again");
-        Run encode = Tool({"encode", doc.type, json, again.string()}, scratch);
+        ToolRun encode = Tool({"encode", doc.type, json, again.string()}, scratch);
         ASSERT_EQ(encode.exitCode, 0) << encode.output;
         EXPECT_EQ(Bytes(again), Bytes(out / doc.file)) << doc.type;
     }
 }
 
-TEST(Cli, InvalidInputExitsNonZeroWithAMessage) {
+TEST(DataToolCli, InvalidInputExitsNonZeroWithAMessage) {
     const fs::path scratch = ScratchDir("invalid");
     {
         std::ofstream garbage(scratch / "garbage.pb", std::ios::binary);
@@ -127,20 +138,27 @@ TEST(Cli, InvalidInputExitsNonZeroWithAMessage) {
         std::ofstream wrong(scratch / "wrong.json");
         wrong << R"({"version": "one"})";
     }
-    Run decode = Tool({"decode", "MsgGameData", (scratch / "garbage.pb").string()}, scratch);
+    ToolRun decode = Tool({"decode", "MsgGameData", (scratch / "garbage.pb").string()}, scratch);
     EXPECT_EQ(decode.exitCode, 1);
     EXPECT_NE(decode.output.find("garbage.pb: "), std::string::npos) << decode.output;
 
-    EXPECT_EQ(Tool({"decode", "MsgNothing", (scratch / "garbage.pb").string()}, scratch).exitCode, 1);
+    EXPECT_EQ(Tool({"decode", "MsgNothing", (scratch / "garbage.pb").string()}, scratch).exitCode,
+              1);
     EXPECT_EQ(Tool({"decode", "MsgUser", (scratch / "missing.pb").string()}, scratch).exitCode, 1);
 
-    Run malformed = Tool({"encode", "MsgGameData", (scratch / "bad.json").string(), (scratch / "out.pb").string()}, scratch);
+    ToolRun malformed = Tool(
+        {"encode", "MsgGameData", (scratch / "bad.json").string(), (scratch / "out.pb").string()},
+        scratch);
     EXPECT_EQ(malformed.exitCode, 1);
     EXPECT_NE(malformed.output.find("malformed JSON"), std::string::npos) << malformed.output;
 
-    Run wrong = Tool({"encode", "MsgGameData", (scratch / "wrong.json").string(), (scratch / "out.pb").string()}, scratch);
+    ToolRun wrong = Tool(
+        {"encode", "MsgGameData", (scratch / "wrong.json").string(), (scratch / "out.pb").string()},
+        scratch);
     EXPECT_EQ(wrong.exitCode, 1);
-    EXPECT_NE(wrong.output.find("MsgGameData.version: expected an unsigned integer"), std::string::npos) << wrong.output;
+    EXPECT_NE(wrong.output.find("MsgGameData.version: expected an unsigned integer"),
+              std::string::npos)
+        << wrong.output;
     EXPECT_FALSE(fs::exists(scratch / "out.pb"));
 }
 

@@ -35,7 +35,7 @@ TEST(ShippedContent, PassesTheCheckWithItsArt) {
 }
 
 class BuiltContent : public testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         const Content content = LoadContent(RepoPath("content"));
         sOutput = new BuildOutput(BuildContent(content, {}));
@@ -164,7 +164,9 @@ TEST_P(BadContent, IsRefusedWithItsLocation) {
     } catch (const ContentError& error) {
         report = error.what();
     }
-    EXPECT_NE(report.find(c.message), std::string::npos) << "expected: " << c.message << "\nfound:\n" << report;
+    EXPECT_NE(report.find(c.message), std::string::npos)
+        << "expected: " << c.message << "\nfound:\n"
+        << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,34 +175,54 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{"malformed_json", "game.json: malformed JSON at line 2, column"},
         BadContentCase{"unknown_section", "game.json: unknown section \"recipes\""},
         BadContentCase{"duplicate_key", "game.json: the key \"object_template\" appears twice"},
-        BadContentCase{"duplicate_id", "b.json: tips[guest.1]: duplicate id \"guest.1\" (first in a.json: guests)"},
+        BadContentCase{"duplicate_id",
+                       "b.json: tips[guest.1]: duplicate id \"guest.1\" (first in a.json: guests)"},
         BadContentCase{"no_id", "game.json: guests[0]: the record has no \"id\""},
-        BadContentCase{"unknown_field", "game.json: guests[guest.1].colour: unknown field of MsgGuest"},
-        BadContentCase{"wrong_type", "game.json: tips[tip.1]: MsgTip.amount: expected an unsigned integer"},
-        BadContentCase{"bad_enum", "game.json: chefs[chef.1]: MsgChef.type: \"Martian\" is no member of FoodType"},
+        BadContentCase{"unknown_field",
+                       "game.json: guests[guest.1].colour: unknown field of MsgGuest"},
+        BadContentCase{"wrong_type",
+                       "game.json: tips[tip.1]: MsgTip.amount: expected an unsigned integer"},
+        BadContentCase{
+            "bad_enum",
+            "game.json: chefs[chef.1]: MsgChef.type: \"Martian\" is no member of FoodType"},
         BadContentCase{"unresolved_reference",
-                       "game.json: chefs[chef.1].grade: \"chefgrade.9\" names no record (expected one of chefGrades)"},
-        BadContentCase{"wrong_table_reference", "regions[region.2].required_region.uid: \"guest.1\" is a record of "
-                                                "guests, expected one of regions"},
-        BadContentCase{"missing_text", "nicknames[nickname.1].title: the string id \"str.nickname.1\" has no English text"},
-        BadContentCase{"probability_sum", "floors[floor.1].chef_grade_probs: the probabilities sum to 0.8, not 1"},
-        BadContentCase{"wrong_setting_type",
-                       "settings[cost_destroy].type: the game reads this key as Int, found \"Float\""},
-        BadContentCase{"tutorial_chef", "settings[chef.tutorial.1].value: \"chef.nobody\" names no chef"},
-        BadContentCase{"shrinking_level", "foods[food.korean.1].upgrade_list[1].sell_price: 8 is below"},
-        BadContentCase{"quest_reward", "quests[quest.1].reward_uid: a Chef reward must name what it gives"},
-        BadContentCase{"skill_order", "the first two active skills must be \"skill.2\" and \"skill.3\""},
-        BadContentCase{"missing_asset",
-                       "foods[food.korean.1].icon_small: the asset \"Food/Src/food_missing\" does not exist"}),
-    [](const testing::TestParamInfo<BadContentCase>& info) { return std::string(info.param.fixture); });
+                       "game.json: chefs[chef.1].grade: \"chefgrade.9\" names no record (expected "
+                       "one of chefGrades)"},
+        BadContentCase{"wrong_table_reference",
+                       "regions[region.2].required_region.uid: \"guest.1\" is a record of "
+                       "guests, expected one of regions"},
+        BadContentCase{
+            "missing_text",
+            "nicknames[nickname.1].title: the string id \"str.nickname.1\" has no English text"},
+        BadContentCase{"probability_sum",
+                       "floors[floor.1].chef_grade_probs: the probabilities sum to 0.8, not 1"},
+        BadContentCase{
+            "wrong_setting_type",
+            "settings[cost_destroy].type: the game reads this key as Int, found \"Float\""},
+        BadContentCase{"tutorial_chef",
+                       "settings[chef.tutorial.1].value: \"chef.nobody\" names no chef"},
+        BadContentCase{"shrinking_level",
+                       "foods[food.korean.1].upgrade_list[1].sell_price: 8 is below"},
+        BadContentCase{"quest_reward",
+                       "quests[quest.1].reward_uid: a Chef reward must name what it gives"},
+        BadContentCase{"skill_order",
+                       "the first two active skills must be \"skill.2\" and \"skill.3\""},
+        BadContentCase{
+            "missing_asset",
+            "foods[food.korean.1].icon_small: the asset \"Food/Src/food_missing\" does not exist"}),
+    [](const testing::TestParamInfo<BadContentCase>& param) {
+        return std::string(param.param.fixture);
+    });
 
 TEST(IncompleteContent, ListsWhatTheGameNeeds) {
-    const auto problems = CheckContent(LoadContent(RepoPath("tests/tools/fixtures/unknown_field")), {});
+    const auto problems =
+        CheckContent(LoadContent(RepoPath("tests/tools/fixtures/unknown_field")), {});
     const std::string report = Joined(problems);
-    for (const char* expected : {"the settings key \"interval_search\" is missing",
-                                 "the text id \"str.msg.quit.app\" that the game shows has no English text",
-                                 "the record \"skill.9\" that the game names is missing",
-                                 "quests: no quest of type Facebook", "there is no record for floor 1"}) {
+    for (const char* expected :
+         {"the settings key \"interval_search\" is missing",
+          "the text id \"str.msg.quit.app\" that the game shows has no English text",
+          "the record \"skill.9\" that the game names is missing",
+          "quests: no quest of type Facebook", "there is no record for floor 1"}) {
         EXPECT_NE(report.find(expected), std::string::npos) << expected;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "data/codec/serializer.hpp"
 #include "data/records/records.hpp"
@@ -14,8 +15,8 @@
 namespace pallamore::content {
 namespace {
 
-class Economy : public testing::Test {
-protected:
+class ContentEconomy : public testing::Test {
+  protected:
     static void SetUpTestSuite() {
         const BuildOutput output = BuildContent(LoadContent(test::RepoPath("content")), {});
         auto data = DecodeRecord<MsgGameData>(output.gameData);
@@ -30,7 +31,12 @@ protected:
     template <class R>
     static const R& Get(const std::vector<R>& table, const std::string& id) {
         const std::uint32_t uid = sUids.at(id);
-        return *std::find_if(table.begin(), table.end(), [&](const R& r) { return r.uid == uid; });
+        auto found =
+            std::find_if(table.begin(), table.end(), [&](const R& r) { return r.uid == uid; });
+        if (found == table.end()) {
+            throw std::runtime_error("no record " + id);
+        }
+        return *found;
     }
     static const MsgSetting& Setting(const std::string& key) { return Get(sData->settings, key); }
     static double FloorFactor(std::uint32_t floor) {
@@ -46,10 +52,10 @@ protected:
     static MsgGameData* sData;
     static std::map<std::string, std::uint32_t> sUids;
 };
-MsgGameData* Economy::sData = nullptr;
-std::map<std::string, std::uint32_t> Economy::sUids;
+MsgGameData* ContentEconomy::sData = nullptr;
+std::map<std::string, std::uint32_t> ContentEconomy::sUids;
 
-TEST_F(Economy, StartingGoldPaysTheTutorialAndTheNextRestaurant) {
+TEST_F(ContentEconomy, StartingGoldPaysTheTutorialAndTheNextRestaurant) {
     const MsgFood& first = Get(sData->foods, "food.korean.1");
     const MsgFood& second = Get(sData->foods, "food.korean.2");
     const MsgStore& store = Get(sData->stores, "store.korean.1");
@@ -57,8 +63,9 @@ TEST_F(Economy, StartingGoldPaysTheTutorialAndTheNextRestaurant) {
     for (std::size_t level = 1; level < 10; ++level) {  // the first dish from level 1 to 10
         cost += static_cast<double>(first.upgrade_list[level].learn_cost->price);
     }
-    cost += static_cast<double>(store.upgrade_list[1].cost->price) * FloorFactor(1);  // store level 2
-    cost += static_cast<double>(second.upgrade_list[0].learn_cost->price);            // learn the second dish
+    cost +=
+        static_cast<double>(store.upgrade_list[1].cost->price) * FloorFactor(1);  // store level 2
+    cost += static_cast<double>(second.upgrade_list[0].learn_cost->price);  // learn the second dish
     double salary = 0;
     for (const char* key : {"chef.tutorial.1", "chef.tutorial.2", "chef.tutorial.3"}) {
         const MsgChef& chef = Get(sData->chefs, Setting(key).v_string.Str());
@@ -70,14 +77,15 @@ TEST_F(Economy, StartingGoldPaysTheTutorialAndTheNextRestaurant) {
     const double gold = Setting("amount_initial_gold").v_int;
     EXPECT_LE(cost + build * FloorFactor(3) / FloorFactor(2), gold)
         << "the tutorial costs " << cost << " and the next build " << build;
-    // The tutorial's dish condition: the second dish needs the first at level 10 and a level-2 store.
+    // The tutorial's dish condition: the second dish needs the first at level 10 and a level-2
+    // store.
     ASSERT_TRUE(second.required_food);
     EXPECT_EQ(second.required_food->uid, first.uid);
     EXPECT_LE(second.required_food->lev, 10u);
     EXPECT_LE(second.required_level, 2u);
 }
 
-TEST_F(Economy, EveryLevelUpIsANextGoalWithinReach) {
+TEST_F(ContentEconomy, EveryLevelUpIsANextGoalWithinReach) {
     std::map<std::uint32_t, const MsgFood*> foods;
     for (const MsgFood& food : sData->foods) {
         foods[food.uid] = &food;
@@ -87,8 +95,11 @@ TEST_F(Economy, EveryLevelUpIsANextGoalWithinReach) {
             const MsgStoreUpgrade& now = store.upgrade_list[level - 1];
             const MsgFood& dish = *foods.at(now.food_sell);
             const std::size_t dishLevel = std::min<std::size_t>(dish.upgrade_list.size(), 10);
-            const double perSecond = now.guest_visit / 60.0 * static_cast<double>(dish.upgrade_list[dishLevel - 1].sell_price);
-            const double seconds = static_cast<double>(store.upgrade_list[level].cost->price) / perSecond;
+            const double perSecond =
+                now.guest_visit / 60.0 *
+                static_cast<double>(dish.upgrade_list[dishLevel - 1].sell_price);
+            const double seconds =
+                static_cast<double>(store.upgrade_list[level].cost->price) / perSecond;
             EXPECT_GE(seconds, 20.0) << "store " << store.uid << " level " << level;
             EXPECT_LE(seconds, 4 * 3600.0) << "store " << store.uid << " level " << level;
             // The till holds a few minutes of sales: the player comes back to collect.
@@ -99,13 +110,14 @@ TEST_F(Economy, EveryLevelUpIsANextGoalWithinReach) {
     }
 }
 
-TEST_F(Economy, EachRegionTakesHoursAtTheRevenueItAsksFor) {
+TEST_F(ContentEconomy, EachRegionTakesHoursAtTheRevenueItAsksFor) {
     ASSERT_GE(sData->regions.size(), 3u);
     for (std::size_t i = 1; i < sData->regions.size(); ++i) {
         const MsgRegion& region = sData->regions[i];
         ASSERT_TRUE(region.required_region && region.cost && region.cost_quick);
         EXPECT_EQ(region.required_region->uid, sData->regions[i - 1].uid);
-        const double seconds = static_cast<double>(region.cost->price) / static_cast<double>(region.required_revenue);
+        const double seconds =
+            static_cast<double>(region.cost->price) / static_cast<double>(region.required_revenue);
         EXPECT_GE(seconds, 30 * 60.0) << "region " << i + 1;
         EXPECT_LE(seconds, 12 * 3600.0) << "region " << i + 1;
         EXPECT_EQ(region.cost_quick->type, PriceType::P_Gem);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 namespace pallamore::content::test {
 
@@ -16,7 +16,8 @@ inline std::filesystem::path RepoPath(const std::string& relative) {
 
 // A fresh, empty folder for one test's outputs.
 inline std::filesystem::path ScratchDir(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / ("pallamore-tools-test-" + name + "-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("pallamore-tools-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

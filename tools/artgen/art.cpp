@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <numbers>
 #include <system_error>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/render/canvas.hpp"
 #include "engine/render/font.hpp"
@@ -35,10 +34,10 @@ struct Cuisine {
 };
 
 const Cuisine kCuisines[] = {
-    {"korean", "korea", {224, 90, 71, 255}},    {"american", "usa", {61, 123, 217, 255}},
+    {"korean", "korea", {224, 90, 71, 255}},     {"american", "usa", {61, 123, 217, 255}},
     {"japanese", "japan", {232, 111, 138, 255}}, {"italian", "italy", {76, 175, 80, 255}},
-    {"cafe", "cafe", {168, 116, 79, 255}},        {"chinese", "china", {217, 162, 27, 255}},
-    {"thai", "thai", {240, 138, 36, 255}},        {"french", "fr", {91, 110, 225, 255}},
+    {"cafe", "cafe", {168, 116, 79, 255}},       {"chinese", "china", {217, 162, 27, 255}},
+    {"thai", "thai", {240, 138, 36, 255}},       {"french", "fr", {91, 110, 225, 255}},
     {"mexican", "mx", {31, 163, 138, 255}},
 };
 
@@ -93,8 +92,9 @@ Color Shade(Color color, float factor) {
 }
 
 Color HashColor(const std::string& name) {
-    static const Color kPalette[] = {{239, 108, 90, 255}, {92, 156, 230, 255}, {120, 190, 90, 255},
-                                     {245, 170, 60, 255}, {170, 110, 210, 255}, {60, 180, 170, 255}};
+    static const Color kPalette[] = {{239, 108, 90, 255},  {92, 156, 230, 255},
+                                     {120, 190, 90, 255},  {245, 170, 60, 255},
+                                     {170, 110, 210, 255}, {60, 180, 170, 255}};
     return kPalette[Hash(name) % std::size(kPalette)];
 }
 
@@ -112,7 +112,8 @@ void Glyph(Canvas& canvas, const std::string& text, const RectF& box, int size, 
 
 void Star(Canvas& canvas, Vec2 c, float r, Color color) {
     for (int i = 0; i < 5; ++i) {
-        const float a = -std::numbers::pi_v<float> / 2 + static_cast<float>(i) * 2 * std::numbers::pi_v<float> / 5;
+        const float a = -std::numbers::pi_v<float> / 2 +
+                        static_cast<float>(i) * 2 * std::numbers::pi_v<float> / 5;
         canvas.DrawLine(c, {c.x + r * std::cos(a), c.y + r * std::sin(a)}, color, r * 0.55f);
     }
     canvas.FillCircle(c, r * 0.45f, color);
@@ -120,8 +121,10 @@ void Star(Canvas& canvas, Vec2 c, float r, Color color) {
 
 void Diamond(Canvas& canvas, Vec2 c, float r, Color color) {
     for (float d = 0; d < r; d += 1.0f) {
-        canvas.DrawLine({c.x - (r - d), c.y - d * 0.3f}, {c.x + (r - d), c.y - d * 0.3f}, color, 1.5f);
-        canvas.DrawLine({c.x - (r - d), c.y + d * 0.9f}, {c.x + (r - d), c.y + d * 0.9f}, Shade(color, 0.85f), 1.5f);
+        canvas.DrawLine({c.x - (r - d), c.y - d * 0.3f}, {c.x + (r - d), c.y - d * 0.3f}, color,
+                        1.5f);
+        canvas.DrawLine({c.x - (r - d), c.y + d * 0.9f}, {c.x + (r - d), c.y + d * 0.9f},
+                        Shade(color, 0.85f), 1.5f);
     }
     canvas.FillCircle({c.x - r * 0.3f, c.y - r * 0.1f}, r * 0.12f, Color{255, 255, 255, 200});
 }
@@ -144,31 +147,35 @@ void DrawDish(Canvas& canvas, float size, Color color, int rank) {
             canvas.FillCircle({c.x - size * 0.07f, c.y - size * 0.08f}, size * 0.07f, light);
             break;
         case 2:  // a bowl seen from the side
-            canvas.FillRoundedRect({c.x - size * 0.28f, c.y - size * 0.05f, size * 0.56f, size * 0.25f}, size * 0.12f,
-                                   Shade(color, 0.75f));
+            canvas.FillRoundedRect(
+                {c.x - size * 0.28f, c.y - size * 0.05f, size * 0.56f, size * 0.25f}, size * 0.12f,
+                Shade(color, 0.75f));
             canvas.FillCircle({c.x, c.y - size * 0.04f}, size * 0.22f, main);
             canvas.FillCircle({c.x + size * 0.08f, c.y - size * 0.1f}, size * 0.06f, light);
             break;
         case 3:  // three pieces
             for (int i = 0; i < 3; ++i) {
                 const float a = static_cast<float>(i) * 2.094f - 1.57f;
-                canvas.FillCircle({c.x + std::cos(a) * size * 0.14f, c.y + std::sin(a) * size * 0.14f}, size * 0.12f,
-                                  i == 1 ? light : main);
+                canvas.FillCircle(
+                    {c.x + std::cos(a) * size * 0.14f, c.y + std::sin(a) * size * 0.14f},
+                    size * 0.12f, i == 1 ? light : main);
             }
             break;
         case 4:  // a platter of five
-            canvas.FillRoundedRect({c.x - size * 0.3f, c.y - size * 0.18f, size * 0.6f, size * 0.36f}, size * 0.1f,
-                                   Shade(color, 0.6f));
+            canvas.FillRoundedRect(
+                {c.x - size * 0.3f, c.y - size * 0.18f, size * 0.6f, size * 0.36f}, size * 0.1f,
+                Shade(color, 0.6f));
             for (int i = 0; i < 5; ++i) {
-                canvas.FillCircle({c.x - size * 0.2f + static_cast<float>(i) * size * 0.1f, c.y}, size * 0.07f,
-                                  i % 2 == 0 ? main : light);
+                canvas.FillCircle({c.x - size * 0.2f + static_cast<float>(i) * size * 0.1f, c.y},
+                                  size * 0.07f, i % 2 == 0 ? main : light);
             }
             break;
         default:  // a ring with a garnish: the finest dish
             for (int i = 0; i < 8; ++i) {
                 const float a = static_cast<float>(i) * 0.785f;
-                canvas.FillCircle({c.x + std::cos(a) * size * 0.19f, c.y + std::sin(a) * size * 0.19f}, size * 0.075f,
-                                  i % 2 == 0 ? main : light);
+                canvas.FillCircle(
+                    {c.x + std::cos(a) * size * 0.19f, c.y + std::sin(a) * size * 0.19f},
+                    size * 0.075f, i % 2 == 0 ? main : light);
             }
             canvas.FillCircle(c, size * 0.1f, Color{90, 170, 70, 255});
             Star(canvas, c, size * 0.06f, kGold);
@@ -189,13 +196,26 @@ void DrawChef(Canvas& canvas, float size, Color color, int grade, bool body) {
     canvas.FillCircle(head, r, kSkin);
     canvas.FillCircle({head.x - r * 0.35f, head.y}, r * 0.1f, kOutline);
     canvas.FillCircle({head.x + r * 0.35f, head.y}, r * 0.1f, kOutline);
-    canvas.DrawLine({head.x - r * 0.3f, head.y + r * 0.45f}, {head.x + r * 0.3f, head.y + r * 0.45f}, kOutline, r * 0.08f);
+    canvas.DrawLine({head.x - r * 0.3f, head.y + r * 0.45f},
+                    {head.x + r * 0.3f, head.y + r * 0.45f}, kOutline, r * 0.08f);
+    if (grade >= 2) {  // seniority shows: a moustache, then rosy cheeks
+        canvas.FillCircle({head.x - r * 0.16f, head.y + r * 0.3f}, r * 0.14f, kOutline);
+        canvas.FillCircle({head.x + r * 0.16f, head.y + r * 0.3f}, r * 0.14f, kOutline);
+    }
+    if (grade >= 3) {
+        canvas.FillCircle({head.x - r * 0.62f, head.y + r * 0.22f}, r * 0.13f,
+                          Color{240, 140, 140, 200});
+        canvas.FillCircle({head.x + r * 0.62f, head.y + r * 0.22f}, r * 0.13f,
+                          Color{240, 140, 140, 200});
+    }
     // The hat: a band and three puffs.
     canvas.FillRect({head.x - r * 0.8f, head.y - r * 1.25f, r * 1.6f, r * 0.5f}, kPlate);
     for (int i = -1; i <= 1; ++i) {
-        canvas.FillCircle({head.x + static_cast<float>(i) * r * 0.55f, head.y - r * 1.45f}, r * 0.5f, kPlate);
+        canvas.FillCircle({head.x + static_cast<float>(i) * r * 0.55f, head.y - r * 1.45f},
+                          r * 0.5f, kPlate);
     }
-    canvas.OutlineRect({head.x - r * 0.8f, head.y - r * 1.25f, r * 1.6f, r * 0.5f}, kPlateRim, 1.0f);
+    canvas.OutlineRect({head.x - r * 0.8f, head.y - r * 1.25f, r * 1.6f, r * 0.5f}, kPlateRim,
+                       1.0f);
     for (int i = 0; i < grade; ++i) {
         Star(canvas, {s * 0.2f + static_cast<float>(i) * s * 0.14f, s * 0.12f}, s * 0.05f, kGold);
     }
@@ -213,19 +233,22 @@ engine::Image Render(int width, int height, auto&& draw) {
 engine::Image DrawFoodPicture(const std::string& name) {
     const Cuisine* cuisine = CuisineOf(name);
     const Color color = cuisine != nullptr ? cuisine->color : HashColor(name);
-    return Render(128, 128, [&](Canvas& canvas) { DrawDish(canvas, 128, color, TrailingNumber(name, 1)); });
+    return Render(128, 128,
+                  [&](Canvas& canvas) { DrawDish(canvas, 128, color, TrailingNumber(name, 1)); });
 }
 
 engine::Image DrawBackground(const std::string& name) {
     const int n = TrailingNumber(name, 1);
-    static const Color kSky[] = {{150, 212, 240, 255}, {250, 200, 150, 255}, {190, 230, 170, 255}, {210, 190, 240, 255}};
+    static const Color kSky[] = {
+        {150, 212, 240, 255}, {250, 200, 150, 255}, {190, 230, 170, 255}, {210, 190, 240, 255}};
     const Color sky = kSky[static_cast<std::size_t>(n - 1) % std::size(kSky)];
     if (StartsWith(name, "ground_")) {
         return Render(512, 128, [&](Canvas& canvas) {
             canvas.FillRect({0, 0, 512, 128}, Shade(sky, 0.55f));
             canvas.FillRect({0, 0, 512, 18}, Shade(sky, 0.75f));
             for (int x = 0; x < 512; x += 64) {
-                canvas.FillRoundedRect({static_cast<float>(x) + 8, 40, 48, 14}, 7, Shade(sky, 0.65f));
+                canvas.FillRoundedRect({static_cast<float>(x) + 8, 40, 48, 14}, 7,
+                                       Shade(sky, 0.65f));
             }
         });
     }
@@ -286,7 +309,9 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
             const Color color = dim ? Shade(base, 0.6f) : base;
             canvas.FillCircle({40, 41}, 36, Shade(color, 0.7f));
             canvas.FillCircle({40, 39}, 36, color);
-            Glyph(canvas, std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(cuisine->key[0])))),
+            Glyph(canvas,
+                  std::string(1, static_cast<char>(
+                                     std::toupper(static_cast<unsigned char>(cuisine->key[0])))),
                   {0, 0, 80, 80}, 40, engine::colors::kWhite);
         });
     }
@@ -302,8 +327,9 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
         const int count = StartsWith(name, "icn_shop_gem") ? TrailingNumber(name, 1) : 1;
         return Render(96, 96, [&](Canvas& canvas) {
             for (int i = 0; i < count; ++i) {
-                Diamond(canvas, {30.0f + static_cast<float>(i % 2) * 36.0f - (count == 1 ? -18.0f : 0.0f),
-                                 36.0f + static_cast<float>(i / 2) * 30.0f + (count == 1 ? 10.0f : 0.0f)},
+                Diamond(canvas,
+                        {30.0f + static_cast<float>(i % 2) * 36.0f - (count == 1 ? -18.0f : 0.0f),
+                         36.0f + static_cast<float>(i / 2) * 30.0f + (count == 1 ? 10.0f : 0.0f)},
                         count == 1 ? 30.0f : 18.0f, color);
             }
         });
@@ -315,11 +341,13 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
             Star(canvas, {size / 2, size / 2}, size * 0.42f, on ? kGold : kGrey);
         });
     }
-    if (StartsWith(name, "icn_sound") || StartsWith(name, "icn_fx") || StartsWith(name, "icn_alarm") ||
-        StartsWith(name, "icn_chat")) {
+    if (StartsWith(name, "icn_sound") || StartsWith(name, "icn_fx") ||
+        StartsWith(name, "icn_alarm") || StartsWith(name, "icn_chat")) {
         const bool on = EndsWith(name, "On");
-        const std::string letter = StartsWith(name, "icn_sound") ? "S" : StartsWith(name, "icn_fx") ? "F"
-                                   : StartsWith(name, "icn_alarm") ? "A" : "C";
+        const std::string letter = StartsWith(name, "icn_sound")   ? "S"
+                                   : StartsWith(name, "icn_fx")    ? "F"
+                                   : StartsWith(name, "icn_alarm") ? "A"
+                                                                   : "C";
         return Render(64, 64, [&](Canvas& canvas) {
             const Color color = on ? Color{90, 190, 90, 255} : kGrey;
             canvas.FillCircle({32, 32}, 30, color);
@@ -329,14 +357,16 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
             }
         });
     }
-    if (StartsWith(name, "icn_quest_") || StartsWith(name, "icn_skill_") || StartsWith(name, "icn_research_") ||
-        StartsWith(name, "icn_store_") || StartsWith(name, "icn_shop_") || StartsWith(name, "badge_")) {
+    if (StartsWith(name, "icn_quest_") || StartsWith(name, "icn_skill_") ||
+        StartsWith(name, "icn_research_") || StartsWith(name, "icn_store_") ||
+        StartsWith(name, "icn_shop_") || StartsWith(name, "badge_")) {
         std::string glyph;
         if (StartsWith(name, "icn_skill_")) {
             glyph = std::to_string(TrailingNumber(name, 0));
         } else {
             const std::size_t last = name.rfind('_');
-            glyph = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[last + 1]))));
+            glyph = std::string(
+                1, static_cast<char>(std::toupper(static_cast<unsigned char>(name[last + 1]))));
         }
         const bool round = StartsWith(name, "icn_skill_") || StartsWith(name, "badge_");
         return Render(96, 96, [&](Canvas& canvas) {
@@ -362,7 +392,8 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
     if (name == "ui_icn_closed" || name == "ui_icn_unknown") {
         return Render(80, 80, [&](Canvas& canvas) {
             canvas.FillCircle({40, 40}, 36, kGrey);
-            Glyph(canvas, name == "ui_icn_closed" ? "X" : "?", {0, 0, 80, 80}, 40, engine::colors::kWhite);
+            Glyph(canvas, name == "ui_icn_closed" ? "X" : "?", {0, 0, 80, 80}, 40,
+                  engine::colors::kWhite);
         });
     }
     // Panels, rows, labels and buttons: stretchable rounded frames.
@@ -376,7 +407,8 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
     } else if (StartsWith(name, "ui_label_")) {
         frame = HashColor(name);
     } else if (StartsWith(name, "bttn_slider")) {
-        frame = Shade(Color{250, 160, 40, 255}, 1.0f - 0.08f * static_cast<float>(TrailingNumber(name, 1)));
+        frame = Shade(Color{250, 160, 40, 255},
+                      1.0f - 0.08f * static_cast<float>(TrailingNumber(name, 1)));
     }
     return stretchable(frame, name == "ui_rect_rnd10" ? 10.0f : 16.0f);
 }
@@ -412,16 +444,16 @@ Atlas BuildAtlas(const std::vector<std::string>& names) {
         x += item.image.Width() + kGap;
         shelf = std::max(shelf, item.image.Height());
     }
-    const int height = std::max(1, y + shelf);
-    Canvas canvas(kWidth, height);
-    canvas.Clear(engine::colors::kTransparent);
+    // Pixels are copied as drawn (no blending), so a sprite reads back exactly.
+    atlas.image = engine::Image(kWidth, std::max(1, y + shelf), engine::colors::kTransparent);
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const engine::RectI& r = atlas.sprites[i].rect;
-        engine::ImageDrawOptions options;
-        options.bilinear = false;
-        canvas.DrawImage(drawn[i].image, RectF::FromI(r), options);
+        for (int py = 0; py < r.height; ++py) {
+            for (int px = 0; px < r.width; ++px) {
+                atlas.image.SetPixel(r.x + px, r.y + py, drawn[i].image.GetPixel(px, py));
+            }
+        }
     }
-    atlas.image = canvas.Target();
     return atlas;
 }
 
@@ -443,7 +475,8 @@ bool Save(const engine::Image& image, const std::filesystem::path& path, std::st
     return true;
 }
 
-bool SaveAtlas(const std::vector<std::string>& names, const std::filesystem::path& base, std::string& error) {
+bool SaveAtlas(const std::vector<std::string>& names, const std::filesystem::path& base,
+               std::string& error) {
     const Atlas atlas = BuildAtlas(names);
     if (!Save(atlas.image, base.string() + ".png", error)) {
         return false;
@@ -451,10 +484,14 @@ bool SaveAtlas(const std::vector<std::string>& names, const std::filesystem::pat
     nlohmann::ordered_json json;
     json["sprites"] = nlohmann::ordered_json::object();
     for (const AtlasSprite& sprite : atlas.sprites) {
-        nlohmann::ordered_json entry{{"x", sprite.rect.x}, {"y", sprite.rect.y}, {"w", sprite.rect.width},
+        nlohmann::ordered_json entry{{"x", sprite.rect.x},
+                                     {"y", sprite.rect.y},
+                                     {"w", sprite.rect.width},
                                      {"h", sprite.rect.height}};
-        if (sprite.border[0] != 0 || sprite.border[1] != 0 || sprite.border[2] != 0 || sprite.border[3] != 0) {
-            entry["border"] = {sprite.border[0], sprite.border[1], sprite.border[2], sprite.border[3]};
+        if (sprite.border[0] != 0 || sprite.border[1] != 0 || sprite.border[2] != 0 ||
+            sprite.border[3] != 0) {
+            entry["border"] = {sprite.border[0], sprite.border[1], sprite.border[2],
+                               sprite.border[3]};
         }
         json["sprites"][sprite.name] = entry;
     }
@@ -479,7 +516,8 @@ bool SaveAtlas(const std::vector<std::string>& names, const std::filesystem::pat
 
 }  // namespace
 
-bool WriteArt(const ArtRequest& request, const std::filesystem::path& assetsDir, std::string& error) {
+bool WriteArt(const ArtRequest& request, const std::filesystem::path& assetsDir,
+              std::string& error) {
     for (const std::string& name : request.foodPictures) {
         if (!Save(DrawFoodPicture(name), assetsDir / "Food/Src" / (name + ".png"), error)) {
             return false;
@@ -492,7 +530,8 @@ bool WriteArt(const ArtRequest& request, const std::filesystem::path& assetsDir,
     }
     for (const char* name : {"bttn_chef_bonus", "bttn_chef_normal"}) {
         int border[4];
-        if (!Save(DrawSprite(name, border), assetsDir / "Store/Src" / (std::string(name) + ".png"), error)) {
+        if (!Save(DrawSprite(name, border), assetsDir / "Store/Src" / (std::string(name) + ".png"),
+                  error)) {
             return false;
         }
     }

@@ -44,6 +44,7 @@ engine::Image DrawSprite(const std::string& name, int border[4]);
 Atlas BuildAtlas(const std::vector<std::string>& names);
 
 // Writes every asset of the request under `assetsDir`; false with `error` on a failed write.
-bool WriteArt(const ArtRequest& request, const std::filesystem::path& assetsDir, std::string& error);
+bool WriteArt(const ArtRequest& request, const std::filesystem::path& assetsDir,
+              std::string& error);
 
 }  // namespace pallamore::art

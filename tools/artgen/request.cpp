@@ -21,17 +21,22 @@ std::string Text(const content::Json& record, const char* field) {
 
 const std::vector<std::string>& InterfaceSprites() {
     static const std::vector<std::string> kSprites = {
-        "bttn_chef_bonus", "bttn_chef_normal", "bttn_plc", "bttn_push", "bttn_slider_1", "bttn_slider_2",
-        "bttn_slider_3", "bttn_slider_4", "bttn_slider_5", "bttn_swpArrow1", "bttn_swpBG_1", "icn_alarmOff",
-        "icn_alarmOn", "icn_chatOff", "icn_chatOn", "icn_fxOff", "icn_fxOn", "icn_gold", "icn_soundOff",
-        "icn_soundOn", "ui_bttn_category", "ui_bttn_category2", "ui_chefList_bg", "ui_chefList_bl",
-        "ui_cntns_bg_bg", "ui_cntns_bg_bl", "ui_icn_cafe", "ui_icn_cafe_2", "ui_icn_china", "ui_icn_china_2",
-        "ui_icn_closed", "ui_icn_dia", "ui_icn_fr", "ui_icn_fr_2", "ui_icn_italy", "ui_icn_italy_2",
-        "ui_icn_japan", "ui_icn_japan_2", "ui_icn_korea", "ui_icn_korea_2", "ui_icn_mx", "ui_icn_mx_2",
-        "ui_icn_thai", "ui_icn_thai_2", "ui_icn_unknown", "ui_icn_usa", "ui_icn_usa_2", "ui_label_build",
-        "ui_label_critical", "ui_label_price", "ui_label_upgrade", "ui_rect_rnd10", "ui_restaList_Bg",
-        "ui_restaList_Bl", "ui_skillBG_bg", "ui_skillBG_bl", "ui_star32_1", "ui_star32_2", "ui_star32_3",
-        "ui_star_1", "ui_star_2", "ui_star_3",
+        "bttn_chef_bonus",   "bttn_chef_normal",  "bttn_plc",         "bttn_push",
+        "bttn_slider_1",     "bttn_slider_2",     "bttn_slider_3",    "bttn_slider_4",
+        "bttn_slider_5",     "bttn_swpArrow1",    "bttn_swpBG_1",     "icn_alarmOff",
+        "icn_alarmOn",       "icn_chatOff",       "icn_chatOn",       "icn_fxOff",
+        "icn_fxOn",          "icn_gold",          "icn_soundOff",     "icn_soundOn",
+        "ui_bttn_category",  "ui_bttn_category2", "ui_chefList_bg",   "ui_chefList_bl",
+        "ui_cntns_bg_bg",    "ui_cntns_bg_bl",    "ui_icn_cafe",      "ui_icn_cafe_2",
+        "ui_icn_china",      "ui_icn_china_2",    "ui_icn_closed",    "ui_icn_dia",
+        "ui_icn_fr",         "ui_icn_fr_2",       "ui_icn_italy",     "ui_icn_italy_2",
+        "ui_icn_japan",      "ui_icn_japan_2",    "ui_icn_korea",     "ui_icn_korea_2",
+        "ui_icn_mx",         "ui_icn_mx_2",       "ui_icn_thai",      "ui_icn_thai_2",
+        "ui_icn_unknown",    "ui_icn_usa",        "ui_icn_usa_2",     "ui_label_build",
+        "ui_label_critical", "ui_label_price",    "ui_label_upgrade", "ui_rect_rnd10",
+        "ui_restaList_Bg",   "ui_restaList_Bl",   "ui_skillBG_bg",    "ui_skillBG_bl",
+        "ui_star32_1",       "ui_star32_2",       "ui_star32_3",      "ui_star_1",
+        "ui_star_2",         "ui_star_3",
     };
     return kSprites;
 }
@@ -66,7 +71,8 @@ ArtRequest RequestFor(const content::Content& content) {
     }
     for (const auto& chef : table("chefs")) {
         const bool hidden = chef.value.value("isHidden", false);
-        Add(hidden ? request.chef2Sprites : request.chefSprites, hidden ? seenChef2 : seenChef, Text(chef.value, "icon"));
+        Add(hidden ? request.chef2Sprites : request.chefSprites, hidden ? seenChef2 : seenChef,
+            Text(chef.value, "icon"));
         Add(request.uiSprites, seenUi, Text(chef.value, "idle_sprite"));
     }
     for (const char* name : {"quests", "skills", "shopItems"}) {

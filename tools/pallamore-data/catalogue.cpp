@@ -266,18 +266,10 @@ const std::vector<std::string>& RequiredStrings() {
 
 const std::vector<RequiredRecord>& RequiredRecords() {
     static const std::vector<RequiredRecord> kRecords = {
-        {"region.1", "regions"},
-        {"food.korean.1", "foods"},
-        {"food.korean.2", "foods"},
-        {"store.korean.1", "stores"},
-        {"skill.1", "skills"},
-        {"skill.2", "skills"},
-        {"skill.3", "skills"},
-        {"skill.4", "skills"},
-        {"skill.5", "skills"},
-        {"skill.6", "skills"},
-        {"skill.7", "skills"},
-        {"skill.8", "skills"},
+        {"region.1", "regions"},      {"food.korean.1", "foods"}, {"food.korean.2", "foods"},
+        {"store.korean.1", "stores"}, {"skill.1", "skills"},      {"skill.2", "skills"},
+        {"skill.3", "skills"},        {"skill.4", "skills"},      {"skill.5", "skills"},
+        {"skill.6", "skills"},        {"skill.7", "skills"},      {"skill.8", "skills"},
         {"skill.9", "skills"},
     };
     return kRecords;

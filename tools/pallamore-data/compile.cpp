@@ -116,8 +116,9 @@ bool ParseColor(const std::string& text) {
 }
 
 class Compiler {
-public:
-    Compiler(const Content& content, const CheckOptions& options) : mContent(content), mOptions(options) {}
+  public:
+    Compiler(const Content& content, const CheckOptions& options)
+        : mContent(content), mOptions(options) {}
 
     void Run() {
         AssignUids();
@@ -181,7 +182,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static std::vector<std::uint8_t> Encode(const char* type, const Json& json) {
         auto bytes = EncodeFromJson(type, json);
         if (!bytes) {
@@ -192,8 +193,10 @@ private:
 
     void Problem(const std::string& text) { mProblems.push_back(text); }
 
-    static std::string Where(const ContentRecord& record, const std::string& table, const std::string& field = "") {
-        return record.file + ": " + table + "[" + record.label + "]" + (field.empty() ? "" : "." + field);
+    static std::string Where(const ContentRecord& record, const std::string& table,
+                             const std::string& field = "") {
+        return record.file + ": " + table + "[" + record.label + "]" +
+               (field.empty() ? "" : "." + field);
     }
 
     void AddUid(const std::string& id, std::uint32_t uid, const std::string& where) {
@@ -224,7 +227,8 @@ private:
                 std::uint32_t uid = HashUid(record.label);
                 if (auto own = record.value.find("uid"); own != record.value.end()) {
                     if (!own->is_number_unsigned() || own->get<std::uint64_t>() > 0xFFFFFFFFull) {
-                        Problem(Where(record, table, "uid") + ": must be an unsigned 32-bit number");
+                        Problem(Where(record, table, "uid") +
+                                ": must be an unsigned 32-bit number");
                         continue;
                     }
                     uid = own->get<std::uint32_t>();
@@ -241,7 +245,8 @@ private:
         }
         for (const std::string& id : textIds) {
             if (mTableOf.contains(id)) {
-                Problem("strings: the string id \"" + id + "\" is also the id of a record of " + mTableOf[id]);
+                Problem("strings: the string id \"" + id + "\" is also the id of a record of " +
+                        mTableOf[id]);
                 continue;
             }
             std::string file;
@@ -270,11 +275,13 @@ private:
         } else if (ref.kind == RefKind::Table) {
             auto owner = mTableOf.find(id);
             if (owner == mTableOf.end()) {
-                Problem(where + ": \"" + id + "\" names no record (expected one of " + ref.table + ")");
+                Problem(where + ": \"" + id + "\" names no record (expected one of " + ref.table +
+                        ")");
                 return 0;
             }
             if (owner->second != ref.table) {
-                Problem(where + ": \"" + id + "\" is a record of " + owner->second + ", expected one of " + ref.table);
+                Problem(where + ": \"" + id + "\" is a record of " + owner->second +
+                        ", expected one of " + ref.table);
                 return 0;
             }
         }
@@ -286,8 +293,8 @@ private:
         return uid->second;
     }
 
-    Json Resolve(const Json& in, const RecordInfo& info, const std::string& table, const std::string& path,
-                 const Json& top, const std::string& where, bool isTop) {
+    Json Resolve(const Json& in, const RecordInfo& info, const std::string& table,
+                 const std::string& path, const Json& top, const std::string& where, bool isTop) {
         Json out = Json::object();
         if (!in.is_object()) {
             Problem(where + ": expected an object of " + std::string(info.name));
@@ -318,7 +325,8 @@ private:
                         Problem(fieldWhere + ": expected a list of string ids");
                     } else {
                         for (std::size_t i = 0; i < it->size(); ++i) {
-                            list.push_back(ResolveRef((*it)[i], ref, fieldWhere + "[" + std::to_string(i) + "]"));
+                            list.push_back(ResolveRef((*it)[i], ref,
+                                                      fieldWhere + "[" + std::to_string(i) + "]"));
                         }
                     }
                     out[key] = std::move(list);
@@ -332,11 +340,13 @@ private:
                 if (field->isList) {
                     Json list = Json::array();
                     if (!it->is_array()) {
-                        Problem(fieldWhere + ": expected a list of " + std::string(field->recordType));
+                        Problem(fieldWhere + ": expected a list of " +
+                                std::string(field->recordType));
                     } else {
                         for (std::size_t i = 0; i < it->size(); ++i) {
                             list.push_back(Resolve((*it)[i], *nested, table, fieldPath, top,
-                                                   fieldWhere + "[" + std::to_string(i) + "]", false));
+                                                   fieldWhere + "[" + std::to_string(i) + "]",
+                                                   false));
                         }
                     }
                     out[key] = std::move(list);
@@ -355,14 +365,16 @@ private:
         Json out = Json::object();
         out["uid"] = mUids.count(record.label) ? mUids[record.label] : 0u;
         for (auto it = record.value.begin(); it != record.value.end(); ++it) {
-            if (it.key() != "id" && it.key() != "uid" && it.key() != "type" && it.key() != "value") {
-                Problem(where + "." + it.key() + ": unknown field of a setting (give \"id\", \"type\" and \"value\")");
+            if (it.key() != "id" && it.key() != "uid" && it.key() != "type" &&
+                it.key() != "value") {
+                Problem(where + "." + it.key() +
+                        ": unknown field of a setting (give \"id\", \"type\" and \"value\")");
             }
         }
         const std::string type = TextOf(record.value.value("type", Json()));
-        static const std::map<std::string, std::string> kFields = {{"Int", "v_int"},       {"String", "v_string"},
-                                                                   {"Float", "v_float"},   {"Uid", "v_uid"},
-                                                                   {"Price", "v_price"},   {"Bool", "v_bool"}};
+        static const std::map<std::string, std::string> kFields = {
+            {"Int", "v_int"}, {"String", "v_string"}, {"Float", "v_float"},
+            {"Uid", "v_uid"}, {"Price", "v_price"},   {"Bool", "v_bool"}};
         auto field = kFields.find(type);
         if (field == kFields.end()) {
             Problem(where + ".type: must be one of Int, String, Float, Uid, Price, Bool");
@@ -398,7 +410,8 @@ private:
                     if (table == "settings") {
                         resolved = SettingRecord(record);
                     } else {
-                        resolved = Resolve(record.value, *info, table, "", record.value, Where(record, table), true);
+                        resolved = Resolve(record.value, *info, table, "", record.value,
+                                           Where(record, table), true);
                         Json withUid = Json::object();
                         withUid["uid"] = mUids.count(record.label) ? mUids[record.label] : 0u;
                         for (auto field = resolved.begin(); field != resolved.end(); ++field) {
@@ -442,17 +455,29 @@ private:
             }
             const char* expected = nullptr;
             switch (setting.type) {
-                case MsgSetting::DataType::Int: expected = "Int"; break;
-                case MsgSetting::DataType::String: expected = "String"; break;
-                case MsgSetting::DataType::Float: expected = "Float"; break;
-                case MsgSetting::DataType::Uid: expected = "Uid"; break;
-                case MsgSetting::DataType::Price: expected = "Price"; break;
-                case MsgSetting::DataType::Bool: expected = "Bool"; break;
+                case MsgSetting::DataType::Int:
+                    expected = "Int";
+                    break;
+                case MsgSetting::DataType::String:
+                    expected = "String";
+                    break;
+                case MsgSetting::DataType::Float:
+                    expected = "Float";
+                    break;
+                case MsgSetting::DataType::Uid:
+                    expected = "Uid";
+                    break;
+                case MsgSetting::DataType::Price:
+                    expected = "Price";
+                    break;
+                case MsgSetting::DataType::Bool:
+                    expected = "Bool";
+                    break;
             }
             const std::string type = TextOf(record->value.value("type", Json()));
             if (type != expected) {
-                Problem(Where(*record, "settings", "type") + ": the game reads this key as " + expected +
-                        ", found \"" + type + "\"");
+                Problem(Where(*record, "settings", "type") + ": the game reads this key as " +
+                        expected + ", found \"" + type + "\"");
             }
         }
         for (int i = 1; i <= 3; ++i) {
@@ -460,19 +485,22 @@ private:
             if (const ContentRecord* record = Find("settings", key)) {
                 const std::string chef = TextOf(record->value.value("value", Json()));
                 if (Find("chefs", chef) == nullptr) {
-                    Problem(Where(*record, "settings", "value") + ": \"" + chef + "\" names no chef");
+                    Problem(Where(*record, "settings", "value") + ": \"" + chef +
+                            "\" names no chef");
                 }
             }
         }
         auto english = mContent.strings.find("en");
         for (const std::string& id : RequiredStrings()) {
             if (english == mContent.strings.end() || !english->second.contains(id)) {
-                Problem("strings.en: the text id \"" + id + "\" that the game shows has no English text");
+                Problem("strings.en: the text id \"" + id +
+                        "\" that the game shows has no English text");
             }
         }
         for (const RequiredRecord& required : RequiredRecords()) {
             if (Find(required.table, required.id) == nullptr) {
-                Problem(required.table + ": the record \"" + required.id + "\" that the game names is missing");
+                Problem(required.table + ": the record \"" + required.id +
+                        "\" that the game names is missing");
             }
         }
     }
@@ -510,7 +538,8 @@ private:
             }
             for (std::size_t i = 0; i < levels.size(); ++i) {
                 if (!levels[i].is_object() || !levels[i].contains(priceField)) {
-                    Problem(Where(record, table, "upgrade_list[" + std::to_string(i) + "]." + priceField) +
+                    Problem(Where(record, table,
+                                  "upgrade_list[" + std::to_string(i) + "]." + priceField) +
                             ": every level needs its price");
                     break;
                 }
@@ -546,8 +575,10 @@ private:
                 }
                 const std::uint64_t number = value.get<std::uint64_t>();
                 if (previous && currency == previousCurrency && number < *previous) {
-                    Problem(Where(record, table, "upgrade_list[" + std::to_string(i) + "]." + field) + ": " +
-                            std::to_string(number) + " is below the previous level's " + std::to_string(*previous));
+                    Problem(
+                        Where(record, table, "upgrade_list[" + std::to_string(i) + "]." + field) +
+                        ": " + std::to_string(number) + " is below the previous level's " +
+                        std::to_string(*previous));
                     break;
                 }
                 previous = number;
@@ -567,25 +598,30 @@ private:
         CheckUpgrades("stores", "cost");
         CheckUpgrades("skills", "cost");
         if (!Table("foods").empty() && Table("foods").front().label != "food.korean.1") {
-            Problem(Table("foods").front().file + ": foods: the first dish must be \"food.korean.1\" (the tutorial guest orders it)");
+            Problem(
+                Table("foods").front().file +
+                ": foods: the first dish must be \"food.korean.1\" (the tutorial guest orders it)");
         }
         // Stores: every level sells a dish of the store's cuisine to guests drawn from a full list.
         for (const ContentRecord& record : Table("stores")) {
             const std::string type = TextOf(record.value.value("type", Json("Korean")));
             const Json levels = record.value.value("upgrade_list", Json::array());
             for (std::size_t i = 0; levels.is_array() && i < levels.size(); ++i) {
-                const std::string where = Where(record, "stores", "upgrade_list[" + std::to_string(i) + "]");
+                const std::string where =
+                    Where(record, "stores", "upgrade_list[" + std::to_string(i) + "]");
                 const Json& level = levels[i];
                 if (!level.is_object()) {
                     continue;
                 }
-                CheckSumIsOne(level.value("guest_probs", Json::array()), "prob", where + ".guest_probs");
+                CheckSumIsOne(level.value("guest_probs", Json::array()), "prob",
+                              where + ".guest_probs");
                 const std::string food = TextOf(level.value("food_sell", Json()));
                 if (food.empty()) {
                     Problem(where + ".food_sell: every level must sell a dish");
                 } else if (const ContentRecord* dish = Find("foods", food)) {
                     if (TextOf(dish->value.value("type", Json("Korean"))) != type) {
-                        Problem(where + ".food_sell: \"" + food + "\" is not of the store's cuisine " + type);
+                        Problem(where + ".food_sell: \"" + food +
+                                "\" is not of the store's cuisine " + type);
                     }
                 }
             }
@@ -596,13 +632,15 @@ private:
             const Json number = record.value.value("floor", Json(0));
             if (number.is_number_unsigned()) {
                 if (!floorNumbers.insert(number.get<std::uint64_t>()).second) {
-                    Problem(Where(record, "floors", "floor") + ": floor " + number.dump() + " is given twice");
+                    Problem(Where(record, "floors", "floor") + ": floor " + number.dump() +
+                            " is given twice");
                 }
             }
             const Json grades = record.value.value("chef_grade_probs", Json::array());
             CheckSumIsOne(grades, nullptr, Where(record, "floors", "chef_grade_probs"));
             if (grades.is_array() && grades.size() != 3) {
-                Problem(Where(record, "floors", "chef_grade_probs") + ": needs one probability per grade 1 to 3");
+                Problem(Where(record, "floors", "chef_grade_probs") +
+                        ": needs one probability per grade 1 to 3");
             }
         }
         for (std::uint64_t floor = 1; floor <= kMinFloorCount; ++floor) {
@@ -618,16 +656,19 @@ private:
             if (!first) {
                 for (const char* field : {"required_region", "cost", "cost_quick"}) {
                     if (!record.value.contains(field)) {
-                        Problem(Where(record, "regions", field) + ": every region but the first needs it");
+                        Problem(Where(record, "regions", field) +
+                                ": every region but the first needs it");
                     }
                 }
             }
             first = false;
             if (!ParseColor(TextOf(record.value.value("bgColor", Json())))) {
-                Problem(Where(record, "regions", "bgColor") + ": must be red, green and blue from 0 to 255, as \"150.212.240\"");
+                Problem(Where(record, "regions", "bgColor") +
+                        ": must be red, green and blue from 0 to 255, as \"150.212.240\"");
             }
             if (TextOf(record.value.value("groundSprite", Json())).empty()) {
-                Problem(Where(record, "regions", "groundSprite") + ": every region needs a ground sprite");
+                Problem(Where(record, "regions", "groundSprite") +
+                        ": every region needs a ground sprite");
             }
         }
         if (Table("regions").size() < 2) {
@@ -644,9 +685,11 @@ private:
             }
         }
         for (const ContentRecord& record : Table("chefStats")) {
-            const float sum = record.value.value("prob_stat_price", 0.0f) + record.value.value("prob_stat_guest", 0.0f);
+            const float sum = record.value.value("prob_stat_price", 0.0f) +
+                              record.value.value("prob_stat_guest", 0.0f);
             if (sum > 1.0f + kProbabilityTolerance) {
-                Problem(Where(record, "chefStats") + ": prob_stat_price + prob_stat_guest exceed 1");
+                Problem(Where(record, "chefStats") +
+                        ": prob_stat_price + prob_stat_guest exceed 1");
             }
         }
         // Resources drop by a running sum: at most 1 in all.
@@ -660,12 +703,14 @@ private:
         for (const ContentRecord& record : Table("researches")) {
             const Json recipe = record.value.value("required_resources", Json::array());
             if (!recipe.is_array() || recipe.empty()) {
-                Problem(Where(record, "researches", "required_resources") + ": the recipe needs at least one resource");
+                Problem(Where(record, "researches", "required_resources") +
+                        ": the recipe needs at least one resource");
             }
         }
         for (const ContentRecord& record : Table("shopItems")) {
             if (!record.value.contains("price") || !record.value.contains("type")) {
-                Problem(Where(record, "shopItems") + ": every shop entry needs a \"type\" and a \"price\"");
+                Problem(Where(record, "shopItems") +
+                        ": every shop entry needs a \"type\" and a \"price\"");
             }
         }
         // Quests: every kind of goal is offered; rewards name what they give.
@@ -673,11 +718,14 @@ private:
         for (const ContentRecord& record : Table("quests")) {
             questTypes.insert(TextOf(record.value.value("type", Json("Sell_Count_Food"))));
             const std::string reward = TextOf(record.value.value("reward_type", Json("Nickname")));
-            if ((reward == "Nickname" || reward == "Chef") && !record.value.contains("reward_uid")) {
-                Problem(Where(record, "quests", "reward_uid") + ": a " + reward + " reward must name what it gives");
+            if ((reward == "Nickname" || reward == "Chef") &&
+                !record.value.contains("reward_uid")) {
+                Problem(Where(record, "quests", "reward_uid") + ": a " + reward +
+                        " reward must name what it gives");
             }
             if (reward == "Diamond" && record.value.value("reward_amount", Json(0)) == Json(0)) {
-                Problem(Where(record, "quests", "reward_amount") + ": a Diamond reward needs an amount");
+                Problem(Where(record, "quests", "reward_amount") +
+                        ": a Diamond reward needs an amount");
             }
         }
         const EnumInfo& questType = EnumInfoOf<MsgQuest::QuestType>();
@@ -694,7 +742,8 @@ private:
             }
         }
         for (const char* id : {"skill.1", "skill.2", "skill.3"}) {
-            if (Find("skills", id) != nullptr && std::find(active.begin(), active.end(), id) == active.end()) {
+            if (Find("skills", id) != nullptr &&
+                std::find(active.begin(), active.end(), id) == active.end()) {
                 Problem(std::string("skills[") + id + "]: must be an active skill");
             }
         }
@@ -704,8 +753,10 @@ private:
             }
         }
         if (active.size() >= 2 && (active[0] != "skill.2" || active[1] != "skill.3")) {
-            Problem("skills: the first two active skills must be \"skill.2\" and \"skill.3\" (a new player owns them; "
-                    "the tutorial uses skill buttons 1 and 2)");
+            Problem(
+                "skills: the first two active skills must be \"skill.2\" and \"skill.3\" (a new "
+                "player owns them; "
+                "the tutorial uses skill buttons 1 and 2)");
         }
         if (Table("guests").empty()) {
             Problem("guests: the restaurants need at least one guest kind");
@@ -738,15 +789,18 @@ private:
         const auto chef = ReadAtlas(assets, "UI/Atlas_Chef");
         const auto chef2 = ReadAtlas(assets, "UI/Atlas_Chef2");
         auto inUi = [&](const std::string& s) { return ui.contains(s) || ui2.contains(s); };
-        auto inAny = [&](const std::string& s) { return inUi(s) || chef.contains(s) || chef2.contains(s); };
+        auto inAny = [&](const std::string& s) {
+            return inUi(s) || chef.contains(s) || chef2.contains(s);
+        };
         auto file = [&](const std::string& folder, const std::string& name) {
             std::error_code ec;
             return fs::is_regular_file(assets / folder / (name + ".png"), ec);
         };
-        auto need = [&](const ContentRecord& record, const std::string& table, const char* field, bool ok,
-                        const std::string& path) {
+        auto need = [&](const ContentRecord& record, const std::string& table, const char* field,
+                        bool ok, const std::string& path) {
             if (!ok) {
-                Problem(Where(record, table, field) + ": the asset \"" + path + "\" does not exist");
+                Problem(Where(record, table, field) + ": the asset \"" + path +
+                        "\" does not exist");
             }
         };
         for (const ContentRecord& r : Table("foods")) {
@@ -771,10 +825,14 @@ private:
             const std::string icon = TextOf(r.value.value("icon", Json()));
             need(r, "chefs", "icon", inAny(icon), "UI atlas sprite " + icon);
             const std::string idle = TextOf(r.value.value("idle_sprite", Json()));
-            need(r, "chefs", "idle_sprite", inUi(idle), "UI/Atlas_UI or UI/Atlas_UI2 sprite " + idle);
+            need(r, "chefs", "idle_sprite", inUi(idle),
+                 "UI/Atlas_UI or UI/Atlas_UI2 sprite " + idle);
         }
         const std::vector<std::pair<std::string, const char*>> iconFields = {
-            {"skills", "icon"}, {"researches", "icon"}, {"resources", "icon"}, {"shopItems", "icon"},
+            {"skills", "icon"},
+            {"researches", "icon"},
+            {"resources", "icon"},
+            {"shopItems", "icon"},
             {"nicknames", "spriteName"}};
         for (const auto& [table, field] : iconFields) {
             for (const ContentRecord& r : Table(table)) {

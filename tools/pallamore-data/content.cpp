@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -93,7 +94,8 @@ std::optional<Json> Expand(const Json& value, const Scope& scope);
 double ExpandNumber(const Json& value, const Scope& scope, const std::string& what) {
     std::optional<Json> expanded = Expand(value, scope);
     if (!expanded || !expanded->is_number()) {
-        Throw(scope.where, what + " must be a number, found " + (expanded ? Dump(*expanded) : "nothing"));
+        Throw(scope.where,
+              what + " must be a number, found " + (expanded ? Dump(*expanded) : "nothing"));
     }
     return expanded->get<double>();
 }
@@ -118,8 +120,8 @@ Json EvaluateCurve(const Json& reference, const Scope& scope) {
     } else {
         Throw(scope.where, "\"curve\" must name a curve or hold one");
     }
-    static const std::vector<std::string> kCurveKeys = {"base", "growth", "step", "tier_growth", "rank_growth",
-                                                        "digits", "float", "decimals"};
+    static const std::vector<std::string> kCurveKeys = {
+        "base", "growth", "step", "tier_growth", "rank_growth", "digits", "float", "decimals"};
     for (auto it = curve.begin(); it != curve.end(); ++it) {
         if (std::find(kCurveKeys.begin(), kCurveKeys.end(), it.key()) == kCurveKeys.end()) {
             Throw(scope.where, "unknown key \"" + it.key() + "\" in a curve");
@@ -135,13 +137,17 @@ Json EvaluateCurve(const Json& reference, const Scope& scope) {
     const double level = NumberVar(scope, "level", 1);
     const double tier = NumberVar(scope, "tier", 0);
     const double rank = NumberVar(scope, "rank", 1);
-    const double scale = reference.contains("scale") ? ExpandNumber(reference["scale"], scope, "\"scale\"") : 1.0;
-    double value = get("base", 0) * std::pow(get("growth", 1), level - 1) + get("step", 0) * (level - 1);
-    value *= std::pow(get("tier_growth", 1), tier) * std::pow(get("rank_growth", 1), rank - 1) * scale;
+    const double scale =
+        reference.contains("scale") ? ExpandNumber(reference["scale"], scope, "\"scale\"") : 1.0;
+    double value =
+        get("base", 0) * std::pow(get("growth", 1), level - 1) + get("step", 0) * (level - 1);
+    value *=
+        std::pow(get("tier_growth", 1), tier) * std::pow(get("rank_growth", 1), rank - 1) * scale;
     if (!std::isfinite(value)) {
         Throw(scope.where, "the curve gives no finite value");
     }
-    const bool isFloat = curve.contains("float") && curve["float"].is_boolean() && curve["float"].get<bool>();
+    const bool isFloat =
+        curve.contains("float") && curve["float"].is_boolean() && curve["float"].get<bool>();
     if (isFloat) {
         const double decimals = get("decimals", 4);
         const double factor = std::pow(10.0, decimals);
@@ -156,7 +162,8 @@ Json EvaluateCurve(const Json& reference, const Scope& scope) {
         }
     }
     if (value < 0 || value > 1.8e19) {
-        Throw(scope.where, "the curve value " + std::to_string(value) + " does not fit an unsigned 64-bit number");
+        Throw(scope.where, "the curve value " + std::to_string(value) +
+                               " does not fit an unsigned 64-bit number");
     }
     return Json(static_cast<std::uint64_t>(std::llround(value)));
 }
@@ -168,7 +175,8 @@ double SelectorValue(const Json& node, const Scope& scope) {
         }
         auto var = scope.vars.find(on->get<std::string>());
         if (var == scope.vars.end() || !var->is_number()) {
-            Throw(scope.where, "\"on\" names no numeric variable \"" + on->get<std::string>() + "\"");
+            Throw(scope.where,
+                  "\"on\" names no numeric variable \"" + on->get<std::string>() + "\"");
         }
         return var->get<double>();
     }
@@ -178,7 +186,8 @@ double SelectorValue(const Json& node, const Scope& scope) {
     return NumberVar(scope, "level", 1);
 }
 
-void CheckKeys(const Json& node, const std::vector<std::string>& allowed, const Scope& scope, const char* what) {
+void CheckKeys(const Json& node, const std::vector<std::string>& allowed, const Scope& scope,
+               const char* what) {
     for (auto it = node.begin(); it != node.end(); ++it) {
         if (std::find(allowed.begin(), allowed.end(), it.key()) == allowed.end()) {
             Throw(scope.where, "unknown key \"" + it.key() + "\" in " + what);
@@ -196,7 +205,8 @@ std::optional<Json> ExpandBands(const Json& node, const Scope& scope) {
     const Json* chosen = nullptr;
     for (const Json& band : bands) {
         if (!band.is_array() || band.size() != 2 || !band[0].is_number()) {
-            Throw(scope.where, "\"bands\" must be a list of [from, value] pairs, found " + Dump(band));
+            Throw(scope.where,
+                  "\"bands\" must be a list of [from, value] pairs, found " + Dump(band));
         }
         if (band[0].get<double>() <= key) {
             chosen = &band[1];
@@ -234,7 +244,8 @@ Json ResolveTemplate(const Json& generator, const Scope& scope) {
     if (!generator.is_object()) {
         Throw(scope.where, "\"generate\" must be an object");
     }
-    CheckKeys(generator, {"template", "count", "first", "matrix", "vars", "record", "levels"}, scope, "\"generate\"");
+    CheckKeys(generator, {"template", "count", "first", "matrix", "vars", "record", "levels"},
+              scope, "\"generate\"");
     auto name = generator.find("template");
     if (name == generator.end()) {
         return generator;
@@ -251,8 +262,8 @@ Json ResolveTemplate(const Json& generator, const Scope& scope) {
         if (it.key() == "template") {
             continue;
         }
-        if ((it.key() == "record" || it.key() == "levels" || it.key() == "vars") && merged.contains(it.key()) &&
-            merged[it.key()].is_object() && it->is_object()) {
+        if ((it.key() == "record" || it.key() == "levels" || it.key() == "vars") &&
+            merged.contains(it.key()) && merged[it.key()].is_object() && it->is_object()) {
             for (auto inner = it->begin(); inner != it->end(); ++inner) {
                 merged[it.key()][inner.key()] = *inner;
             }
@@ -278,7 +289,8 @@ std::vector<Json> MatrixCombinations(const Json& generator, const Scope& scope) 
         if (entries.is_string()) {
             std::string listName = entries.get<std::string>();
             if (listName.empty() || listName[0] != '$') {
-                Throw(scope.where, "matrix axis \"" + axis.key() + "\" must be a list or \"$<list name>\"");
+                Throw(scope.where,
+                      "matrix axis \"" + axis.key() + "\" must be a list or \"$<list name>\"");
             }
             listName.erase(0, 1);
             auto list = scope.defs.lists.find(listName);
@@ -322,7 +334,8 @@ std::vector<Generated> RunGenerator(const Json& raw, const Scope& scope, bool re
     }
     std::optional<std::int64_t> count;
     if (auto it = generator.find("count"); it != generator.end()) {
-        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 100000) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 0 ||
+            it->get<std::int64_t>() > 100000) {
             Throw(scope.where, "\"count\" must be a whole number from 0 to 100000");
         }
         count = it->get<std::int64_t>();
@@ -482,7 +495,8 @@ Json ParseJson(const std::string& text, const std::string& file) {
                 if (!keysSeen.empty()) {
                     const std::string key = parsed.get<std::string>();
                     auto& keys = keysSeen.back();
-                    if (std::find(keys.begin(), keys.end(), key) != keys.end() && duplicate.empty()) {
+                    if (std::find(keys.begin(), keys.end(), key) != keys.end() &&
+                        duplicate.empty()) {
                         duplicate = key;
                     }
                     keys.push_back(key);
@@ -496,7 +510,8 @@ Json ParseJson(const std::string& text, const std::string& file) {
     try {
         Json json = Json::parse(text, callback);
         if (!duplicate.empty()) {
-            throw ContentError(file + ": the key \"" + duplicate + "\" appears twice in one object");
+            throw ContentError(file + ": the key \"" + duplicate +
+                               "\" appears twice in one object");
         }
         return json;
     } catch (const Json::parse_error& error) {
@@ -504,7 +519,8 @@ Json ParseJson(const std::string& text, const std::string& file) {
         if (auto pos = message.find("syntax error"); pos != std::string::npos) {
             message = message.substr(pos);
         }
-        throw ContentError(file + ": malformed JSON at " + LineAndColumn(text, error.byte) + ": " + message);
+        throw ContentError(file + ": malformed JSON at " + LineAndColumn(text, error.byte) + ": " +
+                           message);
     }
 }
 
@@ -559,8 +575,8 @@ Content LoadContent(const fs::path& dir) {
         throw ContentError(dir.string() + ": is not a content folder");
     }
     std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->is_regular_file() && it->path().extension() == ".json") {
             files.push_back(it->path());
         }
@@ -608,16 +624,19 @@ Content LoadContent(const fs::path& dir) {
                 }
                 for (auto lang = it->begin(); lang != it->end(); ++lang) {
                     if (!lang->is_object()) {
-                        throw ContentError(file + ": strings." + lang.key() + " must map string ids to texts");
+                        throw ContentError(file + ": strings." + lang.key() +
+                                           " must map string ids to texts");
                     }
                     auto& table = content.strings[lang.key()];
                     for (auto entry = lang->begin(); entry != lang->end(); ++entry) {
                         if (!entry->is_string()) {
-                            throw ContentError(file + ": strings." + lang.key() + "[" + entry.key() + "] must be a text");
+                            throw ContentError(file + ": strings." + lang.key() + "[" +
+                                               entry.key() + "] must be a text");
                         }
                         if (auto old = table.find(entry.key()); old != table.end()) {
-                            throw ContentError(file + ": strings." + lang.key() + ": duplicate string id \"" +
-                                               entry.key() + "\" (first in " + old->second.file + ")");
+                            throw ContentError(file + ": strings." + lang.key() +
+                                               ": duplicate string id \"" + entry.key() +
+                                               "\" (first in " + old->second.file + ")");
                         }
                         table[entry.key()] = {entry->get<std::string>(), file};
                     }
@@ -633,7 +652,8 @@ Content LoadContent(const fs::path& dir) {
                     content.forbidden.push_back({word.get<std::string>(), file});
                 }
             } else if (key == "uids") {
-                throw ContentError(file + ": the \"uids\" table is filled by the tool; do not author it");
+                throw ContentError(file +
+                                   ": the \"uids\" table is filled by the tool; do not author it");
             } else if (std::find(tables.begin(), tables.end(), key) == tables.end()) {
                 throw ContentError(file + ": unknown section \"" + key + "\"");
             } else if (!it->is_array()) {
@@ -659,7 +679,8 @@ Content LoadContent(const fs::path& dir) {
             }
             std::size_t index = 0;
             for (const Json& item : *section) {
-                const std::string where = source.file + ": " + table + "[" + std::to_string(index) + "]";
+                const std::string where =
+                    source.file + ": " + table + "[" + std::to_string(index) + "]";
                 ++index;
                 std::vector<Json> produced;
                 if (item.is_object() && item.contains("generate")) {
@@ -679,12 +700,15 @@ Content LoadContent(const fs::path& dir) {
                 for (Json& record : produced) {
                     auto id = record.find("id");
                     if (id == record.end() || !id->is_string() || id->get<std::string>().empty()) {
-                        Throw(where, "the record has no \"id\" (a readable string id such as \"food.korean.1\")");
+                        Throw(where,
+                              "the record has no \"id\" (a readable string id such as "
+                              "\"food.korean.1\")");
                     }
                     const std::string label = id->get<std::string>();
                     if (auto old = idOwner.find(label); old != idOwner.end()) {
-                        throw ContentError(source.file + ": " + table + "[" + label + "]: duplicate id \"" + label +
-                                           "\" (first in " + old->second + ")");
+                        throw ContentError(source.file + ": " + table + "[" + label +
+                                           "]: duplicate id \"" + label + "\" (first in " +
+                                           old->second + ")");
                     }
                     idOwner[label] = source.file + ": " + table;
                     records.push_back({std::move(record), source.file, label});

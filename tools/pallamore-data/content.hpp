@@ -17,15 +17,15 @@ namespace pallamore::content {
 
 // A fault in the content, with its location: "world.json: floors[floor.3].weight_build_cost: ...".
 class ContentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // One record of a table after expansion, with where it came from.
 struct ContentRecord {
-    Json value;        // content form: string ids for references and texts
-    std::string file;  // path relative to the content folder
-    std::string label; // the record's "id", or its position when it has none
+    Json value;         // content form: string ids for references and texts
+    std::string file;   // path relative to the content folder
+    std::string label;  // the record's "id", or its position when it has none
 };
 
 struct StringEntry {

@@ -1,6 +1,8 @@
 // pallamore-data: the content tool. Compiles the authored content into the game's data files,
 // checks it, and prints or writes any record of the data model as JSON for support and tests.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,8 +14,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "tools/pallamore-data/compile.hpp"
 #include "tools/pallamore-data/content.hpp"
@@ -27,7 +27,8 @@ using pallamore::content::Json;
 int Usage() {
     std::cerr << "usage:\n"
                  "  pallamore-data build CONTENT_DIR OUT_DIR [--assets ASSETS_DIR]\n"
-                 "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, OUT_DIR/string_forbidden.pb\n"
+                 "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, "
+                 "OUT_DIR/string_forbidden.pb\n"
                  "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR]\n"
                  "  pallamore-data decode TYPE FILE        prints the record as JSON\n"
                  "  pallamore-data encode TYPE JSON_FILE OUT_FILE\n";
@@ -45,7 +46,8 @@ bool ReadBytes(const fs::path& path, std::vector<std::uint8_t>& out) {
 
 // Writes through a temporary file in the same folder and a rename, so that a reader never sees
 // a half-written file and a failed write leaves the old file in place.
-bool WriteAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+bool WriteAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes,
+                     std::string& error) {
     const fs::path temp = path.string() + ".tmp" + std::to_string(::getpid());
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -53,7 +55,8 @@ bool WriteAtomically(const fs::path& path, const std::vector<std::uint8_t>& byte
             error = temp.string() + ": cannot be created";
             return false;
         }
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
             error = temp.string() + ": write failed";
@@ -83,7 +86,8 @@ std::optional<fs::path> TakeAssets(std::vector<std::string>& args, bool& bad) {
                 return std::nullopt;
             }
             assets = args[i + 1];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                       args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             break;
         }
     }
@@ -103,7 +107,8 @@ int RunCheck(const fs::path& contentDir, const pallamore::content::CheckOptions&
     return 0;
 }
 
-int RunBuild(const fs::path& contentDir, const fs::path& outDir, const pallamore::content::CheckOptions& options) {
+int RunBuild(const fs::path& contentDir, const fs::path& outDir,
+             const pallamore::content::CheckOptions& options) {
     const auto content = pallamore::content::LoadContent(contentDir);
     const auto output = pallamore::content::BuildContent(content, options);
     std::error_code ec;

@@ -163,7 +163,8 @@ Status TextFromJson(const Json& json, std::string& out, const std::string& path)
         out = json.get<std::string>();
         return {};
     }
-    if (json.is_object() && json.size() == 1 && json.contains("$bytes") && json["$bytes"].is_string()) {
+    if (json.is_object() && json.size() == 1 && json.contains("$bytes") &&
+        json["$bytes"].is_string()) {
         std::vector<std::uint8_t> bytes;
         if (!FromHex(json["$bytes"].get<std::string>(), bytes)) {
             return Fail(path, "\"$bytes\" is not a hex text");
@@ -177,7 +178,8 @@ Status TextFromJson(const Json& json, std::string& out, const std::string& path)
 Status FloatFromJson(const Json& json, float& out, const std::string& path) {
     if (json.is_number()) {
         const double value = json.get<double>();
-        if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()) * 1.0000001) {
+        if (std::isfinite(value) &&
+            std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()) * 1.0000001) {
             return Fail(path, "number out of the range of a 32-bit float");
         }
         out = static_cast<float>(value);
@@ -214,7 +216,8 @@ Status IntegerFromJson(const Json& json, T& out, const std::string& path) {
             if (value < 0) {
                 return Fail(path, "expected an unsigned integer, found " + std::to_string(value));
             }
-            if (static_cast<std::uint64_t>(value) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
+            if (static_cast<std::uint64_t>(value) >
+                static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
                 return Fail(path, "value " + std::to_string(value) + " is out of range");
             }
         } else {
@@ -246,18 +249,21 @@ Status ValueFromJson(const FieldInfo& info, const Json& json, M& out, const std:
     } else if constexpr (std::is_enum_v<M>) {
         std::int32_t raw = 0;
         if (json.is_string()) {
-            auto value = info.enumInfo != nullptr ? info.enumInfo->MemberValue(json.get<std::string>())
-                                                  : std::nullopt;
+            auto value = info.enumInfo != nullptr
+                             ? info.enumInfo->MemberValue(json.get<std::string>())
+                             : std::nullopt;
             if (!value) {
                 return Fail(path, "\"" + json.get<std::string>() + "\" is no member of " +
-                                      std::string(info.enumInfo != nullptr ? info.enumInfo->name : "the enumeration"));
+                                      std::string(info.enumInfo != nullptr ? info.enumInfo->name
+                                                                           : "the enumeration"));
             }
             raw = *value;
         } else {
             Status status = IntegerFromJson(json, raw, path);
             if (!status) {
                 return Fail(path, "expected a member name of " +
-                                      std::string(info.enumInfo != nullptr ? info.enumInfo->name : "the enumeration"));
+                                      std::string(info.enumInfo != nullptr ? info.enumInfo->name
+                                                                           : "the enumeration"));
             }
         }
         out = static_cast<M>(raw);
@@ -295,7 +301,8 @@ Status ValueFromJson(const FieldInfo& info, const Json& json, M& out, const std:
         out.clear();
         for (std::size_t i = 0; i < json.size(); ++i) {
             typename M::value_type element{};
-            Status status = ValueFromJson(info, json[i], element, path + "[" + std::to_string(i) + "]");
+            Status status =
+                ValueFromJson(info, json[i], element, path + "[" + std::to_string(i) + "]");
             if (!status) {
                 return status;
             }
@@ -311,7 +318,8 @@ Status ValueFromJson(const FieldInfo& info, const Json& json, M& out, const std:
 template <RecordType R>
 Status RecordFromJson(const Json& json, R& record, const std::string& path) {
     if (!json.is_object()) {
-        return Fail(path, "expected an object of " + std::string(R::kTypeName) + ", found " + TypeName(json));
+        return Fail(path, "expected an object of " + std::string(R::kTypeName) + ", found " +
+                              TypeName(json));
     }
     const RecordInfo& info = RecordInfoOf<R>();
     for (auto it = json.begin(); it != json.end(); ++it) {
@@ -368,9 +376,12 @@ bool FromHex(std::string_view hex, std::vector<std::uint8_t>& out) {
         return false;
     }
     auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     out.clear();
@@ -421,7 +432,8 @@ Expected<std::vector<std::uint8_t>> EncodeFromJson(std::string_view typeName, co
         Bytes bytes;
         status = Serializer().Serialize(bytes, record);
         if (!status) {
-            result.emplace(Expected<Bytes>::Failure(std::string(R::kTypeName) + ": " + status.Error()));
+            result.emplace(
+                Expected<Bytes>::Failure(std::string(R::kTypeName) + ": " + status.Error()));
         } else {
             result.emplace(std::move(bytes));
         }

@@ -21,9 +21,9 @@ struct TaskRunner {
     std::coroutine_handle<> leaf;
 
     WaitKind wait = WaitKind::None;
-    std::int64_t waitFrame = 0;       // frame count when the wait began
-    bool waitInEndOfFrame = false;    // the wait began inside the end-of-frame step
-    double waitUntil = 0.0;           // game or real time
+    std::int64_t waitFrame = 0;     // frame count when the wait began
+    bool waitInEndOfFrame = false;  // the wait began inside the end-of-frame step
+    double waitUntil = 0.0;         // game or real time
     std::function<bool()> condition;
 
     bool running = false;  // inside resume()

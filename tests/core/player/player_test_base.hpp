@@ -15,7 +15,7 @@ namespace pallamore::testing {
 // A player manager over the fixture world, in a temporary data folder, English, at a fixed
 // time in UTC.
 class PlayerTest : public ::testing::Test {
-protected:
+public:
     PlayerTest()
         : mLanguage(std::nullopt, engine::SystemLanguage::English),
           mZone(engine::TimeZone::Fixed(0)),
@@ -31,11 +31,17 @@ protected:
         UserDataManager::IsScheduledToQuit.store(false);
     }
 
-    // A new player, its repairs applied, without the start-up's save.
+    // Start-up on an empty folder: a new player with its repairs, saved once.
     void NewPlayer() {
-        mManager->CreateUser();
-        MsgUser record = *mManager->user();
-        mManager->AdoptUser(record);
+        mManager->Init();
+        mManager->WaitForPendingSaves();
+        mManager->CheckUserPrefSave();
+    }
+    // Start-up, then `record` installed as the live record (password set as after start-up).
+    void StartWith(MsgUser record) {
+        NewPlayer();
+        mServices.events->clear();
+        mManager->AdoptUser(std::move(record));
     }
     const std::vector<RecordedEvent>& Events() const { return *mServices.events; }
 

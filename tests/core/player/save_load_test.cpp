@@ -37,7 +37,8 @@ std::vector<std::string> Steps(const std::vector<RecordedEvent>& events) {
     std::vector<std::string> steps;
     for (const auto& e : events) {
         if (e.id == "error_read_userdata") {
-            ASSERT_EQ(e.pairs.size(), 2u);
+            EXPECT_EQ(e.pairs.size(), 2u);
+            if (e.pairs.size() != 2u) continue;
             EXPECT_EQ(e.pairs[0].first, "exception");
             EXPECT_EQ(e.pairs[1].first, "step");
             steps.push_back(e.pairs[1].second);
@@ -47,7 +48,7 @@ std::vector<std::string> Steps(const std::vector<RecordedEvent>& events) {
 }
 
 class SaveLoadTest : public PlayerTest {
-protected:
+public:
     std::filesystem::path Current() const { return mManager->UserDataFullPath(); }
     std::filesystem::path Backup() const { return Current().string() + ".bak"; }
     void Write(const std::filesystem::path& p, const Bytes& b) {
@@ -161,7 +162,9 @@ TEST_F(SaveLoadTest, EmptyRecordEnciphersToOneBlock) {
 }
 
 TEST_F(SaveLoadTest, SecondSaveKeepsTheFirstAsBackupAndSameRecordGivesSameBytes) {
-    mManager->AdoptUser(Named("p", 1));
+    StartWith(Named("p", 1));
+    std::filesystem::remove(Current());
+    std::filesystem::remove(Backup());
     mManager->SaveUser();
     Settle();
     const auto first = engine::ReadAllBytes(Current()).value();
@@ -174,7 +177,7 @@ TEST_F(SaveLoadTest, SecondSaveKeepsTheFirstAsBackupAndSameRecordGivesSameBytes)
 }
 
 TEST_F(SaveLoadTest, SaveCopiesTheWalletButNotTheStars) {
-    mManager->AdoptUser(Named("p"));
+    StartWith(Named("p"));
     auto& w = *mManager->userEnc();
     w.Gold = 11;
     w.GoldUpper = 22;
@@ -191,7 +194,8 @@ TEST_F(SaveLoadTest, SaveCopiesTheWalletButNotTheStars) {
 }
 
 TEST_F(SaveLoadTest, NothingIsSavedWhileTheTutorialShows) {
-    mManager->AdoptUser(Named("p"));
+    StartWith(Named("p"));
+    std::filesystem::remove(Current());
     mServices.tutorialShowing = true;
     mManager->SaveUser();
     EXPECT_FALSE(mManager->IsSaving());
@@ -200,7 +204,7 @@ TEST_F(SaveLoadTest, NothingIsSavedWhileTheTutorialShows) {
 }
 
 TEST_F(SaveLoadTest, OverlappingSavesEndWithTheNewestSnapshot) {
-    mManager->AdoptUser(Named("p"));
+    StartWith(Named("p"));
     for (std::uint64_t gem = 1; gem <= 25; ++gem) {
         mManager->userEnc()->Gem = gem;
         mManager->SaveUser();
@@ -240,7 +244,7 @@ private:
 TEST_F(SaveLoadTest, QuitWaitsForEveryPendingSave) {
     std::atomic<int> quits{0};
     mManager->Services().quitApplication = [&] { quits.fetch_add(1); };
-    mManager->AdoptUser(Named("p"));
+    StartWith(Named("p"));
     {
         ReplaceGate gate;
         for (int i = 0; i < 3; ++i) mManager->SaveUser();
@@ -262,7 +266,7 @@ TEST_F(SaveLoadTest, QuitWithoutPendingSaveIsImmediate) {
 }
 
 TEST_F(SaveLoadTest, FailedWriteStillDeliversThePreferenceCopy) {
-    mManager->AdoptUser(Named("kept-in-prefs"));
+    StartWith(Named("kept-in-prefs"));
     SetSaveReplaceHook([](SaveReplaceStage) { return false; });
     mManager->SaveUser();
     Settle();
@@ -281,7 +285,7 @@ TEST_F(SaveLoadTest, InterruptedRotationLeavesAReadableSaveAtEveryStage) {
         SCOPED_TRACE(static_cast<int>(stage));
         std::filesystem::remove(Current());
         std::filesystem::remove(Backup());
-        mManager->AdoptUser(Named("old"));
+        StartWith(Named("old"));
         mManager->SaveUser();
         mManager->WaitForPendingSaves();
         mManager->SaveUser();  // a backup exists from here on
@@ -413,6 +417,7 @@ TEST_F(SaveLoadTest, CloudCopyIsRepairedAdoptedAndSaved) {
     chef.is_facebook_friend = true;
     chef.facebook_uid = "fb_1";
     cloud.chefs.push_back(chef);
+    NewPlayer();
     mManager->ReplaceUserData(cloud);
     Settle();
     const MsgUser& u = *mManager->user();
@@ -421,8 +426,8 @@ TEST_F(SaveLoadTest, CloudCopyIsRepairedAdoptedAndSaved) {
     EXPECT_FALSE(u.facebook_friends_saved);
     EXPECT_FALSE(u.chefs[0].is_facebook_friend);
     EXPECT_EQ(u.chefs[0].facebook_uid.Str(), "fb_1");
-    EXPECT_EQ(mManager->userEnc()->GoldUpper, 1u);
-    EXPECT_EQ(mManager->userEnc()->Gold, 10'000'000'000'000'003ULL);
+    EXPECT_EQ(mManager->userEnc()->GoldUpper, 2u);
+    EXPECT_EQ(mManager->userEnc()->Gold, 3u);
     EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), "cloud");
 }
 
@@ -431,7 +436,7 @@ TEST_F(SaveLoadTest, CloudHandOffGetsTheClearBytesOnAndroidOnly) {
     mManager->Services().writeCloudSave = [&](std::span<const std::uint8_t> b) {
         cloud.emplace_back(b.begin(), b.end());
     };
-    mManager->AdoptUser(Named("c"));
+    StartWith(Named("c"));
     mManager->SetCloudEnabled(true);
     mManager->SetSaveToCloud(true);
     mManager->SaveUser();

@@ -354,6 +354,12 @@ std::uint32_t DrawAtLeast(float value) {
     return Draw24(k);
 }
 
+std::uint32_t DrawAtMost(float value) {
+    auto k = static_cast<std::uint32_t>(std::floor(static_cast<double>(value) * 16777215.0));
+    while (k > 0 && static_cast<float>(k) / 16777215.0f > value) --k;
+    return Draw24(k);
+}
+
 TestServices::TestServices(const std::filesystem::path& f, std::uint64_t seed)
     : folder(f), prefs(std::make_unique<engine::PreferenceStore>(f / "prefs.json")), random(seed) {}
 

@@ -79,6 +79,8 @@ private:
 constexpr std::uint32_t Draw24(std::uint32_t k) { return k << 8; }
 // The raw word giving a Value01 draw at or just above `value`.
 std::uint32_t DrawAtLeast(float value);
+// The raw word giving the largest Value01 draw at or below `value`.
+std::uint32_t DrawAtMost(float value);
 
 // One recorded analytics event.
 struct RecordedEvent {

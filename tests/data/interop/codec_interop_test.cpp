@@ -51,7 +51,7 @@ std::unique_ptr<pb::Message> NewPeer(std::string_view name) {
 // The same schema with every list of numbers packed, so that libprotobuf writes the packed form
 // that our reader must also take.
 class PackedSchema {
-public:
+  public:
     PackedSchema() {
         pb::FileDescriptorProto file;
         Protocol::MsgUser::descriptor()->file()->CopyTo(&file);
@@ -70,7 +70,7 @@ public:
         return NewFrom(mPool, mFactory, name);
     }
 
-private:
+  private:
     pb::DescriptorPool mPool;
     pb::DynamicMessageFactory mFactory{&mPool};
 };

@@ -47,13 +47,24 @@ inline float RandomFloat(std::mt19937_64& random, bool allowZero) {
 
 // A short, non-empty UTF-8 text with one- to four-byte characters, markup and escapes.
 inline std::string RandomText(std::mt19937_64& random) {
-    static const char* const kPieces[] = {
-        "a",  "Z",  "{0}", " ",  "[ff0000]", "\xc3\xa9", "\xea\xb0\x80", "\xe6\x96\x99",
-        "\xf0\x9f\x8d\x9c", "food.korean.1", "\"", "\\", "\t"};
+    static const char* const kPieces[] = {"a",
+                                          "Z",
+                                          "{0}",
+                                          " ",
+                                          "[ff0000]",
+                                          "\xc3\xa9",
+                                          "\xea\xb0\x80",
+                                          "\xe6\x96\x99",
+                                          "\xf0\x9f\x8d\x9c",
+                                          "food.korean.1",
+                                          "\"",
+                                          "\\",
+                                          "\t"};
     const int count = std::uniform_int_distribution<int>(1, 6)(random);
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
+        text +=
+            kPieces[std::uniform_int_distribution<std::size_t>(0, std::size(kPieces) - 1)(random)];
     }
     return text;
 }

@@ -1,12 +1,12 @@
 #include "tests/data/interop/peer_messages.hpp"
 
-#include "tests/data/interop/interop_support.hpp"
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/unknown_field_set.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "tests/data/interop/interop_support.hpp"
 
 namespace pallamore::interop {
 namespace {
@@ -129,7 +129,8 @@ void AddElement(Message& message, const FieldDescriptor& field, std::mt19937_64&
     // List elements are written whatever their value, zero included.
     switch (field.cpp_type()) {
         case FieldDescriptor::CPPTYPE_UINT32:
-            reflection.AddUInt32(&message, &field, static_cast<std::uint32_t>(RandomBits(random, 32)));
+            reflection.AddUInt32(&message, &field,
+                                 static_cast<std::uint32_t>(RandomBits(random, 32)));
             break;
         case FieldDescriptor::CPPTYPE_UINT64:
             reflection.AddUInt64(&message, &field, RandomBits(random, 64));
@@ -194,11 +195,11 @@ std::string DumpValue(const Message& message, const FieldDescriptor& field, int 
 }  // namespace
 
 bool IsAlwaysWritten(const FieldDescriptor& field) {
-    return InTable(field, {"MsgAchievement.uid", "MsgAchievement.type", "MsgShopItem.uid",
-                           "MsgShopItem.title", "MsgShopItem.desc", "MsgShopItem.type",
-                           "MsgShopItem.amount", "Request.protocolVersion", "Request.protocolId",
-                           "Request.seqNo", "Response.protocolVersion", "Response.protocolId",
-                           "Response.result"});
+    return InTable(
+        field, {"MsgAchievement.uid", "MsgAchievement.type", "MsgShopItem.uid", "MsgShopItem.title",
+                "MsgShopItem.desc", "MsgShopItem.type", "MsgShopItem.amount",
+                "Request.protocolVersion", "Request.protocolId", "Request.seqNo",
+                "Response.protocolVersion", "Response.protocolId", "Response.result"});
 }
 
 bool IsNullMeansAbsent(const FieldDescriptor& field) {

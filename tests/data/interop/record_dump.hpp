@@ -157,8 +157,8 @@ void FillMember(const FieldInfo& info, M& member, std::mt19937_64& random, int d
         // A string whose default is "" stays a text (a null there would read back as "").
         if (info.rule == Rule::NullMeansAbsent) {
             const int choice = std::uniform_int_distribution<int>(0, 2)(random);
-            member = choice == 0 ? NullableString() : NullableString(choice == 1 ? std::string()
-                                                                                 : RandomText(random));
+            member = choice == 0 ? NullableString()
+                                 : NullableString(choice == 1 ? std::string() : RandomText(random));
         } else if (Chance(random, 0.6)) {
             member = NullableString(Chance(random, 0.2) ? std::string() : RandomText(random));
         }
@@ -167,7 +167,8 @@ void FillMember(const FieldInfo& info, M& member, std::mt19937_64& random, int d
         // written otherwise.
         const auto& members = info.enumInfo->members;
         member = static_cast<M>(
-            members[std::uniform_int_distribution<std::size_t>(0, members.size() - 1)(random)].value);
+            members[std::uniform_int_distribution<std::size_t>(0, members.size() - 1)(random)]
+                .value);
     } else if constexpr (std::is_same_v<M, float>) {
         if (Chance(random, 0.6)) {
             member = RandomFloat(random, true);

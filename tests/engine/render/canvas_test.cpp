@@ -174,6 +174,48 @@ TEST(CanvasImage, AtlasCellDoesNotBleedIntoNeighbours) {
     ExpectProbes(AsPng(canvas), {{0, 0, kGreen}, {7, 7, kGreen}, {0, 7, kGreen}, {7, 0, kGreen}});
 }
 
+TEST(CanvasImage, ScalingFiltersBetweenTexels) {
+    struct Case {
+        const char* name;
+        Color left;
+        Color right;
+        std::vector<Probe> probes;  // drawn 4 pixels wide over black
+    };
+    const Color kGrey64{64, 64, 64, 255};
+    const Color kGrey191{191, 191, 191, 255};
+    const std::vector<Case> cases = {
+        {"opaque texels",
+         kBlack,
+         kWhite,
+         {{0, 0, kBlack}, {1, 0, kGrey64}, {2, 0, kGrey191}, {3, 0, kWhite}}},
+        // Premultiplied: a transparent neighbour fades white towards black, never through grey
+        // colour times alpha (which would give 143).
+        {"transparent neighbour",
+         kWhite,
+         Color{0, 0, 0, 0},
+         {{0, 0, kWhite}, {1, 0, kGrey191}, {3, 0, kBlack}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(4, 1);
+        canvas.Clear(kBlack);
+        canvas.DrawImage(Strip({c.left, c.right}), RectF{0, 0, 4, 1});
+        const Image image = AsPng(canvas);
+        for (const Probe& p : c.probes) {
+            const Color got = image.GetPixel(p.x, p.y);
+            EXPECT_NEAR(got.r, p.expected.r, 1) << p.x;
+            EXPECT_EQ(got.a, 255);
+        }
+    }
+}
+
+TEST(CanvasImage, NativeSizeCopiesAndBlendsTexels) {
+    Canvas canvas(3, 1);
+    canvas.Clear(kBlue);
+    canvas.DrawImage(Strip({kRed, Color{0, 255, 0, 128}, Color{9, 9, 9, 0}}), RectF{0, 0, 3, 1});
+    ExpectProbes(AsPng(canvas), {{0, 0, kRed}, {1, 0, Color{0, 128, 127, 255}}, {2, 0, kBlue}});
+}
+
 TEST(CanvasImage, TintAndAlphaMultiply) {
     const Image white(2, 2, kWhite);
     ImageDrawOptions options;
@@ -375,12 +417,14 @@ TEST(CanvasRobustness, NonsenseNumbersDrawNothingAndDoNotCrash) {
     Canvas canvas(16, 16);
     canvas.Clear(kBlack);
     const Image sprite(4, 4, kWhite);
+    const std::shared_ptr<Font> font = Font::Default(12);
+    ASSERT_NE(font, nullptr);
     // Infinite or far-off sizes: no crash (what they cover is clipped to the canvas).
     for (const RectF& r : {RectF{0, 0, kInf, 4}, RectF{-1e30f, -1e30f, 2e30f, 5}}) {
         canvas.FillRect(r, kRed);
         canvas.FillRoundedRect(r, 3, kRed);
         canvas.DrawImage(sprite, r);
-        canvas.DrawText(*Font::Default(12), "x", r);
+        canvas.DrawText(*font, "x", r);
     }
     canvas.Clear(kBlack);
     // Not-a-number anywhere: nothing at all.
@@ -388,7 +432,7 @@ TEST(CanvasRobustness, NonsenseNumbersDrawNothingAndDoNotCrash) {
         canvas.FillRect(r, kRed);
         canvas.FillRoundedRect(r, 3, kRed);
         canvas.DrawImage(sprite, r);
-        canvas.DrawText(*Font::Default(12), "x", r);
+        canvas.DrawText(*font, "x", r);
     }
     ImageDrawOptions options;
     options.alpha = kNaN;

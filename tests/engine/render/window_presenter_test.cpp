@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 namespace engine {
 namespace {
@@ -45,6 +46,7 @@ TEST(Letterbox, MapsWindowPositionsToLogicalOnes) {
 class PresenterTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", /*overwrite=*/0);
         std::string reason;
         if (!WindowPresenter::IsDisplayAvailable(&reason)) {
             GTEST_SKIP() << reason;

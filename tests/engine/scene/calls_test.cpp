@@ -14,16 +14,18 @@ using engine::MethodAccess;
 using engine::World;
 
 class Caller : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.Caller";
     std::vector<std::string> calls;
 
     void Ping() { calls.push_back("ping@" + std::to_string(GetWorld().Clock().FrameCount())); }
     void Pong() { calls.push_back("pong@" + std::to_string(GetWorld().Clock().FrameCount())); }
     void StopPing() { CancelCall("Ping"); }
-    void OnPressedPublic(GameObject* button) { calls.push_back(button ? "public:obj" : "public:null"); }
+    void OnPressedPublic(GameObject* button) {
+        calls.push_back(button ? "public:obj" : "public:null");
+    }
 
-private:
+  private:
     friend class engine::TypeRegistry;
     void OnPressed(GameObject* button) { calls.push_back("private:" + button->Name()); }
     void OnPlain() { calls.push_back("plain"); }
@@ -38,7 +40,7 @@ private:
 };
 
 class DelayedCallTest : public ::testing::Test {
-protected:
+  protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
             mWorld.Step(0.1);  // 10 frames per second of game time at scale 1
@@ -54,8 +56,7 @@ TEST_F(DelayedCallTest, OnceAndRepeatingRunOnGameTime) {
     ASSERT_TRUE(mCaller.CallRepeating("Pong", 0.0f, 0.2f));
     EXPECT_TRUE(mCaller.IsCallPending("Ping"));
     Frames(5);  // game time 0.1 .. 0.5
-    EXPECT_EQ(mCaller.calls,
-              (std::vector<std::string>{"pong@1", "pong@2", "ping@3", "pong@4"}));
+    EXPECT_EQ(mCaller.calls, (std::vector<std::string>{"pong@1", "pong@2", "ping@3", "pong@4"}));
     EXPECT_FALSE(mCaller.IsCallPending("Ping"));
     EXPECT_TRUE(mCaller.IsCallPending("Pong"));
 }
@@ -132,11 +133,11 @@ TEST(MethodRegistryTest, ButtonBindingPassesTheObjectOnlyToNonPublicObjectHandle
 }
 
 class Derived : public Caller {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.Derived";
     int value = 0;
 
-private:
+  private:
     friend class engine::TypeRegistry;
     static void Describe(engine::TypeBuilder<Derived>& type) {
         type.Base<Caller>().Field("value", &Derived::value);

@@ -17,11 +17,11 @@ std::vector<std::string>* gLog = nullptr;
 
 // Writes "<object>.<callback>" for every callback it gets.
 class Recorder : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.Recorder";
     std::function<void(Recorder&)> onUpdate;
 
-protected:
+  protected:
     void Note(const char* what) {
         if (gLog != nullptr) {
             gLog->push_back(Name() + "." + what);
@@ -44,7 +44,7 @@ protected:
 };
 
 class LifecycleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { gLog = &mLog; }
     void TearDown() override { gLog = nullptr; }
     std::vector<std::string> Take() { return std::exchange(mLog, {}); }
@@ -102,9 +102,8 @@ TEST_F(LifecycleTest, ObjectAddedDuringUpdateStartsNextFrame) {
     };
     Take();
     mWorld.Step(0.1);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"spawner.start", "spawner.update",
-                                                "spawned.create", "spawned.enable",
-                                                "spawner.late"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"spawner.start", "spawner.update", "spawned.create",
+                                                "spawned.enable", "spawner.late"}));
     mWorld.Step(0.1);
     EXPECT_EQ(Take(), (std::vector<std::string>{"spawned.start", "spawner.update", "spawned.update",
                                                 "spawner.late", "spawned.late"}));
@@ -131,9 +130,9 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtEndOfFrameAndHandlesReadNull) {
     Take();
     mWorld.Step(0.1);
     EXPECT_TRUE(seenDuringFrame);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"first.update", "first.late", "victim.disable",
-                                                "child.disable", "victim.destroy",
-                                                "child.destroy"}))
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"first.update", "first.late", "victim.disable",
+                                        "child.disable", "victim.destroy", "child.destroy"}))
         << "destroyed objects get no more per-frame callbacks, then disable and destroy";
     EXPECT_FALSE(victimHandle);
     EXPECT_FALSE(childRecorder);
@@ -211,7 +210,7 @@ TEST_F(LifecycleTest, FindByNameAndPath) {
     const Case cases[] = {
         {"UI Root/TopBar/Menu", &menu},
         {"/UI Root/TopBar", &top},
-        {"TopBar/Menu", &menu},   // a path may start below a root
+        {"TopBar/Menu", &menu},     // a path may start below a root
         {"/TopBar/Menu", nullptr},  // a leading '/' anchors at a root
         {"Menu", &menu},
         {"Hidden", nullptr},  // only active objects

@@ -17,7 +17,7 @@ using engine::Task;
 using engine::World;
 
 class Host : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.TaskHost";
     std::vector<std::string> log;
     std::function<void()> onLateUpdate;
@@ -33,7 +33,7 @@ public:
         Mark("end");
     }
 
-protected:
+  protected:
     void OnUpdate() override { Mark("update"); }
     void OnLateUpdate() override {
         Mark("late");
@@ -50,7 +50,7 @@ struct Sentinel {
 };
 
 class TaskTest : public ::testing::Test {
-protected:
+  protected:
     void Frames(int n, double dt = 0.1) {
         for (int i = 0; i < n; ++i) {
             mWorld.Step(dt);
@@ -83,15 +83,15 @@ TEST_F(TaskTest, EachWaitKindResumesAtItsPoint) {
         {"end of frame", [](Host& h) { return h.WaitOnce(engine::EndOfFrame{}); }, 1.0f, "end@1"},
         {"game seconds", [](Host& h) { return h.WaitOnce(engine::WaitSeconds{0.3}); }, 1.0f,
          "end@3"},
-        {"game seconds at half speed",
-         [](Host& h) { return h.WaitOnce(engine::WaitSeconds{0.3}); }, 0.5f, "end@6"},
+        {"game seconds at half speed", [](Host& h) { return h.WaitOnce(engine::WaitSeconds{0.3}); },
+         0.5f, "end@6"},
         {"real seconds ignore the time scale",
          [](Host& h) { return h.WaitOnce(engine::WaitRealSeconds{0.3}); }, 0.0f, "end@3"},
         {"zero seconds still waits a frame",
          [](Host& h) { return h.WaitOnce(engine::WaitSeconds{0.0}); }, 1.0f, "end@1"},
-        {"condition", [](Host& h) {
-             return h.WaitOnce(engine::WaitUntil{[&h] { return h.log.size() >= 5; }});
-         }, 1.0f, "end@3"},
+        {"condition",
+         [](Host& h) { return h.WaitOnce(engine::WaitUntil{[&h] { return h.log.size() >= 5; }}); },
+         1.0f, "end@3"},
     };
     for (const Case& c : cases) {
         World world;
@@ -197,7 +197,8 @@ TEST(TaskEndTest, TasksEndWithTheirOwnerAndTheirFramesAreDestroyed) {
         Host& host = object.AddComponent<Host>();
         auto outerDestroyed = std::make_shared<bool>(false);
         auto innerDestroyed = std::make_shared<bool>(false);
-        auto forever = [](std::shared_ptr<bool> outerFlag, std::shared_ptr<bool> innerFlag) -> Task {
+        auto forever = [](std::shared_ptr<bool> outerFlag,
+                          std::shared_ptr<bool> innerFlag) -> Task {
             Sentinel sentinel{outerFlag};
             auto nested = [](std::shared_ptr<bool> flag) -> Task {
                 Sentinel inner{flag};

@@ -120,6 +120,7 @@ std::string LocalHttpServer::Url(std::string_view path) const {
 
 void LocalHttpServer::Script(const std::string& path, std::vector<ScriptedResponse> responses) {
     std::lock_guard lock(mMutex);
+    mHandlers.erase(path);
     mScripts[path] = std::move(responses);
     mUsed[path] = 0;
 }
@@ -204,11 +205,18 @@ void LocalHttpServer::AcceptLoop() {
             return;
         }
         mOpenFds.push_back(fd);
-        mConnections.emplace_back([this, fd] { Handle(fd); });
+        mConnections.emplace_back([this, fd] { ServeConnection(fd); });
     }
 }
 
-ScriptedResponse LocalHttpServer::Next(const std::string& path) {
+void LocalHttpServer::Handle(const std::string& path, Handler handler) {
+    std::lock_guard lock(mMutex);
+    mScripts.erase(path);
+    mHandlers[path] = std::move(handler);
+}
+
+ScriptedResponse LocalHttpServer::Next(const RecordedRequest& request) {
+    const std::string& path = request.path;
     auto it = mScripts.find(path);
     if (it == mScripts.end() || it->second.empty()) {
         return ScriptedResponse{404, "not found", {}, std::chrono::milliseconds{0}, false};
@@ -219,7 +227,7 @@ ScriptedResponse LocalHttpServer::Next(const std::string& path) {
     return it->second[index];
 }
 
-void LocalHttpServer::Handle(int fd) {
+void LocalHttpServer::ServeConnection(int fd) {
     std::string data;
     char buffer[4096];
     std::size_t headerEnd = std::string::npos;
@@ -266,8 +274,21 @@ void LocalHttpServer::Handle(int fd) {
     ScriptedResponse response;
     bool stopped = false;
     if (complete) {
+        Handler handler;
+        {
+            std::lock_guard lock(mMutex);
+            if (auto found = mHandlers.find(request.path); found != mHandlers.end()) {
+                handler = found->second;
+            }
+        }
         std::unique_lock lock(mMutex);
-        response = Next(request.path);
+        if (handler) {
+            lock.unlock();
+            response = handler(request);  // outside the lock: it may use the server
+            lock.lock();
+        } else {
+            response = Next(request);
+        }
         mRequests.push_back(request);
         mCv.notify_all();
         if (response.delay.count() > 0) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,6 +62,10 @@ class LocalHttpServer {
     void Script(const std::string& path, std::vector<ScriptedResponse> responses);
     // Shorthand: always answer `status` with `body`.
     void Serve(const std::string& path, std::string body, int status = 200);
+    // Answers for `path` computed from each request (takes the place of a script). The function
+    // runs on a server thread, outside the server's lock.
+    using Handler = std::function<ScriptedResponse(const RecordedRequest& request)>;
+    void Handle(const std::string& path, Handler handler);
 
     std::vector<RecordedRequest> Requests() const;
     std::vector<RecordedRequest> RequestsFor(std::string_view path) const;
@@ -73,8 +78,8 @@ class LocalHttpServer {
 
   private:
     void AcceptLoop();
-    void Handle(int fd);
-    ScriptedResponse Next(const std::string& path);
+    void ServeConnection(int fd);
+    ScriptedResponse Next(const RecordedRequest& request);
 
     int mListenFd = -1;
     std::uint16_t mPort = 0;
@@ -85,6 +90,7 @@ class LocalHttpServer {
     bool mStopping = false;
     std::map<std::string, std::vector<ScriptedResponse>> mScripts;
     std::map<std::string, std::size_t> mUsed;
+    std::map<std::string, Handler> mHandlers;
     std::vector<RecordedRequest> mRequests;
     std::vector<std::thread> mConnections;
     std::vector<int> mOpenFds;

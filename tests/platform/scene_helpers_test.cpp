@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/scene/world.hpp"
+#include "engine/system/log.hpp"
+#include "engine/ui/button.hpp"
 #include "platform/component_extensions.hpp"
 #include "platform/kobal_game_property.hpp"
 #include "platform/kobal_game_web_log.hpp"
@@ -81,16 +83,6 @@ TEST_F(SingletonTest, QuitClearsTheRegistrationAndADestroyedInstanceIsReplaced) 
 
 // ---- Button binding --------------------------------------------------------------------------
 
-class TestButton : public engine::Component {
-  public:
-    static constexpr const char* kTypeName = "Pallamore.TestButton";
-    ClickList& ClickEntries() { return mClicks; }
-    void Click() const { mClicks.Invoke(); }
-
-  private:
-    ClickList mClicks;
-};
-
 class TestPanel : public engine::Component {
   public:
     static constexpr const char* kTypeName = "Pallamore.TestPanel";
@@ -117,18 +109,17 @@ class TestPanel : public engine::Component {
 class ButtonBindingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        RegisterClickable<TestButton>();
         GameObject& root = GameObject::Create("Panel");
         mPanel = &root.AddComponent<TestPanel>();
         GameObject& bg = GameObject::Create("Bg", &root);
-        mUpgrade = &GameObject::Create("BtnUpgrade", &bg).AddComponent<TestButton>();
-        mSell = &GameObject::Create("BtnSell", &bg).AddComponent<TestButton>();
+        mUpgrade = &GameObject::Create("BtnUpgrade", &bg).AddComponent<engine::Button>();
+        mSell = &GameObject::Create("BtnSell", &bg).AddComponent<engine::Button>();
         GameObject::Create("Label", &root);  // no button
     }
     engine::World mWorld;
     TestPanel* mPanel = nullptr;
-    TestButton* mUpgrade = nullptr;
-    TestButton* mSell = nullptr;
+    engine::Button* mUpgrade = nullptr;
+    engine::Button* mSell = nullptr;
 };
 
 TEST_F(ButtonBindingTest, TheArgumentRuleByMethodKind) {
@@ -148,8 +139,8 @@ TEST_F(ButtonBindingTest, TheArgumentRuleByMethodKind) {
     };
     for (const Case& c : cases) {
         mPanel->calls.clear();
-        mUpgrade->ClickEntries().Clear();
-        mSell->ClickEntries().Clear();
+        mUpgrade->OnClick().Clear();
+        mSell->OnClick().Clear();
         ComponentExtensions::SetBtnHandler(*mPanel, "Bg/BtnUpgrade", c.method);
         ComponentExtensions::SetBtnHandler(*mPanel, mSell->Owner().Parent()->FindChild("BtnSell"),
                                            c.method);
@@ -163,12 +154,22 @@ TEST_F(ButtonBindingTest, MissingChildrenAndObjectsWithoutButtonsAreIgnoredAndBi
     ComponentExtensions::SetBtnHandler(*mPanel, "BtnUpgrade", "OnPublic");  // not a direct child
     ComponentExtensions::SetBtnHandler(*mPanel, "Label", "OnPublic");
     ComponentExtensions::SetBtnHandler(*mPanel, static_cast<GameObject*>(nullptr), "OnPublic");
-    EXPECT_TRUE(mUpgrade->ClickEntries().Entries().empty());
+    EXPECT_TRUE(mUpgrade->OnClick().Bindings().empty());
 
     ComponentExtensions::SetBtnHandler(*mPanel, "Bg/BtnUpgrade", "OnPressed");
     ComponentExtensions::SetBtnHandler(*mPanel, "Bg/BtnUpgrade", "OnPressed");
     mUpgrade->Click();
     EXPECT_EQ(mPanel->calls, (std::vector<std::string>{"OnPressed:BtnUpgrade"}));
+}
+
+TEST_F(ButtonBindingTest, SelfAndSceneObjectBindingsNeverPassTheObject) {
+    engine::Button& own = mPanel->Owner().AddComponent<engine::Button>();
+    ComponentExtensions::SetBtnHandlerForSelf(*mPanel, "OnPressed");
+    ComponentExtensions::SetBtnHandlerForSceneObject(*mPanel, "BtnSell", "OnPressed");
+    ComponentExtensions::SetBtnHandlerForSceneObject(*mPanel, "NoSuchObject", "OnPressed");
+    own.Click();
+    mSell->Click();
+    EXPECT_EQ(mPanel->calls, (std::vector<std::string>{"OnPressed:null", "OnPressed:null"}));
 }
 
 TEST_F(ButtonBindingTest, ABindingToADestroyedComponentDoesNothing) {
@@ -177,6 +178,49 @@ TEST_F(ButtonBindingTest, ABindingToADestroyedComponentDoesNothing) {
     mWorld.Step(1.0 / 30);
     mUpgrade->Click();  // must not touch the destroyed panel
     SUCCEED();
+}
+
+TEST_F(ButtonBindingTest, MessagesGoBreadthFirstToEveryDescendantButTheRoot) {
+    // Panel -> Bg -> (BtnUpgrade, BtnSell), Label: a panel on each level records the order.
+    TestPanel& bg = mUpgrade->Owner().Parent()->AddComponent<TestPanel>();
+    TestPanel& upgrade = mUpgrade->Owner().AddComponent<TestPanel>();
+    TestPanel& label = mPanel->Owner().FindChild("Label")->AddComponent<TestPanel>();
+    std::vector<std::string> order;
+    for (TestPanel* p : {mPanel, &bg, &upgrade, &label}) {
+        p->calls.clear();
+    }
+    engine::ScopedLogCapture log;
+    ComponentExtensions::SendMessageRecursive(
+        "OnPublicWithObject", mPanel->Owner(), &mPanel->Owner(),
+        ComponentExtensions::SendMessageOptions::RequireReceiver);
+    EXPECT_TRUE(mPanel->calls.empty());
+    EXPECT_EQ(bg.calls, std::vector<std::string>{"OnPublicWithObject:Panel"});
+    EXPECT_EQ(upgrade.calls, bg.calls);
+    EXPECT_EQ(label.calls, bg.calls);
+    EXPECT_TRUE(log.Contains("no receiver on \"BtnSell\"", engine::LogLevel::Error));
+}
+
+TEST(ComponentExtensionsEffect, ACloneAtThePositionThatEndsAfterFiveGameSeconds) {
+    engine::World world;
+    GameObject& owner = GameObject::Create("Owner");
+    TestPanel& caller = owner.AddComponent<TestPanel>();
+    GameObject& effect = GameObject::Create("Spark");
+    GameObject::Create("Glow", &effect);
+    EXPECT_EQ(ComponentExtensions::InstantiateEffect(caller, nullptr, {}), nullptr);
+    GameObject* clone = ComponentExtensions::InstantiateEffect(caller, &effect, {3, 4, 0}, 2.0f);
+    ASSERT_NE(clone, nullptr);
+    const engine::Handle<GameObject> handle(clone);
+    EXPECT_EQ(clone->Position().x, 3.0f);
+    EXPECT_EQ(clone->LocalScale().y, 2.0f);
+    EXPECT_NE(clone->FindChild("Glow"), nullptr);
+    for (int i = 0; i < 19; ++i) {
+        world.Step(0.25);
+    }
+    EXPECT_TRUE(handle);
+    for (int i = 0; i < 3; ++i) {
+        world.Step(0.25);
+    }
+    EXPECT_FALSE(handle);
 }
 
 TEST(HierarchyExtensions, FindChildRecursivelyKeepsTheLastMatchAndSkipsMatchedSubtrees) {

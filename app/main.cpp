@@ -1,0 +1,20 @@
+// The game executable: sets up the main loop and runs it.
+#include <string>
+#include <vector>
+
+#include "engine/app/application.hpp"
+#include "engine/app/demo_drawables.hpp"
+
+int main(int argc, char** argv) {
+    engine::AppSetup setup;
+    // The scene the game opens; the game content switches this to its own start scene.
+    setup.defaultScene = "Demo";
+    for (const char* root : {PALLAMORE_DEFAULT_RESOURCE_ROOTS}) {
+        setup.defaultResourceRoots.emplace_back(root);
+    }
+    setup.registrations.emplace_back([] { engine::RegisterDemoComponents(); });
+    setup.installers.emplace_back([](engine::World& world) { engine::InstallDemoRenderer(world); });
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return engine::RunApplication(arguments, setup);
+}
