@@ -16,7 +16,7 @@
 namespace pallamore {
 
 // A chef template. Field numbers 17 and 19 are not used.
-struct MsgChef : ExtensibleRecord {
+struct MsgChef final : ExtensibleRecord {
     enum class ChefSkill : std::int32_t {
         Marketing = 1,
         Tip = 2,
@@ -104,7 +104,7 @@ struct EnumTraits<MsgChef::ChefSkill> {
 };
 
 // Tuning of one chef grade.
-struct MsgChefGrade : ExtensibleRecord {
+struct MsgChefGrade final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t grade = 0;
     std::uint32_t initial_stat = 0;
@@ -137,7 +137,7 @@ struct MsgChefGrade : ExtensibleRecord {
 };
 
 // The sales a chef needs to reach a level.
-struct MsgChefSales : ExtensibleRecord {
+struct MsgChefSales final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
     std::uint64_t amount = 0;
@@ -160,7 +160,7 @@ struct MsgChefSales : ExtensibleRecord {
 };
 
 // Weights of a stat roll.
-struct MsgChefStat : ExtensibleRecord {
+struct MsgChefStat final : ExtensibleRecord {
     std::uint32_t uid = 0;
     float prob_stat_price = 0.0f;
     float prob_stat_guest = 0.0f;

@@ -16,7 +16,7 @@
 namespace pallamore {
 
 // One level of a dish, an element of MsgFood::upgrade_list.
-struct MsgFoodUpgrade : ExtensibleRecord {
+struct MsgFoodUpgrade final : ExtensibleRecord {
     std::uint32_t lev = 0;
     std::uint64_t sell_price = 0;        // gold paid by one guest at this level, before bonuses
     std::optional<MsgPrice> learn_cost;  // null when absent; price of reaching this level
@@ -39,7 +39,7 @@ struct MsgFoodUpgrade : ExtensibleRecord {
 };
 
 // A dish. upgrade_list[i] describes level i + 1.
-struct MsgFood : ExtensibleRecord {
+struct MsgFood final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::optional<MsgUidAndLevel>
         required_food;  // null when absent; dish that must be owned at a level first; null for none
@@ -77,7 +77,7 @@ struct MsgFood : ExtensibleRecord {
 };
 
 // A kind of guest.
-struct MsgGuest : ExtensibleRecord {
+struct MsgGuest final : ExtensibleRecord {
     std::uint32_t uid = 0;
     NullableString object_template{""};  // template under "Guest/{0}"
     std::vector<MsgUidAndProb> food_probs;
@@ -100,7 +100,7 @@ struct MsgGuest : ExtensibleRecord {
 };
 
 // A kind of tip.
-struct MsgTip : ExtensibleRecord {
+struct MsgTip final : ExtensibleRecord {
     std::uint32_t uid = 0;
     NullableString object_template{""};
     std::uint64_t amount = 0;
@@ -123,7 +123,7 @@ struct MsgTip : ExtensibleRecord {
 };
 
 // A research resource; MsgUser::resources counts them by position in the table.
-struct MsgResource : ExtensibleRecord {
+struct MsgResource final : ExtensibleRecord {
     std::uint32_t uid = 0;
     NullableString icon{""};
     float prob = 0.0f;  // drop weight

@@ -22,7 +22,7 @@
 namespace pallamore {
 
 // The game-data document.
-struct MsgGameData : ExtensibleRecord {
+struct MsgGameData final : ExtensibleRecord {
     std::uint32_t version = 0;
     std::vector<MsgUid> uids;
     std::vector<MsgSetting> settings;

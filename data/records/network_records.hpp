@@ -16,7 +16,7 @@
 namespace pallamore {
 
 // A session ticket.
-struct Ticket : ExtensibleRecord {
+struct Ticket final : ExtensibleRecord {
     std::int32_t ticket = 0;
     std::int32_t timeDelta = 0;
     std::int64_t currentTime = 0;
@@ -39,7 +39,7 @@ struct Ticket : ExtensibleRecord {
 };
 
 // The body of a login request.
-struct ReqUserLogin : ExtensibleRecord {
+struct ReqUserLogin final : ExtensibleRecord {
     NullableString uuid{""};
 
     static constexpr std::string_view kTypeName = "ReqUserLogin";
@@ -58,7 +58,7 @@ struct ReqUserLogin : ExtensibleRecord {
 };
 
 // The body of a login response.
-struct RspUserLogin : ExtensibleRecord {
+struct RspUserLogin final : ExtensibleRecord {
     std::optional<MsgUser> user;  // null when absent
     NullableString token;         // null until set
 
@@ -79,7 +79,7 @@ struct RspUserLogin : ExtensibleRecord {
 };
 
 // A client request. Field numbers 6 to 49 are not defined.
-struct Request : ExtensibleRecord {
+struct Request final : ExtensibleRecord {
     ProtocolVersion protocolVersion = ProtocolVersion::V_Unknown;
     std::int32_t protocolId = 0;
     std::uint32_t seqNo = 0;
@@ -108,7 +108,7 @@ struct Request : ExtensibleRecord {
 };
 
 // A server response. Field numbers 6 to 49 are not defined.
-struct Response : ExtensibleRecord {
+struct Response final : ExtensibleRecord {
     ProtocolVersion protocolVersion = ProtocolVersion::V_Unknown;
     std::int32_t protocolId = 0;
     Result result = Result::ResultOk;
@@ -137,7 +137,7 @@ struct Response : ExtensibleRecord {
 };
 
 // Several responses to one request.
-struct MultipleResponse : ExtensibleRecord {
+struct MultipleResponse final : ExtensibleRecord {
     std::vector<Response> responses;
     std::uint32_t reqSeqNo = 0;
 

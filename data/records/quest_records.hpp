@@ -15,7 +15,7 @@
 namespace pallamore {
 
 // A quest: a goal of one kind with a target and a reward.
-struct MsgQuest : ExtensibleRecord {
+struct MsgQuest final : ExtensibleRecord {
     enum class QuestType : std::int32_t {
         Sell_Count_Food = 0,
         Skip_Hire = 1,
@@ -116,7 +116,7 @@ struct EnumTraits<MsgQuest::RewardType> {
 };
 
 // An achievement of the game-services provider. type starts at 0, no member: set it before writing.
-struct MsgAchievement : ExtensibleRecord {
+struct MsgAchievement final : ExtensibleRecord {
     enum class AchievementType : std::int32_t {
         Build_Floor = 1,
         Build_Store = 2,
@@ -169,7 +169,7 @@ struct EnumTraits<MsgAchievement::AchievementType> {
 };
 
 // A nickname badge.
-struct MsgNickName : ExtensibleRecord {
+struct MsgNickName final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t title = 0;
     NullableString spriteName{""};

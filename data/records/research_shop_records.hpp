@@ -16,7 +16,7 @@
 namespace pallamore {
 
 // A research item: a recipe of resources that grants a permanent bonus.
-struct MsgResearch : ExtensibleRecord {
+struct MsgResearch final : ExtensibleRecord {
     enum class BonusType : std::int32_t {
         Price = 1,
         Critical = 2,
@@ -77,7 +77,7 @@ struct EnumTraits<MsgResearch::BonusType> {
 };
 
 // A shop entry. type starts at 0, no member: set it before writing.
-struct MsgShopItem : ExtensibleRecord {
+struct MsgShopItem final : ExtensibleRecord {
     enum class ShopItemType : std::int32_t {
         Cpi_Ad = 1,
         BuyGold = 2,

@@ -16,7 +16,7 @@
 namespace pallamore {
 
 // An entry of the uid table: a uid and its dotted string id or settings key.
-struct MsgUid : ExtensibleRecord {
+struct MsgUid final : ExtensibleRecord {
     std::uint32_t uid = 0;
     NullableString str_uid{""};
 
@@ -37,7 +37,7 @@ struct MsgUid : ExtensibleRecord {
 };
 
 // A named tunable value; type names the value field that carries it.
-struct MsgSetting : ExtensibleRecord {
+struct MsgSetting final : ExtensibleRecord {
     enum class DataType : std::int32_t {
         Int = 1,
         String = 2,

@@ -16,7 +16,7 @@ namespace pallamore {
 
 // A cost or an amount in one currency. For P_Gold the amount is two words: price_upper x 10^16 +
 // price.
-struct MsgPrice : ExtensibleRecord {
+struct MsgPrice final : ExtensibleRecord {
     PriceType type = PriceType::P_Gold;  // the currency
     std::uint64_t price = 0;             // the amount; for P_Gold the lower word
     NullableString priceString{""};      // kept and written; read by no game code
@@ -41,7 +41,7 @@ struct MsgPrice : ExtensibleRecord {
 };
 
 // A uid with a weight for a weighted choice.
-struct MsgUidAndProb : ExtensibleRecord {
+struct MsgUidAndProb final : ExtensibleRecord {
     std::uint32_t uid = 0;
     float prob = 0.0f;
 
@@ -62,7 +62,7 @@ struct MsgUidAndProb : ExtensibleRecord {
 };
 
 // A requirement that an entity has reached a level.
-struct MsgUidAndLevel : ExtensibleRecord {
+struct MsgUidAndLevel final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
 
@@ -83,7 +83,7 @@ struct MsgUidAndLevel : ExtensibleRecord {
 };
 
 // A uid with a count.
-struct MsgUidAndAmount : ExtensibleRecord {
+struct MsgUidAndAmount final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t amount = 0;
 
@@ -104,7 +104,7 @@ struct MsgUidAndAmount : ExtensibleRecord {
 };
 
 // A uid with a count, a weight and a maximum (used by no game code).
-struct MsgUidAmountAndProb : ExtensibleRecord {
+struct MsgUidAmountAndProb final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t amount = 0;
     float prob = 0.0f;
@@ -129,7 +129,7 @@ struct MsgUidAmountAndProb : ExtensibleRecord {
 };
 
 // A uid with a level and a weight (used by no game code).
-struct MsgUidLevelAndProb : ExtensibleRecord {
+struct MsgUidLevelAndProb final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
     float prob = 0.0f;

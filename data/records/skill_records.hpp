@@ -16,7 +16,7 @@
 namespace pallamore {
 
 // One level of a skill, an element of MsgSkill::upgrade_list.
-struct MsgSkillUpgrade : ExtensibleRecord {
+struct MsgSkillUpgrade final : ExtensibleRecord {
     std::uint32_t lev = 0;
     std::optional<MsgPrice> cost;  // null when absent
     float value = 0.0f;
@@ -41,7 +41,7 @@ struct MsgSkillUpgrade : ExtensibleRecord {
 };
 
 // A skill, active or passive.
-struct MsgSkill : ExtensibleRecord {
+struct MsgSkill final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t name = 0;  // string uid
     std::uint32_t desc = 0;  // string uid

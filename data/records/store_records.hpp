@@ -16,7 +16,7 @@
 namespace pallamore {
 
 // One level of a restaurant, an element of MsgStore::upgrade_list.
-struct MsgStoreUpgrade : ExtensibleRecord {
+struct MsgStoreUpgrade final : ExtensibleRecord {
     std::uint32_t name = 0;  // string uid
     std::uint32_t desc = 0;
     NullableString object_template{""};  // template under "Store/{0}"
@@ -60,7 +60,7 @@ struct MsgStoreUpgrade : ExtensibleRecord {
 };
 
 // A restaurant kind. Field number 3 is not used.
-struct MsgStore : ExtensibleRecord {
+struct MsgStore final : ExtensibleRecord {
     std::uint32_t uid = 0;
     FoodType type = FoodType::Korean;
     std::vector<MsgStoreUpgrade> upgrade_list;
@@ -87,7 +87,7 @@ struct MsgStore : ExtensibleRecord {
 };
 
 // Tuning by floor number.
-struct MsgFloor : ExtensibleRecord {
+struct MsgFloor final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t floor = 0;
     float weight_price = 0.0f;
@@ -118,7 +118,7 @@ struct MsgFloor : ExtensibleRecord {
 };
 
 // A region of the map: one building of floors, bought once.
-struct MsgRegion : ExtensibleRecord {
+struct MsgRegion final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::optional<MsgUidAndAmount> required_region;  // null when absent
     std::uint64_t required_revenue = 0;

@@ -15,7 +15,7 @@
 namespace pallamore {
 
 // One text with its uid.
-struct MsgLocalizedString : ExtensibleRecord {
+struct MsgLocalizedString final : ExtensibleRecord {
     std::uint32_t uid = 0;
     NullableString text{""};
 
@@ -36,7 +36,7 @@ struct MsgLocalizedString : ExtensibleRecord {
 };
 
 // The root of one language's string table.
-struct MsgGameString : ExtensibleRecord {
+struct MsgGameString final : ExtensibleRecord {
     std::vector<MsgLocalizedString> strings;
 
     static constexpr std::string_view kTypeName = "MsgGameString";
@@ -55,7 +55,7 @@ struct MsgGameString : ExtensibleRecord {
 };
 
 // The root of the forbidden-word table.
-struct MsgGameForbiddenString : ExtensibleRecord {
+struct MsgGameForbiddenString final : ExtensibleRecord {
     std::vector<MsgLocalizedString> strings;
 
     static constexpr std::string_view kTypeName = "MsgGameForbiddenString";

@@ -15,7 +15,7 @@
 namespace pallamore {
 
 // A dish the player has learned.
-struct MsgUserFood : ExtensibleRecord {
+struct MsgUserFood final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
 
@@ -36,7 +36,7 @@ struct MsgUserFood : ExtensibleRecord {
 };
 
 // A hired chef or a chef applicant.
-struct MsgUserChef : ExtensibleRecord {
+struct MsgUserChef final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
     std::uint32_t floor = 0;  // 0 = not placed
@@ -85,7 +85,7 @@ struct MsgUserChef : ExtensibleRecord {
 };
 
 // A restaurant the player built. Field number 4 is not used.
-struct MsgUserStore : ExtensibleRecord {
+struct MsgUserStore final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
     std::uint32_t floor = 0;
@@ -114,7 +114,7 @@ struct MsgUserStore : ExtensibleRecord {
 };
 
 // A skill the player owns.
-struct MsgUserSkill : ExtensibleRecord {
+struct MsgUserSkill final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
 
@@ -135,7 +135,7 @@ struct MsgUserSkill : ExtensibleRecord {
 };
 
 // Progress of one quest.
-struct MsgUserQuest : ExtensibleRecord {
+struct MsgUserQuest final : ExtensibleRecord {
     std::uint32_t uid = 0;
     std::uint64_t complete_amount = 0;
 
@@ -156,7 +156,7 @@ struct MsgUserQuest : ExtensibleRecord {
 };
 
 // A title the player won. Field number 1 is not used.
-struct MsgUserNickName : ExtensibleRecord {
+struct MsgUserNickName final : ExtensibleRecord {
     std::uint32_t uid = 0;
 
     static constexpr std::string_view kTypeName = "MsgUserNickName";
@@ -175,7 +175,7 @@ struct MsgUserNickName : ExtensibleRecord {
 };
 
 // A completed research.
-struct MsgUserResearch : ExtensibleRecord {
+struct MsgUserResearch final : ExtensibleRecord {
     std::uint32_t uid = 0;
 
     static constexpr std::string_view kTypeName = "MsgUserResearch";
@@ -194,7 +194,7 @@ struct MsgUserResearch : ExtensibleRecord {
 };
 
 // An unlocked region.
-struct MsgUserRegion : ExtensibleRecord {
+struct MsgUserRegion final : ExtensibleRecord {
     std::uint32_t uid = 0;
 
     static constexpr std::string_view kTypeName = "MsgUserRegion";
@@ -213,7 +213,7 @@ struct MsgUserRegion : ExtensibleRecord {
 };
 
 // One saved social-network friend.
-struct MsgFacebookFriend : ExtensibleRecord {
+struct MsgFacebookFriend final : ExtensibleRecord {
     NullableString name{""};
     NullableString photoPath{""};
     NullableString uid{""};  // local id "fb_{0}"
@@ -236,7 +236,7 @@ struct MsgFacebookFriend : ExtensibleRecord {
 };
 
 // The player save: all progress and the wallet. Field numbers 16 and 17 are not used.
-struct MsgUser : ExtensibleRecord {
+struct MsgUser final : ExtensibleRecord {
     std::uint64_t user_id = 0;
     NullableString private_key{""};
     NullableString public_key{""};

@@ -48,24 +48,24 @@ void Animator::Describe(TypeBuilder<Animator>& type) {
     type.Field("defaultState", &Animator::mDefaultState)
         .Field("speed", &Animator::mSpeed)
         .Field("ignoreTimeScale", &Animator::mIgnoreTimeScale)
-        .CustomField("states", FieldKind::Custom,
-                     [](Animator& a, const nlohmann::json& value, const FieldContext&,
-                        std::string& error) {
-                         if (!value.is_array()) {
-                             error = "expected a list of states";
-                             return false;
-                         }
-                         std::vector<AnimationState> states;
-                         for (const auto& item : value) {
-                             AnimationState state;
-                             if (!ParseState(item, state, error)) {
-                                 return false;
-                             }
-                             states.push_back(std::move(state));
-                         }
-                         a.mStates = std::move(states);
-                         return true;
-                     })
+        .CustomField(
+            "states", FieldKind::Custom,
+            [](Animator& a, const nlohmann::json& value, const FieldContext&, std::string& error) {
+                if (!value.is_array()) {
+                    error = "expected a list of states";
+                    return false;
+                }
+                std::vector<AnimationState> states;
+                for (const auto& item : value) {
+                    AnimationState state;
+                    if (!ParseState(item, state, error)) {
+                        return false;
+                    }
+                    states.push_back(std::move(state));
+                }
+                a.mStates = std::move(states);
+                return true;
+            })
         .Method("Stop", &Animator::Stop);
 }
 
@@ -101,7 +101,9 @@ bool Animator::Play(std::string_view name, float normalizedTime) {
     return true;
 }
 
-void Animator::Stop() { mPlaying = false; }
+void Animator::Stop() {
+    mPlaying = false;
+}
 
 void Animator::OnStart() {
     if (!mPlaying && !mDefaultState.empty()) {

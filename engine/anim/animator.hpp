@@ -42,7 +42,7 @@ struct AnimationState {
 // (normalized time 1) unless it has a `next` state. The normalized time of a looping state counts
 // the runs in its integer part.
 class Animator : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Animator";
     static void Describe(TypeBuilder<Animator>& type);
 
@@ -66,11 +66,11 @@ public:
     // Advances by `seconds` of animation time (before the speed); the per-frame step calls it.
     void Advance(float seconds);
 
-protected:
+  protected:
     void OnStart() override;
     void OnUpdate() override;
 
-private:
+  private:
     void Deliver(const std::string& method);
 
     std::vector<AnimationState> mStates;
@@ -84,6 +84,8 @@ private:
 };
 
 // Registers engine.Animator for layout files. Idempotent.
-inline void RegisterAnimComponents() { TypeRegistry::Instance().Register<Animator>(); }
+inline void RegisterAnimComponents() {
+    TypeRegistry::Instance().Register<Animator>();
+}
 
 }  // namespace engine

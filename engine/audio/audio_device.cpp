@@ -94,8 +94,8 @@ std::shared_ptr<AudioClip> AudioClip::Load(const std::filesystem::path& path, st
     }
     const int frameBytes = device.BytesPerSample() * device.Channels();
     if (frameBytes > 0 && device.Frequency() > 0) {
-        clip->mLength = static_cast<float>(static_cast<double>(clip->mChunk->alen) /
-                                           frameBytes / device.Frequency());
+        clip->mLength = static_cast<float>(static_cast<double>(clip->mChunk->alen) / frameBytes /
+                                           device.Frequency());
     }
     return clip;
 }
@@ -149,7 +149,9 @@ void MusicClip::Stop() {
     }
 }
 
-bool MusicClip::IsPlaying() const { return gCurrentMusic == this && Mix_PlayingMusic() != 0; }
+bool MusicClip::IsPlaying() const {
+    return gCurrentMusic == this && Mix_PlayingMusic() != 0;
+}
 
 void MusicClip::SetVolume(float volume) {
     mVolume = std::clamp(volume, 0.0f, 1.0f);

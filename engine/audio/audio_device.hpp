@@ -12,7 +12,7 @@ namespace engine {
 // The sound output (SDL2_mixer). Opened on first use; when no audio device opens, every sound
 // operation is a silent no-op and one diagnostic says why. Main thread only.
 class AudioDevice {
-public:
+  public:
     static AudioDevice& Instance();
 
     // Opens the device when not tried yet; true when sound plays.
@@ -29,7 +29,7 @@ public:
     // A free mixing channel is allocated per source; the count grows on demand.
     int AllocateChannel();
 
-private:
+  private:
     AudioDevice() = default;
     bool mTried = false;
     bool mOpen = false;
@@ -41,7 +41,7 @@ private:
 
 // A decoded sound effect (WAV, OGG, ...), shared by the sources that play it.
 class AudioClip {
-public:
+  public:
     // Loads a sound file. Empty on failure (with `error`); with the device closed the clip
     // keeps only its name and length 0, so callers can go on silently.
     static std::shared_ptr<AudioClip> Load(const std::filesystem::path& path,
@@ -55,7 +55,7 @@ public:
     float Length() const { return mLength; }
     Mix_Chunk* Chunk() const { return mChunk; }
 
-private:
+  private:
     AudioClip() = default;
     std::string mName;
     float mLength = 0.0f;
@@ -64,7 +64,7 @@ private:
 
 // A music track streamed from a file; one plays at a time.
 class MusicClip {
-public:
+  public:
     static std::shared_ptr<MusicClip> Load(const std::filesystem::path& path,
                                            std::string* error = nullptr);
     ~MusicClip();
@@ -81,7 +81,7 @@ public:
     void SetVolume(float volume);  // 0..1
     float Volume() const { return mVolume; }
 
-private:
+  private:
     MusicClip() = default;
     std::string mName;
     float mLength = 0.0f;

@@ -122,6 +122,8 @@ void AudioSource::OnStart() {
     }
 }
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 }  // namespace engine

@@ -15,7 +15,7 @@ namespace engine {
 // stop, loop, volume, whether it plays and the clip's length. With no audio device, or a
 // missing clip (one diagnostic), everything is silent and IsPlaying stays false.
 class AudioSource : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.AudioSource";
     static void Describe(TypeBuilder<AudioSource>& type);
 
@@ -34,11 +34,11 @@ public:
     // Seconds; 0 when unknown or silent.
     float ClipLength() const;
 
-protected:
+  protected:
     void OnStart() override;
     void OnDestroy() override;
 
-private:
+  private:
     void Load() const;
 
     std::string mClip;
@@ -53,6 +53,8 @@ private:
 };
 
 // Registers engine.AudioSource for layout files. Idempotent.
-inline void RegisterAudioComponents() { TypeRegistry::Instance().Register<AudioSource>(); }
+inline void RegisterAudioComponents() {
+    TypeRegistry::Instance().Register<AudioSource>();
+}
 
 }  // namespace engine

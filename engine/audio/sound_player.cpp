@@ -6,7 +6,9 @@
 
 namespace engine {
 
-SoundPlayer::~SoundPlayer() { Stop(); }
+SoundPlayer::~SoundPlayer() {
+    Stop();
+}
 
 void SoundPlayer::SetClip(std::shared_ptr<AudioClip> clip) {
     if (clip != mClip) {

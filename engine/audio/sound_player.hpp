@@ -10,7 +10,7 @@ namespace engine {
 // when it still plays), stop, loop, volume and whether it plays. Silent when the device is
 // closed or no clip is set. Main thread only.
 class SoundPlayer {
-public:
+  public:
     SoundPlayer() = default;
     ~SoundPlayer();
     SoundPlayer(const SoundPlayer&) = delete;
@@ -28,7 +28,7 @@ public:
     void SetVolume(float volume);  // 0..1, applies at once to a playing sound
     float Volume() const { return mVolume; }
 
-private:
+  private:
     std::shared_ptr<AudioClip> mClip;
     int mChannel = -1;  // the channel of the last Play, -1 = none
     bool mLoop = false;

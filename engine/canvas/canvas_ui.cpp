@@ -12,7 +12,9 @@ namespace engine {
 
 namespace {
 
-float SafeDiv(float a, float b) { return std::fabs(b) < 1e-6f ? a : a / b; }
+float SafeDiv(float a, float b) {
+    return std::fabs(b) < 1e-6f ? a : a / b;
+}
 
 template <typename F>
 void ForEachHandler(GameObject& object, F&& call) {
@@ -50,7 +52,9 @@ void CanvasRect::Describe(TypeBuilder<CanvasRect>& type) {
         .Field("raycastTarget", &CanvasRect::mRaycastTarget);
 }
 
-void CanvasRect::OnCreate() { CanvasUiSystem::Of(GetWorld()); }
+void CanvasRect::OnCreate() {
+    CanvasUiSystem::Of(GetWorld());
+}
 
 Box2 CanvasRect::WorldBox() const {
     const Vec3 origin = Owner().Position();
@@ -111,7 +115,9 @@ void CanvasImage::SetNativeSize() {
     }
 }
 
-void CanvasImage::SetFillAmount(float amount) { mFillAmount = std::clamp(amount, 0.0f, 1.0f); }
+void CanvasImage::SetFillAmount(float amount) {
+    mFillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
 
 void CanvasImage::Draw(Canvas& canvas, const CameraView& view) {
     const auto image = GetImage();
@@ -127,7 +133,8 @@ void CanvasImage::Draw(Canvas& canvas, const CameraView& view) {
     canvas.DrawImage(*image, rect, options);
 }
 
-// ---- CanvasText ----------------------------------------------------------------------------------
+// ---- CanvasText
+// ----------------------------------------------------------------------------------
 
 void CanvasText::Describe(TypeBuilder<CanvasText>& type) {
     type.Base<CanvasRect>()
@@ -164,7 +171,8 @@ void CanvasText::Draw(Canvas& canvas, const CameraView& view) {
     TextLayout::Build(*font, mText, options).Draw(canvas, *font, {rect.x, rect.y}, mColor.AlphaF());
 }
 
-// ---- CanvasButton ----------------------------------------------------------------------------------
+// ---- CanvasButton
+// ----------------------------------------------------------------------------------
 
 void CanvasButton::Describe(TypeBuilder<CanvasButton>& type) {
     type.Field("interactable", &CanvasButton::mInteractable).Method("Click", &CanvasButton::Click);
@@ -183,7 +191,8 @@ void CanvasButton::Click() {
     }
 }
 
-// ---- CanvasScrollRect ------------------------------------------------------------------------------
+// ---- CanvasScrollRect
+// ------------------------------------------------------------------------------
 
 void CanvasScrollRect::Describe(TypeBuilder<CanvasScrollRect>& type) {
     type.Base<CanvasRect>()
@@ -303,10 +312,10 @@ Vec2 CanvasScrollRect::RestrictOffset() const {
                           {SafeDiv(c.max.x, scale.x), SafeDiv(c.max.y, scale.y)}};
     const Box2 viewBox{{SafeDiv(v.min.x, scale.x), SafeDiv(v.min.y, scale.y)},
                        {SafeDiv(v.max.x, scale.x), SafeDiv(v.max.y, scale.y)}};
-    const ClipArea clip{{(viewBox.min.x + viewBox.max.x) * 0.5f,
-                         (viewBox.min.y + viewBox.max.y) * 0.5f},
-                        {viewBox.Width(), viewBox.Height()},
-                        {}};
+    const ClipArea clip{
+        {(viewBox.min.x + viewBox.max.x) * 0.5f, (viewBox.min.y + viewBox.max.y) * 0.5f},
+        {viewBox.Width(), viewBox.Height()},
+        {}};
     return ConstrainOffset(contentBox, clip, mHorizontal, mVertical);
 }
 
@@ -356,7 +365,8 @@ void RegisterCanvasComponents() {
     registry.Register<CanvasScrollRect>();
 }
 
-// ---- CanvasUiSystem ----------------------------------------------------------------------------------
+// ---- CanvasUiSystem
+// ----------------------------------------------------------------------------------
 
 void CanvasUiSystem::Install(World& world) {
     world.AddFrameHook(
@@ -470,8 +480,8 @@ void CanvasUiSystem::HandleTouch(const Touch& touch, bool onUi) {
     GameObject* pressed = mPressed.Get();
     CanvasScrollRect* scroll = mScroll.Get();
     const Vec2 moved = touch.position - mStart;
-    if (!mDragging && std::hypot(moved.x, moved.y) > UiSystem::kDragThreshold && scroll != nullptr &&
-        scroll->Enabled()) {
+    if (!mDragging && std::hypot(moved.x, moved.y) > UiSystem::kDragThreshold &&
+        scroll != nullptr && scroll->Enabled()) {
         mDragging = true;
         mLast = mStart;
         scroll->BeginDrag();

@@ -26,7 +26,7 @@ namespace engine {
 // A rectangle of `size` world units around the object, placed by its pivot ((0, 0) bottom
 // left, (0.5, 0.5) centre). `raycastTarget` elements take touches.
 class CanvasRect : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.CanvasRect";
     static void Describe(TypeBuilder<CanvasRect>& type);
 
@@ -46,7 +46,7 @@ public:
         (void)view;
     }
 
-protected:
+  protected:
     void OnCreate() override;
 
     Vec2 mSize{1.0f, 1.0f};
@@ -56,7 +56,7 @@ protected:
 
 // A picture loaded by resource path ("BG/Src/bg_1"), tinted, optionally filled.
 class CanvasImage : public CanvasRect, public TintTarget {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.CanvasImage";
     static void Describe(TypeBuilder<CanvasImage>& type);
 
@@ -81,7 +81,7 @@ public:
 
     static constexpr float kPixelsPerUnit = 100.0f;
 
-private:
+  private:
     std::string mSprite;
     mutable std::shared_ptr<const Image> mImage;
     mutable bool mLoaded = false;
@@ -92,7 +92,7 @@ private:
 
 // A text label with colour markup; `fontSize` in world units.
 class CanvasText : public CanvasRect, public TintTarget {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.CanvasText";
     static void Describe(TypeBuilder<CanvasText>& type);
 
@@ -107,7 +107,7 @@ public:
     void SetTintColor(Color color) override { mColor = color; }
     void Draw(Canvas& canvas, const CameraView& view) override;
 
-private:
+  private:
     std::string mText;
     std::string mFont = "Fonts/Default";
     float mFontSize = 0.3f;
@@ -117,7 +117,7 @@ private:
 
 // Pointer events of the world canvas, mixed into components next to Component.
 class CanvasPointerHandler {
-public:
+  public:
     virtual ~CanvasPointerHandler() = default;
     virtual void OnPointerEnter() {}
     virtual void OnPointerExit() {}
@@ -131,7 +131,7 @@ public:
 
 // A button of the world canvas: clicks run its click list while `interactable`.
 class CanvasButton : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.CanvasButton";
     static void Describe(TypeBuilder<CanvasButton>& type);
 
@@ -140,10 +140,10 @@ public:
     ClickList& OnClick() { return mOnClick; }
     void Click();
 
-protected:
+  protected:
     void OnCreate() override;
 
-private:
+  private:
     bool mInteractable = true;
     ClickList mOnClick;
 };
@@ -155,7 +155,7 @@ private:
 // SetEnabled(false); StopMovement ends the inertia. Explicit content positions set by code are
 // kept until the next drag.
 class CanvasScrollRect : public CanvasRect {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.CanvasScrollRect";
     static void Describe(TypeBuilder<CanvasScrollRect>& type);
 
@@ -179,10 +179,10 @@ public:
     void Drag(Vec2 worldDelta);
     void EndDrag();
 
-protected:
+  protected:
     void OnLateUpdate() override;
 
-private:
+  private:
     Vec2 RestrictOffset() const;
 
     Handle<GameObject> mContent;
@@ -204,7 +204,7 @@ void RegisterCanvasComponents();
 
 // The per-world system of the world canvas (drawing and touches).
 class CanvasUiSystem {
-public:
+  public:
     explicit CanvasUiSystem(World& world) : mWorld(world) {}
     static CanvasUiSystem& Of(World& world) { return WorldService<CanvasUiSystem>::Of(world); }
     void Install(World& world);
@@ -213,7 +213,7 @@ public:
     // The topmost raycast-target element under the screen point, or null.
     CanvasRect* HitTest(Vec2 screenPoint) const;
 
-private:
+  private:
     void HandleTouch(const Touch& touch, bool onUi);
 
     World& mWorld;

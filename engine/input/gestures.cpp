@@ -33,7 +33,9 @@ GestureSubscription& GestureSubscription::operator=(GestureSubscription&& other)
     return *this;
 }
 
-GestureSubscription::~GestureSubscription() { Reset(); }
+GestureSubscription::~GestureSubscription() {
+    Reset();
+}
 
 void GestureSubscription::Reset() {
     if (auto table = mTable.lock()) {
@@ -49,14 +51,15 @@ bool GestureSubscription::IsActive() const {
 }
 
 TouchGestures::TouchGestures(World& world) : mWorld(world) {
-    for (GestureKind kind : {GestureKind::TouchDown, GestureKind::TouchUp, GestureKind::Drag,
-                             GestureKind::SwipeEnd}) {
+    for (GestureKind kind :
+         {GestureKind::TouchDown, GestureKind::TouchUp, GestureKind::Drag, GestureKind::SwipeEnd}) {
         mTables[kind] = std::make_shared<GestureSubscription::Table>();
     }
 }
 
 void TouchGestures::Install(World& world) {
-    world.AddFrameHook(FramePhase::Input, [this](World&) { Process(); }, 10);
+    world.AddFrameHook(
+        FramePhase::Input, [this](World&) { Process(); }, 10);
 }
 
 GestureSubscription TouchGestures::Subscribe(GestureKind kind,
@@ -120,7 +123,8 @@ void TouchGestures::Process() {
                     swipe.swipeLength = length;
                     swipe.duration = now - touch.startRealTime;
                     if (std::fabs(move.x) >= std::fabs(move.y)) {
-                        swipe.direction = move.x < 0.0f ? SwipeDirection::Left : SwipeDirection::Right;
+                        swipe.direction =
+                            move.x < 0.0f ? SwipeDirection::Left : SwipeDirection::Right;
                     } else {
                         swipe.direction = move.y < 0.0f ? SwipeDirection::Up : SwipeDirection::Down;
                     }

@@ -39,7 +39,7 @@ struct Gesture {
 
 // Ends a subscription when destroyed (keep it in the subscribing component).
 class GestureSubscription {
-public:
+  public:
     GestureSubscription() = default;
     GestureSubscription(GestureSubscription&& other) noexcept;
     GestureSubscription& operator=(GestureSubscription&& other) noexcept;
@@ -49,7 +49,7 @@ public:
     void Reset();
     bool IsActive() const;
 
-private:
+  private:
     friend class TouchGestures;
     using Table = std::map<std::uint64_t, std::function<void(const Gesture&)>>;
     GestureSubscription(std::weak_ptr<Table> table, std::uint64_t id)
@@ -62,7 +62,7 @@ private:
 // the widget kit) and delivers them to subscribers in subscription order. All touches count,
 // whether a widget took them or not.
 class TouchGestures {
-public:
+  public:
     static constexpr float kMinSwipeLength = 20.0f;
 
     explicit TouchGestures(World& world);
@@ -77,7 +77,7 @@ public:
     // The last swipe seen (for tests and diagnostics).
     const Gesture* LastSwipe() const { return mHasSwipe ? &mLastSwipe : nullptr; }
 
-private:
+  private:
     void Process();
     void Emit(const Gesture& gesture);
 

@@ -12,7 +12,7 @@ namespace engine {
 // later world gets a fresh one.
 template <typename T>
 class WorldService {
-public:
+  public:
     static T& Of(World& world) {
         auto& table = Table();
         if (auto it = table.find(&world); it != table.end()) {
@@ -22,13 +22,14 @@ public:
         }
         auto service = std::make_shared<T>(world);
         // The hook owns the service; it never runs anything itself.
-        world.AddFrameHook(FramePhase::EndOfFrame, [keep = service](World&) { (void)keep; }, 1000);
+        world.AddFrameHook(
+            FramePhase::EndOfFrame, [keep = service](World&) { (void)keep; }, 1000);
         table[&world] = service;
         service->Install(world);
         return *service;
     }
 
-private:
+  private:
     static std::map<World*, std::weak_ptr<T>>& Table() {
         static std::map<World*, std::weak_ptr<T>> table;
         return table;

@@ -49,8 +49,8 @@ std::vector<RaycastHit> Physics2D::OverlapPoint(World& world, Vec2 worldPoint, f
             continue;
         }
         const float z = collider->Owner().Position().z;
-        hits.push_back({collider, &collider->Owner(), Vec3{worldPoint.x, worldPoint.y, z},
-                        cameraZ - z});
+        hits.push_back(
+            {collider, &collider->Owner(), Vec3{worldPoint.x, worldPoint.y, z}, cameraZ - z});
     }
     // Reverse hierarchy order first, then a stable sort by distance keeps it among equals.
     std::reverse(hits.begin(), hits.end());

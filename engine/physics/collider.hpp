@@ -13,7 +13,7 @@ class World;
 
 // A 2D collider on a scene object, in the object's local space (scaled with the object).
 class Collider2D : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Collider2D";
     static void Describe(TypeBuilder<Collider2D>& type);
 
@@ -25,13 +25,13 @@ public:
         return false;
     }
 
-protected:
+  protected:
     Vec2 mOffset;
 };
 
 // An axis-aligned box of `size` around the offset.
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.BoxCollider2D";
     static void Describe(TypeBuilder<BoxCollider2D>& type);
 
@@ -39,13 +39,13 @@ public:
     void SetSize(Vec2 size) { mSize = size; }
     bool ContainsWorldPoint(Vec2 point) const override;
 
-private:
+  private:
     Vec2 mSize{1.0f, 1.0f};
 };
 
 // A circle of `radius` around the offset (the larger scale axis scales the radius).
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.CircleCollider2D";
     static void Describe(TypeBuilder<CircleCollider2D>& type);
 
@@ -53,14 +53,14 @@ public:
     void SetRadius(float radius) { mRadius = radius; }
     bool ContainsWorldPoint(Vec2 point) const override;
 
-private:
+  private:
     float mRadius = 0.5f;
 };
 
 struct RaycastHit {
     Collider2D* collider = nullptr;
     GameObject* object = nullptr;
-    Vec3 point;  // where the ray meets the object's plane (z of the object)
+    Vec3 point;             // where the ray meets the object's plane (z of the object)
     float distance = 0.0f;  // along the ray from the camera plane
 };
 
@@ -72,7 +72,7 @@ struct RaycastHit {
 // world z; the camera looks from +z towards -z). Equal distances: the object later in hierarchy
 // order first (the one drawn on top), so that an all-2D scene comes back top-down.
 class Physics2D {
-public:
+  public:
     static std::vector<RaycastHit> RaycastAll(World& world, Vec2 screenPoint);
     // The same for a world point (x, y) with the camera at `cameraZ`.
     static std::vector<RaycastHit> OverlapPoint(World& world, Vec2 worldPoint,

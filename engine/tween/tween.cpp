@@ -102,7 +102,9 @@ void Tween::StopAll(GameObject& object) {
     }
 }
 
-bool Tween::IsTweening(const GameObject& object) { return Count(object) > 0; }
+bool Tween::IsTweening(const GameObject& object) {
+    return Count(object) > 0;
+}
 
 std::size_t Tween::Count(const GameObject& object) {
     const TweenRunner* runner = object.GetComponent<TweenRunner>();
@@ -119,7 +121,9 @@ void TweenRunner::Stop(TweenId id) {
     std::erase_if(mEntries, [id](const Entry& e) { return e.id == id; });
 }
 
-void TweenRunner::StopAll() { mEntries.clear(); }
+void TweenRunner::StopAll() {
+    mEntries.clear();
+}
 
 void TweenRunner::StopKind(Kind kind) {
     std::erase_if(mEntries, [kind](const Entry& e) { return e.kind == kind; });
@@ -212,13 +216,12 @@ void TweenRunner::OnUpdate() {
             if (entry.duration <= 0.0f || entry.elapsed >= entry.duration) {
                 // One run ended.
                 ++entry.runs;
-                const bool looping = entry.options.loop != TweenLoop::None &&
-                                     (entry.options.loopCount <= 0 ||
-                                      entry.runs < entry.options.loopCount);
+                const bool looping =
+                    entry.options.loop != TweenLoop::None &&
+                    (entry.options.loopCount <= 0 || entry.runs < entry.options.loopCount);
                 if (!looping || entry.duration <= 0.0f) {
-                    const bool endForward = entry.options.loop != TweenLoop::PingPong
-                                                ? true
-                                                : entry.forward;
+                    const bool endForward =
+                        entry.options.loop != TweenLoop::PingPong ? true : entry.forward;
                     Apply(entry, endForward ? 1.0f : 0.0f);
                     finished = true;
                     break;

@@ -48,7 +48,7 @@ struct TweenOptions {
 // it is inactive) and run in its per-frame step. A new move of an object replaces its running
 // move; the same holds for scale and for colour/alpha tweens.
 class Tween {
-public:
+  public:
     static TweenId MoveTo(GameObject& object, Vec3 target, const TweenOptions& options = {});
     static TweenId MoveBy(GameObject& object, Vec3 delta, const TweenOptions& options = {});
     static TweenId ScaleTo(GameObject& object, Vec3 target, const TweenOptions& options = {});
@@ -66,7 +66,7 @@ public:
 
 // The component that runs an object's tweens (added on first use).
 class TweenRunner : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.TweenRunner";
 
     enum class Kind { Move, Scale, Color };
@@ -94,10 +94,10 @@ public:
     void StopKind(Kind kind);
     std::size_t Count() const { return mEntries.size(); }
 
-protected:
+  protected:
     void OnUpdate() override;
 
-private:
+  private:
     void Begin(Entry& entry);
     void Apply(const Entry& entry, float eased);
     std::vector<Entry> mEntries;

@@ -31,7 +31,7 @@ struct AtlasSprite {
 //   {"sprites": {"<name>": {"x": 0, "y": 0, "w": 16, "h": 16, "border": [l, t, r, b]}}}
 // ("border" optional). Sprites that lie outside the picture are dropped with a diagnostic.
 class Atlas {
-public:
+  public:
     // Reads `<base>.png` and `<base>.atlas.json`. Empty on failure with the reason in `error`.
     static std::shared_ptr<Atlas> LoadFiles(const std::filesystem::path& base,
                                             std::string* error = nullptr);
@@ -49,7 +49,7 @@ public:
     // ("run_2" before "run_10"), else by name.
     std::vector<std::string> NamesWithPrefix(std::string_view prefix) const;
 
-private:
+  private:
     std::string mName;
     Image mImage;
     std::map<std::string, AtlasSprite, std::less<>> mSprites;

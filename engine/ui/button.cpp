@@ -139,7 +139,8 @@ void Button::OnCreate() {
             mColors[0] = widget->GetColor();
             mColors[1] = widget->GetColor();
         }
-        if (auto* sprite = dynamic_cast<Sprite*>(widget); sprite != nullptr && mSprites[0].empty()) {
+        if (auto* sprite = dynamic_cast<Sprite*>(widget);
+            sprite != nullptr && mSprites[0].empty()) {
             mSprites[0] = sprite->SpriteName();
         }
     }
@@ -150,7 +151,9 @@ void Button::OnCreate() {
     ApplyLook();
 }
 
-void Button::OnEnable() { ApplyLook(); }
+void Button::OnEnable() {
+    ApplyLook();
+}
 
 Widget* Button::TargetWidget() const {
     if (Widget* widget = mTarget.Get()) {
@@ -191,7 +194,9 @@ void Button::SetStateColor(State state, Color color) {
     }
 }
 
-Color Button::StateColor(State state) const { return mColors[static_cast<int>(state)]; }
+Color Button::StateColor(State state) const {
+    return mColors[static_cast<int>(state)];
+}
 
 void Button::ApplyLook() {
     Widget* widget = TargetWidget();
@@ -217,7 +222,9 @@ void Button::OnUiPress(bool pressed) {
     SetState(pressed ? State::Pressed : State::Normal);
 }
 
-void Button::OnUiClick() { Click(); }
+void Button::OnUiClick() {
+    Click();
+}
 
 void Button::Click() {
     if (!mInteractable || !Enabled()) {

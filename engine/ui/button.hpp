@@ -21,7 +21,7 @@ struct ClickBinding {
 
 // Runs a list of click bindings and plain callbacks; the same binding added twice runs once.
 class ClickList {
-public:
+  public:
     // False (with a warning) when the target's type has no method of that name.
     bool Add(Component& target, std::string_view method);
     void Remove(const Component& target, std::string_view method);
@@ -32,7 +32,7 @@ public:
     // Calls every binding whose target still lives, then the callbacks, in the order added.
     void Run(GameObject* source) const;
 
-private:
+  private:
     std::vector<ClickBinding> mBindings;
     std::vector<std::function<void()>> mCallbacks;
 };
@@ -44,7 +44,7 @@ private:
 //  - SetEnabled(false) on the component: clicks do nothing, the look stays as it was.
 // Either way the touch stops at the button.
 class Button : public Component, public UiEventHandler {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Button";
     static void Describe(TypeBuilder<Button>& type);
 
@@ -74,11 +74,11 @@ public:
     void OnUiPress(bool pressed) override;
     void OnUiClick() override;
 
-protected:
+  protected:
     void OnCreate() override;
     void OnEnable() override;
 
-private:
+  private:
     void ApplyLook();
 
     bool mInteractable = true;

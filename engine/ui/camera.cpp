@@ -84,8 +84,12 @@ CameraView DefaultView(World& world) {
 
 }  // namespace
 
-Camera* Camera::FindUi(World& world) { return FindCamera(world, true); }
-Camera* Camera::FindWorld(World& world) { return FindCamera(world, false); }
+Camera* Camera::FindUi(World& world) {
+    return FindCamera(world, true);
+}
+Camera* Camera::FindWorld(World& world) {
+    return FindCamera(world, false);
+}
 
 CameraView Camera::UiView(World& world) {
     const Camera* camera = FindUi(world);

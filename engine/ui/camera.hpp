@@ -33,7 +33,7 @@ struct CameraView {
 // canvas and casts the picking rays. Without a camera of a kind, the default view (centre 0,
 // orthographic size of half the screen height: one unit per pixel) stands in.
 class Camera : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Camera";
     static void Describe(TypeBuilder<Camera>& type);
 
@@ -57,7 +57,7 @@ public:
     static Vec3 WorldToUi(World& world, Vec3 worldPoint);
     static Vec3 UiToWorld(World& world, Vec3 uiPoint);
 
-private:
+  private:
     float mOrthographicSize = 640.0f;
     bool mUi = false;
     bool mTouchEnabled = true;

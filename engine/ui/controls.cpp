@@ -90,7 +90,8 @@ void Slider::OnUiDrag(Vec2 delta) {
     SetFromScreen(GetWorld().Input().PointerPosition());
 }
 
-// ---- TextInput -----------------------------------------------------------------------------------
+// ---- TextInput
+// -----------------------------------------------------------------------------------
 
 void TextInput::Describe(TypeBuilder<TextInput>& type) {
     type.Field("value", &TextInput::mValue)
@@ -214,7 +215,8 @@ void TextInput::UpdateLabel() {
     }
 }
 
-// ---- Grid -------------------------------------------------------------------------------------------
+// ---- Grid
+// -------------------------------------------------------------------------------------------
 
 void Grid::Describe(TypeBuilder<Grid>& type) {
     type.Field("cellWidth", &Grid::mCellWidth)
@@ -230,7 +232,9 @@ void Grid::SetCellSize(float width, float height) {
     mCellHeight = height;
 }
 
-void Grid::OnStart() { Reposition(); }
+void Grid::OnStart() {
+    Reposition();
+}
 
 void Grid::OnUpdate() {
     if (mRepositionNow) {

@@ -17,7 +17,7 @@ namespace engine {
 // sprite's fill amount, any other widget's width as a share of its full width); the thumb object
 // moves along. Every change runs the change list and callbacks with the new value.
 class Slider : public Component, public UiEventHandler {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Slider";
     static void Describe(TypeBuilder<Slider>& type);
 
@@ -33,10 +33,10 @@ public:
     void OnUiPress(bool pressed) override;
     void OnUiDrag(Vec2 delta) override;
 
-protected:
+  protected:
     void OnCreate() override;
 
-private:
+  private:
     void SetFromScreen(Vec2 screenPoint);
     void ApplyLook();
 
@@ -54,7 +54,7 @@ private:
 // character limit and a persisted value: with `savedAs` set, the value is read from the
 // preference store under that key when created and written there on every change.
 class TextInput : public Component, public UiEventHandler {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.TextInput";
     static void Describe(TypeBuilder<TextInput>& type);
 
@@ -84,10 +84,10 @@ public:
     Label* GetLabel() const;
     void OnUiClick() override { SetSelected(true); }
 
-protected:
+  protected:
     void OnCreate() override;
 
-private:
+  private:
     void UpdateLabel();
 
     std::string mValue;
@@ -107,7 +107,7 @@ private:
 // the object's origin and going right then down (arrangement 0) or down then right (1), with at
 // most `maxPerLine` per line (0 = one line).
 class Grid : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Grid";
     static void Describe(TypeBuilder<Grid>& type);
 
@@ -118,11 +118,11 @@ public:
     // Reposition at the next frame.
     void SetRepositionNow() { mRepositionNow = true; }
 
-protected:
+  protected:
     void OnStart() override;
     void OnUpdate() override;
 
-private:
+  private:
     float mCellWidth = 200.0f;
     float mCellHeight = 200.0f;
     int mMaxPerLine = 0;

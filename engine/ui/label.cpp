@@ -32,7 +32,9 @@ void Label::SetText(std::string text) {
     ApplyResize();
 }
 
-std::string Label::PlainText() const { return mMarkup ? Markup::Strip(mText) : mText; }
+std::string Label::PlainText() const {
+    return mMarkup ? Markup::Strip(mText) : mText;
+}
 
 void Label::SetMarkup(bool markup) {
     mMarkup = markup;
@@ -53,8 +55,8 @@ std::shared_ptr<Font> Label::LoadFont(int pixelSize) const {
     auto font = Resources::Default().LoadFont(mFont, std::max(1, pixelSize));
     if (font == nullptr) {
         font = Font::Default(std::max(1, pixelSize));
-        UiSystem::ReportOnce("font:" + mFont, "label font \"" + mFont +
-                                                  "\" not found; using the default font");
+        UiSystem::ReportOnce("font:" + mFont,
+                             "label font \"" + mFont + "\" not found; using the default font");
     }
     return font;
 }
@@ -68,8 +70,8 @@ TextLayout Label::BuildLayout(const Font& font, float unitsToPixels) const {
     options.boxWidth = mWidth * unitsToPixels;
     options.boxHeight = mHeight * unitsToPixels;
     options.maxWidth = mWrap ? static_cast<int>(std::floor(mWidth * unitsToPixels)) : 0;
-    options.lineSpacing = static_cast<int>(std::lround(static_cast<float>(mLineSpacing) *
-                                                       unitsToPixels));
+    options.lineSpacing =
+        static_cast<int>(std::lround(static_cast<float>(mLineSpacing) * unitsToPixels));
     return TextLayout::Build(font, mText, options);
 }
 

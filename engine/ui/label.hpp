@@ -15,7 +15,7 @@ namespace engine {
 // installed fallback fonts) at `fontSize` units. With `wrap` the text wraps at the widget's
 // width; with `resize` the widget takes the printed size.
 class Label : public Widget {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Label";
     static void Describe(TypeBuilder<Label>& type);
 
@@ -43,10 +43,10 @@ public:
     void MakePixelPerfect() override;
     void Draw(Canvas& canvas, const WidgetDrawContext& context) override;
 
-protected:
+  protected:
     void OnCreate() override;
 
-private:
+  private:
     std::shared_ptr<Font> LoadFont(int pixelSize) const;
     TextLayout BuildLayout(const Font& font, float unitsToPixels) const;
     void ApplyResize();

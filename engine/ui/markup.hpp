@@ -30,7 +30,7 @@ struct MarkupLine {
 //   Any other bracket sequence is plain text ("[ok]" prints as is).
 // "\n" separates lines; the colour state continues across lines.
 class Markup {
-public:
+  public:
     // Splits `text` into lines and runs. With `enabled` false every character is literal text
     // in `baseColor`.
     static std::vector<MarkupLine> Parse(std::string_view text, Color baseColor,

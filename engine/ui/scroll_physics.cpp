@@ -56,7 +56,9 @@ void ScrollMomentum::AddDrag(Vec2 delta, float dt) {
     mVelocity = mVelocity * 0.4f + current * 0.6f;
 }
 
-void ScrollMomentum::Release() { mDragging = false; }
+void ScrollMomentum::Release() {
+    mDragging = false;
+}
 
 Vec2 ScrollMomentum::Step(float dt, float dampening) {
     if (mDragging || dt <= 0.0f) {

@@ -31,7 +31,7 @@ Vec2 ConstrainOffset(const Box2& content, const ClipArea& clip, bool horizontal 
 
 // The velocity of a drag and its momentum after release. Velocities are units per second.
 class ScrollMomentum {
-public:
+  public:
     // A new drag: the old momentum is dropped.
     void BeginDrag();
     // One frame of dragging moved the content by `delta` in `dt` seconds.
@@ -50,7 +50,7 @@ public:
     static constexpr float kDefaultDampening = 6.0f;
     static constexpr float kStopSpeed = 2.0f;
 
-private:
+  private:
     Vec2 mVelocity;
     bool mDragging = false;
 };
@@ -59,7 +59,7 @@ private:
 // each frame and lands exactly on the target once closer than `kArrive`, then calls its
 // completion callback once. Strength 0 or less jumps at once.
 class SpringMotion {
-public:
+  public:
     using Callback = std::function<void()>;
 
     void Start(Vec2 target, float strength, Callback onFinished = {});
@@ -74,7 +74,7 @@ public:
 
     static constexpr float kArrive = 0.5f;
 
-private:
+  private:
     Vec2 mTarget;
     float mStrength = 0.0f;
     bool mActive = false;

@@ -11,7 +11,9 @@ namespace engine {
 
 namespace {
 
-float SafeDiv(float a, float b) { return std::fabs(b) < 1e-6f ? a : a / b; }
+float SafeDiv(float a, float b) {
+    return std::fabs(b) < 1e-6f ? a : a / b;
+}
 
 }  // namespace
 
@@ -138,7 +140,6 @@ bool ScrollView::RestrictWithinBounds(bool instant) {
 }
 
 void ScrollView::SetDragAmount(float x, float y, bool updateScrollbars) {
-    (void)updateScrollbars;
     const Panel* panel = GetPanel();
     if (panel == nullptr) {
         return;
@@ -157,6 +158,9 @@ void ScrollView::SetDragAmount(float x, float y, bool updateScrollbars) {
         move.y = alignTop + (alignBottom - alignTop) * std::clamp(y, 0.0f, 1.0f);
     }
     MoveRelative(move);
+    if (updateScrollbars) {
+        UpdateScrollbars(false);
+    }
 }
 
 void ScrollView::ResetPosition() {

@@ -20,7 +20,7 @@ namespace engine {
 // happens only when ShouldMove() and the "should move" gate (SetShouldMove) both say so.
 // Movement runs on real time: a paused game (time scale 0) still scrolls.
 class ScrollView : public Component, public UiEventHandler {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.ScrollView";
     static void Describe(TypeBuilder<ScrollView>& type);
 
@@ -46,6 +46,12 @@ public:
     // Positions the content by fractions of its scroll range: x 0 = left edge, 1 = right edge;
     // y 0 = top, 1 = bottom.
     virtual void SetDragAmount(float x, float y, bool updateScrollbars);
+    // Scroll bars follow the content here (the kit draws none itself; subclasses may).
+    virtual void UpdateScrollbars(bool recalculateBounds) {
+        if (recalculateBounds) {
+            InvalidateBounds();
+        }
+    }
 
     // The "should move" gate; while false the content cannot be dragged.
     void SetShouldMove(bool allowed) { mShouldMoveGate = allowed; }
@@ -78,7 +84,7 @@ public:
     void OnUiPress(bool pressed) override { Press(pressed); }
     void OnUiDrag(Vec2 delta) override { Drag(delta); }
 
-protected:
+  protected:
     void OnCreate() override;
     void OnLateUpdate() override;
     // Called after every move (drag, momentum, spring).
@@ -91,7 +97,7 @@ protected:
     float mDampening = ScrollMomentum::kDefaultDampening;
     float mSpringStrength = 13.0f;
 
-private:
+  private:
     Vec2 LocalDelta(Vec2 uiDelta) const;
     bool OutOfBounds();
 
@@ -108,7 +114,7 @@ private:
 // Put on child objects of a scroll view (list cells): touching and dragging them drags the
 // scroll view (the nearest one above unless `scrollView` is set).
 class DragScrollView : public Component, public UiEventHandler {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.DragScrollView";
     static void Describe(TypeBuilder<DragScrollView>& type);
 
@@ -118,10 +124,10 @@ public:
     void OnUiPress(bool pressed) override;
     void OnUiDrag(Vec2 delta) override;
 
-protected:
+  protected:
     void OnCreate() override;
 
-private:
+  private:
     Handle<ScrollView> mScrollView;
 };
 

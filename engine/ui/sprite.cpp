@@ -47,7 +47,9 @@ std::shared_ptr<const Atlas> AtlasCache::Get(std::string_view path) {
     return atlas;
 }
 
-void AtlasCache::Clear() { AtlasTable().clear(); }
+void AtlasCache::Clear() {
+    AtlasTable().clear();
+}
 
 void Sprite::Describe(TypeBuilder<Sprite>& type) {
     type.Base<Widget>()
@@ -64,7 +66,9 @@ bool Sprite::AtlasHas(std::string_view spriteName) const {
     return atlas != nullptr && atlas->Has(spriteName);
 }
 
-void Sprite::SetFillAmount(float amount) { mFillAmount = std::clamp(amount, 0.0f, 1.0f); }
+void Sprite::SetFillAmount(float amount) {
+    mFillAmount = std::clamp(amount, 0.0f, 1.0f);
+}
 
 const AtlasSprite* Sprite::Resolve(std::shared_ptr<const Atlas>& atlas) const {
     atlas = GetAtlas();
@@ -180,8 +184,7 @@ std::shared_ptr<const Image> Texture::GetImage() const {
             } else {
                 mImage = Resources::Default().LoadImage(mPath);
                 if (mImage == nullptr) {
-                    UiSystem::ReportOnce("image:" + mPath,
-                                         "image \"" + mPath + "\" not found");
+                    UiSystem::ReportOnce("image:" + mPath, "image \"" + mPath + "\" not found");
                 }
             }
         }
@@ -235,7 +238,9 @@ void SpriteAnimation::CollectFrames() {
     }
 }
 
-void SpriteAnimation::Play() { mPlaying = true; }
+void SpriteAnimation::Play() {
+    mPlaying = true;
+}
 
 void SpriteAnimation::ResetToBeginning() {
     mClock = 0.0f;

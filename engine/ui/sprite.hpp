@@ -14,7 +14,7 @@ namespace engine {
 // Atlases by resource path ("UI/Atlas_UI" -> UI/Atlas_UI.png + UI/Atlas_UI.atlas.json under the
 // resource roots), loaded once. A missing or broken atlas gives null and one diagnostic per path.
 class AtlasCache {
-public:
+  public:
     static std::shared_ptr<const Atlas> Get(std::string_view path);
     static void Clear();
 };
@@ -29,7 +29,7 @@ enum class SpriteType {
 // A widget showing one sprite of an atlas. A missing atlas or sprite draws nothing (with one
 // diagnostic), never fails.
 class Sprite : public Widget {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Sprite";
     static void Describe(TypeBuilder<Sprite>& type);
 
@@ -56,7 +56,7 @@ public:
     void MakePixelPerfect() override;
     void Draw(Canvas& canvas, const WidgetDrawContext& context) override;
 
-private:
+  private:
     const AtlasSprite* Resolve(std::shared_ptr<const Atlas>& atlas) const;
 
     std::string mAtlas;
@@ -70,7 +70,7 @@ private:
 // A widget showing a whole picture: an image resource ("BG/Src/bg_1"), a picture file, or a
 // decoded image given at run time; drawn bilinear.
 class Texture : public Widget {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Texture";
     static void Describe(TypeBuilder<Texture>& type);
 
@@ -83,7 +83,7 @@ public:
     void MakePixelPerfect() override;
     void Draw(Canvas& canvas, const WidgetDrawContext& context) override;
 
-private:
+  private:
     std::string mPath;
     mutable std::shared_ptr<const Image> mImage;
     mutable bool mLoaded = false;
@@ -92,7 +92,7 @@ private:
 // Flips the sprite on the same object through the frames "<prefix>..." of its atlas, ordered by
 // their trailing number, at `fps` frames per second (negative plays backwards), looping or once.
 class SpriteAnimation : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.SpriteAnimation";
     static void Describe(TypeBuilder<SpriteAnimation>& type);
 
@@ -108,11 +108,11 @@ public:
     std::size_t FrameIndex() const { return mIndex; }
     std::size_t FrameCount() const { return mFrames.size(); }
 
-protected:
+  protected:
     void OnStart() override;
     void OnUpdate() override;
 
-private:
+  private:
     void CollectFrames();
 
     std::string mPrefix;

@@ -35,8 +35,8 @@ TextLayout TextLayout::Build(const Font& font, std::string_view text, const Opti
         widths.push_back(width);
         widest = std::max(widest, width);
     }
-    const int total = layout.lineCount * lineHeight +
-                      std::max(0, layout.lineCount - 1) * options.lineSpacing;
+    const int total =
+        layout.lineCount * lineHeight + std::max(0, layout.lineCount - 1) * options.lineSpacing;
     layout.printed = {widest, total};
     const float boxWidth = options.boxWidth > 0.0f ? options.boxWidth : static_cast<float>(widest);
     float top = 0.0f;

@@ -11,12 +11,15 @@ namespace engine {
 
 namespace {
 
-float Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float Distance(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 }  // namespace
 
 void UiSystem::Install(World& world) {
-    world.AddFrameHook(FramePhase::Input, [this](World&) { ProcessInput(); }, 0);
+    world.AddFrameHook(
+        FramePhase::Input, [this](World&) { ProcessInput(); }, 0);
     world.AddFrameHook(
         FramePhase::Render,
         [this](World& w) {
@@ -209,8 +212,8 @@ void UiSystem::ProcessInput() {
                 press.last = press.start;  // the first drag step covers the whole way so far
                 Dispatch(*target, [](UiEventHandler& h) { h.OnUiDragStart(); });
             }
-            if (press.dragging && (touch.position.x != press.last.x ||
-                                   touch.position.y != press.last.y)) {
+            if (press.dragging &&
+                (touch.position.x != press.last.x || touch.position.y != press.last.y)) {
                 const Vec2 delta{(touch.position.x - press.last.x) / ppu,
                                  -(touch.position.y - press.last.y) / ppu};
                 Dispatch(*target, [delta](UiEventHandler& h) { h.OnUiDrag(delta); });

@@ -34,7 +34,7 @@ namespace engine {
 // touch-down; a click also calls a registered method "OnClick" of its other components. While the
 // UI camera's touch input is off, new touches are ignored.
 class UiSystem {
-public:
+  public:
     static constexpr float kDragThreshold = 10.0f;
 
     explicit UiSystem(World& world) : mWorld(world) {}
@@ -71,7 +71,7 @@ public:
     using FallThroughHandler = std::function<void(const Touch& touch, bool onUi)>;
     void SetFallThroughHandler(FallThroughHandler handler) { mFallThrough = std::move(handler); }
 
-private:
+  private:
     struct Press {
         Handle<GameObject> target;
         Vec2 start;

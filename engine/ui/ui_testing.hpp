@@ -12,9 +12,9 @@ namespace engine {
 
 // The result of a scripted tap on a scene path.
 struct TapResult {
-    bool found = false;    // the path names an object with a screen position
-    Vec2 point;            // where the tap went (screen pixels)
-    std::string hitPath;   // the object whose widget took the touch ("" = none)
+    bool found = false;   // the path names an object with a screen position
+    Vec2 point;           // where the tap went (screen pixels)
+    std::string hitPath;  // the object whose widget took the touch ("" = none)
     // The touch did not reach the object: another widget above took it, or nothing took it.
     bool blocked = true;
 };
@@ -43,7 +43,7 @@ struct ObjectProbe {
 // helpers feed the world's input state and run frames of `frameSeconds`, so the touches go
 // through the same hit test and events as real ones.
 class UiTesting {
-public:
+  public:
     static constexpr float kFrameSeconds = 1.0f / 30.0f;
 
     // Where the object at the scene path shows on screen (its widget's centre, or the mapping of

@@ -19,10 +19,16 @@ void Widget::Describe(TypeBuilder<Widget>& type) {
         .Field("touchable", &Widget::mTouchable);
 }
 
-void Widget::OnCreate() { UiSystem::Of(GetWorld()); }
+void Widget::OnCreate() {
+    UiSystem::Of(GetWorld());
+}
 
-void Widget::SetWidth(float width) { mWidth = std::max(0.0f, width); }
-void Widget::SetHeight(float height) { mHeight = std::max(0.0f, height); }
+void Widget::SetWidth(float width) {
+    mWidth = std::max(0.0f, width);
+}
+void Widget::SetHeight(float height) {
+    mHeight = std::max(0.0f, height);
+}
 void Widget::SetSize(float width, float height) {
     SetWidth(width);
     SetHeight(height);
@@ -82,7 +88,9 @@ void Panel::Describe(TypeBuilder<Panel>& type) {
         .Field("alpha", &Panel::mAlpha);
 }
 
-void Panel::SetAlpha(float alpha) { mAlpha = std::clamp(alpha, 0.0f, 1.0f); }
+void Panel::SetAlpha(float alpha) {
+    mAlpha = std::clamp(alpha, 0.0f, 1.0f);
+}
 
 float Panel::FinalAlpha() const {
     float alpha = mAlpha;

@@ -18,7 +18,7 @@ class Panel;
 // Receives the widget kit's touch events on the object the touch hit (and, for drags, the object
 // it went down on). Mixed into components next to Component.
 class UiEventHandler {
-public:
+  public:
     virtual ~UiEventHandler() = default;
     virtual void OnUiPress(bool pressed) { (void)pressed; }
     virtual void OnUiClick() {}
@@ -30,8 +30,8 @@ public:
 
 // What the kit passes to a widget that draws itself.
 struct WidgetDrawContext {
-    RectF screenRect;  // the widget's rectangle in screen pixels (y down)
-    float alpha = 1.0f;  // panel alphas multiplied in
+    RectF screenRect;            // the widget's rectangle in screen pixels (y down)
+    float alpha = 1.0f;          // panel alphas multiplied in
     float pixelsPerUnit = 1.0f;  // UI camera pixels per world unit
     Vec3 worldScale = Vec3::One();
 };
@@ -42,12 +42,14 @@ struct WidgetDrawContext {
 // (used by depth rules), the per-rect safe-area flag (kept for the game; no layout reads it) and
 // whether it receives touches. A plain engine.Widget draws nothing and serves as a touch area.
 class Widget : public Component, public TintTarget {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Widget";
     static void Describe(TypeBuilder<Widget>& type);
 
     int Depth() const { return mDepth; }
     void SetDepth(int depth) { mDepth = depth; }
+    // Depth arithmetic (raise or lower by `delta`).
+    void AddDepth(int delta) { mDepth += delta; }
 
     float Width() const { return mWidth; }
     float Height() const { return mHeight; }
@@ -95,7 +97,7 @@ public:
     Color TintColor() const override { return mColor; }
     void SetTintColor(Color color) override { mColor = color; }
 
-protected:
+  protected:
     void OnCreate() override;
 
     int mDepth = 0;
@@ -114,7 +116,7 @@ protected:
 // inside the edge. Scroll views move the panel's object and shift `clipOffset` back, so the clip
 // stays put on screen while the content moves.
 class Panel : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "engine.Panel";
     static void Describe(TypeBuilder<Panel>& type);
 
@@ -159,7 +161,7 @@ public:
     // Panels of the world in drawing order: ascending depth, equal depths in hierarchy order.
     static std::vector<Panel*> InDrawOrder(World& world);
 
-private:
+  private:
     int mDepth = 0;
     bool mClipping = false;
     Vec2 mClipCenter;

@@ -23,7 +23,8 @@ class PropertyTest : public ::testing::Test {
         mStore = std::make_unique<engine::PreferenceStore>(mFile);
         KobalGameProperty::SetStoreForTesting(mStore.get());
         mProperty = &KobalGameProperty::Instance();
-        mProperty->Save();  // start with needSave cleared
+        mProperty->Save();  // start with needSave cleared (this may write the empty store)
+        fs::remove(mFile);
     }
     void TearDown() override {
         KobalGameProperty::SetStoreForTesting(nullptr);

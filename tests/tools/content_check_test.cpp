@@ -178,6 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{"duplicate_id",
                        "b.json: tips[guest.1]: duplicate id \"guest.1\" (first in a.json: guests)"},
         BadContentCase{"no_id", "game.json: guests[0]: the record has no \"id\""},
+        BadContentCase{"float_sum_short",
+                       "floors[floor.1].chef_grade_probs: the probabilities sum to 0.99999"},
+        BadContentCase{
+            "small_roster",
+            "settings[max_chef_slot].value: 2 visible chefs cannot fill three applicants"},
         BadContentCase{"unknown_field",
                        "game.json: guests[guest.1].colour: unknown field of MsgGuest"},
         BadContentCase{"wrong_type",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <set>
 #include <sstream>
 
@@ -521,10 +522,17 @@ class Compiler {
         if (!list.is_array()) {
             return;
         }
+        // The game adds the entries in order in single precision and takes the first whose
+        // running sum reaches a draw from [0, 1], 1 included: the sum must reach 1 exactly.
         const float sum = SumProbs(list, key);
         if (std::fabs(sum - 1.0f) > kProbabilityTolerance) {
             std::ostringstream text;
             text << where << ": the probabilities sum to " << sum << ", not 1";
+            Problem(text.str());
+        } else if (sum < 1.0f) {
+            std::ostringstream text;
+            text << std::setprecision(9) << where << ": the probabilities sum to " << sum
+                 << " in single precision, below 1: a draw of 1 would choose nothing";
             Problem(text.str());
         }
     }
@@ -757,6 +765,22 @@ class Compiler {
                 "skills: the first two active skills must be \"skill.2\" and \"skill.3\" (a new "
                 "player owns them; "
                 "the tutorial uses skill buttons 1 and 2)");
+        }
+        // Three applicants are drawn, without repetition, from the visible chefs the player does
+        // not employ: a full kitchen must still leave three.
+        std::size_t visible = 0;
+        for (const ContentRecord& record : Table("chefs")) {
+            visible += record.value.value("isHidden", false) ? 0u : 1u;
+        }
+        if (const ContentRecord* slots = Find("settings", "max_chef_slot")) {
+            const Json value = slots->value.value("value", Json(0));
+            if (value.is_number_integer() &&
+                value.get<std::int64_t>() + 3 > static_cast<std::int64_t>(visible)) {
+                Problem(Where(*slots, "settings", "value") + ": " + std::to_string(visible) +
+                        " visible chefs cannot fill three applicants for a kitchen of " +
+                        value.dump() + " chefs (needs at least " +
+                        std::to_string(value.get<std::int64_t>() + 3) + ")");
+            }
         }
         if (Table("guests").empty()) {
             Problem("guests: the restaurants need at least one guest kind");

@@ -13,7 +13,7 @@ namespace {
 
 // Records the animation calls it receives, in order.
 class Recorder : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.AnimRecorder";
     static void Describe(TypeBuilder<Recorder>& type) {
         type.Method("PopEnd", &Recorder::PopEnd)
@@ -46,7 +46,7 @@ constexpr const char* kLayout = R"({
 })";
 
 class AnimatorTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TypeRegistry::Instance().Register<Recorder>();
         TypeRegistry::Instance().Register<Animator>();
@@ -95,7 +95,7 @@ TEST_F(AnimatorTest, SpeedAndStartTimeScaleTheRun) {
     animator->SetSpeed(2.0f);
     EXPECT_FLOAT_EQ(animator->Speed(), 2.0f);
     animator->Play("Pop", 0.6f);  // past the event
-    Run(2);                        // 0.1 s at double speed: 0.4 of the state
+    Run(2);                       // 0.1 s at double speed: 0.4 of the state
     EXPECT_EQ(recorder->calls, (std::vector<std::string>{"PopEnd"}));
 }
 

@@ -49,11 +49,12 @@ fs::path WriteWav(const fs::path& path, double seconds) {
 }
 
 class AudioTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         mDir = fs::temp_directory_path() /
-               ("pallamore_audio_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("pallamore_audio_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(mDir);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         AudioDevice::Instance().Close();

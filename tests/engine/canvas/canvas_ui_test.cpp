@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 class EnterCounter : public Component, public CanvasPointerHandler {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.EnterCounter";
     static void Describe(TypeBuilder<EnterCounter>& type) {
         type.Method("OnClicked", &EnterCounter::OnClicked);
@@ -23,7 +23,7 @@ public:
 // A world camera with 100 pixels per unit centred on the origin; a scroll rect of 4 x 4 units
 // with a content of 4 x 10 (its top on the view's top) and a button inside.
 class CanvasScroll : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GameObject::Create("Main Camera").AddComponent<Camera>().SetOrthographicSize(6.4f);
         auto& canvas = GameObject::Create("Canvas");

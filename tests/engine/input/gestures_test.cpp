@@ -10,7 +10,7 @@ namespace engine {
 namespace {
 
 class GesturesTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& gestures = TouchGestures::Of(world);
         for (GestureKind kind : {GestureKind::TouchDown, GestureKind::TouchUp, GestureKind::Drag,
@@ -24,7 +24,8 @@ protected:
         world.Input().PushPointerDown(from);
         world.Step(1.0 / 30);
         for (int i = 1; i <= steps; ++i) {
-            world.Input().PushPointerMove(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
+            world.Input().PushPointerMove(
+                from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)));
             world.Step(1.0 / 30);
         }
         world.Input().PushPointerUp(to);

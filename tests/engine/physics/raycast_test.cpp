@@ -20,7 +20,7 @@ std::vector<std::string> Names(const std::vector<RaycastHit>& hits) {
 
 // A world camera of orthographic size 6.4 (100 pixels per unit) at (1, 0, 10).
 class RaycastTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& camera = GameObject::Create("Main Camera");
         camera.SetLocalPosition({1, 0, 10});
@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // x = 0.2 (80 px left of centre): only A reaches there (B starts at 0.5).
         PointCase{"left edge", {280, 640}, {"A"}},
-        PointCase{"right of A", {470, 640}, {"B"}},  // x = 2.1
-        PointCase{"circle", {560, 660}, {"Round"}},  // (3, -0.2)
+        PointCase{"right of A", {470, 640}, {"B"}},   // x = 2.1
+        PointCase{"circle", {560, 660}, {"Round"}},   // (3, -0.2)
         PointCase{"outside circle", {560, 700}, {}},  // (3, -0.6)
         PointCase{"nothing", {50, 50}, {}}),
     [](const auto& param) {

@@ -14,7 +14,7 @@ namespace {
 constexpr double kFrame = 0.1;
 
 class Tinted : public Component, public TintTarget {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.Tinted";
     Color TintColor() const override { return color; }
     void SetTintColor(Color c) override { color = c; }
@@ -22,7 +22,7 @@ public:
 };
 
 class Listener : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.TweenListener";
     static void Describe(TypeBuilder<Listener>& type) {
         type.Method("Done", &Listener::Done, MethodAccess::NonPublic);
@@ -36,7 +36,7 @@ public:
 };
 
 class TweenTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         parent = &GameObject::Create("Parent");
         parent->SetLocalPosition({100, 0, 0});
@@ -104,10 +104,14 @@ TEST_P(TweenKinds, HalfwayAndEndUnderTimeScale) {
 
 const KindCase kKinds[] = {
     {"move-to local",
-     [](GameObject& o, const TweenOptions& opt) { Tween::MoveTo(o, {10, 0, 0}, opt); },
+     [](GameObject& o, const TweenOptions& opt) {
+         Tween::MoveTo(o, {10, 0, 0}, opt);
+     },
      [](const GameObject& o, const Tinted&) { return o.LocalPosition().x; }},
     {"move-by local",
-     [](GameObject& o, const TweenOptions& opt) { Tween::MoveBy(o, {0, 10, 0}, opt); },
+     [](GameObject& o, const TweenOptions& opt) {
+         Tween::MoveBy(o, {0, 10, 0}, opt);
+     },
      [](const GameObject& o, const Tinted&) { return o.LocalPosition().y; }},
     // World space: the parent sits at x = 100 with scale 2; the world x goes 100 -> 110.
     {"move-to world",
@@ -125,10 +129,14 @@ const KindCase kKinds[] = {
      },
      [](const GameObject& o, const Tinted&) { return o.Position().x - 100.0f; }},
     {"scale",
-     [](GameObject& o, const TweenOptions& opt) { Tween::ScaleTo(o, {11, 1, 1}, opt); },
+     [](GameObject& o, const TweenOptions& opt) {
+         Tween::ScaleTo(o, {11, 1, 1}, opt);
+     },
      [](const GameObject& o, const Tinted&) { return o.LocalScale().x - 1.0f; }},
     {"colour",
-     [](GameObject& o, const TweenOptions& opt) { Tween::ColorTo(o, {100, 0, 0, 255}, opt); },
+     [](GameObject& o, const TweenOptions& opt) {
+         Tween::ColorTo(o, {100, 0, 0, 255}, opt);
+     },
      [](const GameObject&, const Tinted& t) { return static_cast<float>(t.color.r) / 10.0f; }},
     {"alpha",
      [](GameObject& o, const TweenOptions& opt) {
@@ -138,20 +146,22 @@ const KindCase kKinds[] = {
      [](const GameObject&, const Tinted& t) { return static_cast<float>(t.color.a) / 10.0f; }},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    All, TweenKinds,
-    testing::Combine(testing::ValuesIn(kKinds),
-                     testing::Values(TimeCase{1.0f, false, true}, TimeCase{0.0f, false, false},
-                                     TimeCase{0.0f, true, true})),
-    [](const auto& param) {
-        std::string name = std::get<0>(param.param).name;
-        const TimeCase time = std::get<1>(param.param);
-        name += time.timeScale == 0.0f ? (time.ignoreTimeScale ? "_unscaled" : "_paused") : "_run";
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(All, TweenKinds,
+                         testing::Combine(testing::ValuesIn(kKinds),
+                                          testing::Values(TimeCase{1.0f, false, true},
+                                                          TimeCase{0.0f, false, false},
+                                                          TimeCase{0.0f, true, true})),
+                         [](const auto& param) {
+                             std::string name = std::get<0>(param.param).name;
+                             const TimeCase time = std::get<1>(param.param);
+                             name += time.timeScale == 0.0f
+                                         ? (time.ignoreTimeScale ? "_unscaled" : "_paused")
+                                         : "_run";
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
 
 TEST_F(TweenTest, NewMoveReplacesTheEarlierOne) {
     int first = 0;

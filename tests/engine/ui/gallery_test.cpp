@@ -27,7 +27,7 @@ fs::path SourceDir() {
 // The gallery layout (resources/Gallery/Gallery.json) with the test atlas of the fixtures,
 // rendered headless.
 class Gallery : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegisterUiComponents();
         Resources::Default().SetSearchRoots(

@@ -61,24 +61,25 @@ TEST_P(MarkupParse, RunsCarryTheActiveColour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkupParse,
-    testing::Values(
-        ParseCase{"plain", "abc", {{"abc", kBase}}},
-        ParseCase{"single", "a[ff0000]b[-]c", {{"a", kBase}, {"b", kRed}, {"c", kBase}}},
-        // "[-]" goes back to the colour before the last switch, not to the base colour.
-        ParseCase{"nested",
-                  "[ff0000]a[00ff00]b[-]c[-]d",
-                  {{"a", kRed}, {"b", kGreen}, {"c", kRed}, {"d", kBase}}},
-        ParseCase{"extra restore ignored", "[-]a[-]", {{"a", kBase}}},
-        ParseCase{"unclosed colour runs to the end", "[FF0000]ab", {{"ab", kRed}}},
-        ParseCase{"alpha digits", "[ff000080]a", {{"a", Color{255, 0, 0, 128}}}},
-        ParseCase{"colour continues across lines",
-                  "[ff0000]a\nb[-]c",
-                  {{"a", kRed}, {"\n", kBase}, {"b", kRed}, {"c", kBase}}},
-        ParseCase{"not a tag stays text",
-                  "[ok] [12345] [gg0000] [",
-                  {{"[ok] [12345] [gg0000] [", kBase}}},
-        ParseCase{"empty lines kept", "a\n\nb", {{"a", kBase}, {"\n", kBase}, {"\n", kBase},
-                                                  {"b", kBase}}}),
+    testing::Values(ParseCase{"plain", "abc", {{"abc", kBase}}},
+                    ParseCase{
+                        "single", "a[ff0000]b[-]c", {{"a", kBase}, {"b", kRed}, {"c", kBase}}},
+                    // "[-]" goes back to the colour before the last switch, not to the base colour.
+                    ParseCase{"nested",
+                              "[ff0000]a[00ff00]b[-]c[-]d",
+                              {{"a", kRed}, {"b", kGreen}, {"c", kRed}, {"d", kBase}}},
+                    ParseCase{"extra restore ignored", "[-]a[-]", {{"a", kBase}}},
+                    ParseCase{"unclosed colour runs to the end", "[FF0000]ab", {{"ab", kRed}}},
+                    ParseCase{"alpha digits", "[ff000080]a", {{"a", Color{255, 0, 0, 128}}}},
+                    ParseCase{"colour continues across lines",
+                              "[ff0000]a\nb[-]c",
+                              {{"a", kRed}, {"\n", kBase}, {"b", kRed}, {"c", kBase}}},
+                    ParseCase{"not a tag stays text",
+                              "[ok] [12345] [gg0000] [",
+                              {{"[ok] [12345] [gg0000] [", kBase}}},
+                    ParseCase{"empty lines kept",
+                              "a\n\nb",
+                              {{"a", kBase}, {"\n", kBase}, {"\n", kBase}, {"b", kBase}}}),
     CaseName);
 
 TEST(Markup, DisabledMarkupIsLiteral) {

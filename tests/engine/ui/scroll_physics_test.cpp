@@ -17,7 +17,9 @@ struct ConstrainCase {
     Vec2 expected;
 };
 
-void PrintTo(const ConstrainCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConstrainCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Constrain : public testing::TestWithParam<ConstrainCase> {};
 

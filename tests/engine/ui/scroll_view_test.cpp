@@ -8,12 +8,14 @@
 namespace engine {
 namespace {
 
-Vec2 Screen(float x, float y) { return {360.0f + x, 640.0f - y}; }
+Vec2 Screen(float x, float y) {
+    return {360.0f + x, 640.0f - y};
+}
 
 // A vertical list of ten 200 x 50 rows in a 200 x 200 clip: the content reaches from y = 100
 // (top of row 0) down to y = -400, so it can scroll up by 300.
 class ScrollList : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& root = GameObject::Create("UI Root");
         list = &GameObject::Create("List", &root);

@@ -16,7 +16,7 @@ namespace {
 
 // Counts calls of its handlers; "OnTap" is public, "OnPressed" non-public with the button object.
 class ClickCounter : public Component {
-public:
+  public:
     static constexpr std::string_view kTypeName = "test.ClickCounter";
     static void Describe(TypeBuilder<ClickCounter>& type) {
         type.Method("OnTap", &ClickCounter::OnTap)
@@ -32,7 +32,9 @@ public:
 };
 
 // Screen point of UI coordinates (default UI view: 1 unit per pixel, origin at the centre).
-Vec2 Screen(float x, float y) { return {360.0f + x, 640.0f - y}; }
+Vec2 Screen(float x, float y) {
+    return {360.0f + x, 640.0f - y};
+}
 
 Widget& AddWidget(GameObject& object, float w, float h, int depth, bool touchable = true) {
     auto& widget = object.AddComponent<Widget>();
@@ -45,7 +47,7 @@ Widget& AddWidget(GameObject& object, float w, float h, int depth, bool touchabl
 // Two panels: "Low" (depth 1, no clip) with a big touch area and two stacked small ones; "High"
 // (depth 2, a 200 x 200 clip around the centre) with a 300 x 100 button.
 class HitTestScene : public testing::Test {
-public:
+  public:
     void SetUp() override {
         root = &GameObject::Create("UI Root");
         low = &GameObject::Create("Low", root);
@@ -112,9 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"clipped part passes through", nullptr, Screen(130, 0), "UI Root/Low/Big", 0},
         HitCase{"higher depth inside a panel", nullptr, Screen(-200, 200), "UI Root/Low/Top", 0},
         HitCase{"outside everything", nullptr, Screen(340, 600), "", 0},
-        HitCase{"inactive object skipped",
-                [](HitTestScene& s) { s.high->SetActive(false); }, Screen(0, 0),
-                "UI Root/Low/Big", 0},
+        HitCase{"inactive object skipped", [](HitTestScene& s) { s.high->SetActive(false); },
+                Screen(0, 0), "UI Root/Low/Big", 0},
         HitCase{"lower panel depth above",
                 [](HitTestScene& s) { s.low->GetComponent<Panel>()->SetDepth(5); }, Screen(0, 0),
                 "UI Root/Low/Big", 0},

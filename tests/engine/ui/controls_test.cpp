@@ -1,0 +1,140 @@
+#include "engine/ui/controls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/scene/world.hpp"
+#include "engine/system/file_system.hpp"
+#include "engine/system/preferences.hpp"
+#include "engine/ui/camera.hpp"
+#include "engine/ui/sprite.hpp"
+#include "engine/ui/ui_kit.hpp"
+#include "engine/ui/ui_testing.hpp"
+
+namespace engine {
+namespace {
+
+Vec2 Screen(float x, float y) { return {360.0f + x, 640.0f - y}; }
+
+class Controls : public testing::Test {
+protected:
+    World world;
+    GameObject& root = GameObject::Create("UI Root");
+};
+
+TEST_F(Controls, SliderFollowsTheTouchAndReportsChanges) {
+    auto& object = GameObject::Create("Slider", &root);
+    object.AddComponent<Widget>().SetSize(200, 40);  // x from -100 to 100
+    auto& bar = GameObject::Create("Bar", &object);
+    auto& fill = bar.AddComponent<Sprite>();
+    fill.SetType(SpriteType::Filled);
+    auto& slider = object.AddComponent<Slider>();
+    // Not from a layout: point the slider at its bar through the field.
+    std::string error;
+    FieldContext context{&object};
+    ASSERT_TRUE(slider.Type().FindField("foreground")->set(slider, "Bar", context, error)) << error;
+    std::vector<float> seen;
+    slider.AddChangeCallback([&](float v) { seen.push_back(v); });
+
+    UiTesting::TapPoint(world, Screen(50, 0));
+    EXPECT_FLOAT_EQ(slider.Value(), 0.75f);
+    EXPECT_FLOAT_EQ(fill.FillAmount(), 0.75f);
+    UiTesting::Swipe(world, Screen(50, 0), Screen(400, 0), 3);  // past the end: clamped
+    EXPECT_FLOAT_EQ(slider.Value(), 1.0f);
+    EXPECT_TRUE(UiTesting::SetSlider(world, "UI Root/Slider", 0.25f));
+    EXPECT_FLOAT_EQ(*UiTesting::Probe(world, "UI Root/Slider").sliderValue, 0.25f);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FLOAT_EQ(seen.front(), 0.75f);
+    EXPECT_FLOAT_EQ(seen.back(), 0.25f);
+    const std::size_t count = seen.size();
+    slider.SetValue(0.25f);
+    EXPECT_EQ(seen.size(), count) << "no event without a change";
+}
+
+TEST_F(Controls, TextInputPlaceholderLimitAndPersistedValue) {
+    const auto dir = std::filesystem::temp_directory_path() / "pallamore_input_test";
+    std::filesystem::create_directories(dir);
+    ScopedDataFolder folder(dir);
+    ResetDefaultPreferences();
+
+    auto& object = GameObject::Create("Input", &root);
+    object.AddComponent<Widget>().SetSize(300, 60);
+    auto& text = GameObject::Create("Txt", &object).AddComponent<Label>();
+    auto& input = object.AddComponent<TextInput>();
+    std::string error;
+    FieldContext context{&object};
+    ASSERT_TRUE(input.Type().FindField("savedAs")->set(input, "nick", context, error));
+    ASSERT_TRUE(input.Type().FindField("characterLimit")->set(input, 5, context, error));
+    input.SetValue("");
+    input.SetPlaceholder("name?");
+    EXPECT_EQ(text.Text(), "name?");
+    std::vector<std::string> changes;
+    input.AddChangeCallback([&](const std::string& v) { changes.push_back(v); });
+
+    EXPECT_TRUE(UiTesting::TypeText(world, "UI Root/Input", "Mario\xC3\xA9X"));
+    EXPECT_EQ(input.Value(), "Mario") << "the limit counts characters";
+    EXPECT_EQ(text.Text(), "Mario");
+    EXPECT_EQ(DefaultPreferences().GetString("nick"), "Mario");
+    input.Type("\b\b");
+    EXPECT_EQ(input.Value(), "Mar");
+    EXPECT_EQ(changes, (std::vector<std::string>{"Mario", "Mar"}));
+    EXPECT_FALSE(UiTesting::TypeText(world, "UI Root", "x"));
+
+    // An input built from a layout with the same key starts from the stored value.
+    RegisterUiComponents();
+    auto layout = ParseTemplateLayout(R"({"name": "Again", "components": [
+        {"type": "engine.Label"},
+        {"type": "engine.TextInput", "fields": {"savedAs": "nick", "placeholder": "?"}}]})",
+                                      "Test/Again", &error);
+    ASSERT_TRUE(layout) << error;
+    GameObject* again = world.InstantiateLayout(layout->roots.front(), &root, "Test/Again");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetComponent<TextInput>()->Value(), "Mar");
+    EXPECT_EQ(again->GetComponent<Label>()->Text(), "Mar");
+    ResetDefaultPreferences();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Controls, GridPlacesActiveChildrenInCells) {
+    auto& object = GameObject::Create("Grid", &root);
+    auto& grid = object.AddComponent<Grid>();
+    grid.SetCellSize(100, 50);
+    std::string error;
+    FieldContext context{&object};
+    ASSERT_TRUE(grid.Type().FindField("maxPerLine")->set(grid, 2, context, error));
+    std::vector<GameObject*> cells;
+    for (int i = 0; i < 4; ++i) {
+        cells.push_back(&GameObject::Create("C" + std::to_string(i), &object));
+    }
+    cells[1]->SetActive(false);
+    grid.Reposition();
+    EXPECT_EQ(cells[0]->LocalPosition(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(cells[2]->LocalPosition(), (Vec3{100, 0, 0}));
+    EXPECT_EQ(cells[3]->LocalPosition(), (Vec3{0, -50, 0}));
+}
+
+TEST_F(Controls, WorldToUiThroughTheViewport) {
+    auto& main = GameObject::Create("Main Camera");
+    main.SetLocalPosition({2, 1, -10});
+    main.AddComponent<Camera>().SetOrthographicSize(6.4f);  // 100 pixels per unit
+    auto& ui = GameObject::Create("Camera", &root);
+    auto& uiCamera = ui.AddComponent<Camera>();
+    std::string error;
+    FieldContext context{&ui};
+    ASSERT_TRUE(uiCamera.Type().FindField("ui")->set(uiCamera, true, context, error));
+    const Vec3 point = Camera::WorldToUi(world, {3, 0, 0});  // 100 px right, 100 px down
+    EXPECT_FLOAT_EQ(point.x, 100.0f);
+    EXPECT_FLOAT_EQ(point.y, -100.0f);
+    const Vec3 back = Camera::UiToWorld(world, point);
+    EXPECT_FLOAT_EQ(back.x, 3.0f);
+    EXPECT_FLOAT_EQ(back.y, 0.0f);
+    const Vec2 viewport = Camera::WorldView(world).WorldToViewport({2, 1, 0});
+    EXPECT_FLOAT_EQ(viewport.x, 0.5f);
+    EXPECT_FLOAT_EQ(viewport.y, 0.5f);
+}
+
+}  // namespace
+}  // namespace engine
