@@ -25,22 +25,24 @@ function(pallamore_library name)
   target_link_libraries(${name} PUBLIC pallamore_options ${ARG_DEPS})
 endfunction()
 
-# pallamore_test(NAME SOURCES... [DEPS libs...] [LABELS labels...] [THREADS])
+# pallamore_test(NAME SOURCES... [DEPS libs...] [THREADS])
 # A GoogleTest executable registered with ctest. THREADS marks a test that exercises threads: it is
-# also built and run under ThreadSanitizer by the 'tsan' preset (target 'threaded_tests').
+# also built and run under ThreadSanitizer by the 'tsan' preset (target 'threaded_tests', ctest
+# label 'threads'). Every test links the test environment (SDL dummy drivers, PALLAMORE_SOURCE_DIR).
 function(pallamore_test name)
-  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "THREADS" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE pallamore_options GTest::gtest GTest::gmock GTest::gtest_main ${ARG_DEPS})
-  set(labels ${ARG_LABELS})
+  target_link_libraries(${name} PRIVATE pallamore_options pallamore_test_environment
+                        GTest::gtest GTest::gmock GTest::gtest_main ${ARG_DEPS})
+  set(label unit)
   if(ARG_THREADS)
-    list(APPEND labels threads)
+    set(label threads)
     set_property(GLOBAL APPEND PROPERTY PALLAMORE_THREADED_TESTS ${name})
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PALLAMORE_ROOT}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;PALLAMORE_SOURCE_DIR=${PALLAMORE_ROOT}")
+    PROPERTIES LABELS ${label})
 endfunction()
 
 # pallamore_add_subdirs(): adds every direct sub-folder of the current folder that has a

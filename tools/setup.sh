@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libssl-dev openssl libcurl4-openssl-dev nlohmann-json3-dev libboost-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-nanum fonts-droid-fallback
   protobuf-compiler libprotobuf-dev
   clang libclang-rt-14-dev
   python3 xvfb xauth

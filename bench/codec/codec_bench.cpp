@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -130,20 +131,20 @@ BENCHMARK(ParseLibprotobuf<UserDocument, User>)->Name("User/Decode/Libprotobuf")
 BENCHMARK(EncodeOurs<UserDocument, User>)->Name("User/Encode/Ours");
 BENCHMARK(SerializeLibprotobuf<UserDocument, User>)->Name("User/Encode/Libprotobuf");
 
-// The console output, plus the best time per iteration of every benchmark for the ratios.
+// The console output, plus the time per iteration of every run for the ratios (the median of
+// the repetitions, with --benchmark_repetitions, which steadies them on a busy machine).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
+            if (run.error_occurred) {
                 continue;
             }
-            const std::string name = run.benchmark_name();
-            const double time = run.GetAdjustedRealTime();
-            auto found = mBest.find(name);
-            if (found == mBest.end() || time < found->second) {
-                mBest[name] = time;
+            if (run.run_type == Run::RT_Iteration) {
+                mTimes[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+            } else if (run.aggregate_name == "median") {
+                mMedians[run.run_name.str()] = run.GetAdjustedRealTime();
             }
         }
     }
@@ -160,19 +161,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
                               {"player encode", "User/Encode/", 1.0}};
         std::printf("\nours / libprotobuf (time per operation):\n");
         for (const Pair& pair : pairs) {
-            const auto ours = mBest.find(std::string(pair.stem) + "Ours");
-            const auto peer = mBest.find(std::string(pair.stem) + "Libprotobuf");
-            if (ours == mBest.end() || peer == mBest.end()) {
+            const double ours = TimeOf(std::string(pair.stem) + "Ours");
+            const double peer = TimeOf(std::string(pair.stem) + "Libprotobuf");
+            if (ours <= 0 || peer <= 0) {
                 continue;
             }
-            const double ratio = ours->second / peer->second;
+            const double ratio = ours / peer;
             std::printf("  %-17s %5.2fx  (target at most %.1fx: %s)\n", pair.what, ratio,
                         pair.target, ratio <= pair.target ? "met" : "MISSED");
         }
     }
 
   private:
-    std::map<std::string, double> mBest;
+    // The median of the repetitions as reported, else of the runs seen; 0 when it did not run.
+    double TimeOf(const std::string& name) const {
+        if (const auto median = mMedians.find(name); median != mMedians.end()) {
+            return median->second;
+        }
+        const auto runs = mTimes.find(name);
+        return runs == mTimes.end() ? 0.0 : Median(runs->second);
+    }
+
+    static double Median(std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        const std::size_t middle = times.size() / 2;
+        return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> mTimes;
+    std::map<std::string, double> mMedians;
 };
 
 }  // namespace

@@ -20,9 +20,15 @@ bool Constants::IsDebugMode() {
     return platform != engine::Platform::Android && platform != engine::Platform::IPhone;
 }
 
-std::string Constants::CmsID() { return PALLAMORE_CMS_ID; }
-std::string Constants::AppID() { return PALLAMORE_APP_ID; }
-std::string Constants::LeaderboardID() { return PALLAMORE_LEADERBOARD_ID; }
+std::string Constants::CmsID() {
+    return PALLAMORE_CMS_ID;
+}
+std::string Constants::AppID() {
+    return PALLAMORE_APP_ID;
+}
+std::string Constants::LeaderboardID() {
+    return PALLAMORE_LEADERBOARD_ID;
+}
 
 std::uint32_t Constants::PriceUpActiveSkillUid() {
     return GameDataManager::instance().GetUidByString("skill.3");

@@ -26,7 +26,8 @@ struct Constants {
     static std::string CmsID();
     static std::string AppID();
     static std::string LeaderboardID();
-    // Uids of the two boost skills ("skill.3" price-up, "skill.2" guest-up) in the loaded game data.
+    // Uids of the two boost skills ("skill.3" price-up, "skill.2" guest-up) in the loaded game
+    // data.
     static std::uint32_t PriceUpActiveSkillUid();
     static std::uint32_t GuestUpActiveSkillUid();
 };

@@ -14,13 +14,17 @@ MissingDataDialog& Dialog() {
 }
 }  // namespace
 
-void SetDataFilePathResolver(DataFilePathResolver resolver) { Resolver() = std::move(resolver); }
+void SetDataFilePathResolver(DataFilePathResolver resolver) {
+    Resolver() = std::move(resolver);
+}
 
 std::string GetDataFileFullPath(std::string_view fileName) {
     return Resolver() ? Resolver()(fileName) : std::string();
 }
 
-void SetMissingDataDialog(MissingDataDialog dialog) { Dialog() = std::move(dialog); }
+void SetMissingDataDialog(MissingDataDialog dialog) {
+    Dialog() = std::move(dialog);
+}
 
 void ShowMissingDataDialog(const std::string& title, const std::string& message) {
     engine::LogError(title + ": " + message);

@@ -89,8 +89,7 @@ Status GameDataManager::LoadGameData() {
     if (Constants::useDownloadData) {
         const std::string path = GetDataFileFullPath("gamedata_v6.pb");
         if (path.empty()) {
-            const bool korean =
-                engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean;
+            const bool korean = engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean;
             ShowMissingDataDialog(korean ? "알림" : "Notice",
                                   korean ? "네트워크 연결을 확인 후 다시 실행해 주세요."
                                          : "Please check your network condition and try again.");
@@ -135,7 +134,8 @@ Status GameDataManager::Index() {
     for (const MsgUid& entry : doc.uids) {
         if (!mUidMap.emplace(entry.uid, &entry).second ||
             !mUidToStrMap.emplace(entry.uid, entry.str_uid.Str()).second) {
-            return Status::Failure("duplicate uid " + std::to_string(entry.uid) + " in the uid table");
+            return Status::Failure("duplicate uid " + std::to_string(entry.uid) +
+                                   " in the uid table");
         }
         if (!mStrToUidMap.emplace(entry.str_uid.Str(), entry.uid).second) {
             return Status::Failure("duplicate string id \"" + entry.str_uid.Str() +

@@ -17,7 +17,7 @@ namespace pallamore {
 // missing, indexes every table by uid and answers lookups. Records come back as pointers into
 // the document (null when absent); the document never changes after loading. Main thread only.
 class GameDataManager {
-public:
+  public:
     static GameDataManager& instance();
 
     // Loads from the downloaded "gamedata_v6.pb" (downloaded mode) or the built-in resource
@@ -51,7 +51,9 @@ public:
     // Lookups by uid: a single map probe each; null when absent.
     const MsgFood* GetFood(std::uint32_t uid) const { return Find(mFoodMap, uid); }
     const MsgChef* GetChef(std::uint32_t uid) const { return Find(mChefMap, uid); }
-    const MsgChef* GetChef(std::string_view strUid) const { return GetChef(GetUidByString(strUid)); }
+    const MsgChef* GetChef(std::string_view strUid) const {
+        return GetChef(GetUidByString(strUid));
+    }
     const MsgChefStat* GetChefStat(std::uint32_t uid) const { return Find(mChefStatMap, uid); }
     const MsgChefGrade* GetChefGrade(std::uint32_t uid) const { return Find(mChefGradeMap, uid); }
     const MsgStore* GetStore(std::uint32_t uid) const { return Find(mStoreMap, uid); }
@@ -93,7 +95,7 @@ public:
     std::vector<const MsgSkill*> GetActiveSkills() const;
     std::vector<const MsgSkill*> GetPassiveSkills() const;
 
-private:
+  private:
     template <class T>
     using Map = std::unordered_map<std::uint32_t, const T*>;
     template <class T>

@@ -25,20 +25,21 @@ enum class AssetKind {
 struct Asset {
     AssetKind kind = AssetKind::Any;
     std::string path;
-    std::vector<std::uint8_t> bytes;        // Text
-    std::vector<std::string> spriteNames;   // Atlas
-    const void* handle = nullptr;           // the engine's own object, for the provider
+    std::vector<std::uint8_t> bytes;       // Text
+    std::vector<std::string> spriteNames;  // Atlas
+    const void* handle = nullptr;          // the engine's own object, for the provider
 };
 
 // Where built-in assets come from: the engine's resource folders in the game, a table in tests.
 class ResourceProvider {
-public:
+  public:
     virtual ~ResourceProvider() = default;
     // The asset at `path` of kind `kind` (Any: whatever kind), or null.
     virtual std::shared_ptr<const Asset> Find(std::string_view path, AssetKind kind) = 0;
     // A new scene object made from an object template, attached under `parent` keeping its
     // world orientation, at local position (0, 0, 0) with local scale (1, 1, 1). Null on failure.
-    virtual engine::GameObject* Instantiate(const Asset& objectTemplate, engine::GameObject* parent) {
+    virtual engine::GameObject* Instantiate(const Asset& objectTemplate,
+                                            engine::GameObject* parent) {
         (void)objectTemplate;
         (void)parent;
         return nullptr;
@@ -47,7 +48,7 @@ public:
 
 // The game's single entry for loading built-in assets by path.
 class ResourceManager {
-public:
+  public:
     static ResourceManager& instance();
 
     // The asset at the path (of that kind unless Any); null when nothing is found, after passing
@@ -62,19 +63,19 @@ public:
     // The provider behind Load (none set: nothing is found). Returns the previous one.
     std::shared_ptr<ResourceProvider> SetProvider(std::shared_ptr<ResourceProvider> provider);
 
-private:
+  private:
     std::shared_ptr<ResourceProvider> mProvider;
 };
 
 // A provider over assets held in memory (tests, headless runs).
 class MemoryResourceProvider final : public ResourceProvider {
-public:
+  public:
     void AddText(std::string path, std::vector<std::uint8_t> bytes);
     void Add(std::string path, AssetKind kind);
     void AddAtlas(std::string path, std::vector<std::string> spriteNames);
     std::shared_ptr<const Asset> Find(std::string_view path, AssetKind kind) override;
 
-private:
+  private:
     std::vector<std::shared_ptr<const Asset>> mAssets;
 };
 

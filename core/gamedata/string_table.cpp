@@ -17,8 +17,10 @@ std::string_view TrimWhite(std::string_view s) {
     auto isSpace = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
     };
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -45,14 +47,22 @@ Doc DecodeOrThrow(std::span<const std::uint8_t> bytes, std::string_view what) {
 std::string StringTable::LanguageCodeFor(engine::SystemLanguage language) {
     using L = engine::SystemLanguage;
     switch (language) {
-        case L::Chinese: return "ch";
-        case L::Dutch: return "nl";
-        case L::French: return "fr";
-        case L::German: return "de";
-        case L::Italian: return "it";
-        case L::Japanese: return "ja";
-        case L::Korean: return "ko";
-        default: return "en";
+        case L::Chinese:
+            return "ch";
+        case L::Dutch:
+            return "nl";
+        case L::French:
+            return "fr";
+        case L::German:
+            return "de";
+        case L::Italian:
+            return "it";
+        case L::Japanese:
+            return "ja";
+        case L::Korean:
+            return "ko";
+        default:
+            return "en";
     }
 }
 
@@ -65,7 +75,9 @@ StringTable& StringTable::instance() {
     return *mInstance;
 }
 
-void StringTable::ResetInstance() { mInstance.reset(); }
+void StringTable::ResetInstance() {
+    mInstance.reset();
+}
 
 void StringTable::Load() {
     mStringTable.clear();
@@ -159,16 +171,22 @@ namespace {
 
 // Length in bytes of the UTF-8 sequence starting with `lead` (1 for a stray byte).
 std::size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xe) return 3;
-    if ((lead >> 3) == 0x1e) return 4;
+    if (lead < 0x80)
+        return 1;
+    if ((lead >> 5) == 0x6)
+        return 2;
+    if ((lead >> 4) == 0xe)
+        return 3;
+    if ((lead >> 3) == 0x1e)
+        return 4;
     return 1;
 }
 
 }  // namespace
 
-std::size_t GetStringLength(std::string_view str) { return str.size(); }
+std::size_t GetStringLength(std::string_view str) {
+    return str.size();
+}
 
 std::string TruncStringByByte(std::string_view source, std::size_t truncByte) {
     std::size_t end = 0;
@@ -236,13 +254,20 @@ std::string GetColoredString(std::string_view color, std::string_view msg) {
 
 std::string GetColorByArenaGrade(std::int32_t grade) {
     switch (grade) {
-        case 1: return "[1f90f6]";
-        case 2: return "[64b71b]";
-        case 3: return "[dd4447]";
-        case 4: return "[9184f1]";
-        case 5: return "[ff7624]";
-        case 6: return "[feac28]";
-        default: return "[000000]";
+        case 1:
+            return "[1f90f6]";
+        case 2:
+            return "[64b71b]";
+        case 3:
+            return "[dd4447]";
+        case 4:
+            return "[9184f1]";
+        case 5:
+            return "[ff7624]";
+        case 6:
+            return "[feac28]";
+        default:
+            return "[000000]";
     }
 }
 

@@ -14,14 +14,14 @@ namespace pallamore {
 // A failed load of the string tables (missing English file, unreadable or undecodable document,
 // a uid given twice).
 class StringTableError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The localized texts of one language (chosen from the system language on first use) and the
 // forbidden chat words. Main thread only.
 class StringTable {
-public:
+  public:
     // The single table, loaded on first use. A failed load keeps no table and throws
     // StringTableError; the next use tries again.
     static StringTable& instance();
@@ -46,7 +46,7 @@ public:
     // The language code of the string files for a system language.
     static std::string LanguageCodeFor(engine::SystemLanguage language);
 
-private:
+  private:
     StringTable() = default;
     void Load();
 

@@ -11,8 +11,9 @@ UnitWords CurrentUnitWords() {
 }
 
 NumberLayout CurrentNumberLayout() {
-    return engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean ? NumberLayout::Korean
-                                                                             : NumberLayout::Western;
+    return engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean
+               ? NumberLayout::Korean
+               : NumberLayout::Western;
 }
 
 std::string ConvertToStringWithComma(std::uint64_t val, std::int32_t maxDigit, bool roundUp) {

@@ -91,26 +91,31 @@ double SecondsSince(const engine::LocalDateTime& then) {
 // ---- Restaurants and regions -----------------------------------------------------------------
 
 std::int32_t UserDataManager::GetStoreCountAtRegion(const MsgRegion& region) const {
-    if (!mUser) return 0;
-    return static_cast<std::int32_t>(std::count_if(
-        mUser->stores.begin(), mUser->stores.end(),
-        [&](const MsgUserStore& s) { return s.region == region.uid; }));
+    if (!mUser)
+        return 0;
+    return static_cast<std::int32_t>(
+        std::count_if(mUser->stores.begin(), mUser->stores.end(),
+                      [&](const MsgUserStore& s) { return s.region == region.uid; }));
 }
 
 std::vector<MsgUserStore*> UserDataManager::GetStoreListByRegion(const MsgRegion& region) {
     std::vector<MsgUserStore*> list;
-    if (!mUser) return list;
+    if (!mUser)
+        return list;
     for (auto& store : mUser->stores) {
-        if (store.region == region.uid) list.push_back(&store);
+        if (store.region == region.uid)
+            list.push_back(&store);
     }
     return list;
 }
 
 std::uint32_t UserDataManager::GetStoreMaxLevelByUid(std::uint32_t uid) const {
     std::uint32_t best = 0;
-    if (!mUser) return best;
+    if (!mUser)
+        return best;
     for (const auto& store : mUser->stores) {
-        if (store.uid == uid) best = std::max(best, store.lev);
+        if (store.uid == uid)
+            best = std::max(best, store.lev);
     }
     return best;
 }
@@ -127,7 +132,8 @@ std::string UserDataManager::GetLastFooUid(FoodType type) const {
 }
 
 MsgUserStore* UserDataManager::BuildNewStore(const MsgStore& store, const MsgRegion& region) {
-    if (!mUser) return nullptr;
+    if (!mUser)
+        return nullptr;
     auto& data = Data();
     const auto n = static_cast<std::uint32_t>(GetStoreCountAtRegion(region));
     const MsgFloor* floor = data.GetFloorInfo(n + 1);
@@ -136,14 +142,14 @@ MsgUserStore* UserDataManager::BuildNewStore(const MsgStore& store, const MsgReg
         return nullptr;
     }
     if (store.upgrade_list.empty() || !store.upgrade_list.front().cost) {
-        engine::LogError("BuildNewStore: store " + std::to_string(store.uid) + " has no build cost");
+        engine::LogError("BuildNewStore: store " + std::to_string(store.uid) +
+                         " has no build cost");
         return nullptr;
     }
-    const float reduced = GetBuildCostReduceByResearch() *
-                          static_cast<float>(store.upgrade_list.front().cost->price);
-    const MsgPrice price =
-        Utils::GetPriceConverted(GoldPrice(Utils::FloorToWord(static_cast<double>(reduced))),
-                                 FloorMultiplier(floor));
+    const float reduced =
+        GetBuildCostReduceByResearch() * static_cast<float>(store.upgrade_list.front().cost->price);
+    const MsgPrice price = Utils::GetPriceConverted(
+        GoldPrice(Utils::FloorToWord(static_cast<double>(reduced))), FloorMultiplier(floor));
     if (!Pay(price)) {
         return nullptr;
     }
@@ -167,11 +173,13 @@ MsgUserStore* UserDataManager::BuildNewStore(const MsgStore& store, const MsgReg
 
     const std::size_t total = mUser->stores.size();
     for (const auto& achievement : data.achievements()) {
-        if (!mServices.reportAchievement) break;
+        if (!mServices.reportAchievement)
+            break;
         if (achievement.type == MsgAchievement::AchievementType::Build_Floor) {
-            if (achievement.targetAmount == 0) continue;
-            const float progress = static_cast<float>(total) /
-                                   static_cast<float>(achievement.targetAmount) * 100.0f;
+            if (achievement.targetAmount == 0)
+                continue;
+            const float progress =
+                static_cast<float>(total) / static_cast<float>(achievement.targetAmount) * 100.0f;
             mServices.reportAchievement(achievement.playstoreId.Str(),
                                         static_cast<double>(progress));
         } else if (achievement.type == MsgAchievement::AchievementType::Build_Store &&
@@ -210,7 +218,8 @@ MsgPrice UserDataManager::GetStoreRefundPrice(const MsgUserStore& userStore) con
     const double factor = static_cast<double>(rate * (weight + 1.0f));
     for (std::uint32_t i = 0; i < userStore.lev && i < store->upgrade_list.size(); ++i) {
         const auto& cost = store->upgrade_list[i].cost;
-        if (!cost) continue;
+        if (!cost)
+            continue;
         const MsgPrice c = Utils::GetPriceConverted(*cost, factor);
         refund.price_upper = Utils::SaturatingAdd(refund.price_upper, c.price_upper);
         refund.price += c.price;  // both below 10^16: cannot wrap
@@ -223,7 +232,8 @@ MsgPrice UserDataManager::GetStoreRefundPrice(const MsgUserStore& userStore) con
 }
 
 void UserDataManager::DestroyStore(const MsgUserStore& userStore) {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     auto& stores = mUser->stores;
     const auto it = std::find_if(stores.begin(), stores.end(),
                                  [&](const MsgUserStore& s) { return &s == &userStore; });
@@ -236,7 +246,8 @@ void UserDataManager::DestroyStore(const MsgUserStore& userStore) {
     const MsgPrice refund = GetStoreRefundPrice(removed);
 
     for (auto& chef : mUser->chefs) {
-        if (chef.region != removed.region || chef.floor == 0) continue;
+        if (chef.region != removed.region || chef.floor == 0)
+            continue;
         if (chef.floor == removed.floor) {
             chef.floor = 0;
             chef.region = 0;
@@ -297,7 +308,8 @@ MsgUserStore& UserDataManager::LevelupStore(MsgUserStore& userStore) {
 }
 
 bool UserDataManager::BuyRegion(const MsgRegion& region, bool quick) {
-    if (!mUser) return false;
+    if (!mUser)
+        return false;
     if (GetUserRegionByUid(region.uid) != nullptr) {
         engine::LogWarning("BuyRegion: region " + std::to_string(region.uid) + " is already owned");
         return false;
@@ -341,22 +353,27 @@ bool UserDataManager::IsWaitingForNegotiate() const {
     return mUser && !mUser->applied_chefs.empty();
 }
 
-std::vector<MsgUserChef>& UserDataManager::GetAppliedChefList() { return mUser->applied_chefs; }
+std::vector<MsgUserChef>& UserDataManager::GetAppliedChefList() {
+    return mUser->applied_chefs;
+}
 
 void UserDataManager::StartSearching() {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     mUser->applied_chefs.clear();
     const float t = SettingFloat("interval_search") * (1.0f - GetSearchTimeBonusByPassiveSkill());
     const auto& clock = engine::DefaultClock();
     const std::int64_t endMillis =
-        clock.UtcUnixMillis() + static_cast<std::int64_t>(std::llround(static_cast<double>(t) * 1000.0));
+        clock.UtcUnixMillis() +
+        static_cast<std::int64_t>(std::llround(static_cast<double>(t) * 1000.0));
     const std::int64_t endSeconds = endMillis >= 0 ? endMillis / 1000 : (endMillis - 999) / 1000;
     mUser->chef_appear_time = engine::DefaultTimeZone().ToLocal(endSeconds).ToText();
     SaveUser();
 }
 
 float UserDataManager::GetRemainingTimeToSearch() const {
-    if (!mUser) return 0.0f;
+    if (!mUser)
+        return 0.0f;
     auto end = ParseStamp(mUser->chef_appear_time, "chef search end");
     if (!end) {
         return 0.0f;  // no (readable) search: counts as ended
@@ -370,7 +387,8 @@ void UserDataManager::SearchFinished() {
 }
 
 void UserDataManager::SkipNegotiate() {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     mUser->applied_chefs.clear();
     StartSearching();
 }
@@ -423,7 +441,8 @@ void UserDataManager::SetChefSalary(MsgUserChef& userChef, std::uint32_t floor) 
     auto& data = Data();
     const MsgChef* chef = data.GetChef(userChef.uid);
     if (chef == nullptr) {
-        engine::LogError("SetChefSalary: the game data has no chef " + std::to_string(userChef.uid));
+        engine::LogError("SetChefSalary: the game data has no chef " +
+                         std::to_string(userChef.uid));
         return;
     }
     const MsgFloor* info = data.GetFloorInfo(floor);
@@ -440,7 +459,8 @@ void UserDataManager::SetChefSalary(MsgUserChef& userChef, std::uint32_t floor) 
 }
 
 void UserDataManager::GenerateAppliedChefList() {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     auto& data = Data();
     auto& rng = Rng();
     mUser->applied_chefs.clear();
@@ -452,7 +472,8 @@ void UserDataManager::GenerateAppliedChefList() {
     const auto n = static_cast<std::uint32_t>(GetStoreCountAtRegion(data.regions().front()));
     const MsgFloor* floor = data.GetFloorInfo(n);
     if (floor == nullptr) {
-        engine::LogError("GenerateAppliedChefList: the game data has no floor " + std::to_string(n));
+        engine::LogError("GenerateAppliedChefList: the game data has no floor " +
+                         std::to_string(n));
         return;
     }
     std::vector<const MsgChef*> pools[3];
@@ -485,7 +506,8 @@ void UserDataManager::GenerateAppliedChefList() {
             std::vector<const MsgChef*>* lower = nullptr;
             std::vector<const MsgChef*>* higher = nullptr;
             for (std::size_t g = 0; g < 3; ++g) {
-                if (g == grade - 1) continue;
+                if (g == grade - 1)
+                    continue;
                 (lower == nullptr ? lower : higher) = &pools[g];
             }
             if (!lower->empty() && !higher->empty()) {
@@ -499,7 +521,8 @@ void UserDataManager::GenerateAppliedChefList() {
                 break;
             }
         }
-        const auto pick = static_cast<std::size_t>(rng.Below(static_cast<std::int32_t>(pool->size())));
+        const auto pick =
+            static_cast<std::size_t>(rng.Below(static_cast<std::int32_t>(pool->size())));
         const MsgChef* chef = (*pool)[pick];
         pool->erase(pool->begin() + static_cast<std::ptrdiff_t>(pick));
         MsgUserChef applicant = GenerateRandomChefStat(*chef, nullptr);
@@ -510,7 +533,8 @@ void UserDataManager::GenerateAppliedChefList() {
         std::vector<MsgUserChef*> candidates;
         for (auto& applicant : mUser->applied_chefs) {
             const std::uint32_t grade = data.GetGrade(applicant);
-            if (grade == 1 || grade == 2) candidates.push_back(&applicant);
+            if (grade == 1 || grade == 2)
+                candidates.push_back(&applicant);
         }
         const float r = rng.Value01();
         if (r <= SettingFloat("prob_fb_friend_appear") && !candidates.empty()) {
@@ -525,23 +549,29 @@ void UserDataManager::GenerateAppliedChefList() {
 }
 
 const MsgFacebookFriend* UserDataManager::GetRandomFacebookFriend() {
-    if (!mUser) return nullptr;
+    if (!mUser)
+        return nullptr;
     std::vector<const MsgFacebookFriend*> candidates;
     for (const auto& fb : mUser->facebook_friends) {
-        const bool hired = std::any_of(mUser->chefs.begin(), mUser->chefs.end(), [&](const MsgUserChef& c) {
-            return c.is_facebook_friend && c.facebook_uid.Str() == fb.uid.Str();
-        });
-        if (!hired) candidates.push_back(&fb);
+        const bool hired =
+            std::any_of(mUser->chefs.begin(), mUser->chefs.end(), [&](const MsgUserChef& c) {
+                return c.is_facebook_friend && c.facebook_uid.Str() == fb.uid.Str();
+            });
+        if (!hired)
+            candidates.push_back(&fb);
     }
-    if (candidates.empty()) return nullptr;
+    if (candidates.empty())
+        return nullptr;
     return candidates[static_cast<std::size_t>(
         Rng().Below(static_cast<std::int32_t>(candidates.size())))];
 }
 
 const MsgFacebookFriend* UserDataManager::GetFacebookFriend(std::string_view fbId) const {
-    if (!mUser) return nullptr;
+    if (!mUser)
+        return nullptr;
     for (const auto& fb : mUser->facebook_friends) {
-        if (fb.uid.View() == fbId) return &fb;
+        if (fb.uid.View() == fbId)
+            return &fb;
     }
     return nullptr;
 }
@@ -591,7 +621,8 @@ MsgUserChef& UserDataManager::HireChef(MsgUserChef& userChef, bool succ, bool by
 }
 
 void UserDataManager::FireChef(const MsgUserChef& userChef) {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     auto& chefs = mUser->chefs;
     const auto it = std::find_if(chefs.begin(), chefs.end(),
                                  [&](const MsgUserChef& c) { return &c == &userChef; });
@@ -649,17 +680,21 @@ MsgUserChef& UserDataManager::LevelupChef(MsgUserChef& userChef) {
 
 std::vector<MsgUserChef*> UserDataManager::GetChefListByRegion(const MsgRegion& region) {
     std::vector<MsgUserChef*> list;
-    if (!mUser) return list;
+    if (!mUser)
+        return list;
     for (auto& chef : mUser->chefs) {
-        if (chef.region == region.uid && chef.floor != 0) list.push_back(&chef);
+        if (chef.region == region.uid && chef.floor != 0)
+            list.push_back(&chef);
     }
     return list;
 }
 
 MsgUserChef* UserDataManager::GetUserChefAtFloor(std::uint32_t floor, const MsgRegion& region) {
-    if (!mUser) return nullptr;
+    if (!mUser)
+        return nullptr;
     for (auto& chef : mUser->chefs) {
-        if (chef.floor == floor && chef.region == region.uid) return &chef;
+        if (chef.floor == floor && chef.region == region.uid)
+            return &chef;
     }
     return nullptr;
 }
@@ -671,7 +706,8 @@ bool UserDataManager::ExistChefAtFloor(std::uint32_t floor) const {
 
 void UserDataManager::MoveChefToFloor(MsgUserChef& userChef, std::uint32_t floor,
                                       const MsgRegion& region) {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     for (auto& chef : mUser->chefs) {
         if (chef.floor == floor) {
             chef.floor = 0;
@@ -683,12 +719,15 @@ void UserDataManager::MoveChefToFloor(MsgUserChef& userChef, std::uint32_t floor
     userChef.region = region.uid;
 }
 
-void UserDataManager::RemoveChefFromStore(MsgUserChef& userChef) { userChef.floor = 0; }
+void UserDataManager::RemoveChefFromStore(MsgUserChef& userChef) {
+    userChef.floor = 0;
+}
 
 // ---- Foods, skills, researches, resources -------------------------------------------------
 
 bool UserDataManager::UpgradeFood(const MsgFood& food) {
-    if (!mUser) return false;
+    if (!mUser)
+        return false;
     MsgUserFood* owned = GetUserFoodByUid(food.uid);
     const std::size_t entry = owned != nullptr ? owned->lev : 0;
     if (entry >= food.upgrade_list.size() || !food.upgrade_list[entry].learn_cost) {
@@ -724,7 +763,8 @@ bool UserDataManager::UpgradeFood(const MsgFood& food) {
 }
 
 bool UserDataManager::UpgradeSkill(const MsgSkill& skill) {
-    if (!mUser) return false;
+    if (!mUser)
+        return false;
     MsgUserSkill* owned = GetUserSkillByUid(skill.uid);
     const std::size_t entry = owned != nullptr ? owned->lev : 0;
     if (entry >= skill.upgrade_list.size() || !skill.upgrade_list[entry].cost) {
@@ -765,7 +805,8 @@ bool UserDataManager::UpgradeSkill(const MsgSkill& skill) {
 }
 
 bool UserDataManager::IsFoodUnlocked(const MsgFood& food) const {
-    if (!mUser) return false;
+    if (!mUser)
+        return false;
     auto& data = Data();
     return std::any_of(mUser->stores.begin(), mUser->stores.end(), [&](const MsgUserStore& s) {
         const MsgStore* store = data.GetStore(s.uid);
@@ -774,10 +815,13 @@ bool UserDataManager::IsFoodUnlocked(const MsgFood& food) const {
 }
 
 bool UserDataManager::CanLearnFood(const MsgFood& food) const {
-    if (!mUser) return false;
-    if (!food.required_food) return true;
+    if (!mUser)
+        return false;
+    if (!food.required_food)
+        return true;
     for (const auto& owned : mUser->foods) {
-        if (owned.uid == food.required_food->uid) return owned.lev >= food.required_food->lev;
+        if (owned.uid == food.required_food->uid)
+            return owned.lev >= food.required_food->lev;
     }
     return false;
 }
@@ -787,19 +831,24 @@ namespace {
 std::optional<std::size_t> ResourceIndex(const GameDataManager& data, const MsgResource& resource) {
     const auto& table = data.resources();
     for (std::size_t i = 0; i < table.size(); ++i) {
-        if (&table[i] == &resource) return i;
+        if (&table[i] == &resource)
+            return i;
     }
     return std::nullopt;
 }
 }  // namespace
 
 void UserDataManager::GainResouce(const MsgResource& resource) {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     auto index = ResourceIndex(Data(), resource);
-    if (!index) return;
-    while (mUser->resources.size() <= *index) mUser->resources.push_back(0);
+    if (!index)
+        return;
+    while (mUser->resources.size() <= *index)
+        mUser->resources.push_back(0);
     auto& count = mUser->resources[*index];
-    if (count < Constants::MaxResourceCount) count += 1;
+    if (count < Constants::MaxResourceCount)
+        count += 1;
 }
 
 void UserDataManager::UseResource(std::uint32_t uid) {
@@ -809,9 +858,11 @@ void UserDataManager::UseResource(std::uint32_t uid) {
 }
 
 void UserDataManager::UseResource(const MsgResource& resource) {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     auto index = ResourceIndex(Data(), resource);
-    if (!index || *index >= mUser->resources.size()) return;
+    if (!index || *index >= mUser->resources.size())
+        return;
     auto& count = mUser->resources[*index];
     if (count == 0) {
         engine::LogWarning("UseResource: resource " + std::to_string(resource.uid) +
@@ -822,7 +873,8 @@ void UserDataManager::UseResource(const MsgResource& resource) {
 }
 
 std::int32_t UserDataManager::GetResourceCount(const MsgResource& resource) const {
-    if (!mUser) return 0;
+    if (!mUser)
+        return 0;
     const auto& table = Data().resources();
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (table[i].uid == resource.uid) {
@@ -833,7 +885,8 @@ std::int32_t UserDataManager::GetResourceCount(const MsgResource& resource) cons
 }
 
 void UserDataManager::ResearchComplete(const MsgResearch& research) {
-    if (!mUser) return;
+    if (!mUser)
+        return;
     MsgUserResearch done;
     done.uid = research.uid;
     mUser->researches.push_back(done);
@@ -849,7 +902,8 @@ float UserDataManager::PassiveSkillValue(std::string_view strId, const MsgUser& 
             break;
         }
     }
-    if (owned == nullptr) return -1.0f;  // not learned
+    if (owned == nullptr)
+        return -1.0f;  // not learned
     const MsgSkill* skill = data.GetSkill(uid);
     if (skill == nullptr || owned->lev == 0 || owned->lev > skill->upgrade_list.size()) {
         engine::LogError("the game data has no level " + std::to_string(owned->lev) + " of " +
@@ -860,7 +914,9 @@ float UserDataManager::PassiveSkillValue(std::string_view strId, const MsgUser& 
 }
 
 namespace {
-float OnePlus(float v) { return v < 0.0f ? 1.0f : 1.0f + v; }
+float OnePlus(float v) {
+    return v < 0.0f ? 1.0f : 1.0f + v;
+}
 }  // namespace
 
 float UserDataManager::GetCookSpeedBonusByPassiveSkill() const {
@@ -901,10 +957,12 @@ template <class Fold>
 float FoldResearch(const MsgUser* user, const GameDataManager& data, MsgResearch::BonusType type,
                    float start, Fold fold) {
     float acc = start;
-    if (user == nullptr) return acc;
+    if (user == nullptr)
+        return acc;
     for (const auto& done : user->researches) {
         const MsgResearch* research = data.GetResearch(done.uid);
-        if (research != nullptr && research->bonusType == type) acc = fold(acc, research->bonusValue);
+        if (research != nullptr && research->bonusType == type)
+            acc = fold(acc, research->bonusValue);
     }
     return acc;
 }
@@ -933,7 +991,8 @@ namespace {
 template <class T>
 T* FindByUid(std::vector<T>& list, std::uint32_t uid) {
     for (auto& item : list) {
-        if (item.uid == uid) return &item;
+        if (item.uid == uid)
+            return &item;
     }
     return nullptr;
 }
@@ -955,9 +1014,11 @@ MsgUserStore* UserDataManager::GetUserStoreByUid(std::uint32_t uid) {
     return mUser ? FindByUid(mUser->stores, uid) : nullptr;
 }
 MsgUserStore* UserDataManager::GetUserStore(std::uint32_t floor, std::uint32_t region) {
-    if (!mUser) return nullptr;
+    if (!mUser)
+        return nullptr;
     for (auto& store : mUser->stores) {
-        if (store.floor == floor && store.region == region) return &store;
+        if (store.floor == floor && store.region == region)
+            return &store;
     }
     return nullptr;
 }
@@ -974,9 +1035,11 @@ MsgUserQuest* UserDataManager::GetUserQuestByUid(std::uint32_t uid) {
     return mUser ? FindByUid(mUser->quests, uid) : nullptr;
 }
 std::uint64_t UserDataManager::GetProgressAmount(const MsgQuest& quest) const {
-    if (!mUser) return 0;
+    if (!mUser)
+        return 0;
     for (const auto& q : mUser->quests) {
-        if (q.uid == quest.uid) return q.complete_amount;
+        if (q.uid == quest.uid)
+            return q.complete_amount;
     }
     return 0;
 }
@@ -998,9 +1061,8 @@ std::int32_t UserDataManager::ChatNameHash(std::string_view name) {
 
 bool UserDataManager::GetUserNameToChat(std::string& userName, std::int32_t& userId) const {
     std::string lower = mUser ? mUser->name.Str() : std::string("name");
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower == "name") {
         userName = "name";
         userId = 0;
@@ -1013,17 +1075,23 @@ bool UserDataManager::GetUserNameToChat(std::string& userName, std::int32_t& use
 
 std::int32_t UserDataManager::GetUserChatGrade() const {
     const std::size_t n = mUser ? mUser->stores.size() : 0;
-    if (n <= 5) return 1;
-    if (n <= 10) return 2;
-    if (n <= 15) return 3;
-    if (n <= 20) return 4;
-    if (n <= 25) return 5;
+    if (n <= 5)
+        return 1;
+    if (n <= 10)
+        return 2;
+    if (n <= 15)
+        return 3;
+    if (n <= 20)
+        return 4;
+    if (n <= 25)
+        return 5;
     return 6;
 }
 
 void UserDataManager::UpdateChatUserInfo() {
     ChatUserInfo* info = mServices.chatUserInfo ? mServices.chatUserInfo() : nullptr;
-    if (info == nullptr) return;
+    if (info == nullptr)
+        return;
     const std::int32_t grade = GetUserChatGrade();
     std::string name;
     std::int32_t id = 0;
@@ -1044,10 +1112,12 @@ void UserDataManager::UpdateChatUserInfo() {
 }
 
 void UserDataManager::AddIgnoreList(const std::string& name) {
-    if (std::find(mIgnoreList.begin(), mIgnoreList.end(), name) != mIgnoreList.end()) return;
+    if (std::find(mIgnoreList.begin(), mIgnoreList.end(), name) != mIgnoreList.end())
+        return;
     auto& prefs = Prefs();
     std::string text = prefs.GetString("ignore_list", "");
-    if (!text.empty()) text += ",";
+    if (!text.empty())
+        text += ",";
     text += name;
     engine::LogDebug("ignore list: " + text);
     prefs.SetString("ignore_list", text);
@@ -1058,7 +1128,8 @@ void UserDataManager::RemoveIgnoreList(const std::string& name) {
     std::erase(mIgnoreList, name);
     std::string text;
     for (std::size_t i = 0; i < mIgnoreList.size(); ++i) {
-        if (i != 0) text += ",";
+        if (i != 0)
+            text += ",";
         text += mIgnoreList[i];
     }
     engine::LogDebug("ignore list: " + text);
@@ -1067,19 +1138,24 @@ void UserDataManager::RemoveIgnoreList(const std::string& name) {
 }
 
 bool UserDataManager::IsWaitingForVideoAdInterval() const {
-    if (!mUser) return false;
+    if (!mUser)
+        return false;
     auto last = ParseStamp(mUser->last_video_ad_time, "last video advert");
-    if (!last) return false;
+    if (!last)
+        return false;
     return SecondsSince(*last) < static_cast<double>(SettingFloat("interval_video_ad"));
 }
 
 std::int32_t UserDataManager::GetRemainingSecondToVideoAdReady() const {
-    if (!mUser) return 0;
+    if (!mUser)
+        return 0;
     auto last = ParseStamp(mUser->last_video_ad_time, "last video advert");
-    if (!last) return 0;
+    if (!last)
+        return 0;
     const double remaining =
         static_cast<double>(SettingFloat("interval_video_ad")) - SecondsSince(*last);
-    if (!(remaining > 0.0)) return 0;
+    if (!(remaining > 0.0))
+        return 0;
     return remaining >= 2147483647.0 ? INT32_MAX : static_cast<std::int32_t>(remaining);
 }
 

@@ -2,8 +2,7 @@
 
 #include <fstream>
 
-#include "platform/device_id.hpp"
-#include "platform/web_log_sink.hpp"
+#include "platform/kobal_game_web_log.hpp"
 
 namespace pallamore {
 namespace {
@@ -22,9 +21,15 @@ std::string MachineIdentifier() {
 PlayerServices DefaultPlayerServices() {
     PlayerServices services;
     services.logEvent = [](const std::string& eventId, const EventPairs& pairs) {
-        CurrentWebLogSink().Write(WebLogEvent{eventId, pairs});
+        std::vector<WebLogText> list;
+        list.reserve(pairs.size() * 2);
+        for (const auto& [key, value] : pairs) {
+            list.emplace_back(key);
+            list.emplace_back(value);
+        }
+        KobalGameWebLog::Log(WebLogText(eventId), list);
     };
-    services.deviceId = [] { return InstallationDeviceId(); };
+    services.deviceId = [] { return KobalGameWebLog::GetDeviceID(); };
     services.platformDeviceIdentifier = [] { return MachineIdentifier(); };
     return services;
 }

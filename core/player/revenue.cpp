@@ -41,7 +41,8 @@ std::uint64_t CalcualteRevenuePerSec(const MsgUser& userData) {
         }
         const MsgStoreUpgrade& entry = tmpl->upgrade_list[store.lev - 1];
         const MsgFood* dish = data.GetFood(entry.food_sell);
-        if (dish == nullptr) continue;
+        if (dish == nullptr)
+            continue;
         const MsgUserFood* learned = nullptr;
         for (const auto& food : userData.foods) {
             if (food.uid == dish->uid) {
@@ -72,7 +73,8 @@ std::uint64_t CalcualteRevenuePerSec(const MsgUser& userData) {
             }
             g *= factor;
         }
-        sum = SaturatingAdd(sum, FloorToWord(static_cast<double>(static_cast<float>(p) / (60.0f / g))));
+        sum = SaturatingAdd(sum,
+                            FloorToWord(static_cast<double>(static_cast<float>(p) / (60.0f / g))));
     }
     return sum;
 }

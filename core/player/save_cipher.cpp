@@ -1,7 +1,5 @@
 #include "core/player/save_cipher.hpp"
 
-#include "core/player/save_salt.hpp"
-
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -11,6 +9,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+
+#include "core/player/save_salt.hpp"
 
 #ifndef PALLAMORE_SAVE_SALT
 #error "PALLAMORE_SAVE_SALT must be set by the build (core/player/CMakeLists.txt)"
@@ -79,10 +79,10 @@ std::shared_ptr<const DerivedKey> KeyFor(std::string_view password) {
     auto derived = std::make_shared<DerivedKey>();
     derived->password.assign(password);
     std::array<unsigned char, SaveCipher::kKeySize + SaveCipher::kIvSize> out{};
-    const int ok = PKCS5_PBKDF2_HMAC(
-        password.data(), static_cast<int>(password.size()),
-        reinterpret_cast<const unsigned char*>(kSalt.data()), static_cast<int>(kSalt.size()),
-        SaveCipher::kIterations, EVP_sha1(), static_cast<int>(out.size()), out.data());
+    const int ok = PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                                     reinterpret_cast<const unsigned char*>(kSalt.data()),
+                                     static_cast<int>(kSalt.size()), SaveCipher::kIterations,
+                                     EVP_sha1(), static_cast<int>(out.size()), out.data());
     if (ok != 1) {
         OPENSSL_cleanse(out.data(), out.size());
         throw SaveCipherError(OpenSslErrorText("key derivation failed"));
@@ -121,10 +121,10 @@ std::vector<std::uint8_t> Run(std::span<const std::uint8_t> input, std::string_v
     if (input.size() > static_cast<std::size_t>(INT32_MAX - 64)) {
         throw SaveCipherError("buffer too large for the save cipher");
     }
-    if (!input.empty() &&
-        EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(),
-                         static_cast<int>(input.size())) != 1) {
-        throw SaveCipherError(OpenSslErrorText(encrypt ? "encryption failed" : "decryption failed"));
+    if (!input.empty() && EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(),
+                                           static_cast<int>(input.size())) != 1) {
+        throw SaveCipherError(
+            OpenSslErrorText(encrypt ? "encryption failed" : "decryption failed"));
     }
     total = written;
     if (EVP_CipherFinal_ex(ctx.get(), out.data() + total, &written) != 1) {
@@ -139,7 +139,9 @@ std::vector<std::uint8_t> Run(std::span<const std::uint8_t> input, std::string_v
 
 }  // namespace
 
-std::string_view SaveCipher::Salt() { return kSalt; }
+std::string_view SaveCipher::Salt() {
+    return kSalt;
+}
 
 std::vector<std::uint8_t> SaveCipher::Encrypt(std::span<const std::uint8_t> clear,
                                               std::string_view password) {
@@ -160,7 +162,9 @@ void SaveCipher::ForgetKeys() {
     gKeys.clear();
 }
 
-std::uint64_t SaveCipher::DerivationCount() { return gDerivations.load(); }
+std::uint64_t SaveCipher::DerivationCount() {
+    return gDerivations.load();
+}
 
 // ---- Base64 ---------------------------------------------------------------------------------
 
@@ -168,11 +172,16 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int Sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
     return -1;
 }
 }  // namespace
@@ -182,8 +191,8 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) |
-                                (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        const std::uint32_t v =
+            (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
@@ -196,7 +205,8 @@ std::string Base64Encode(std::span<const std::uint8_t> bytes) {
         out += kAlphabet[(v >> 12) & 63];
         out += "==";
     } else if (rest == 2) {
-        const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
+        const std::uint32_t v =
+            (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
@@ -230,13 +240,14 @@ std::vector<std::uint8_t> Base64Decode(std::string_view text) {
                 throw std::invalid_argument("invalid Base64 character");
             }
         }
-        const std::uint32_t v = (static_cast<std::uint32_t>(s[0]) << 18) |
-                                (static_cast<std::uint32_t>(s[1]) << 12) |
-                                (static_cast<std::uint32_t>(s[2]) << 6) |
-                                static_cast<std::uint32_t>(s[3]);
+        const std::uint32_t v =
+            (static_cast<std::uint32_t>(s[0]) << 18) | (static_cast<std::uint32_t>(s[1]) << 12) |
+            (static_cast<std::uint32_t>(s[2]) << 6) | static_cast<std::uint32_t>(s[3]);
         out.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (pad < 2) out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
-        if (pad < 1) out.push_back(static_cast<std::uint8_t>(v & 0xff));
+        if (pad < 2)
+            out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+        if (pad < 1)
+            out.push_back(static_cast<std::uint8_t>(v & 0xff));
     }
     return out;
 }

@@ -13,7 +13,7 @@ namespace pallamore {
 // padding (wrong password or damaged bytes) or an error of the crypto library. The message never
 // holds the password or any key material.
 class SaveCipherError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -22,7 +22,7 @@ public:
 // build's fixed salt and 1000 iterations. The key and IV depend on the password alone, so they
 // are derived once per password and kept (the derivation is the costly part). Thread-safe.
 class SaveCipher {
-public:
+  public:
     static constexpr int kIterations = 1000;
     static constexpr std::size_t kKeySize = 32;
     static constexpr std::size_t kIvSize = 16;

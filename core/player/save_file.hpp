@@ -21,10 +21,10 @@ struct SaveFileSet {
 
 // Stages of ReplaceSaveFile, reported to the test hook (in this order).
 enum class SaveReplaceStage {
-    NewWritten,      // ".new" written and fsync'd
-    BackupDeleted,   // the old ".bak" removed
-    CurrentToBackup, // the save file renamed to ".bak"
-    NewToCurrent,    // ".new" renamed to the save file (the folder fsync follows)
+    NewWritten,       // ".new" written and fsync'd
+    BackupDeleted,    // the old ".bak" removed
+    CurrentToBackup,  // the save file renamed to ".bak"
+    NewToCurrent,     // ".new" renamed to the save file (the folder fsync follows)
 };
 
 // Puts new cipher bytes in place. The bytes go to ".new", which is flushed and fsync'd; then the

@@ -37,7 +37,9 @@ UserDataManager::UserDataManager() : UserDataManager(DefaultPlayerServices()) {}
 
 UserDataManager::UserDataManager(PlayerServices services) : mServices(std::move(services)) {}
 
-UserDataManager::~UserDataManager() { WaitForPendingSaves(); }
+UserDataManager::~UserDataManager() {
+    WaitForPendingSaves();
+}
 
 // ---- Services ---------------------------------------------------------------------------------
 
@@ -49,7 +51,9 @@ engine::Random& UserDataManager::Rng() const {
     return mServices.random != nullptr ? *mServices.random : engine::DefaultRandom();
 }
 
-GameDataManager& UserDataManager::Data() const { return GameDataManager::instance(); }
+GameDataManager& UserDataManager::Data() const {
+    return GameDataManager::instance();
+}
 
 void UserDataManager::SendEvent(const std::string& eventId, const EventPairs& pairs) const {
     if (mServices.logEvent) {
@@ -89,7 +93,8 @@ std::filesystem::path UserDataManager::OldUserDataFullPath() const {
     return folder.string() + "/.user.dat";
 }
 
-std::vector<std::uint8_t> UserDataManager::Decrypt(std::span<const std::uint8_t> cipherBytes) const {
+std::vector<std::uint8_t> UserDataManager::Decrypt(
+    std::span<const std::uint8_t> cipherBytes) const {
     return SaveCipher::Decrypt(cipherBytes, Password());
 }
 
@@ -135,8 +140,8 @@ void UserDataManager::LoadIgnoreList() {
     std::size_t start = 0;
     while (true) {
         const auto comma = text.find(',', start);
-        mIgnoreList.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                           : comma - start));
+        mIgnoreList.push_back(
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) {
             break;
         }
@@ -357,7 +362,8 @@ void UserDataManager::CreateUser() {
     user->private_key = "";
     user->public_key = "";
     user->name = "name";
-    user->gem = static_cast<std::uint64_t>(static_cast<std::int64_t>(SettingInt("amount_initial_dia")));
+    user->gem =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(SettingInt("amount_initial_dia")));
     user->gold =
         static_cast<std::uint64_t>(static_cast<std::int64_t>(SettingInt("amount_initial_gold")));
     user->gold_upper = 0;
@@ -535,7 +541,8 @@ void UserDataManager::ReplaceUserData(MsgUser newUserData) {
     SaveUser();
 }
 
-// ---- Money ----------------------------------------------------------------------------------------
+// ---- Money
+// ----------------------------------------------------------------------------------------
 
 void UserDataManager::CalculateUserGold() {
     if (!mUserEnc) {
@@ -558,13 +565,18 @@ bool UserDataManager::CanPay(const MsgPrice& price) const {
     }
     const auto& w = *mUserEnc;
     switch (price.type) {
-        case PriceType::P_Gem: return price.price <= w.Gem;
-        case PriceType::P_Star: return price.price <= w.Star;
+        case PriceType::P_Gem:
+            return price.price <= w.Gem;
+        case PriceType::P_Star:
+            return price.price <= w.Star;
         case PriceType::P_Gold:
-            if (w.GoldUpper > price.price_upper) return true;
-            if (w.GoldUpper == price.price_upper) return w.Gold >= price.price;
+            if (w.GoldUpper > price.price_upper)
+                return true;
+            if (w.GoldUpper == price.price_upper)
+                return w.Gold >= price.price;
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -575,15 +587,18 @@ bool UserDataManager::Pay(const MsgPrice& price) {
     auto& w = *mUserEnc;
     switch (price.type) {
         case PriceType::P_Gem:
-            if (price.price > w.Gem) return false;
+            if (price.price > w.Gem)
+                return false;
             w.Gem -= price.price;
             return true;
         case PriceType::P_Star:
-            if (price.price > w.Star) return false;
+            if (price.price > w.Star)
+                return false;
             w.Star -= price.price;
             return true;
         case PriceType::P_Gold:
-            if (w.GoldUpper < price.price_upper) return false;
+            if (w.GoldUpper < price.price_upper)
+                return false;
             if (w.Gold >= price.price) {
                 w.GoldUpper -= price.price_upper;
                 w.Gold -= price.price;
@@ -598,7 +613,8 @@ bool UserDataManager::Pay(const MsgPrice& price) {
                 return true;
             }
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 

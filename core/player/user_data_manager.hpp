@@ -35,7 +35,7 @@ class GameDataManager;
 // Record pointers handed out (stores, chefs...) point into the live record's lists and stay
 // valid until that list changes or the record is replaced.
 class UserDataManager {
-public:
+  public:
     static UserDataManager& instance();
 
     UserDataManager();
@@ -170,7 +170,7 @@ public:
     // The fixed 32-bit hash of a chat name (FNV-1a over its UTF-8 bytes, as a signed value).
     static std::int32_t ChatNameHash(std::string_view name);
 
-private:
+  private:
     struct Snapshot;
     void SaveUserTask(const Snapshot& snapshot);
     void LoadIgnoreList();

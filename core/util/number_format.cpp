@@ -174,8 +174,8 @@ std::string ConvertUserGoldToString(std::uint64_t upperGold, std::uint64_t gold,
         return std::to_string(upperGold) + units[3] + leading;
     }
     if (upperGold > 0) {
-        const float s = static_cast<float>(gold) / static_cast<float>(kUnit) +
-                        static_cast<float>(upperGold);
+        const float s =
+            static_cast<float>(gold) / static_cast<float>(kUnit) + static_cast<float>(upperGold);
         return FormatFixedOneDecimal(static_cast<double>(s)) + units[3];
     }
     if (gold < 1'000'000ULL) {
@@ -197,7 +197,9 @@ std::string ConvertToStringWithUpperGold(std::uint64_t price, std::uint64_t pric
     return FormatFixedOneDecimal(static_cast<double>(s)) + units[3];
 }
 
-std::string BoolText(bool value) { return value ? "True" : "False"; }
+std::string BoolText(bool value) {
+    return value ? "True" : "False";
+}
 
 std::string FloatText(float value) {
     char buffer[64];

@@ -103,7 +103,7 @@ class Writer {
         }
     }
 
-    void Ensure(std::size_t count) {
+    [[gnu::always_inline]] void Ensure(std::size_t count) {
         if (mCapacity - mPos < count) {
             Grow(count);
         }
@@ -131,18 +131,13 @@ class Writer {
         Ensure(1);
         return mPos++;
     }
-    void EndBlock(std::size_t lengthAt) {
+    [[gnu::always_inline]] void EndBlock(std::size_t lengthAt) {
         const std::size_t length = mPos - lengthAt - 1;
         if (length < 0x80) {
             mBuffer[lengthAt] = static_cast<std::uint8_t>(length);
             return;
         }
-        const std::size_t lengthSize = VarintSize(length);
-        Ensure(lengthSize - 1);
-        std::uint8_t* base = mBuffer + lengthAt;
-        std::memmove(base + lengthSize, base + 1, length);
-        wire::PutVarint(base, length);
-        mPos += lengthSize - 1;
+        MoveBlock(lengthAt, length);
     }
 
     // Appends what was written to `dest`.
@@ -153,7 +148,16 @@ class Writer {
     }
 
   private:
-    void Grow(std::size_t count) {
+    [[gnu::noinline]] void MoveBlock(std::size_t lengthAt, std::size_t length) {
+        const std::size_t lengthSize = VarintSize(length);
+        Ensure(lengthSize - 1);
+        std::uint8_t* base = mBuffer + lengthAt;
+        std::memmove(base + lengthSize, base + 1, length);
+        wire::PutVarint(base, length);
+        mPos += lengthSize - 1;
+    }
+
+    [[gnu::noinline]] void Grow(std::size_t count) {
         std::size_t capacity = mCapacity * 2;
         if (capacity < mPos + count) {
             capacity = mPos + count;
@@ -234,25 +238,15 @@ class Reader {
         return true;
     }
     // A length prefix; it must fit in what remains of the current message.
-    bool ReadLength(std::size_t& length) {
-        std::uint64_t value = 0;
-        if (!ReadVarint(value)) {
-            return false;
+    [[gnu::always_inline]] bool ReadLength(std::size_t& length) {
+        if (mPtr < mLimit && *mPtr < 0x80 && static_cast<std::size_t>(*mPtr) < Remaining()) {
+            length = *mPtr++;
+            return true;
         }
-        if (value > Remaining()) {
-            return Fail("truncated input: a length of " + std::to_string(value) + " exceeds the " +
-                        std::to_string(Remaining()) + " bytes left in its message");
-        }
-        length = static_cast<std::size_t>(value);
-        return true;
+        return ReadLengthSlow(length);
     }
 
-    bool EnterNested() {
-        if (++mDepth > kMaxDepth) {
-            return Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
-        }
-        return true;
-    }
+    [[gnu::always_inline]] bool EnterNested() { return ++mDepth <= kMaxDepth || FailDepth(); }
     void LeaveNested() { --mDepth; }
 
     // Records `message` with the byte offset where it happened.
@@ -274,6 +268,23 @@ class Reader {
     const std::string& Error() const { return mError; }
 
   private:
+    [[gnu::noinline]] bool ReadLengthSlow(std::size_t& length) {
+        std::uint64_t value = 0;
+        if (!ReadVarint(value)) {
+            return false;
+        }
+        if (value > Remaining()) {
+            return Fail("truncated input: a length of " + std::to_string(value) + " exceeds the " +
+                        std::to_string(Remaining()) + " bytes left in its message");
+        }
+        length = static_cast<std::size_t>(value);
+        return true;
+    }
+
+    [[gnu::noinline]] bool FailDepth() {
+        return Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+
     [[gnu::noinline]] bool ReadVarintSlow(std::uint64_t& value) {
         std::uint64_t result = 0;
         for (int i = 0; i < 10; ++i) {

@@ -356,6 +356,10 @@ void World::DeleteSubtree(GameObject& object) {
 }
 
 void World::DestroyAll() {
+    if (mInFrame) {
+        LogError("World::DestroyAll called inside a frame; use Destroy() on the objects instead");
+        return;
+    }
     mPendingObjectDestroys.clear();
     mPendingComponentDestroys.clear();
     for (int pass = 0; pass < kMaxDestroyPasses && !mRoots.empty(); ++pass) {

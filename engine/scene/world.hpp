@@ -98,7 +98,8 @@ class World {
     // A deep copy of `original` (its registered fields copied) under `parent`.
     GameObject* Clone(const GameObject& original, GameObject* parent);
 
-    // Removes everything at once (OnDisable/OnDestroy run), persistent objects included.
+    // Removes everything at once (OnDisable/OnDestroy run), persistent objects included. Between
+    // frames only (refused with an error inside a frame).
     void DestroyAll();
 
     // ---- Frame --------------------------------------------------------------------------------

@@ -53,7 +53,7 @@ void Slider::ApplyLook() {
     Widget* track = GetComponent<Widget>();
     if (Widget* foreground = mForeground.Get()) {
         if (auto* sprite = dynamic_cast<Sprite*>(foreground);
-            sprite != nullptr && sprite->Type() == SpriteType::Filled) {
+            sprite != nullptr && sprite->GetSpriteType() == SpriteType::Filled) {
             sprite->SetFillAmount(mValue);
         } else if (mFullWidth > 0.0f) {
             foreground->SetWidth(mFullWidth * mValue);
@@ -174,7 +174,7 @@ void TextInput::SetSelected(bool selected) {
     UpdateLabel();
 }
 
-void TextInput::Type(std::string_view text) {
+void TextInput::TypeText(std::string_view text) {
     std::string value = mValue;
     for (const char c : text) {
         if (c == '\b') {

@@ -69,7 +69,7 @@ class TextInput : public Component, public UiEventHandler {
     bool IsSelected() const { return mSelected; }
     void SetSelected(bool selected);
     // Typing: appends at the end (the limit applies); "\b" removes the last character.
-    void Type(std::string_view text);
+    void TypeText(std::string_view text);
     // Ends the input: runs the submit callbacks and deselects.
     void Submit();
 

@@ -42,8 +42,8 @@ class Sprite : public Widget {
     const std::string& SpriteName() const { return mSpriteName; }
     void SetSpriteName(std::string name) { mSpriteName = std::move(name); }
 
-    SpriteType Type() const { return mType; }
-    void SetType(SpriteType type) { mType = type; }
+    SpriteType GetSpriteType() const { return mType; }
+    void SetSpriteType(SpriteType type) { mType = type; }
     FillMethod GetFillMethod() const { return mFillMethod; }
     void SetFillMethod(FillMethod method) { mFillMethod = method; }
     float FillAmount() const { return mFillAmount; }

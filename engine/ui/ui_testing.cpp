@@ -30,7 +30,7 @@ void DumpObject(const GameObject& object, int level, std::ostringstream& out) {
         }
         if (const auto* sprite = dynamic_cast<const Sprite*>(component)) {
             out << " sprite=\"" << sprite->SpriteName() << "\"";
-            if (sprite->Type() == SpriteType::Filled) {
+            if (sprite->GetSpriteType() == SpriteType::Filled) {
                 out << " fill=" << sprite->FillAmount();
             }
         }
@@ -148,7 +148,7 @@ bool UiTesting::TypeText(World& world, std::string_view path, std::string_view t
         return false;
     }
     input->SetSelected(true);
-    input->Type(text);
+    input->TypeText(text);
     return true;
 }
 

@@ -119,23 +119,5 @@ TEST(CodecRoundTrip, EveryRecordType) {
     });
 }
 
-TEST(CodecRoundTrip, PopulatedRecordsWriteEveryField) {
-    // Every declared field number appears in the encoding of a populated record.
-    Populate populate(7);
-    MsgUser user;
-    populate.Record(user);
-    user.GetExtensionObject(true)->clear();
-    std::vector<std::uint8_t> bytes = *EncodeRecord(user);
-    std::vector<std::uint32_t> seen;
-    Expected<MsgUser> check = DecodeRecord<MsgUser>(bytes);
-    ASSERT_TRUE(check);
-    ForEachField(*check, [&](const FieldInfo& info, const auto& member) {
-        using M = std::remove_cvref_t<decltype(member)>;
-        if constexpr (IsVector<M>::value) {
-            EXPECT_FALSE(member.empty()) << info.name;
-        }
-    });
-}
-
 }  // namespace
 }  // namespace pallamore

@@ -13,7 +13,7 @@ namespace {
 TEST(CodecThreads, ConcurrentWritesAndReadsAreIndependent) {
     constexpr int kThreads = 4;
     std::vector<std::vector<std::uint8_t>> results(kThreads);
-    std::vector<bool> same(kThreads, false);
+    std::vector<int> same(kThreads, 0);  // not vector<bool>: its bits share words
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &results, &same] {
@@ -31,14 +31,14 @@ TEST(CodecThreads, ConcurrentWritesAndReadsAreIndependent) {
                 allSame = allSame && back && *back == user;
                 results[static_cast<std::size_t>(t)] = std::move(*bytes);
             }
-            same[static_cast<std::size_t>(t)] = allSame;
+            same[static_cast<std::size_t>(t)] = allSame ? 1 : 0;
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
     for (int t = 0; t < kThreads; ++t) {
-        EXPECT_TRUE(same[static_cast<std::size_t>(t)]) << "thread " << t;
+        EXPECT_EQ(same[static_cast<std::size_t>(t)], 1) << "thread " << t;
         Expected<MsgUser> back = DecodeRecord<MsgUser>(results[static_cast<std::size_t>(t)]);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->name, "player " + std::to_string(t));

@@ -89,6 +89,9 @@ TEST(ArtGen, RequestCoversTheContent) {
     EXPECT_TRUE(has(request.uiSprites, "bttn_swpBG_1"));
     EXPECT_TRUE(has(request.backgrounds, "ground_region_1"));
     EXPECT_TRUE(has(request.chefSprites, "chef_korean_1"));
+    EXPECT_TRUE(has(request.chefSprites, "chef_korean_idle"));
+    EXPECT_TRUE(has(request.chefSprites, "chef_korean_anim4"));
+    EXPECT_TRUE(has(request.chef2Sprites, "chef_star_anim1"));
     EXPECT_TRUE(has(request.ui2Sprites, "icn_res_1"));
 }
 

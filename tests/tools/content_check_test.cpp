@@ -179,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
                        "b.json: tips[guest.1]: duplicate id \"guest.1\" (first in a.json: guests)"},
         BadContentCase{"no_id", "game.json: guests[0]: the record has no \"id\""},
         BadContentCase{"float_sum_short",
-                       "floors[floor.1].chef_grade_probs: the probabilities sum to 0.99999"},
+                       "floors[floor.1].chef_grade_probs: the probabilities sum to 0.999989986 in "
+                       "single precision, below 1"},
         BadContentCase{
             "small_roster",
             "settings[max_chef_slot].value: 2 visible chefs cannot fill three applicants"},
@@ -208,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "settings[chef.tutorial.1].value: \"chef.nobody\" names no chef"},
         BadContentCase{"shrinking_level",
                        "foods[food.korean.1].upgrade_list[1].sell_price: 8 is below"},
+        BadContentCase{
+            "weak_boost",
+            "skills[skill.2].upgrade_list[1].value: a boost skill's value must be at least 1"},
         BadContentCase{"quest_reward",
                        "quests[quest.1].reward_uid: a Chef reward must name what it gives"},
         BadContentCase{"skill_order",
@@ -230,6 +234,20 @@ TEST(IncompleteContent, ListsWhatTheGameNeeds) {
           "quests: no quest of type Facebook", "there is no record for floor 1"}) {
         EXPECT_NE(report.find(expected), std::string::npos) << expected;
     }
+}
+
+}  // namespace
+}  // namespace pallamore::content
+
+namespace pallamore::content {
+namespace {
+
+TEST(ChefLevels, EveryLevelAGradeReachesNeedsItsSalesRow) {
+    const auto problems =
+        CheckContent(LoadContent(RepoPath("tests/tools/fixtures/weak_boost")), {});
+    EXPECT_NE(Joined(problems).find("chefSales: no row for level 3 (chefs reach level 3"),
+              std::string::npos)
+        << Joined(problems);
 }
 
 }  // namespace

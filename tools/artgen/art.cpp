@@ -292,15 +292,23 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
         });
     }
     if (StartsWith(name, "chef_")) {
-        const bool body = EndsWith(name, "_idle");
+        const std::size_t anim = name.find("_anim");
+        const bool body = EndsWith(name, "_idle") || anim != std::string::npos;
         const bool star = name.find("_star") != std::string::npos;
         const Color color = star ? kGold : base;
         const int grade = body ? 0 : (star ? 3 : TrailingNumber(name, 1));
+        // Animation frames bob the idle picture up and down.
+        const float bob = anim == std::string::npos
+                              ? 0.0f
+                              : -4.0f * std::sin(static_cast<float>(TrailingNumber(name, 1) - 1) *
+                                                 std::numbers::pi_v<float> / 2.0f);
         return Render(128, 128, [&](Canvas& canvas) {
             if (!body) {
                 Tile(canvas, 128, Shade(color, 1.6f));
             }
+            canvas.PushTransform({0.0f, bob});
             DrawChef(canvas, 128, color, grade, body);
+            canvas.PopTransform();
         });
     }
     if (StartsWith(name, "ui_icn_") && cuisine != nullptr) {

@@ -70,10 +70,19 @@ ArtRequest RequestFor(const content::Content& content) {
         }
     }
     for (const auto& chef : table("chefs")) {
+        // The chef screens look portraits, idle pictures and frame animations ("<prefix>_anim1"
+        // and on) up in the two chef atlases; the hidden chefs go to the second.
         const bool hidden = chef.value.value("isHidden", false);
-        Add(hidden ? request.chef2Sprites : request.chefSprites, hidden ? seenChef2 : seenChef,
-            Text(chef.value, "icon"));
-        Add(request.uiSprites, seenUi, Text(chef.value, "idle_sprite"));
+        auto& list = hidden ? request.chef2Sprites : request.chefSprites;
+        auto& seen = hidden ? seenChef2 : seenChef;
+        Add(list, seen, Text(chef.value, "icon"));
+        Add(list, seen, Text(chef.value, "idle_sprite"));
+        const std::string prefix = Text(chef.value, "prefix");
+        if (!prefix.empty()) {
+            for (int frame = 1; frame <= kChefAnimationFrames; ++frame) {
+                Add(list, seen, prefix + "_anim" + std::to_string(frame));
+            }
+        }
     }
     for (const char* name : {"quests", "skills", "shopItems"}) {
         for (const auto& record : table(name)) {
@@ -85,6 +94,8 @@ ArtRequest RequestFor(const content::Content& content) {
     }
     for (const char* name : {"researches", "resources"}) {
         for (const auto& record : table(name)) {
+            // In both UI atlases: the research panel, dialogs and resource cells may use either.
+            Add(request.uiSprites, seenUi, Text(record.value, "icon"));
             Add(request.ui2Sprites, seenUi2, Text(record.value, "icon"));
         }
     }

@@ -5,6 +5,9 @@
 
 namespace pallamore::art {
 
+// Frames of a chef's idle animation ("<prefix>_anim1" to "<prefix>_anim4").
+inline constexpr int kChefAnimationFrames = 4;
+
 // The sprites the interface sets by name, whatever the content holds.
 const std::vector<std::string>& InterfaceSprites();
 

@@ -766,6 +766,45 @@ class Compiler {
                 "player owns them; "
                 "the tutorial uses skill buttons 1 and 2)");
         }
+        // The boost skills multiply by their truncated value, and the revenue report divides by
+        // it: every level needs a value of at least 1.
+        for (const char* id : {"skill.2", "skill.3"}) {
+            const ContentRecord* skill = Find("skills", id);
+            const Json levels = skill != nullptr ? skill->value.value("upgrade_list", Json::array())
+                                                 : Json::array();
+            for (std::size_t i = 0; levels.is_array() && i < levels.size(); ++i) {
+                if (levels[i].is_object() && levels[i].value("value", 0.0) < 1.0) {
+                    Problem(
+                        Where(*skill, "skills", "upgrade_list[" + std::to_string(i) + "].value") +
+                        ": a boost skill's value must be at least 1 (the game divides by its whole "
+                        "part)");
+                    break;
+                }
+            }
+        }
+        // Chefs level up by the sales of the next level: every level a grade reaches needs its row.
+        std::uint64_t topLevel = 0;
+        for (const ContentRecord& record : Table("chefGrades")) {
+            const Json maxLevel = record.value.value("max_lv", Json(0));
+            if (maxLevel.is_number_unsigned()) {
+                topLevel = std::max(topLevel, maxLevel.get<std::uint64_t>());
+            }
+        }
+        std::set<std::uint64_t> salesLevels;
+        for (const ContentRecord& record : Table("chefSales")) {
+            const Json level = record.value.value("lev", Json(0));
+            if (level.is_number_unsigned()) {
+                salesLevels.insert(level.get<std::uint64_t>());
+            }
+        }
+        for (std::uint64_t level = 2; level <= topLevel; ++level) {
+            if (!salesLevels.contains(level)) {
+                Problem("chefSales: no row for level " + std::to_string(level) +
+                        " (chefs reach level " + std::to_string(topLevel) +
+                        "; a missing row lets a chef level up with every sale)");
+                break;
+            }
+        }
         // Three applicants are drawn, without repetition, from the visible chefs the player does
         // not employ: a full kitchen must still leave three.
         std::size_t visible = 0;
@@ -845,12 +884,20 @@ class Compiler {
             const std::string icon = TextOf(r.value.value("icon", Json()));
             need(r, "quests", "icon", inUi(icon), "UI/Atlas_UI or UI/Atlas_UI2 sprite " + icon);
         }
+        auto inChef = [&](const std::string& s) { return chef.contains(s) || chef2.contains(s); };
         for (const ContentRecord& r : Table("chefs")) {
             const std::string icon = TextOf(r.value.value("icon", Json()));
             need(r, "chefs", "icon", inAny(icon), "UI atlas sprite " + icon);
             const std::string idle = TextOf(r.value.value("idle_sprite", Json()));
-            need(r, "chefs", "idle_sprite", inUi(idle),
-                 "UI/Atlas_UI or UI/Atlas_UI2 sprite " + idle);
+            need(r, "chefs", "idle_sprite", inChef(idle),
+                 "UI/Atlas_Chef or UI/Atlas_Chef2 sprite " + idle);
+            const std::string frame = TextOf(r.value.value("prefix", Json())) + "_anim";
+            const auto hasFrame = [&](const std::set<std::string>& atlas) {
+                auto it = atlas.lower_bound(frame);
+                return it != atlas.end() && it->rfind(frame, 0) == 0;
+            };
+            need(r, "chefs", "prefix", frame != "_anim" && (hasFrame(chef) || hasFrame(chef2)),
+                 "UI/Atlas_Chef or UI/Atlas_Chef2 frames " + frame + "*");
         }
         const std::vector<std::pair<std::string, const char*>> iconFields = {
             {"skills", "icon"},

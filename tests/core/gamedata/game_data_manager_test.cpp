@@ -13,7 +13,7 @@ namespace pallamore::testing {
 namespace {
 
 class GameDataTest : public ::testing::Test {
-protected:
+  protected:
     GameDataManager& Data() { return GameDataManager::instance(); }
     ScopedTestWorld mWorld;
 };
@@ -23,9 +23,11 @@ TEST_F(GameDataTest, PrunesRecordsWhoseAssetsAreMissing) {
     auto stripped = std::make_shared<MemoryResourceProvider>();
     // The same assets except the sprite of food.korean.2, the template of chef 2 and the
     // American store; quest 2's icon only in the second atlas.
-    for (const char* icon : {"k1", "a1", "kh"}) stripped->Add(std::string("Food/Src/") + icon, AssetKind::Sprite);
+    for (const char* icon : {"k1", "a1", "kh"})
+        stripped->Add(std::string("Food/Src/") + icon, AssetKind::Sprite);
     for (int i = 1; i <= 7; ++i) {
-        if (i != 2) stripped->Add("Chef/chef" + std::to_string(i), AssetKind::ObjectTemplate);
+        if (i != 2)
+            stripped->Add("Chef/chef" + std::to_string(i), AssetKind::ObjectTemplate);
     }
     stripped->Add("Store/korean", AssetKind::ObjectTemplate);
     stripped->Add("Store/american", AssetKind::Sprite);  // a sprite is no object template
@@ -55,7 +57,8 @@ TEST_F(GameDataTest, LookupsOfAbsentEntriesGiveNothing) {
     EXPECT_EQ(Data().GetChefList(true).size(), 7u);
     EXPECT_EQ(Data().GetActiveSkills().size(), 2u);
     EXPECT_EQ(Data().GetStoreByType(FoodType::American)->uid, uid::kStoreAmerican1);
-    EXPECT_EQ(Data().GetFoodTypeList(), (std::vector<FoodType>{FoodType::Korean, FoodType::American}));
+    EXPECT_EQ(Data().GetFoodTypeList(),
+              (std::vector<FoodType>{FoodType::Korean, FoodType::American}));
 }
 
 TEST_F(GameDataTest, ChefGradeByStarTakesTheFirstRow) {

@@ -14,7 +14,7 @@ namespace pallamore::testing {
 namespace {
 
 class StringTableTest : public ::testing::Test {
-protected:
+  protected:
     engine::ScopedPlatformOverride mLanguage{std::nullopt, engine::SystemLanguage::English};
     ScopedTestWorld mWorld;
 };
@@ -30,7 +30,8 @@ TEST_F(StringTableTest, LookupFallbacks) {
 }
 
 TEST_F(StringTableTest, UnknownIdDoesNotBuildTheTable) {
-    auto previous = ResourceManager::instance().SetProvider(std::make_shared<MemoryResourceProvider>());
+    auto previous =
+        ResourceManager::instance().SetProvider(std::make_shared<MemoryResourceProvider>());
     StringTable::ResetInstance();
     EXPECT_EQ(StringTable::Get("not.a.key"), "not.a.key");
     // A known id needs the table, which cannot load without files: it fails and keeps nothing.
@@ -57,8 +58,10 @@ TEST_F(StringTableTest, DownloadedGermanFallsBackToEnglish) {
     const auto en = folder.Path() / "string.en.pb";
     ASSERT_TRUE(engine::WriteAllBytes(en, EncodeRecord(MakeEnglishStrings()).Value()).ok());
     SetDataFilePathResolver([&](std::string_view name) -> std::string {
-        if (name == "string.en.pb") return en.string();
-        if (name == "string.de.pb") return (folder.Path() / "string.de.pb").string();  // not there
+        if (name == "string.en.pb")
+            return en.string();
+        if (name == "string.de.pb")
+            return (folder.Path() / "string.de.pb").string();  // not there
         return "";
     });
     Constants::useDownloadData = true;
@@ -97,7 +100,8 @@ TEST(StringHelperTest, TrimAndWhiteSpace) {
 
 TEST(StringHelperTest, TruncationNeverSplitsACharacter) {
     std::string korean;
-    for (int i = 0; i < 80; ++i) korean += "\xea\xb0\x80";  // U+AC00, three bytes
+    for (int i = 0; i < 80; ++i)
+        korean += "\xea\xb0\x80";  // U+AC00, three bytes
     EXPECT_EQ(StringHelper::TruncStringByByte(korean, 200).size(), 66u * 3);
     EXPECT_EQ(StringHelper::TruncStringByByte("abc", 200), "abc");
     EXPECT_EQ(StringHelper::TruncStringByLength("abcdefghijkl", 10), "abcdefghij");

@@ -2,7 +2,6 @@
 // at a random moment; the load chain must then give back the newest confirmed snapshot or the
 // one after it, never a new player and never a failure.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +28,8 @@ class SaveCrashTest : public PlayerTest {};
         manager.WaitForPendingSaves();
         manager.CheckUserPrefSave();
         // Confirmed: this snapshot is completely on disk.
-        if (write(out, &gem, sizeof gem) != static_cast<ssize_t>(sizeof gem)) _exit(3);
+        if (write(out, &gem, sizeof gem) != static_cast<ssize_t>(sizeof gem))
+            _exit(3);
     }
 }
 

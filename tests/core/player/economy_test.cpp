@@ -9,10 +9,12 @@ namespace {
 
 constexpr std::uint64_t kUnit = 10'000'000'000'000'000ULL;
 
-GameDataManager& Data() { return GameDataManager::instance(); }
+GameDataManager& Data() {
+    return GameDataManager::instance();
+}
 
 class EconomyTest : public PlayerTest {
-protected:
+  protected:
     void SetUp() override {
         NewPlayer();
         mServices.events->clear();
@@ -25,7 +27,8 @@ protected:
     const MsgRegion& Region(std::uint32_t u) { return *Data().GetRegion(u); }
     std::vector<std::string> Ids() const {
         std::vector<std::string> ids;
-        for (const auto& e : Events()) ids.push_back(e.id);
+        for (const auto& e : Events())
+            ids.push_back(e.id);
         return ids;
     }
     MsgUserStore& AddStore(std::uint32_t tmpl, std::uint32_t floor, std::uint32_t region,
@@ -57,8 +60,8 @@ TEST_F(EconomyTest, BuildNewStoreUsesTheNextFloorAndSendsItsEvent) {
     AddStore(uid::kStoreKorean1, 1, uid::kRegion2);  // another region: not counted for floors
     AddStore(uid::kStoreKorean1, 2, uid::kRegion1);
     const std::uint64_t before = Wallet().Gold;
-    MsgUserStore* built = mManager->BuildNewStore(*Data().GetStore(uid::kStoreAmerican1),
-                                                  Region(uid::kRegion1));
+    MsgUserStore* built =
+        mManager->BuildNewStore(*Data().GetStore(uid::kStoreAmerican1), Region(uid::kRegion1));
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->floor, 3u);
     EXPECT_EQ(built->lev, 1u);
@@ -105,7 +108,8 @@ TEST_F(EconomyTest, BuildNewStoreWithResearchAndUnaffordable) {
 TEST_F(EconomyTest, DestroyStoreRenumbersFloorsRefundsAndSendsTwoEvents) {
     User().stores.clear();
     User().stored_gold.clear();
-    for (std::uint32_t f = 1; f <= 4; ++f) AddStore(uid::kStoreKorean1, f, uid::kRegion1, 3);
+    for (std::uint32_t f = 1; f <= 4; ++f)
+        AddStore(uid::kStoreKorean1, f, uid::kRegion1, 3);
     AddStore(uid::kStoreKorean1, 2, uid::kRegion2);
     AddChef(uid::kChef1, 2, uid::kRegion1);
     AddChef(uid::kChef2, 3, uid::kRegion1);
@@ -114,7 +118,8 @@ TEST_F(EconomyTest, DestroyStoreRenumbersFloorsRefundsAndSendsTwoEvents) {
     Wallet().Gold = 0;
     mManager->DestroyStore(User().stores[1]);
     std::vector<std::uint32_t> floors;
-    for (const auto& s : User().stores) floors.push_back(s.floor);
+    for (const auto& s : User().stores)
+        floors.push_back(s.floor);
     EXPECT_EQ(floors, (std::vector<std::uint32_t>{1, 2, 3, 2}));
     EXPECT_EQ(User().stored_gold, (std::vector<std::uint64_t>{10, 30, 40, 20}));
     EXPECT_EQ(User().chefs[0].floor, 0u);
@@ -160,10 +165,10 @@ TEST_F(EconomyTest, LevelUpCostAndLevelUp) {
     EXPECT_EQ(s.lev, 3u);
     EXPECT_EQ(s.total_sales_count, 0u);
     EXPECT_EQ(s.total_sales_revenue, 0u);
-    EXPECT_EQ(Events().at(0), (RecordedEvent{"levelup_restaurant", {{"type", "Korean"},
-                                                                    {"level", "3"},
-                                                                    {"floor", "1"},
-                                                                    {"playtime", "12.5"}}}));
+    EXPECT_EQ(Events().at(0),
+              (RecordedEvent{
+                  "levelup_restaurant",
+                  {{"type", "Korean"}, {"level", "3"}, {"floor", "1"}, {"playtime", "12.5"}}}));
     s.lev = 5;  // the top level: no price exists, so none can be paid
     EXPECT_FALSE(mManager->CanPay(mManager->GetStoreLevelUpCost(s)));
 }
@@ -172,10 +177,10 @@ TEST_F(EconomyTest, BuyRegionPaysTheChosenPriceOnce) {
     EXPECT_TRUE(mManager->BuyRegion(Region(uid::kRegion2), true));
     EXPECT_EQ(Wallet().Gem, 800u);  // quick price 200
     EXPECT_EQ(Ids(), (std::vector<std::string>{"buy_region", "use_diamond"}));
-    EXPECT_EQ(Events()[0].pairs, (EventPairs{{"uid", "region.2"},
-                                             {"quick", "True"},
-                                             {"region_count", "2"},
-                                             {"playtime", "12.5"}}));
+    EXPECT_EQ(
+        Events()[0].pairs,
+        (EventPairs{
+            {"uid", "region.2"}, {"quick", "True"}, {"region_count", "2"}, {"playtime", "12.5"}}));
     EXPECT_EQ(Events()[1].pairs, (EventPairs{{"type", "buy_region"}, {"amount", "200"}}));
     ASSERT_EQ(mServices.shares->size(), 1u);
     EXPECT_EQ(mServices.shares->front(), "2|Unlocked Harbour! Share for 3 gems|Region Harbour");
@@ -209,12 +214,49 @@ TEST_F(EconomyTest, GradeDrawTakesTheFirstRunningSumAtOrAboveTheDraw) {
         float draw;
         std::uint32_t grade;
     };
-    for (const auto c : {Case{0.0f, 1}, Case{0.7f, 1}, Case{0.75f, 2}, Case{0.95f, 3},
-                         Case{1.0f, 3}}) {
+    for (const auto c :
+         {Case{0.0f, 1}, Case{0.7f, 1}, Case{0.75f, 2}, Case{0.95f, 3}, Case{1.0f, 3}}) {
         // Three grade draws with pool picks; no friends cached, so nothing else is drawn.
-        engine::Random rng(std::make_unique<FixedBits>(std::deque<std::uint32_t>{
-            DrawAtMost(c.draw), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        engine::Random rng(std::make_unique<FixedBits>(std::deque<std::uint32_t>{DrawAtMost(c.draw),
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0,
+                                                                                 0}));
         mManager->Services().random = &rng;
         mManager->GenerateAppliedChefList();
         ASSERT_EQ(User().applied_chefs.size(), 3u);
@@ -247,8 +289,8 @@ TEST_F(EconomyTest, EmptyGradePoolFallsBackByCoinFlip) {
     AddChef(uid::kChef3, 0, 0);
     AddChef(uid::kChef4, 0, 0);  // grade 2 pool empty
     // Draw 0.75 -> grade 2; coin 0 -> the lower pool (grade 1), pick 0 -> chef 1.
-    engine::Random rng(std::make_unique<FixedBits>(std::deque<std::uint32_t>{
-        DrawAtLeast(0.75f), 0, 0, 0, 0, 0, 0, 0, DrawAtLeast(0.75f), 1}));
+    engine::Random rng(std::make_unique<FixedBits>(
+        std::deque<std::uint32_t>{DrawAtLeast(0.75f), 0, 0, 0, 0, 0, 0, 0, DrawAtLeast(0.75f), 1}));
     mManager->Services().random = &rng;
     mManager->GenerateAppliedChefList();
     ASSERT_GE(User().applied_chefs.size(), 2u);
@@ -273,7 +315,8 @@ TEST_F(EconomyTest, FriendDisguiseTakesOneGradeOneOrTwoApplicant) {
             }
         }
         bool candidate = false;
-        for (const auto& a : User().applied_chefs) candidate |= Data().GetGrade(a) <= 2;
+        for (const auto& a : User().applied_chefs)
+            candidate |= Data().GetGrade(a) <= 2;
         EXPECT_EQ(friends, candidate ? 1 : 0);
     }
     // A friend already hired as a chef is not offered again.
@@ -335,9 +378,9 @@ TEST_F(EconomyTest, GradeUpRerollsForTheNewGrade) {
 TEST_F(EconomyTest, StatRollSplitsEveryPointByTheWeights) {
     // Weights 0.4 price, 0.3 guest: draws 0.1, 0.4, 0.69, 0.7, 1.0 -> price, guest, guest,
     // speed, speed.
-    engine::Random rng(std::make_unique<FixedBits>(std::deque<std::uint32_t>{
-        DrawAtLeast(0.1f), DrawAtLeast(0.4f), DrawAtLeast(0.69f), DrawAtLeast(0.7f),
-        Draw24(16777215)}));
+    engine::Random rng(std::make_unique<FixedBits>(
+        std::deque<std::uint32_t>{DrawAtLeast(0.1f), DrawAtLeast(0.4f), DrawAtLeast(0.69f),
+                                  DrawAtLeast(0.7f), Draw24(16777215)}));
     mManager->Services().random = &rng;
     const MsgUserChef c = mManager->GenerateRandomChefStat(*Data().GetChef(uid::kChef1), nullptr);
     EXPECT_EQ(c.stat_price, 1u);
@@ -402,13 +445,15 @@ TEST_F(EconomyTest, UpgradeFoodPaysTheNextEntryAndSendsItsEvents) {
 
 TEST_F(EconomyTest, UpgradeSkillToTheTopOffersAShare) {
     const MsgSkill& skill = *Data().GetSkill(uid::kSkill4);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(mManager->UpgradeSkill(skill));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(mManager->UpgradeSkill(skill));
     EXPECT_EQ(mManager->GetUserSkillByUid(uid::kSkill4)->lev, 3u);
     EXPECT_EQ(Ids(), (std::vector<std::string>(3, "upgrade_skill")));
     EXPECT_EQ(Events()[2].pairs,
               (EventPairs{{"uid", "skill.4"}, {"level", "3"}, {"playtime", "12.5"}}));
     ASSERT_EQ(mServices.shares->size(), 1u);
-    EXPECT_EQ(mServices.shares->front(), "5|Mastered Fast Hands! Share for 3 gems|Skill Fast Hands");
+    EXPECT_EQ(mServices.shares->front(),
+              "5|Mastered Fast Hands! Share for 3 gems|Skill Fast Hands");
     EXPECT_FLOAT_EQ(mManager->GetCookSpeedBonusByPassiveSkill(), 1.3f);
 
     mServices.events->clear();
@@ -432,8 +477,8 @@ TEST_F(EconomyTest, ResourcesStayWithinZeroAnd999) {
         bool gain;
         std::uint32_t want;
     };
-    for (const auto c : {Case{998, true, 999}, Case{999, true, 999}, Case{1, false, 0},
-                         Case{0, false, 0}}) {
+    for (const auto c :
+         {Case{998, true, 999}, Case{999, true, 999}, Case{1, false, 0}, Case{0, false, 0}}) {
         User().resources[1] = c.start;
         if (c.gain) {
             mManager->GainResouce(table[1]);

@@ -40,15 +40,16 @@ TEST_F(SaveInteropTest, OpensslAndProtocReadTheSaveFile) {
     mManager->WaitForPendingSaves();
 
     const auto kdfOut = mTemp.Path() / "kdf.txt";
-    ASSERT_EQ(RunProgram({"openssl", "kdf", "-keylen", "48", "-kdfopt", "digest:SHA1", "-kdfopt",
-                          "pass:" + mServices.deviceId, "-kdfopt",
-                          "salt:" + std::string(SaveCipher::Salt()), "-kdfopt", "iter:1000",
-                          "PBKDF2"},
-                         {}, kdfOut),
-              0);
+    ASSERT_EQ(
+        RunProgram({"openssl", "kdf", "-keylen", "48", "-kdfopt", "digest:SHA1", "-kdfopt",
+                    "pass:" + mServices.deviceId, "-kdfopt",
+                    "salt:" + std::string(SaveCipher::Salt()), "-kdfopt", "iter:1000", "PBKDF2"},
+                   {}, kdfOut),
+        0);
     std::string hex;
     for (char c : ReadText(kdfOut)) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) hex += c;
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            hex += c;
     }
     ASSERT_EQ(hex.size(), 96u);
     const auto clear = mTemp.Path() / "clear.bin";

@@ -1,8 +1,9 @@
+#include "core/player/money.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "core/player/money.hpp"
 #include "tests/core/player/player_test_base.hpp"
 
 namespace pallamore::testing {
@@ -27,7 +28,7 @@ MsgPrice Of(PriceType type, std::uint64_t amount) {
 }
 
 class WalletTest : public PlayerTest {
-protected:
+  protected:
     void SetUp() override {
         MsgUser user;
         mManager->AdoptUser(user);
@@ -57,11 +58,11 @@ TEST_F(WalletTest, CalculateUserGoldCarriesOnlyAboveTheThreshold) {
         std::uint64_t gold, upper, wantGold, wantUpper;
     };
     const Case cases[] = {
-        {kUnit, 0, kUnit, 0},                // exactly 10^16 stays in the lower word
-        {kUnit + 1, 0, 1, 1},                // 10^16 + 1 carries
+        {kUnit, 0, kUnit, 0},  // exactly 10^16 stays in the lower word
+        {kUnit + 1, 0, 1, 1},  // 10^16 + 1 carries
         {3 * kUnit + 5, 2, 5, 5},
         {2 * kUnit, 0, kUnit, 1},
-        {kUnit + 1, kMax, 1, kMax},          // the upper word saturates instead of wrapping
+        {kUnit + 1, kMax, 1, kMax},  // the upper word saturates instead of wrapping
         {kMax, kMax - 1, kMax % kUnit, kMax},
     };
     for (const auto& c : cases) {

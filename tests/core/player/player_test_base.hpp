@@ -15,19 +15,20 @@ namespace pallamore::testing {
 // A player manager over the fixture world, in a temporary data folder, English, at a fixed
 // time in UTC.
 class PlayerTest : public ::testing::Test {
-public:
+  public:
     PlayerTest()
         : mLanguage(std::nullopt, engine::SystemLanguage::English),
           mZone(engine::TimeZone::Fixed(0)),
-          mClock(engine::ManualClock::StartingAt(*engine::LocalDateTime::FromFields(2026, 12, 25, 10),
-                                                 engine::TimeZone::Fixed(0))),
+          mClock(engine::ManualClock::StartingAt(
+              *engine::LocalDateTime::FromFields(2026, 12, 25, 10), engine::TimeZone::Fixed(0))),
           mScopedClock(mClock),
           mServices(mTemp.Path()) {
         UserDataManager::IsScheduledToQuit.store(false);
         mManager = std::make_unique<UserDataManager>(mServices.Make());
     }
     ~PlayerTest() override {
-        if (mManager) mManager->WaitForPendingSaves();
+        if (mManager)
+            mManager->WaitForPendingSaves();
         UserDataManager::IsScheduledToQuit.store(false);
     }
 

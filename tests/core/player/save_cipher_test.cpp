@@ -10,7 +10,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes B(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(SaveCipherTest, CipherSizeIsPaddedToWholeBlocks) {
     struct Case {
@@ -81,7 +83,8 @@ TEST(Base64Test, RoundTripsEveryTailLength) {
 }
 
 TEST(Base64Test, RejectsMalformedText) {
-    for (std::string_view s : {"Zm8", "Zm=8", "Z===", "Zm9v\nYmFy", "Zm9v YmF", "Zm8=Zm8=", "@@@@"}) {
+    for (std::string_view s :
+         {"Zm8", "Zm=8", "Z===", "Zm9v\nYmFy", "Zm9v YmF", "Zm8=Zm8=", "@@@@"}) {
         EXPECT_THROW(Base64Decode(s), std::invalid_argument) << s;
     }
 }

@@ -29,7 +29,8 @@ Bytes Cipher(const MsgUser& user, const std::string& password) {
 MsgUser ReadFile(const std::filesystem::path& path, const std::string& password) {
     auto bytes = engine::ReadAllBytes(path);
     EXPECT_TRUE(bytes.has_value()) << path;
-    if (!bytes) return {};
+    if (!bytes)
+        return {};
     return DecodeRecord<MsgUser>(SaveCipher::Decrypt(*bytes, password)).Value();
 }
 
@@ -38,7 +39,8 @@ std::vector<std::string> Steps(const std::vector<RecordedEvent>& events) {
     for (const auto& e : events) {
         if (e.id == "error_read_userdata") {
             EXPECT_EQ(e.pairs.size(), 2u);
-            if (e.pairs.size() != 2u) continue;
+            if (e.pairs.size() != 2u)
+                continue;
             EXPECT_EQ(e.pairs[0].first, "exception");
             EXPECT_EQ(e.pairs[1].first, "step");
             steps.push_back(e.pairs[1].second);
@@ -48,7 +50,7 @@ std::vector<std::string> Steps(const std::vector<RecordedEvent>& events) {
 }
 
 class SaveLoadTest : public PlayerTest {
-public:
+  public:
     std::filesystem::path Current() const { return mManager->UserDataFullPath(); }
     std::filesystem::path Backup() const { return Current().string() + ".bak"; }
     void Write(const std::filesystem::path& p, const Bytes& b) {
@@ -65,7 +67,7 @@ public:
 struct ChainCase {
     const char* name;
     std::function<void(SaveLoadTest&)> setup;
-    std::string wantName;             // "name" = a new player
+    std::string wantName;  // "name" = a new player
     std::vector<std::string> wantSteps;
 };
 
@@ -82,7 +84,8 @@ TEST_F(SaveLoadTest, LoadChainTriesEverySourceInOrder) {
          {"1"}},
         {"only the preference copy",
          [dev](SaveLoadTest& t) {
-             t.mServices.prefs->SetString("__userv2", Base64Encode(Cipher(Named("from-prefs"), dev)));
+             t.mServices.prefs->SetString("__userv2",
+                                          Base64Encode(Cipher(Named("from-prefs"), dev)));
          },
          "from-prefs",
          {}},
@@ -212,12 +215,13 @@ TEST_F(SaveLoadTest, OverlappingSavesEndWithTheNewestSnapshot) {
     Settle();
     EXPECT_EQ(ReadFile(Current(), mServices.deviceId).gem, 25u);
     const auto pref = Base64Decode(mServices.prefs->GetString("__userv2"));
-    EXPECT_EQ(DecodeRecord<MsgUser>(SaveCipher::Decrypt(pref, mServices.deviceId)).Value().gem, 25u);
+    EXPECT_EQ(DecodeRecord<MsgUser>(SaveCipher::Decrypt(pref, mServices.deviceId)).Value().gem,
+              25u);
 }
 
 // Holds every save worker inside the file replacement until released.
 class ReplaceGate {
-public:
+  public:
     ReplaceGate() {
         SetSaveReplaceHook([this](SaveReplaceStage) {
             std::unique_lock lock(mMutex);
@@ -235,7 +239,7 @@ public:
         mCv.notify_all();
     }
 
-private:
+  private:
     std::mutex mMutex;
     std::condition_variable mCv;
     bool mOpen = false;
@@ -247,7 +251,8 @@ TEST_F(SaveLoadTest, QuitWaitsForEveryPendingSave) {
     StartWith(Named("p"));
     {
         ReplaceGate gate;
-        for (int i = 0; i < 3; ++i) mManager->SaveUser();
+        for (int i = 0; i < 3; ++i)
+            mManager->SaveUser();
         ASSERT_TRUE(mManager->IsSaving());
         mManager->RequestQuit();
         EXPECT_EQ(quits.load(), 0);

@@ -78,7 +78,8 @@ const std::vector<std::pair<std::string, std::string>>& Texts() {
 std::uint32_t TextUid(const std::string& key) {
     const auto& texts = Texts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (texts[i].first == key) return 8001 + static_cast<std::uint32_t>(i);
+        if (texts[i].first == key)
+            return 8001 + static_cast<std::uint32_t>(i);
     }
     return 0;
 }
@@ -149,11 +150,14 @@ MsgGameData MakeGameData() {
     AddUid(doc, kFoodHidden, "food.korean.hidden");
     AddUid(doc, kStoreKorean1, "store.korean.1");
     AddUid(doc, kStoreAmerican1, "store.american.1");
-    for (std::uint32_t i = 2; i <= 8; ++i) AddUid(doc, 4000 + i, "skill." + std::to_string(i));
-    for (std::uint32_t i = 1; i <= 7; ++i) AddUid(doc, 5000 + i, "chef." + std::to_string(i));
+    for (std::uint32_t i = 2; i <= 8; ++i)
+        AddUid(doc, 4000 + i, "skill." + std::to_string(i));
+    for (std::uint32_t i = 1; i <= 7; ++i)
+        AddUid(doc, 5000 + i, "chef." + std::to_string(i));
     AddUid(doc, kQuest1, "quest.1");
     AddUid(doc, kQuest2, "quest.2");
-    for (std::uint32_t i = 1; i <= 3; ++i) AddUid(doc, 7000 + i, "resource." + std::to_string(i));
+    for (std::uint32_t i = 1; i <= 3; ++i)
+        AddUid(doc, 7000 + i, "resource." + std::to_string(i));
     const auto& texts = Texts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         AddUid(doc, 8001 + static_cast<std::uint32_t>(i), texts[i].first);
@@ -343,7 +347,8 @@ TempFolder::~TempFolder() {
 }
 
 std::uint32_t FixedBits::NextU32() {
-    if (mWords.empty()) return 0;
+    if (mWords.empty())
+        return 0;
     const std::uint32_t w = mWords.front();
     mWords.pop_front();
     return w;
@@ -356,7 +361,8 @@ std::uint32_t DrawAtLeast(float value) {
 
 std::uint32_t DrawAtMost(float value) {
     auto k = static_cast<std::uint32_t>(std::floor(static_cast<double>(value) * 16777215.0));
-    while (k > 0 && static_cast<float>(k) / 16777215.0f > value) --k;
+    while (k > 0 && static_cast<float>(k) / 16777215.0f > value)
+        --k;
     return Draw24(k);
 }
 
@@ -373,7 +379,8 @@ PlayerServices TestServices::Make() {
     s.platformDeviceIdentifier = [this] { return oldDeviceId; };
     s.isTutorialShowing = [this] { return tutorialShowing; };
     auto shared = shares;
-    s.showShareDialog = [shared](ShareType type, const std::string& msg, const std::string& caption) {
+    s.showShareDialog = [shared](ShareType type, const std::string& msg,
+                                 const std::string& caption) {
         shared->push_back(std::to_string(static_cast<int>(type)) + "|" + msg + "|" + caption);
     };
     s.preferences = prefs.get();

@@ -45,38 +45,40 @@ std::shared_ptr<MemoryResourceProvider> MakeResources();
 
 // Installs the resources, loads the game data and resets the string table. Undone on destruction.
 class ScopedTestWorld {
-public:
+  public:
     ScopedTestWorld();
     ~ScopedTestWorld();
     ScopedTestWorld(const ScopedTestWorld&) = delete;
     ScopedTestWorld& operator=(const ScopedTestWorld&) = delete;
 
-private:
+  private:
     std::shared_ptr<ResourceProvider> mPrevious;
 };
 
 // A temporary folder removed on destruction.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     const std::filesystem::path& Path() const { return mPath; }
 
-private:
+  private:
     std::filesystem::path mPath;
 };
 
 // Raw random words given in advance (then zeros): draws become exact.
 class FixedBits final : public engine::RandomBits {
-public:
+  public:
     explicit FixedBits(std::deque<std::uint32_t> words) : mWords(std::move(words)) {}
     std::uint32_t NextU32() override;
 
-private:
+  private:
     std::deque<std::uint32_t> mWords;
 };
 // The raw word whose Value01 draw is exactly k / (2^24 - 1).
-constexpr std::uint32_t Draw24(std::uint32_t k) { return k << 8; }
+constexpr std::uint32_t Draw24(std::uint32_t k) {
+    return k << 8;
+}
 // The raw word giving a Value01 draw at or just above `value`.
 std::uint32_t DrawAtLeast(float value);
 // The raw word giving the largest Value01 draw at or below `value`.
@@ -98,7 +100,8 @@ struct TestServices {
     std::filesystem::path folder;
     std::unique_ptr<engine::PreferenceStore> prefs;
     engine::Random random;
-    std::shared_ptr<std::vector<RecordedEvent>> events = std::make_shared<std::vector<RecordedEvent>>();
+    std::shared_ptr<std::vector<RecordedEvent>> events =
+        std::make_shared<std::vector<RecordedEvent>>();
     std::shared_ptr<std::vector<std::string>> shares = std::make_shared<std::vector<std::string>>();
     std::string deviceId = "device-id-for-tests";
     std::string oldDeviceId = "old-device-identifier";
@@ -107,6 +110,7 @@ struct TestServices {
 
 // A player record at the end of the content: every region, restaurant, chef and dish of a large
 // generated world (used by the save benchmark and the size tests).
-MsgUser MakeEndGamePlayer(std::size_t stores = 180, std::size_t chefs = 120, std::size_t foods = 60);
+MsgUser MakeEndGamePlayer(std::size_t stores = 180, std::size_t chefs = 120,
+                          std::size_t foods = 60);
 
 }  // namespace pallamore::testing

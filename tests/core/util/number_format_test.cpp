@@ -31,24 +31,23 @@ TEST_P(ConvertToStringWithCommaTest, FormatsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConvertToStringWithCommaTest,
-    ::testing::Values(
-        CommaCase{0, 4, false, NumberLayout::Western, "0"},
-        CommaCase{0, 0, true, NumberLayout::Korean, "0"},
-        CommaCase{1234, 4, false, NumberLayout::Western, "1,234"},
-        CommaCase{12345, 4, false, NumberLayout::Western, "12.3K"},
-        CommaCase{12345, 4, true, NumberLayout::Western, "12K"},
-        CommaCase{12000, 4, false, NumberLayout::Western, "12K"},
-        // Exact digit counts: 9,999,999 has 7 digits and 999,999,999 has 9.
-        CommaCase{9'999'999, 7, false, NumberLayout::Western, "9,999,999"},
-        CommaCase{999'999'999, 9, false, NumberLayout::Western, "999,999,999"},
-        CommaCase{1'000'000'000, 9, true, NumberLayout::Western, "1,000,000K"},
-        // The shown (rounded) number must fit: 999,999.999 would show 7 digits.
-        CommaCase{999'999'999, 6, false, NumberLayout::Western, "1,000M"},
-        // At most four divisions.
-        CommaCase{18'446'744'073'709'551'615ULL, 1, true, NumberLayout::Western,
-                  "18,446,744U"},
-        CommaCase{123'456, 4, false, NumberLayout::Korean, "12.3man"},
-        CommaCase{123'456'789, 4, true, NumberLayout::Korean, "1eok"}));
+    ::testing::Values(CommaCase{0, 4, false, NumberLayout::Western, "0"},
+                      CommaCase{0, 0, true, NumberLayout::Korean, "0"},
+                      CommaCase{1234, 4, false, NumberLayout::Western, "1,234"},
+                      CommaCase{12345, 4, false, NumberLayout::Western, "12.3K"},
+                      CommaCase{12345, 4, true, NumberLayout::Western, "12K"},
+                      CommaCase{12000, 4, false, NumberLayout::Western, "12K"},
+                      // Exact digit counts: 9,999,999 has 7 digits and 999,999,999 has 9.
+                      CommaCase{9'999'999, 7, false, NumberLayout::Western, "9,999,999"},
+                      CommaCase{999'999'999, 9, false, NumberLayout::Western, "999,999,999"},
+                      CommaCase{1'000'000'000, 9, true, NumberLayout::Western, "1,000,000K"},
+                      // The shown (rounded) number must fit: 999,999.999 would show 7 digits.
+                      CommaCase{999'999'999, 6, false, NumberLayout::Western, "1,000M"},
+                      // At most four divisions.
+                      CommaCase{18'446'744'073'709'551'615ULL, 1, true, NumberLayout::Western,
+                                "18,446,744U"},
+                      CommaCase{123'456, 4, false, NumberLayout::Korean, "12.3man"},
+                      CommaCase{123'456'789, 4, true, NumberLayout::Korean, "1eok"}));
 
 struct GoldCase {
     std::uint64_t upper;

@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "engine/audio/audio_device.hpp"
+#include "engine/audio/audio_source.hpp"
 #include "engine/audio/sound_player.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 
 namespace engine {
@@ -141,6 +144,31 @@ TEST_F(AudioTest, MusicPlaysOneAtATime) {
     EXPECT_TRUE(second->IsPlaying()) << "volume 0 keeps it playing";
     second->Stop();
     EXPECT_FALSE(second->IsPlaying());
+}
+
+TEST_F(AudioTest, SourceOnAnObjectByResourcePath) {
+    fs::create_directories(mDir / "Sound");
+    WriteWav(mDir / "Sound" / "coin.wav", 0.25);
+    Resources::Default().SetSearchRoots({mDir});
+    World world;
+    auto& object = GameObject::Create("Sfx");
+    auto& source = object.AddComponent<AudioSource>();
+    source.SetClipPath("Sound/coin");
+    EXPECT_NEAR(source.ClipLength(), 0.25f, 0.01f);
+    source.Play();
+    EXPECT_TRUE(source.IsPlaying());
+    source.Stop();
+    EXPECT_FALSE(source.IsPlaying());
+
+    ScopedLogCapture log;
+    auto& missing = object.AddComponent<AudioSource>();
+    missing.SetClipPath("Sound/none");
+    missing.Play();
+    missing.Play();
+    EXPECT_FALSE(missing.IsPlaying());
+    EXPECT_FLOAT_EQ(missing.ClipLength(), 0.0f);
+    EXPECT_TRUE(log.Contains("Sound/none"));
+    Resources::Default().SetSearchRoots({});
 }
 
 }  // namespace

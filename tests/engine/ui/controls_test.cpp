@@ -17,10 +17,12 @@
 namespace engine {
 namespace {
 
-Vec2 Screen(float x, float y) { return {360.0f + x, 640.0f - y}; }
+Vec2 Screen(float x, float y) {
+    return {360.0f + x, 640.0f - y};
+}
 
 class Controls : public testing::Test {
-protected:
+  protected:
     World world;
     GameObject& root = GameObject::Create("UI Root");
 };
@@ -30,7 +32,7 @@ TEST_F(Controls, SliderFollowsTheTouchAndReportsChanges) {
     object.AddComponent<Widget>().SetSize(200, 40);  // x from -100 to 100
     auto& bar = GameObject::Create("Bar", &object);
     auto& fill = bar.AddComponent<Sprite>();
-    fill.SetType(SpriteType::Filled);
+    fill.SetSpriteType(SpriteType::Filled);
     auto& slider = object.AddComponent<Slider>();
     // Not from a layout: point the slider at its bar through the field.
     std::string error;
@@ -78,7 +80,7 @@ TEST_F(Controls, TextInputPlaceholderLimitAndPersistedValue) {
     EXPECT_EQ(input.Value(), "Mario") << "the limit counts characters";
     EXPECT_EQ(text.Text(), "Mario");
     EXPECT_EQ(DefaultPreferences().GetString("nick"), "Mario");
-    input.Type("\b\b");
+    input.TypeText("\b\b");
     EXPECT_EQ(input.Value(), "Mar");
     EXPECT_EQ(changes, (std::vector<std::string>{"Mario", "Mar"}));
     EXPECT_FALSE(UiTesting::TypeText(world, "UI Root", "x"));
