@@ -101,9 +101,6 @@ inline constexpr std::uint32_t WireTypeOf(FieldKind kind, Wire wire) {
     }
 }
 
-template <class T>
-using Plain = std::remove_cvref_t<T>;
-
 // ------------------------------------------------------------------------------------------------
 // Writing
 

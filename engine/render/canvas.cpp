@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "engine/render/text_markup.hpp"
 
@@ -392,6 +393,168 @@ inline std::uint32_t LoadTexel(const std::uint8_t* p) {
 
 }  // namespace
 
+namespace {
+
+// Row kernels of the sprite and rectangle drawing. They work on two pixels at a time as eight
+// 16-bit lanes (R, G, B, A, R, G, B, A); the compiler turns these into SIMD instructions.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
+
+inline Lanes LoadLanes(const void* p) {
+    Bytes8 b;
+    std::memcpy(&b, p, 8);
+    return __builtin_convertvector(b, Lanes);
+}
+
+inline void StoreLanes(void* p, Lanes v) {
+    const Bytes8 b = __builtin_convertvector(v, Bytes8);
+    std::memcpy(p, &b, 8);
+}
+
+inline Lanes Splat(std::uint32_t v) {
+    const auto s = static_cast<std::uint16_t>(v);
+    return Lanes{s, s, s, s, s, s, s, s};
+}
+
+// x / 255 rounded to nearest, exact for 0 <= x <= 65025.
+inline Lanes Div255Lanes(Lanes x) {
+    x += Splat(128);
+    return (x + (x >> 8)) >> 8;
+}
+
+inline Lanes AlphaOf(Lanes v) {
+    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+}
+
+// Straight colour to premultiplied (alpha unchanged).
+inline Lanes Premultiply(Lanes v) {
+    const Lanes alphaLane{0, 0, 0, 255, 0, 0, 0, 255};
+    return Div255Lanes(v * (AlphaOf(v) | alphaLane));
+}
+
+// Two texel rows filtered vertically into premultiplied texels: `count` texels from `row0` and
+// `row1` (straight RGBA) with the weight `fy` of row1 out of kFilterOne.
+void FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
+                std::size_t count, std::uint32_t* out) {
+    std::size_t i = 0;
+    if (fy == 0) {
+        for (; i + 2 <= count; i += 2) {
+            std::uint32_t pair[2];
+            std::memcpy(pair, row0 + i * 4, 8);
+            if ((pair[0] & pair[1]) >= 0xFF000000u) {
+                std::memcpy(out + i, pair, 8);  // opaque texels are their own premultiplied form
+            } else {
+                StoreLanes(out + i, Premultiply(LoadLanes(pair)));
+            }
+        }
+    } else {
+        const Lanes w0 = Splat(kFilterOne - fy);
+        const Lanes w1 = Splat(fy);
+        for (; i + 2 <= count; i += 2) {
+            const Lanes a = Premultiply(LoadLanes(row0 + i * 4));
+            const Lanes b = Premultiply(LoadLanes(row1 + i * 4));
+            StoreLanes(out + i, (a * w0 + b * w1 + Splat(kFilterOne / 2)) >> 7);
+        }
+    }
+    if (i < count) {  // the odd last texel, through a padded copy (never reads past the row)
+        std::uint8_t a[8] = {};
+        std::uint8_t b[8] = {};
+        std::memcpy(a, row0 + i * 4, 4);
+        std::memcpy(b, row1 + i * 4, 4);
+        const Lanes w0 = Splat(kFilterOne - fy);
+        const Lanes w1 = Splat(fy);
+        const Lanes m = (Premultiply(LoadLanes(a)) * w0 + Premultiply(LoadLanes(b)) * w1 +
+                         Splat(kFilterOne / 2)) >>
+                        7;
+        std::uint8_t m8[8];
+        StoreLanes(m8, m);
+        std::memcpy(out + i, m8, 4);
+    }
+}
+
+// Horizontal filter of premultiplied texels: out[i] = texels[index[i]] and texels[index[i] + 1]
+// mixed with weight fx[i] (0 = only the first; `texels` then holds one spare entry at the end).
+void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index, const std::uint32_t* fx,
+                   std::size_t count, std::uint32_t* out) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p0 = texels[index[i]];
+        const std::uint32_t p1 = texels[index[i] + 1];
+        const std::uint32_t w1 = fx[i];
+        const std::uint32_t w0 = kFilterOne - w1;
+        const std::uint32_t rb =
+            (((p0 & 0x00FF00FFu) * w0 + (p1 & 0x00FF00FFu) * w1 + 0x00400040u) >> 7) & 0x00FF00FFu;
+        const std::uint32_t ga =
+            ((((p0 >> 8) & 0x00FF00FFu) * w0 + ((p1 >> 8) & 0x00FF00FFu) * w1 + 0x00400040u) >> 7) &
+            0x00FF00FFu;
+        out[i] = rb | (ga << 8);
+    }
+}
+
+// "Source over" of premultiplied source pixels onto a row of the target. `factor` scales the
+// source per channel (x/256, the tint and extra alpha; only with kScaled); see-through target
+// pixels go to `fallback(dst, premultipliedTexel)`.
+template <bool kScaled, typename Fallback>
+void BlendRow(const std::uint32_t* source, std::uint8_t* dst, std::size_t count, Lanes factor,
+              Fallback&& fallback) {
+    auto blendPair = [&](const std::uint32_t* s, std::uint8_t* d) {
+        Lanes v = LoadLanes(s);
+        if constexpr (kScaled) {
+            v = (v * factor + Splat(128)) >> 8;
+        }
+        const Lanes inv = Splat(255) - AlphaOf(v);
+        StoreLanes(d, v + Div255Lanes(LoadLanes(d) * inv));
+    };
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2, dst += 8) {
+        std::uint32_t s[2];
+        std::memcpy(s, source + i, 8);
+        if ((s[0] | s[1]) < 0x01000000u) {
+            continue;  // both transparent
+        }
+        if (!kScaled && (s[0] & s[1]) >= 0xFF000000u) {
+            std::memcpy(dst, s, 8);
+            continue;
+        }
+        std::uint32_t d[2];
+        std::memcpy(d, dst, 8);
+        if ((d[0] & d[1]) >= 0xFF000000u) {
+            blendPair(s, dst);
+        } else {
+            fallback(dst, s[0]);
+            fallback(dst + 4, s[1]);
+        }
+    }
+    if (i < count) {
+        const std::uint32_t s = source[i];
+        if (s >= 0x01000000u) {
+            if (dst[3] == 255) {
+                const std::uint32_t pair[2] = {s, 0};
+                std::uint8_t d[8] = {};
+                std::memcpy(d, dst, 4);
+                blendPair(pair, d);
+                std::memcpy(dst, d, 4);
+            } else {
+                fallback(dst, s);
+            }
+        }
+    }
+}
+
+// The per-thread buffers of the row kernels, kept between draws.
+struct RowScratch {
+    std::vector<std::uint32_t> filtered;  // one source row span, filtered vertically (+1 spare)
+    std::vector<std::uint32_t> pixels;    // one destination row span, premultiplied
+    std::vector<std::uint32_t> index;     // per destination column: texel index in `filtered`
+    std::vector<std::uint32_t> fx;        // per destination column: weight of the next texel
+};
+
+RowScratch& Scratch() {
+    thread_local RowScratch scratch;
+    return scratch;
+}
+
+}  // namespace
+
 struct Canvas::ImageSpanJob {
     struct Column {
         std::uint32_t offset0;  // byte offsets of the two texels in a source row
@@ -715,6 +878,86 @@ void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOpt
     }
     const std::size_t pitch = static_cast<std::size_t>(mTarget.Pitch());
     const std::size_t srcPitch = static_cast<std::size_t>(image.Pitch());
+    const bool radial = options.fill == FillMethod::Radial360 && fillAmount < 1.0f;
+    if (!job.soft && !radial) {
+        // By rows: the two source rows filtered vertically once, then the columns, then one
+        // blend of the whole span.
+        RowScratch& scratch = Scratch();
+        const std::size_t count = job.columns.size();
+        std::uint32_t lo = job.columns.front().offset0 / 4;
+        std::uint32_t hi = lo;
+        for (const ImageSpanJob::Column& c : job.columns) {
+            lo = std::min(lo, c.offset0 / 4);
+            hi = std::max(hi, c.offset1 / 4);
+        }
+        const std::size_t span = hi - lo + 1;
+        scratch.filtered.resize(span + 1);
+        scratch.filtered[span] = 0;
+        scratch.pixels.resize(count);
+        scratch.index.resize(count);
+        scratch.fx.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            scratch.index[i] = job.columns[i].offset0 / 4 - lo;
+            scratch.fx[i] = job.columns[i].fx;
+        }
+        auto factorOf = [&](std::uint32_t tint) {
+            return (job.alpha256 * tint + 127) / 255;
+        };
+        const std::uint32_t kr = factorOf(job.tr);
+        const std::uint32_t kg = factorOf(job.tg);
+        const std::uint32_t kb = factorOf(job.tb);
+        const std::uint32_t ka = job.alpha256;
+        const Lanes factor{static_cast<std::uint16_t>(kr), static_cast<std::uint16_t>(kg),
+                           static_cast<std::uint16_t>(kb), static_cast<std::uint16_t>(ka),
+                           static_cast<std::uint16_t>(kr), static_cast<std::uint16_t>(kg),
+                           static_cast<std::uint16_t>(kb), static_cast<std::uint16_t>(ka)};
+        // A see-through target pixel: the scalar blend, which keeps straight alpha right.
+        auto fallback = [kr, kg, kb, ka, plain = job.plain](std::uint8_t* dst, std::uint32_t t) {
+            std::uint32_t r = t & 0xFFu;
+            std::uint32_t g = (t >> 8) & 0xFFu;
+            std::uint32_t b = (t >> 16) & 0xFFu;
+            std::uint32_t a = t >> 24;
+            if (!plain) {
+                r = (r * kr + 128) >> 8;
+                g = (g * kg + 128) >> 8;
+                b = (b * kb + 128) >> 8;
+                a = (a * ka + 128) >> 8;
+            }
+            if (a != 0) {
+                BlendPremultiplied(dst, r, g, b, a);
+            }
+        };
+        auto drawRows = [&]<bool kScaled>() {
+            for (int y = rows.first; y < rows.end; ++y) {
+                int y0 = 0;
+                int y1 = 0;
+                std::uint32_t fy = 0;
+                mapAxis((static_cast<float>(y) + 0.5f - box.y) / box.height, flipY, src.y,
+                        src.height, sy0, sy1, &y0, &y1, &fy);
+                const std::uint8_t* row0 =
+                    image.Data() + static_cast<std::size_t>(y0) * srcPitch + lo * 4;
+                const std::uint8_t* row1 =
+                    image.Data() + static_cast<std::size_t>(y1) * srcPitch + lo * 4;
+                FilterRows(row0, row1, fy, span, scratch.filtered.data());
+                const std::uint32_t* pixels = scratch.filtered.data();
+                if (!job.identity) {
+                    FilterColumns(scratch.filtered.data(), scratch.index.data(),
+                                  scratch.fx.data(), count, scratch.pixels.data());
+                    pixels = scratch.pixels.data();
+                }
+                BlendRow<kScaled>(pixels,
+                                  mTarget.Data() + static_cast<std::size_t>(y) * pitch +
+                                      static_cast<std::size_t>(cols.first) * 4,
+                                  count, factor, fallback);
+            }
+        };
+        if (job.plain) {
+            drawRows.template operator()<false>();
+        } else {
+            drawRows.template operator()<true>();
+        }
+        return;
+    }
     for (int y = rows.first; y < rows.end; ++y) {
         int y0 = 0;
         int y1 = 0;

@@ -1,0 +1,89 @@
+#include "interface/dialogs/dialog_host.hpp"
+
+#include <algorithm>
+
+#include "core/gamedata/string_table.hpp"
+#include "engine/scene/game_object.hpp"
+#include "engine/ui/widget.hpp"
+
+namespace pallamore {
+
+DialogHost* FindDialogHost() {
+    engine::GameObject* root = engine::GameObject::Find("UI Root");
+    if (root == nullptr) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < root->ComponentCount(); ++i) {
+        if (auto* host = dynamic_cast<DialogHost*>(root->ComponentAt(i))) {
+            return host;
+        }
+    }
+    return nullptr;
+}
+
+namespace DialogDepth {
+
+std::optional<int> MaxPanelDepth(const engine::GameObject& node) {
+    std::optional<int> best;
+    for (const engine::Panel* panel : node.GetComponentsInChildren<engine::Panel>(true)) {
+        best = best ? std::max(*best, panel->Depth()) : panel->Depth();
+    }
+    return best;
+}
+
+int NextDepth(const engine::GameObject& dialogRoot, const engine::GameObject* exclude) {
+    const auto* own = dialogRoot.GetComponent<engine::Panel>();
+    int best = own != nullptr ? own->Depth() : 0;
+    for (const engine::GameObject* child : dialogRoot.Children()) {
+        if (child == exclude) {
+            continue;
+        }
+        if (auto depth = MaxPanelDepth(*child)) {
+            best = std::max(best, *depth);
+        }
+    }
+    return best + 1;
+}
+
+int MaxDepth(const engine::GameObject& dialogRoot) {
+    int best = 0;
+    for (const engine::GameObject* child : dialogRoot.Children()) {
+        if (auto depth = MaxPanelDepth(*child)) {
+            best = std::max(best, *depth);
+        }
+    }
+    return best;
+}
+
+int NextCounterDepth() {
+    static int counter = 10;
+    return ++counter;
+}
+
+}  // namespace DialogDepth
+
+DialogServices& DialogServices::Current() {
+    static DialogServices services;
+    return services;
+}
+
+std::string UiText(std::string_view key) {
+    const auto& services = DialogServices::Current();
+    if (services.text) {
+        return services.text(key);
+    }
+    try {
+        return StringTable::Get(key);
+    } catch (const StringTableError&) {
+        return std::string(key);
+    }
+}
+
+void PlayButtonFx() {
+    const auto& services = DialogServices::Current();
+    if (services.playButtonFx) {
+        services.playButtonFx();
+    }
+}
+
+}  // namespace pallamore

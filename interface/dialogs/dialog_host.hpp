@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+class GameObject;
+}  // namespace engine
+
+namespace pallamore {
+
+// What the dialogs need of the HUD controller that lives on "UI Root": the depth rule, closing
+// the menus, the badge re-check and the tutorial flag. The HUD implements it; a scene without a
+// HUD (the intro) has none, and the dialogs fall back to their own rules.
+class DialogHost {
+  public:
+    virtual ~DialogHost() = default;
+
+    // One above the highest clip-panel depth under the dialog root, `dialog` excluded.
+    virtual int GetDialogDepth(engine::GameObject& dialog) = 0;
+    // The highest clip-panel depth under the dialog root (0 when it holds nothing).
+    virtual int GetMaxDialogDepth() = 0;
+    virtual void HideAllMenu() = 0;
+    virtual void CheckAllBadegeToShow() = 0;
+    virtual bool IsTutorialShowing() const = 0;
+};
+
+// The host on the active scene object "UI Root", or null.
+DialogHost* FindDialogHost();
+
+// The depth rule over a dialog root (shared by the HUD and by tests of layouts without a HUD).
+namespace DialogDepth {
+// The highest depth of the clip panels on `node` and in its whole sub-tree, inactive ones
+// included; empty when there is none.
+std::optional<int> MaxPanelDepth(const engine::GameObject& node);
+// The root's own panel depth (0 without one) and every child's sub-tree except `exclude`; + 1.
+int NextDepth(const engine::GameObject& dialogRoot, const engine::GameObject* exclude);
+// The highest panel depth in the children's sub-trees (the root's own panel not counted); 0
+// when there is none.
+int MaxDepth(const engine::GameObject& dialogRoot);
+// The process-wide counter of dialogs opened without a HUD: 11, 12, ... (never lowered).
+int NextCounterDepth();
+}  // namespace DialogDepth
+
+// Hooks the dialogs use for things other layers own (sound, texts). Empty hooks do nothing
+// (texts: the key itself).
+struct DialogServices {
+    // Plays the button sound effect.
+    std::function<void()> playButtonFx;
+    // The localized text of a string id.
+    std::function<std::string(std::string_view key)> text;
+    // Whether the string table has a text for the id (false: callers keep their own text).
+    std::function<bool(std::string_view key)> hasText;
+
+    static DialogServices& Current();
+};
+
+// The localized text of a string id through DialogServices (the id itself without a hook).
+std::string UiText(std::string_view key);
+void PlayButtonFx();
+
+}  // namespace pallamore

@@ -1,0 +1,256 @@
+#include "interface/dialogs/dialog_utils.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "data/records/user_records.hpp"
+#include "engine/render/image.hpp"
+#include "engine/scene/game_object.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/scene/world.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "interface/dialogs/dialog.hpp"
+#include "interface/dialogs/dialog_host.hpp"
+
+namespace pallamore::Utils {
+namespace {
+
+engine::GameObject* DialogRoot() {
+    engine::World* world = engine::World::CurrentOrNull();
+    return world != nullptr ? world->FindPath("UI Root/RootDialog") : nullptr;
+}
+
+engine::GameObject* Create(std::string_view path) {
+    if (engine::World::CurrentOrNull() == nullptr) {
+        return nullptr;
+    }
+    RegisterDialogComponents();
+    return engine::Resources::Default().Instantiate(path, DialogRoot());
+}
+
+void PlaceUnderRoot(engine::GameObject& object) {
+    engine::GameObject* root = DialogRoot();
+    if (root != nullptr && object.Parent() != root) {
+        object.SetParent(root, false);
+    }
+    object.SetLocalPosition({0, 0, 0});
+    object.SetLocalScale({1, 1, 1});
+}
+
+void SetLabelAt(engine::GameObject& root, std::string_view path, const std::string& text) {
+    if (engine::GameObject* child = root.FindChild(path)) {
+        if (auto* label = child->GetComponent<engine::Label>()) {
+            label->SetText(text);
+        }
+    }
+}
+
+}  // namespace
+
+bool HasText(std::string_view key) {
+    const auto& services = DialogServices::Current();
+    if (services.hasText) {
+        return services.hasText(key);
+    }
+    std::string_view trimmed = key;
+    while (!trimmed.empty() && trimmed.front() == ' ') {
+        trimmed.remove_prefix(1);
+    }
+    while (!trimmed.empty() && trimmed.back() == ' ') {
+        trimmed.remove_suffix(1);
+    }
+    return UiText(key) != trimmed;
+}
+
+engine::GameObject* ShowDialog(std::string_view templateName, const char* title, const char* msg,
+                               const char* okTitle, const char* cancelTitle, bool pauseGame,
+                               bool blockTouch) {
+    (void)pauseGame;
+    engine::GameObject* object = Create(templateName);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (auto* dialog = object->GetComponent<Dialog>()) {
+        dialog->SetStrings(title, msg, okTitle, cancelTitle);
+        dialog->BlockTouchOnShow = blockTouch;
+    }
+    PlaceUnderRoot(*object);
+    return object;
+}
+
+engine::GameObject* ShowDialogThreeButton(const std::string& title, const std::string& msg,
+                                          const std::string& btn1Title,
+                                          const std::string& btn2Title,
+                                          const std::string& cancelTitle, bool pauseGame,
+                                          bool blockTouch) {
+    (void)blockTouch;
+    engine::GameObject* object = Create("UI/Dialog_Select3");
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (auto* dialog = object->GetComponent<DialogThreeButton>()) {
+        dialog->SetStrings(title, msg, btn1Title, btn2Title, cancelTitle);
+        dialog->PauseOnShow = pauseGame;
+    }
+    PlaceUnderRoot(*object);
+    return object;
+}
+
+engine::GameObject* ShowChatDialog() {
+    engine::GameObject* object = Create("UI/Dialog_Chat");
+    if (object != nullptr) {
+        PlaceUnderRoot(*object);
+    }
+    return object;
+}
+
+engine::GameObject* ShowChatPopupNick() {
+    engine::GameObject* object = Create("UI/Dialog_Popup_Nick");
+    if (object == nullptr) {
+        return nullptr;
+    }
+    const std::pair<std::string_view, std::string_view> texts[] = {
+        {"wndTranslation/TxtTitle", "str.title.set.nickname"},
+        {"wndTranslation/TxtMsg", "str.msg.set.nickname"},
+        {"wndTranslation/InputName/TxtName", "str.placeholder.type.nickname"},
+    };
+    for (const auto& [path, key] : texts) {
+        if (HasText(key)) {
+            SetLabelAt(*object, path, UiText(key));
+        }
+    }
+    PlaceUnderRoot(*object);
+    return object;
+}
+
+engine::GameObject* ShowChatPopupAlert(const std::string& msg, const char* sub) {
+    engine::GameObject* object = Create("UI/Dialog_Popup_Alert");
+    if (object == nullptr) {
+        return nullptr;
+    }
+    PlaceUnderRoot(*object);
+    SetLabelAt(*object, "wndTranslation/TxtMsg", msg);
+    if (sub == nullptr) {
+        if (engine::GameObject* subLine = object->FindChild("wndTranslation/TxtSub")) {
+            subLine->SetActive(false);
+        }
+    } else {
+        SetLabelAt(*object, "wndTranslation/TxtSub", sub);
+    }
+    SetLabelAt(*object, "wndTranslation/TxtTitle", UiText("str.notice"));
+    object->SetLocalPosition({0, 0, 0});
+    object->SetLocalScale({1, 1, 1});
+    return object;
+}
+
+void SetLabelText(engine::GameObject* parent, std::string_view labelName,
+                  std::string_view stringKey) {
+    if (parent == nullptr) {
+        return;
+    }
+    if (engine::GameObject* child = parent->FindChild(labelName)) {
+        if (auto* label = child->GetComponent<engine::Label>()) {
+            label->SetText(UiText(stringKey));
+        }
+    }
+}
+
+void SetButtonState(engine::Button* button, const std::string& sprite, bool enabled) {
+    if (button == nullptr) {
+        return;
+    }
+    if (!sprite.empty()) {
+        for (auto state : {engine::Button::State::Normal, engine::Button::State::Hover,
+                           engine::Button::State::Pressed, engine::Button::State::Disabled}) {
+            button->SetStateSprite(state, sprite);
+        }
+    }
+    button->SetEnabled(enabled);
+}
+
+std::optional<ColorF> GetColorFromString(std::string_view str) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= str.size(); ++i) {
+        if (i == str.size() || str[i] == ',' || str[i] == '/' || str[i] == ' ' || str[i] == '.') {
+            pieces.push_back(str.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (pieces.size() < 3) {
+        return std::nullopt;
+    }
+    auto value = [](std::string_view piece) {
+        int parsed = 0;
+        const char* first = piece.data();
+        const char* last = piece.data() + piece.size();
+        if (!piece.empty() && *first == '+') {
+            ++first;
+        }
+        auto [end, error] = std::from_chars(first, last, parsed);
+        if (error != std::errc() || end != last || piece.empty()) {
+            return 0.0f;
+        }
+        return static_cast<float>(parsed) / 255.0f;
+    };
+    return ColorF{value(pieces[0]), value(pieces[1]), value(pieces[2]), 1.0f};
+}
+
+std::shared_ptr<const engine::Image> GetFacebookPhoto(const MsgFacebookFriend& fbFriend) {
+    if (fbFriend.photoPath.IsNullOrEmpty()) {
+        return nullptr;
+    }
+    std::ifstream in(fbFriend.photoPath.Str(), std::ios::binary);
+    if (!in) {
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        return nullptr;
+    }
+    auto image = engine::Image::LoadMemory(bytes);
+    if (!image) {
+        return nullptr;
+    }
+    return std::make_shared<const engine::Image>(std::move(*image));
+}
+
+std::string GetFoodTypeString(int type) {
+    static constexpr std::string_view kKeys[] = {
+        "str.type.korean", "str.type.american", "str.type.japanese",
+        "str.type.italian", "str.type.cafe",    "str.type.chinese",
+        "str.type.thai",   "str.type.french",   "str.type.mexican"};
+    if (type < 0 || type >= static_cast<int>(std::size(kKeys))) {
+        return "";
+    }
+    return UiText(kKeys[static_cast<std::size_t>(type)]);
+}
+
+void DestroyAllChild(engine::GameObject* parent) {
+    if (parent == nullptr) {
+        return;
+    }
+    const std::vector<engine::GameObject*> children = parent->Children();
+    for (engine::GameObject* child : children) {
+        child->Destroy();
+    }
+}
+
+engine::GameObject* GetRootObject() {
+    engine::World* world = engine::World::CurrentOrNull();
+    return world != nullptr ? world->FindPath("Canvas/Panel/ScrollRect/RectTransform/Root")
+                            : nullptr;
+}
+
+std::optional<std::string> GetLocalizedString(std::string_view tableName,
+                                              std::string_view keyName) {
+    (void)tableName;
+    (void)keyName;
+    return std::nullopt;
+}
+
+}  // namespace pallamore::Utils
