@@ -86,6 +86,21 @@ double SecondsSince(const engine::LocalDateTime& then) {
     return nowSeconds - static_cast<double>(zone.ToUnix(then));
 }
 
+// Raises the level of an owned dish or skill by one, or adds it at level 1 when it is new, and
+// returns the new level.
+template <class Owned>
+std::uint32_t RaiseOrLearn(std::vector<Owned>& owned, Owned* entry, std::uint32_t uid) {
+    if (entry != nullptr) {
+        entry->lev += 1;
+        return entry->lev;
+    }
+    Owned learned;
+    learned.uid = uid;
+    learned.lev = 1;
+    owned.push_back(learned);
+    return 1;
+}
+
 }  // namespace
 
 // ---- Restaurants and regions -----------------------------------------------------------------
@@ -739,16 +754,7 @@ bool UserDataManager::UpgradeFood(const MsgFood& food) {
     if (!Pay(price)) {
         return false;
     }
-    std::uint32_t level = 1;
-    if (owned != nullptr) {
-        owned->lev += 1;
-        level = owned->lev;
-    } else {
-        MsgUserFood learned;
-        learned.uid = food.uid;
-        learned.lev = 1;
-        mUser->foods.push_back(learned);
-    }
+    const std::uint32_t level = RaiseOrLearn(mUser->foods, owned, food.uid);
     SendEvent("levelup_food", {{"uid", Data().GetStrByUid(food.uid)},
                                {"level", std::to_string(level)},
                                {"food_korean", GetLastFooUid(FoodType::Korean)},
@@ -776,16 +782,7 @@ bool UserDataManager::UpgradeSkill(const MsgSkill& skill) {
     if (!Pay(price)) {
         return false;
     }
-    std::uint32_t level = 1;
-    if (owned != nullptr) {
-        owned->lev += 1;
-        level = owned->lev;
-    } else {
-        MsgUserSkill learned;
-        learned.uid = skill.uid;
-        learned.lev = 1;
-        mUser->skills.push_back(learned);
-    }
+    const std::uint32_t level = RaiseOrLearn(mUser->skills, owned, skill.uid);
     const std::string strId = Data().GetStrByUid(skill.uid);
     SendEvent("upgrade_skill",
               {{"uid", strId}, {"level", std::to_string(level)}, {"playtime", PlaytimeText()}});

@@ -214,10 +214,20 @@ class Reader {
         return copy;
     }
 
+    // One- and two-byte varints (most field headers, lengths and small numbers) inline.
     [[gnu::always_inline]] bool ReadVarint(std::uint64_t& value) {
-        if (mPtr < mLimit && *mPtr < 0x80) {
-            value = *mPtr++;
-            return true;
+        if (mPtr < mLimit) {
+            const std::uint8_t first = *mPtr;
+            if (first < 0x80) {
+                value = first;
+                ++mPtr;
+                return true;
+            }
+            if (mLimit - mPtr >= 2 && mPtr[1] < 0x80) {
+                value = (first & 0x7Fu) | (static_cast<std::uint64_t>(mPtr[1]) << 7);
+                mPtr += 2;
+                return true;
+            }
         }
         return ReadVarintSlow(value);
     }
@@ -239,11 +249,12 @@ class Reader {
     }
     // A length prefix; it must fit in what remains of the current message.
     [[gnu::always_inline]] bool ReadLength(std::size_t& length) {
-        if (mPtr < mLimit && *mPtr < 0x80 && static_cast<std::size_t>(*mPtr) < Remaining()) {
-            length = *mPtr++;
+        std::uint64_t value = 0;
+        if (ReadVarint(value) && value <= Remaining()) {
+            length = static_cast<std::size_t>(value);
             return true;
         }
-        return ReadLengthSlow(length);
+        return FailLength(value);
     }
 
     [[gnu::always_inline]] bool EnterNested() { return ++mDepth <= kMaxDepth || FailDepth(); }
@@ -268,17 +279,13 @@ class Reader {
     const std::string& Error() const { return mError; }
 
   private:
-    [[gnu::noinline]] bool ReadLengthSlow(std::size_t& length) {
-        std::uint64_t value = 0;
-        if (!ReadVarint(value)) {
+    // After a failed varint (already recorded) or a length past the end of the message.
+    [[gnu::noinline]] bool FailLength(std::uint64_t value) {
+        if (mFailed) {
             return false;
         }
-        if (value > Remaining()) {
-            return Fail("truncated input: a length of " + std::to_string(value) + " exceeds the " +
-                        std::to_string(Remaining()) + " bytes left in its message");
-        }
-        length = static_cast<std::size_t>(value);
-        return true;
+        return Fail("truncated input: a length of " + std::to_string(value) + " exceeds the " +
+                    std::to_string(Remaining()) + " bytes left in its message");
     }
 
     [[gnu::noinline]] bool FailDepth() {
@@ -286,6 +293,25 @@ class Reader {
     }
 
     [[gnu::noinline]] bool ReadVarintSlow(std::uint64_t& value) {
+        if (Remaining() >= 10) {
+            // no byte of it can lie past the end: no bounds check per byte
+            std::uint64_t result = 0;
+            for (int i = 0; i < 10; ++i) {
+                const std::uint8_t byte = mPtr[i];
+                result |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
+                if (byte < 0x80) {
+                    if (i == 9 && byte > 1) {
+                        mPtr += 10;
+                        return Fail("a varint holds more than 64 bits");
+                    }
+                    value = result;
+                    mPtr += i + 1;
+                    return true;
+                }
+            }
+            mPtr += 10;
+            return Fail("a varint is longer than 10 bytes");
+        }
         std::uint64_t result = 0;
         for (int i = 0; i < 10; ++i) {
             if (mPtr >= mLimit) {

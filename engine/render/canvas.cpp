@@ -1,6 +1,7 @@
 #include "engine/render/canvas.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -123,6 +124,236 @@ float RoundedBoxDistance(float px, float py, float cx, float cy, float hw, float
 
 inline float CoverageFromDistance(float d) {
     return std::clamp(0.5f - d, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Row kernels of the sprite and rectangle drawing. They work on four pixels at a time as two
+// vectors of eight 16-bit lanes (R, G, B, A, R, G, B, A); the compiler turns these into SIMD
+// instructions.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+inline Bytes16 Load16(const void* p) {
+    Bytes16 b;
+    std::memcpy(&b, p, 16);
+    return b;
+}
+
+inline Lanes LowHalf(Bytes16 b) {
+    const Bytes16 z{};
+    return std::bit_cast<Lanes>(__builtin_shufflevector(b, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                                        5, 21, 6, 22, 7, 23));
+}
+
+inline Lanes HighHalf(Bytes16 b) {
+    const Bytes16 z{};
+    return std::bit_cast<Lanes>(__builtin_shufflevector(b, z, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                                        28, 13, 29, 14, 30, 15, 31));
+}
+
+// Two halves with lanes of at most 255 back to sixteen bytes.
+inline void Store16(void* p, Lanes low, Lanes high) {
+    const Bytes16 b = __builtin_shufflevector(std::bit_cast<Bytes16>(low),
+                                              std::bit_cast<Bytes16>(high), 0, 2, 4, 6, 8, 10, 12,
+                                              14, 16, 18, 20, 22, 24, 26, 28, 30);
+    std::memcpy(p, &b, 16);
+}
+
+inline Lanes Splat(std::uint32_t v) {
+    const auto s = static_cast<std::uint16_t>(v);
+    return Lanes{s, s, s, s, s, s, s, s};
+}
+
+// x / 255 rounded to nearest, exact for 0 <= x <= 65025.
+inline Lanes Div255Lanes(Lanes x) {
+    x += Splat(128);
+    return (x + (x >> 8)) >> 8;
+}
+
+inline Lanes AlphaOf(Lanes v) {
+    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+}
+
+// Straight colour to premultiplied (alpha unchanged).
+inline Lanes Premultiply(Lanes v) {
+    const Lanes alphaLane{0, 0, 0, 255, 0, 0, 0, 255};
+    return Div255Lanes(v * (AlphaOf(v) | alphaLane));
+}
+
+inline bool AllOpaque(const std::uint32_t* p) {
+    return (p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u;
+}
+
+// Runs `block(i)` on groups of four from 0; the last partial group goes to `tail(i, n)`.
+template <typename Block, typename Tail>
+inline void ForBlocks(std::size_t count, Block&& block, Tail&& tail) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        block(i);
+    }
+    if (i < count) {
+        tail(i, count - i);
+    }
+}
+
+// Two texel rows filtered vertically into premultiplied texels: four texels from `row0` and
+// `row1` (straight RGBA) with the weight `fy` of row1 out of kFilterOne.
+inline void FilterRowsBlock(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
+                            std::uint32_t* out) {
+    std::uint32_t a[4];
+    std::memcpy(a, row0, 16);
+    if (fy == 0) {
+        if (AllOpaque(a)) {
+            std::memcpy(out, a, 16);  // opaque texels are their own premultiplied form
+        } else {
+            const Bytes16 v = Load16(a);
+            Store16(out, Premultiply(LowHalf(v)), Premultiply(HighHalf(v)));
+        }
+        return;
+    }
+    std::uint32_t b[4];
+    std::memcpy(b, row1, 16);
+    const Bytes16 va = Load16(a);
+    const Bytes16 vb = Load16(b);
+    Lanes a0 = LowHalf(va);
+    Lanes a1 = HighHalf(va);
+    Lanes b0 = LowHalf(vb);
+    Lanes b1 = HighHalf(vb);
+    if (!AllOpaque(a) || !AllOpaque(b)) {
+        a0 = Premultiply(a0);
+        a1 = Premultiply(a1);
+        b0 = Premultiply(b0);
+        b1 = Premultiply(b1);
+    }
+    const Lanes w0 = Splat(kFilterOne - fy);
+    const Lanes w1 = Splat(fy);
+    const Lanes half = Splat(kFilterOne / 2);
+    Store16(out, (a0 * w0 + b0 * w1 + half) >> 7, (a1 * w0 + b1 * w1 + half) >> 7);
+}
+
+void FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
+                std::size_t count, std::uint32_t* out) {
+    ForBlocks(
+        count, [&](std::size_t i) { FilterRowsBlock(row0 + i * 4, row1 + i * 4, fy, out + i); },
+        [&](std::size_t i, std::size_t n) {
+            // Through padded copies: never reads past the rows.
+            std::uint8_t a[16] = {};
+            std::uint8_t b[16] = {};
+            std::uint32_t o[4];
+            std::memcpy(a, row0 + i * 4, n * 4);
+            std::memcpy(b, row1 + i * 4, n * 4);
+            FilterRowsBlock(a, b, fy, o);
+            std::memcpy(out + i, o, n * 4);
+        });
+}
+
+// Two destination pixels from texel pairs: each pair (texels[index], texels[index + 1]) mixed
+// with the weight `w1` lanes of the second texel.
+inline Lanes FilterColumnPair(const std::uint32_t* first, const std::uint32_t* second, Lanes w1) {
+    std::uint8_t pairs[16];
+    std::memcpy(pairs, first, 8);
+    std::memcpy(pairs + 8, second, 8);
+    const Bytes16 v = Load16(pairs);
+    const Lanes p = LowHalf(v);   // texels i and i + 1 of the first pixel
+    const Lanes q = HighHalf(v);  // those of the second pixel
+    const Lanes left = __builtin_shufflevector(p, q, 0, 1, 2, 3, 8, 9, 10, 11);
+    const Lanes right = __builtin_shufflevector(p, q, 4, 5, 6, 7, 12, 13, 14, 15);
+    return (left * (Splat(kFilterOne) - w1) + right * w1 + Splat(kFilterOne / 2)) >> 7;
+}
+
+// Horizontal filter of premultiplied texels: out[i] = texels[index[i]] and texels[index[i] + 1]
+// mixed with the weight in weights[i] (four equal 16-bit lanes; `texels` holds a spare entry at
+// the end for a weight of 0 at the last texel).
+void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
+                   const std::uint64_t* weights, std::size_t count, std::uint32_t* out) {
+    auto block = [&](const std::uint32_t* idx, const std::uint64_t* w, std::uint32_t* o) {
+        Lanes w01;
+        Lanes w23;
+        std::memcpy(&w01, w, 16);
+        std::memcpy(&w23, w + 2, 16);
+        Store16(o, FilterColumnPair(texels + idx[0], texels + idx[1], w01),
+                FilterColumnPair(texels + idx[2], texels + idx[3], w23));
+    };
+    ForBlocks(
+        count, [&](std::size_t i) { block(index + i, weights + i, out + i); },
+        [&](std::size_t i, std::size_t n) {
+            std::uint32_t idx[4] = {index[i], index[i], index[i], index[i]};
+            std::uint64_t w[4] = {};
+            std::uint32_t o[4];
+            std::memcpy(idx, index + i, n * 4);
+            std::memcpy(w, weights + i, n * 8);
+            block(idx, w, o);
+            std::memcpy(out + i, o, n * 4);
+        });
+}
+
+// "Source over" of four premultiplied source pixels onto the target (all opaque there).
+// `factor` scales the source per channel (x/256: the tint and extra alpha; only with kScaled).
+template <bool kScaled>
+inline void BlendBlock(const std::uint32_t* source, std::uint8_t* dst, Lanes factor) {
+    const Bytes16 s = Load16(source);
+    const Bytes16 d = Load16(dst);
+    auto blend = [factor](Lanes v, Lanes under) {
+        if constexpr (kScaled) {
+            v = (v * factor + Splat(128)) >> 8;
+        }
+        return v + Div255Lanes(under * (Splat(255) - AlphaOf(v)));
+    };
+    Store16(dst, blend(LowHalf(s), LowHalf(d)), blend(HighHalf(s), HighHalf(d)));
+}
+
+// BlendBlock over a row; see-through target pixels go to `fallback(dst, premultipliedTexel)`.
+template <bool kScaled, typename Fallback>
+void BlendRow(const std::uint32_t* source, std::uint8_t* dst, std::size_t count, Lanes factor,
+              Fallback&& fallback) {
+    auto block = [&](const std::uint32_t* s, std::uint8_t* d, std::size_t n) {
+        if ((s[0] | s[1] | s[2] | s[3]) < 0x01000000u) {
+            return;  // all transparent
+        }
+        if (!kScaled && AllOpaque(s)) {
+            std::memcpy(d, s, n * 4);
+            return;
+        }
+        std::uint32_t under[4];
+        std::memcpy(under, d, 16);
+        if (AllOpaque(under)) {
+            BlendBlock<kScaled>(s, d, factor);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                if (s[j] >= 0x01000000u) {
+                    fallback(d + j * 4, s[j]);
+                }
+            }
+        }
+    };
+    ForBlocks(
+        count, [&](std::size_t i) { block(source + i, dst + i * 4, 4); },
+        [&](std::size_t i, std::size_t n) {
+            // Padded copies: transparent source, opaque target beyond the row.
+            std::uint32_t s[4] = {};
+            std::uint32_t d[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+            std::memcpy(s, source + i, n * 4);
+            std::memcpy(d, dst + i * 4, n * 4);
+            std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(d);
+            block(s, bytes, n);
+            std::memcpy(dst + i * 4, d, n * 4);
+        });
+}
+
+// The per-thread buffers of the row kernels, kept between draws.
+struct RowScratch {
+    std::vector<std::uint32_t> filtered;  // one source row span, filtered vertically (+1 spare)
+    std::vector<std::uint32_t> pixels;    // one destination row span, premultiplied
+    std::vector<std::uint32_t> index;     // per destination column: texel index in `filtered`
+    std::vector<std::uint64_t> weights;   // per destination column: weight of the next texel x4
+};
+
+RowScratch& Scratch() {
+    thread_local RowScratch scratch;
+    return scratch;
 }
 
 }  // namespace
@@ -266,25 +497,29 @@ void Canvas::FillRect(const RectF& rect, Color color) {
     }
     const Span xs = PixelSpan(area.x, area.Right(), mTarget.Width());
     const Span ys = PixelSpan(area.y, area.Bottom(), mTarget.Height());
+    if (xs.first >= xs.end) {
+        return;
+    }
     const std::size_t pitch = static_cast<std::size_t>(mTarget.Pitch());
-    const std::uint8_t opaque[4] = {color.r, color.g, color.b, 255};
-    const std::uint32_t pr = Div255(color.r * alpha);
-    const std::uint32_t pg = Div255(color.g * alpha);
-    const std::uint32_t pb = Div255(color.b * alpha);
+    const std::size_t count = static_cast<std::size_t>(xs.end - xs.first);
+    // One row of the (premultiplied) colour, copied or blended onto every row of the area.
+    std::vector<std::uint32_t>& pixels = Scratch().pixels;
+    const std::uint32_t texel =
+        alpha == 255 ? (std::uint32_t{color.r} | (std::uint32_t{color.g} << 8) |
+                        (std::uint32_t{color.b} << 16) | 0xFF000000u)
+                     : (Div255(color.r * alpha) | (Div255(color.g * alpha) << 8) |
+                        (Div255(color.b * alpha) << 16) | (alpha << 24));
+    pixels.assign(count, texel);
+    auto fallback = [&color, alpha](std::uint8_t* dst, std::uint32_t) {
+        Blend(dst, color.r, color.g, color.b, alpha);
+    };
     for (int y = ys.first; y < ys.end; ++y) {
-        std::uint8_t* row = mTarget.Data() + static_cast<std::size_t>(y) * pitch;
-        for (int x = xs.first; x < xs.end; ++x) {
-            std::uint8_t* dst = row + static_cast<std::size_t>(x) * 4;
-            if (alpha == 255) {
-                std::memcpy(dst, opaque, 4);
-            } else if (dst[3] == 255) {
-                const std::uint32_t inv = 255 - alpha;
-                dst[0] = static_cast<std::uint8_t>(pr + Div255(dst[0] * inv));
-                dst[1] = static_cast<std::uint8_t>(pg + Div255(dst[1] * inv));
-                dst[2] = static_cast<std::uint8_t>(pb + Div255(dst[2] * inv));
-            } else {
-                Blend(dst, color.r, color.g, color.b, alpha);
-            }
+        std::uint8_t* dst = mTarget.Data() + static_cast<std::size_t>(y) * pitch +
+                            static_cast<std::size_t>(xs.first) * 4;
+        if (alpha == 255) {
+            std::memcpy(dst, pixels.data(), count * 4);
+        } else {
+            BlendRow<false>(pixels.data(), dst, count, Lanes{}, fallback);
         }
     }
 }
@@ -389,168 +624,6 @@ inline std::uint32_t LoadTexel(const std::uint8_t* p) {
     std::uint32_t t;
     std::memcpy(&t, p, 4);
     return t;
-}
-
-}  // namespace
-
-namespace {
-
-// Row kernels of the sprite and rectangle drawing. They work on two pixels at a time as eight
-// 16-bit lanes (R, G, B, A, R, G, B, A); the compiler turns these into SIMD instructions.
-using Lanes = std::uint16_t __attribute__((vector_size(16)));
-using Bytes8 = std::uint8_t __attribute__((vector_size(8)));
-
-inline Lanes LoadLanes(const void* p) {
-    Bytes8 b;
-    std::memcpy(&b, p, 8);
-    return __builtin_convertvector(b, Lanes);
-}
-
-inline void StoreLanes(void* p, Lanes v) {
-    const Bytes8 b = __builtin_convertvector(v, Bytes8);
-    std::memcpy(p, &b, 8);
-}
-
-inline Lanes Splat(std::uint32_t v) {
-    const auto s = static_cast<std::uint16_t>(v);
-    return Lanes{s, s, s, s, s, s, s, s};
-}
-
-// x / 255 rounded to nearest, exact for 0 <= x <= 65025.
-inline Lanes Div255Lanes(Lanes x) {
-    x += Splat(128);
-    return (x + (x >> 8)) >> 8;
-}
-
-inline Lanes AlphaOf(Lanes v) {
-    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
-}
-
-// Straight colour to premultiplied (alpha unchanged).
-inline Lanes Premultiply(Lanes v) {
-    const Lanes alphaLane{0, 0, 0, 255, 0, 0, 0, 255};
-    return Div255Lanes(v * (AlphaOf(v) | alphaLane));
-}
-
-// Two texel rows filtered vertically into premultiplied texels: `count` texels from `row0` and
-// `row1` (straight RGBA) with the weight `fy` of row1 out of kFilterOne.
-void FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
-                std::size_t count, std::uint32_t* out) {
-    std::size_t i = 0;
-    if (fy == 0) {
-        for (; i + 2 <= count; i += 2) {
-            std::uint32_t pair[2];
-            std::memcpy(pair, row0 + i * 4, 8);
-            if ((pair[0] & pair[1]) >= 0xFF000000u) {
-                std::memcpy(out + i, pair, 8);  // opaque texels are their own premultiplied form
-            } else {
-                StoreLanes(out + i, Premultiply(LoadLanes(pair)));
-            }
-        }
-    } else {
-        const Lanes w0 = Splat(kFilterOne - fy);
-        const Lanes w1 = Splat(fy);
-        for (; i + 2 <= count; i += 2) {
-            const Lanes a = Premultiply(LoadLanes(row0 + i * 4));
-            const Lanes b = Premultiply(LoadLanes(row1 + i * 4));
-            StoreLanes(out + i, (a * w0 + b * w1 + Splat(kFilterOne / 2)) >> 7);
-        }
-    }
-    if (i < count) {  // the odd last texel, through a padded copy (never reads past the row)
-        std::uint8_t a[8] = {};
-        std::uint8_t b[8] = {};
-        std::memcpy(a, row0 + i * 4, 4);
-        std::memcpy(b, row1 + i * 4, 4);
-        const Lanes w0 = Splat(kFilterOne - fy);
-        const Lanes w1 = Splat(fy);
-        const Lanes m = (Premultiply(LoadLanes(a)) * w0 + Premultiply(LoadLanes(b)) * w1 +
-                         Splat(kFilterOne / 2)) >>
-                        7;
-        std::uint8_t m8[8];
-        StoreLanes(m8, m);
-        std::memcpy(out + i, m8, 4);
-    }
-}
-
-// Horizontal filter of premultiplied texels: out[i] = texels[index[i]] and texels[index[i] + 1]
-// mixed with weight fx[i] (0 = only the first; `texels` then holds one spare entry at the end).
-void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index, const std::uint32_t* fx,
-                   std::size_t count, std::uint32_t* out) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p0 = texels[index[i]];
-        const std::uint32_t p1 = texels[index[i] + 1];
-        const std::uint32_t w1 = fx[i];
-        const std::uint32_t w0 = kFilterOne - w1;
-        const std::uint32_t rb =
-            (((p0 & 0x00FF00FFu) * w0 + (p1 & 0x00FF00FFu) * w1 + 0x00400040u) >> 7) & 0x00FF00FFu;
-        const std::uint32_t ga =
-            ((((p0 >> 8) & 0x00FF00FFu) * w0 + ((p1 >> 8) & 0x00FF00FFu) * w1 + 0x00400040u) >> 7) &
-            0x00FF00FFu;
-        out[i] = rb | (ga << 8);
-    }
-}
-
-// "Source over" of premultiplied source pixels onto a row of the target. `factor` scales the
-// source per channel (x/256, the tint and extra alpha; only with kScaled); see-through target
-// pixels go to `fallback(dst, premultipliedTexel)`.
-template <bool kScaled, typename Fallback>
-void BlendRow(const std::uint32_t* source, std::uint8_t* dst, std::size_t count, Lanes factor,
-              Fallback&& fallback) {
-    auto blendPair = [&](const std::uint32_t* s, std::uint8_t* d) {
-        Lanes v = LoadLanes(s);
-        if constexpr (kScaled) {
-            v = (v * factor + Splat(128)) >> 8;
-        }
-        const Lanes inv = Splat(255) - AlphaOf(v);
-        StoreLanes(d, v + Div255Lanes(LoadLanes(d) * inv));
-    };
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2, dst += 8) {
-        std::uint32_t s[2];
-        std::memcpy(s, source + i, 8);
-        if ((s[0] | s[1]) < 0x01000000u) {
-            continue;  // both transparent
-        }
-        if (!kScaled && (s[0] & s[1]) >= 0xFF000000u) {
-            std::memcpy(dst, s, 8);
-            continue;
-        }
-        std::uint32_t d[2];
-        std::memcpy(d, dst, 8);
-        if ((d[0] & d[1]) >= 0xFF000000u) {
-            blendPair(s, dst);
-        } else {
-            fallback(dst, s[0]);
-            fallback(dst + 4, s[1]);
-        }
-    }
-    if (i < count) {
-        const std::uint32_t s = source[i];
-        if (s >= 0x01000000u) {
-            if (dst[3] == 255) {
-                const std::uint32_t pair[2] = {s, 0};
-                std::uint8_t d[8] = {};
-                std::memcpy(d, dst, 4);
-                blendPair(pair, d);
-                std::memcpy(dst, d, 4);
-            } else {
-                fallback(dst, s);
-            }
-        }
-    }
-}
-
-// The per-thread buffers of the row kernels, kept between draws.
-struct RowScratch {
-    std::vector<std::uint32_t> filtered;  // one source row span, filtered vertically (+1 spare)
-    std::vector<std::uint32_t> pixels;    // one destination row span, premultiplied
-    std::vector<std::uint32_t> index;     // per destination column: texel index in `filtered`
-    std::vector<std::uint32_t> fx;        // per destination column: weight of the next texel
-};
-
-RowScratch& Scratch() {
-    thread_local RowScratch scratch;
-    return scratch;
 }
 
 }  // namespace
@@ -895,17 +968,17 @@ void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOpt
         scratch.filtered[span] = 0;
         scratch.pixels.resize(count);
         scratch.index.resize(count);
-        scratch.fx.resize(count);
+        scratch.weights.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
             scratch.index[i] = job.columns[i].offset0 / 4 - lo;
-            scratch.fx[i] = job.columns[i].fx;
+            scratch.weights[i] = std::uint64_t{job.columns[i].fx} * 0x0001000100010001u;
         }
         auto factorOf = [&](std::uint32_t tint) {
             return (job.alpha256 * tint + 127) / 255;
         };
-        const std::uint32_t kr = factorOf(job.tr);
-        const std::uint32_t kg = factorOf(job.tg);
-        const std::uint32_t kb = factorOf(job.tb);
+        const std::uint32_t kr = factorOf(static_cast<std::uint32_t>(job.tr));
+        const std::uint32_t kg = factorOf(static_cast<std::uint32_t>(job.tg));
+        const std::uint32_t kb = factorOf(static_cast<std::uint32_t>(job.tb));
         const std::uint32_t ka = job.alpha256;
         const Lanes factor{static_cast<std::uint16_t>(kr), static_cast<std::uint16_t>(kg),
                            static_cast<std::uint16_t>(kb), static_cast<std::uint16_t>(ka),
@@ -942,7 +1015,7 @@ void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOpt
                 const std::uint32_t* pixels = scratch.filtered.data();
                 if (!job.identity) {
                     FilterColumns(scratch.filtered.data(), scratch.index.data(),
-                                  scratch.fx.data(), count, scratch.pixels.data());
+                                  scratch.weights.data(), count, scratch.pixels.data());
                     pixels = scratch.pixels.data();
                 }
                 BlendRow<kScaled>(pixels,

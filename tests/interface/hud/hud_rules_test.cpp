@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "interface/hud/hud_rules.hpp"
+
+namespace pallamore {
+namespace {
+
+TEST(GoldGain, StepsPerAmount) {
+    struct Case {
+        std::uint64_t amount;
+        std::size_t frames;
+        std::uint64_t firstStep;
+        std::uint64_t lastStep;
+    };
+    for (const Case& c : {Case{100, 25, 4, 4}, Case{101, 26, 4, 1}, Case{7, 7, 1, 1},
+                          Case{49, 49, 1, 1}, Case{25, 25, 1, 1}, Case{50, 25, 2, 2}}) {
+        SCOPED_TRACE(c.amount);
+        GoldGainSteps steps(c.amount);
+        std::vector<std::uint64_t> taken;
+        while (!steps.Done()) {
+            taken.push_back(steps.Next());
+        }
+        ASSERT_EQ(taken.size(), c.frames);
+        EXPECT_EQ(taken.front(), c.firstStep);
+        EXPECT_EQ(taken.back(), c.lastStep);
+        EXPECT_EQ(steps.Added(), c.amount);
+    }
+    GoldGainSteps none(0);
+    EXPECT_TRUE(none.Done());
+    EXPECT_EQ(none.Next(), 0u);
+}
+
+TEST(GoldGain, HugeAmountNeverOvershoots) {
+    const std::uint64_t amount = std::numeric_limits<std::uint64_t>::max();
+    GoldGainSteps steps(amount);
+    std::size_t frames = 0;
+    while (!steps.Done()) {
+        steps.Next();
+        ++frames;
+    }
+    EXPECT_EQ(steps.Added(), amount);
+    EXPECT_EQ(frames, 26u);
+}
+
+TEST(QuestRevenue, BoostsAreDividedOut) {
+    struct Case {
+        std::uint64_t val;
+        std::optional<float> guestUp, priceUp;
+        std::uint64_t expected;
+    };
+    for (const Case& c : {Case{999, {}, {}, 999}, Case{999, 2.0f, 3.0f, 166},
+                          Case{1000, 2.0f, {}, 500}, Case{1000, 2.5f, {}, 500},
+                          Case{1000, {}, 4.0f, 250},
+                          // A boost value below 1 must not divide by zero.
+                          Case{1000, 0.5f, {}, 1000}}) {
+        EXPECT_EQ(QuestRevenueValue(c.val, c.guestUp, c.priceUp), c.expected) << c.val;
+    }
+}
+
+TEST(WeekSchedule, StartedOnAThursday) {
+    // 2026-12-24 is a Thursday.
+    const auto now = *engine::LocalDateTime::FromFields(2026, 12, 24, 21, 30, 15);
+    const PushFireTimes times{"1930", "2100", "1200", "1800"};
+    const auto entries = BuildWeekSchedule(now, times, "weekday", "weekend");
+    ASSERT_EQ(entries.size(), 14u);
+    const std::vector<LocalPushEntry> expected = {
+        {"localpush_1_1", "20261225193000", "weekday"},
+        {"localpush_1_2", "20261225210000", "weekday"},
+        {"localpush_2_1", "20261226120000", "weekend"},
+        {"localpush_2_2", "20261226180000", "weekend"},
+        {"localpush_3_1", "20261227120000", "weekend"},
+        {"localpush_3_2", "20261227180000", "weekend"},
+        {"localpush_4_1", "20261228193000", "weekday"},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i], expected[i]) << i;
+    }
+    // The year rolls over on the last day: 2026-12-31.
+    EXPECT_EQ(entries[13], (LocalPushEntry{"localpush_7_2", "20261231210000", "weekday"}));
+}
+
+TEST(WeekSchedule, MissingOrUnusableTimes) {
+    const auto friday = *engine::LocalDateTime::FromFields(2026, 12, 25, 8, 0, 0);
+    EXPECT_TRUE(BuildWeekSchedule(friday, {"1930", "2100", {}, "1800"}, "a", "b").empty());
+    // An unusable weekend time skips only the weekend days.
+    const auto entries = BuildWeekSchedule(friday, {"1930", "2100", "12x0", "1800"}, "a", "b");
+    EXPECT_EQ(entries.size(), 10u);
+    // Friday + 1 is Saturday at 12:00 with the weekend text when the times are usable.
+    const auto good = BuildWeekSchedule(friday, {"1930", "2100", "1200", "1800"}, "a", "b");
+    EXPECT_EQ(good.front(), (LocalPushEntry{"localpush_1_1", "20261226120000", "b"}));
+}
+
+TEST(FireTime, Parsing) {
+    EXPECT_EQ(ParseFireTime("0905"), (std::pair{9, 5}));
+    EXPECT_EQ(ParseFireTime("2359"), (std::pair{23, 59}));
+    EXPECT_FALSE(ParseFireTime("2400"));
+    EXPECT_FALSE(ParseFireTime("930"));
+    EXPECT_FALSE(ParseFireTime("ab12"));
+    EXPECT_EQ(FormatPushTime(*engine::LocalDateTime::FromFields(7, 1, 2, 3, 4, 5)),
+              "00070102030405");
+}
+
+}  // namespace
+}  // namespace pallamore
