@@ -217,9 +217,9 @@ void BM_Text(benchmark::State& state) {
 }
 BENCHMARK(BM_Text)->Unit(benchmark::kMillisecond);
 
-// A typical game frame: a full-screen background picture, then 300 mixed quads (scaled opaque
-// and see-through sprites, tinted and faded ones, atlas icons, panels and bars as rectangles, a
-// progress bar) and 20 labels, partly inside a scroll view clip.
+// A typical game frame: (arg 1: a full-screen background picture drawn scaled up, then) 300 mixed
+// quads (scaled opaque and see-through sprites, tinted and faded ones, atlas icons, panels and bars
+// as rectangles, a progress bar) and 20 labels, partly inside a scroll view clip.
 void BM_TypicalFrame(benchmark::State& state) {
     const std::shared_ptr<Font> font = Font::Default(20);
     const Image background = MakeSprite(360, 640, false);
@@ -228,7 +228,9 @@ void BM_TypicalFrame(benchmark::State& state) {
     Canvas canvas(kWidth, kHeight);
     for (auto _ : state) {
         canvas.Clear(kBackground);
-        canvas.DrawImage(background, RectF{0.0f, 0.0f, kWidth, kHeight});
+        if (state.range(0) != 0) {
+            canvas.DrawImage(background, RectF{0.0f, 0.0f, kWidth, kHeight});
+        }
         for (int i = 0; i < kQuads; ++i) {
             const auto size = static_cast<float>(56 + (i * 13) % 48);
             const RectF dest = QuadAt(i, size, size);
@@ -285,7 +287,7 @@ void BM_TypicalFrame(benchmark::State& state) {
     }
     SetFrameCounters(state);
 }
-BENCHMARK(BM_TypicalFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypicalFrame)->ArgName("background")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace engine

@@ -144,21 +144,21 @@ inline Bytes16 Load16(const void* p) {
 
 inline Lanes LowHalf(Bytes16 b) {
     const Bytes16 z{};
-    return std::bit_cast<Lanes>(__builtin_shufflevector(b, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
-                                                        5, 21, 6, 22, 7, 23));
+    return std::bit_cast<Lanes>(
+        __builtin_shufflevector(b, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
 }
 
 inline Lanes HighHalf(Bytes16 b) {
     const Bytes16 z{};
-    return std::bit_cast<Lanes>(__builtin_shufflevector(b, z, 8, 24, 9, 25, 10, 26, 11, 27, 12,
-                                                        28, 13, 29, 14, 30, 15, 31));
+    return std::bit_cast<Lanes>(__builtin_shufflevector(b, z, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
+                                                        13, 29, 14, 30, 15, 31));
 }
 
 // Two halves with lanes of at most 255 back to sixteen bytes.
 inline void Store16(void* p, Lanes low, Lanes high) {
-    const Bytes16 b = __builtin_shufflevector(std::bit_cast<Bytes16>(low),
-                                              std::bit_cast<Bytes16>(high), 0, 2, 4, 6, 8, 10, 12,
-                                              14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const Bytes16 b =
+        __builtin_shufflevector(std::bit_cast<Bytes16>(low), std::bit_cast<Bytes16>(high), 0, 2, 4,
+                                6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
     std::memcpy(p, &b, 16);
 }
 
@@ -201,8 +201,9 @@ inline void ForBlocks(std::size_t count, Block&& block, Tail&& tail) {
 
 // Two texel rows filtered vertically into premultiplied texels: four texels from `row0` and
 // `row1` (straight RGBA) with the weight `fy` of row1 out of kFilterOne.
-inline void FilterRowsBlock(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
-                            std::uint32_t* out) {
+[[gnu::always_inline]] inline void FilterRowsBlock(const std::uint8_t* row0,
+                                                   const std::uint8_t* row1, std::uint32_t fy,
+                                                   std::uint32_t* out) {
     std::uint32_t a[4];
     std::memcpy(a, row0, 16);
     if (fy == 0) {
@@ -252,7 +253,8 @@ void FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_
 
 // Two destination pixels from texel pairs: each pair (texels[index], texels[index + 1]) mixed
 // with the weight `w1` lanes of the second texel.
-inline Lanes FilterColumnPair(const std::uint32_t* first, const std::uint32_t* second, Lanes w1) {
+[[gnu::always_inline]] inline Lanes FilterColumnPair(const std::uint32_t* first,
+                                                     const std::uint32_t* second, Lanes w1) {
     std::uint8_t pairs[16];
     std::memcpy(pairs, first, 8);
     std::memcpy(pairs + 8, second, 8);
@@ -293,10 +295,11 @@ void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
 // "Source over" of four premultiplied source pixels onto the target (all opaque there).
 // `factor` scales the source per channel (x/256: the tint and extra alpha; only with kScaled).
 template <bool kScaled>
-inline void BlendBlock(const std::uint32_t* source, std::uint8_t* dst, Lanes factor) {
+[[gnu::always_inline]] inline void BlendBlock(const std::uint32_t* source, std::uint8_t* dst,
+                                              Lanes factor) {
     const Bytes16 s = Load16(source);
     const Bytes16 d = Load16(dst);
-    auto blend = [factor](Lanes v, Lanes under) {
+    auto blend = [&](Lanes v, Lanes under) {
         if constexpr (kScaled) {
             v = (v * factor + Splat(128)) >> 8;
         }
@@ -504,14 +507,24 @@ void Canvas::FillRect(const RectF& rect, Color color) {
     const std::size_t count = static_cast<std::size_t>(xs.end - xs.first);
     // One row of the (premultiplied) colour, copied or blended onto every row of the area.
     std::vector<std::uint32_t>& pixels = Scratch().pixels;
-    const std::uint32_t texel =
-        alpha == 255 ? (std::uint32_t{color.r} | (std::uint32_t{color.g} << 8) |
-                        (std::uint32_t{color.b} << 16) | 0xFF000000u)
-                     : (Div255(color.r * alpha) | (Div255(color.g * alpha) << 8) |
-                        (Div255(color.b * alpha) << 16) | (alpha << 24));
+    const std::uint32_t texel = alpha == 255
+                                    ? (std::uint32_t{color.r} | (std::uint32_t{color.g} << 8) |
+                                       (std::uint32_t{color.b} << 16) | 0xFF000000u)
+                                    : (Div255(color.r * alpha) | (Div255(color.g * alpha) << 8) |
+                                       (Div255(color.b * alpha) << 16) | (alpha << 24));
     pixels.assign(count, texel);
-    auto fallback = [&color, alpha](std::uint8_t* dst, std::uint32_t) {
-        Blend(dst, color.r, color.g, color.b, alpha);
+    // Target pixels in a group with see-through ones: one at a time, opaque ones exactly like
+    // the groups.
+    auto fallback = [&color, alpha](std::uint8_t* dst, std::uint32_t premultiplied) {
+        if (dst[3] != 255) {
+            Blend(dst, color.r, color.g, color.b, alpha);
+            return;
+        }
+        const std::uint32_t inv = 255 - alpha;
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t p = (premultiplied >> (8 * c)) & 0xFFu;
+            dst[c] = static_cast<std::uint8_t>(p + Div255(dst[c] * inv));
+        }
     };
     for (int y = ys.first; y < ys.end; ++y) {
         std::uint8_t* dst = mTarget.Data() + static_cast<std::size_t>(y) * pitch +
@@ -973,9 +986,7 @@ void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOpt
             scratch.index[i] = job.columns[i].offset0 / 4 - lo;
             scratch.weights[i] = std::uint64_t{job.columns[i].fx} * 0x0001000100010001u;
         }
-        auto factorOf = [&](std::uint32_t tint) {
-            return (job.alpha256 * tint + 127) / 255;
-        };
+        auto factorOf = [&](std::uint32_t tint) { return (job.alpha256 * tint + 127) / 255; };
         const std::uint32_t kr = factorOf(static_cast<std::uint32_t>(job.tr));
         const std::uint32_t kg = factorOf(static_cast<std::uint32_t>(job.tg));
         const std::uint32_t kb = factorOf(static_cast<std::uint32_t>(job.tb));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/render/geometry.hpp"
+#include "engine/system/utf8.hpp"  // DecodeUtf8 for the text callers
 
 namespace engine {
 
@@ -90,8 +91,5 @@ class Font {
     std::unique_ptr<Impl> mImpl;
     mutable std::unordered_map<char32_t, Glyph> mGlyphs;
 };
-
-// Decodes UTF-8; malformed sequences give U+FFFD one byte at a time (never throws).
-std::u32string DecodeUtf8(std::string_view utf8);
 
 }  // namespace engine

@@ -475,3 +475,114 @@ TEST(CanvasDeterminism, SameCallsSamePixels) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A sprite with a colour ramp and a see-through, partly transparent border.
+Image RampSprite(int width, int height) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int border = std::min(std::min(x, width - 1 - x), std::min(y, height - 1 - y));
+            image.SetPixel(x, y,
+                           Color{static_cast<std::uint8_t>(x * 255 / width),
+                                 static_cast<std::uint8_t>(y * 255 / height),
+                                 static_cast<std::uint8_t>(200 - (x * 7 + y * 3) % 150),
+                                 static_cast<std::uint8_t>(border >= 2 ? 255 : border * 100)});
+        }
+    }
+    return image;
+}
+
+// Row-wise sprite drawing against the pixel-by-pixel path it replaces in the common case: a
+// soft clip whose fading edge lies far outside the target sends every draw down the per-pixel
+// path without changing what it should show. Widths of 1 to 7 pixels cover the partial pixel
+// groups at row ends; see-through targets cover the straight-alpha blend.
+TEST(CanvasImage, RowDrawingMatchesPerPixelDrawing) {
+    struct Case {
+        const char* name;
+        RectF dest;
+        ImageDrawOptions options;
+        Color background;
+        int tolerance = 2;  // see-through targets round through straight alpha once more
+    };
+    ImageDrawOptions tinted;
+    tinted.tint = Color{255, 180, 90, 200};
+    tinted.alpha = 0.7f;
+    ImageDrawOptions atlas;
+    atlas.source = RectF{3, 2, 6, 5};
+    ImageDrawOptions nearest;
+    nearest.bilinear = false;
+    ImageDrawOptions horizontal;
+    horizontal.fill = FillMethod::Horizontal;
+    horizontal.fillAmount = 0.6f;
+    std::vector<Case> cases = {
+        {"native size", RectF{2, 1, 12, 9}, {}, Color{30, 60, 90, 255}},
+        {"scaled down, fractional", RectF{1.3f, 2.6f, 9.4f, 6.2f}, {}, Color{30, 60, 90, 255}},
+        {"scaled up", RectF{0, 0, 31, 23}, {}, Color{200, 200, 200, 255}},
+        {"mirrored", RectF{20, 18, -17, -13}, {}, Color{30, 60, 90, 255}},
+        {"tinted and faded", RectF{0.5f, 0.5f, 23, 17}, tinted, Color{30, 60, 90, 255}},
+        {"atlas part", RectF{1, 1, 20, 15}, atlas, Color{10, 10, 10, 255}},
+        {"nearest", RectF{0, 0, 27, 19}, nearest, Color{30, 60, 90, 255}},
+        {"horizontal fill", RectF{0, 0, 25, 18}, horizontal, Color{30, 60, 90, 255}},
+        {"see-through target", RectF{0.5f, 0, 19, 14}, tinted, Color{0, 0, 255, 100}, 3},
+        {"transparent target", RectF{2, 2, 12, 9}, {}, colors::kTransparent},
+    };
+    for (int width = 1; width <= 7; ++width) {
+        cases.push_back(
+            {"narrow", RectF{3, 1, static_cast<float>(width), 11}, {}, Color{30, 60, 90, 255}});
+        cases.push_back({"narrow tinted", RectF{4.25f, 2, static_cast<float>(width), 7}, tinted,
+                         Color{30, 60, 90, 255}});
+    }
+    const Image sprite = RampSprite(12, 9);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.name << " " << c.dest.width);
+        Canvas rows(32, 24);
+        Canvas pixels(32, 24);
+        rows.Clear(c.background);
+        pixels.Clear(c.background);
+        rows.DrawImage(sprite, c.dest, c.options);
+        pixels.PushClip(RectF{-1000, -1000, 3000, 3000}, 1.0f);
+        pixels.DrawImage(sprite, c.dest, c.options);
+        int worst = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const Color a = rows.Target().GetPixel(x, y);
+                const Color b = pixels.Target().GetPixel(x, y);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                  std::abs(a.b - b.b), std::abs(a.a - b.a)});
+            }
+        }
+        EXPECT_LE(worst, c.tolerance);
+        Canvas untouched(32, 24);
+        untouched.Clear(c.background);
+        EXPECT_NE(rows.Target(), untouched.Target());  // the case draws something
+    }
+}
+
+// Semi-transparent rectangles of every width up to a few pixel groups, over opaque and
+// see-through pixels in one row: each pixel blends exactly like a one-pixel rectangle.
+TEST(CanvasFill, WideRectBlendsLikeSinglePixels) {
+    const Color colour{250, 120, 10, 90};
+    for (int width = 1; width <= 9; ++width) {
+        SCOPED_TRACE(width);
+        Canvas wide(12, 1);
+        Canvas single(12, 1);
+        for (Canvas* canvas : {&wide, &single}) {
+            canvas->Clear(Color{20, 200, 40, 255});
+            canvas->Target().SetPixel(3, 0, Color{20, 200, 40, 128});
+            canvas->Target().SetPixel(6, 0, colors::kTransparent);
+        }
+        wide.FillRect(RectF{1, 0, static_cast<float>(width), 1}, colour);
+        for (int x = 1; x < 1 + width; ++x) {
+            single.FillRect(RectF{static_cast<float>(x), 0, 1, 1}, colour);
+        }
+        for (int x = 0; x < 12; ++x) {
+            EXPECT_EQ(wide.Target().GetPixel(x, 0), single.Target().GetPixel(x, 0)) << x;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace engine
