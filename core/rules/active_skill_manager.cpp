@@ -10,6 +10,7 @@
 #include "core/util/number_format.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/system/log.hpp"
+#include "platform/http_transport.hpp"
 
 namespace pallamore {
 
@@ -79,8 +80,11 @@ void ActiveSkillManager::OnUpdate() {
 }
 
 engine::Task ActiveSkillManager::CheckCooltimes() {
-    auto reading = std::make_shared<WallClockReading>();
-    co_await FetchWallClock(reading);
+    const auto transfer = StartWallClockRequest();
+    // The frame's own reference keeps the transfer alive; the condition only looks at it.
+    const HttpTransfer* pending = transfer.get();
+    co_await engine::WaitUntil{[pending] { return pending->IsDone(); }};
+    const engine::LocalDateTime now = WallClockFrom(*transfer);
     PadRecordLists();
     MsgUser* user = Users().user();
     bool anyReady = false;
@@ -113,8 +117,9 @@ engine::Task ActiveSkillManager::CheckCooltimes() {
             anyReady = true;
             continue;
         }
-        const double elapsed = static_cast<double>(reading->now.SecondsSince(*used));
-        const float r = std::max(0.0f, static_cast<float>(static_cast<double>(skill->cooltime) - elapsed));
+        const double elapsed = static_cast<double>(now.SecondsSince(*used));
+        const float r =
+            std::max(0.0f, static_cast<float>(static_cast<double>(skill->cooltime) - elapsed));
         remain = r;
         mRemainingCooltime[skill->uid] = r;
         if (r == 0.0f) {
@@ -129,15 +134,18 @@ engine::Task ActiveSkillManager::CheckCooltimes() {
 }
 
 engine::Task ActiveSkillManager::CheckSkillUsedTime(std::int32_t idx) {
-    auto reading = std::make_shared<WallClockReading>();
-    co_await FetchWallClock(reading);
+    const auto transfer = StartWallClockRequest();
+    // The frame's own reference keeps the transfer alive; the condition only looks at it.
+    const HttpTransfer* pending = transfer.get();
+    co_await engine::WaitUntil{[pending] { return pending->IsDone(); }};
+    const engine::LocalDateTime now = WallClockFrom(*transfer);
     PadRecordLists();
     MsgUser* user = Users().user();
     if (user == nullptr || idx < 0 ||
         static_cast<std::size_t>(idx) >= user->skill_used_times.size()) {
         co_return;
     }
-    user->skill_used_times[static_cast<std::size_t>(idx)] = reading->now.ToText();
+    user->skill_used_times[static_cast<std::size_t>(idx)] = now.ToText();
     Users().SaveUser();
 }
 
@@ -226,8 +234,9 @@ void ActiveSkillManager::UseSkill(const MsgSkill& skill, bool useDia) {
         const float cool = level->duration + static_cast<float>(skill.cooltime);
         mRemainingCooltime[skill.uid] = cool;
         PadRecordLists();
-        if (MsgUser* user = users.user(); user != nullptr && i >= 0 &&
-                                          static_cast<std::size_t>(i) < user->skill_cooltime_remains.size()) {
+        if (MsgUser* user = users.user();
+            user != nullptr && i >= 0 &&
+            static_cast<std::size_t>(i) < user->skill_cooltime_remains.size()) {
             user->skill_cooltime_remains[static_cast<std::size_t>(i)] = cool;
         }
         if (SkillListener* world = FindSkillListener()) {
@@ -235,9 +244,10 @@ void ActiveSkillManager::UseSkill(const MsgSkill& skill, bool useDia) {
         }
         StartTask(CheckSkillUsedTime(i));
         if (const auto& log = users.Services().logEvent) {
-            log("use_skill", {{"uid", GameDataManager::instance().GetStrByUid(skill.uid)},
-                              {"use_dia", Utils::BoolText(useDia)},
-                              {"playtime", Utils::FloatText(users.user() ? users.user()->playtime : 0.0f)}});
+            log("use_skill",
+                {{"uid", GameDataManager::instance().GetStrByUid(skill.uid)},
+                 {"use_dia", Utils::BoolText(useDia)},
+                 {"playtime", Utils::FloatText(users.user() ? users.user()->playtime : 0.0f)}});
         }
     }
     bool anyReady = false;

@@ -61,7 +61,7 @@ std::optional<engine::LocalDateTime> ParseDateTimeReply(std::string_view body) {
     return std::nullopt;
 }
 
-engine::Task FetchWallClock(std::shared_ptr<WallClockReading> out) {
+std::shared_ptr<HttpTransfer> StartWallClockRequest() {
     const auto& settings = DateTimeServiceSettings::Get();
     const std::int64_t nowUnix = engine::DefaultClock().UtcUnixSeconds();
     const double offset = static_cast<double>(engine::DefaultTimeZone().OffsetAt(nowUnix));
@@ -69,21 +69,18 @@ engine::Task FetchWallClock(std::shared_ptr<WallClockReading> out) {
     request.kind = HttpRequest::Kind::Get;
     request.url = DateTimeRequestUrl(settings.host, offset);
     request.timeoutMs = settings.timeoutMs;
-    auto transfer = HttpTransport::Shared()->Start(std::move(request));
-    if (!transfer->IsDone()) {
-        co_await engine::WaitUntil{[transfer] { return transfer->IsDone(); }};
-    }
-    out->now = engine::DefaultClock().Now();
-    out->fromService = false;
-    const HttpResult& result = transfer->Result();
+    return HttpTransport::Shared()->Start(std::move(request));
+}
+
+engine::LocalDateTime WallClockFrom(const HttpTransfer& transfer) {
+    const HttpResult& result = transfer.Result();
     if (!result.canceled && !result.transportError) {
         const std::string body(result.body.begin(), result.body.end());
         if (auto parsed = ParseDateTimeReply(body)) {
-            out->now = *parsed;
-            out->fromService = true;
+            return *parsed;
         }
     }
-    out->done = true;
+    return engine::DefaultClock().Now();
 }
 
 }  // namespace pallamore

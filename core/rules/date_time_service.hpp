@@ -5,10 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/scene/task.hpp"
 #include "engine/system/date_time.hpp"
 
 namespace pallamore {
+
+class HttpTransfer;
 
 // Where the wall clock of the skill cooldowns comes from: the date-time web service (plain HTTP
 // is what it speaks), the device clock when it fails.
@@ -31,15 +32,10 @@ std::string DateTimeRequestUrl(std::string_view host, double offsetSeconds);
 // the body is not such an object.
 std::optional<engine::LocalDateTime> ParseDateTimeReply(std::string_view body);
 
-// A reading of the wall clock, filled by FetchWallClock.
-struct WallClockReading {
-    engine::LocalDateTime now;
-    bool fromService = false;
-    bool done = false;
-};
-
-// Asks the service for the time and waits for the reply (a resumable task); `out` then holds
-// the service's time, or the device's local clock read when the reply arrived.
-engine::Task FetchWallClock(std::shared_ptr<WallClockReading> out);
+// Starts the request for the time (the reply is read with WallClockFrom once it is done).
+std::shared_ptr<HttpTransfer> StartWallClockRequest();
+// The wall clock after a finished request: the service's time, or the device's local clock now
+// when the request failed or the reply does not hold a time.
+engine::LocalDateTime WallClockFrom(const HttpTransfer& transfer);
 
 }  // namespace pallamore

@@ -23,7 +23,8 @@ class GameUiPort {
     // Refreshes the chef hire badge.
     virtual void CheckChefHireBadge() = 0;
     // Opens the quest-complete dialog; `onDismiss` runs once when it closes, whatever the result.
-    virtual void ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()> onDismiss) = 0;
+    virtual void ShowQuestCompleteDialog(const MsgQuest& quest,
+                                         std::function<void()> onDismiss) = 0;
 };
 
 // The registered HUD, or null.

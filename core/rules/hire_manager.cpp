@@ -58,7 +58,8 @@ void HireManager::StartSearching() {
     UserDataManager& users = Users();
     mState = HIRE_STATE::SEARCHING;
     users.StartSearching();
-    const float t = SettingFloat("interval_search") * (1.0f - users.GetSearchTimeBonusByPassiveSkill());
+    const float t =
+        SettingFloat("interval_search") * (1.0f - users.GetSearchTimeBonusByPassiveSkill());
     CancelCall("SearchFinished");
     CallLater("SearchFinished", t);
     const MsgUser* user = users.user();

@@ -1,5 +1,7 @@
 #include "core/world/sound_manager.hpp"
 
+#include <utility>
+
 #include "core/player/user_data_manager.hpp"
 #include "engine/scene/game_object.hpp"
 
@@ -21,7 +23,28 @@ void SoundManager::Describe(engine::TypeBuilder<SoundManager>& type) {
 }
 
 void SoundManager::OnCreate() {
+    WireChildren();
     ClaimInstance(instance, *this);
+}
+
+void SoundManager::OnStart() {
+    WireChildren();
+}
+
+void SoundManager::WireChildren() {
+    // A source not set up by the layout is the one on the child named after the field.
+    const std::pair<const char*, engine::Handle<engine::AudioSource>*> slots[] = {
+        {"BGM_Noraml", &BGM_Noraml},   {"BGM_Boost", &BGM_Boost},       {"Button", &Button},
+        {"Collect_Btn", &Collect_Btn}, {"Collect_Coin", &Collect_Coin}, {"Build", &Build},
+        {"Chef_Succ", &Chef_Succ},     {"Chef_Fail", &Chef_Fail},       {"Skill_Gold", &Skill_Gold},
+        {"Bulldozer", &Bulldozer}};
+    for (const auto& [name, slot] : slots) {
+        if (!*slot) {
+            if (engine::GameObject* child = Owner().FindChild(name)) {
+                *slot = child->GetComponent<engine::AudioSource>();
+            }
+        }
+    }
 }
 
 void SoundManager::OnDestroy() {
@@ -56,7 +79,9 @@ engine::AudioSource* SoundManager::Source(FX clip) const {
 }
 
 engine::AudioSource* SoundManager::Source(BG clip) const {
-    return clip == BG::BG_NORMAL ? BGM_Noraml.Get() : clip == BG::BG_BOOST ? BGM_Boost.Get() : nullptr;
+    return clip == BG::BG_NORMAL  ? BGM_Noraml.Get()
+           : clip == BG::BG_BOOST ? BGM_Boost.Get()
+                                  : nullptr;
 }
 
 void SoundManager::PlayFx(FX clip, bool duplicate) {

@@ -62,9 +62,12 @@ class SoundManager : public engine::Component {
 
   protected:
     void OnCreate() override;
+    void OnStart() override;
     void OnDestroy() override;
 
   private:
+    // Takes the source of the child named after each field that the layout left empty.
+    void WireChildren();
     // The player record's mute switch; null when there is no record yet.
     const bool* Muted() const;
     engine::Task PlayAfter(FX clip, float delay);

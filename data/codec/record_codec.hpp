@@ -264,6 +264,11 @@ inline bool WrongWireType(wire::Reader& in, std::uint32_t number, std::uint32_t 
                    std::to_string(wireType) + ", which cannot be read as " + expected);
 }
 
+[[gnu::noinline]] inline bool TooWide(wire::Reader& in, std::uint32_t number, std::uint64_t raw) {
+    return in.Fail("field " + std::to_string(number) + ": the value " + std::to_string(raw) +
+                   " is too wide for a uint32");
+}
+
 template <class T>
 inline bool ReadInteger(wire::Reader& in, std::uint32_t wireType, T& out, std::uint32_t number) {
     std::uint64_t raw = 0;
@@ -296,8 +301,7 @@ inline bool ReadInteger(wire::Reader& in, std::uint32_t wireType, T& out, std::u
     }
     if constexpr (std::is_same_v<T, std::uint32_t>) {
         if (raw > std::numeric_limits<std::uint32_t>::max()) {
-            return in.Fail("field " + std::to_string(number) + ": the value " +
-                           std::to_string(raw) + " is too wide for a uint32");
+            return TooWide(in, number, raw);
         }
         out = static_cast<std::uint32_t>(raw);
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
@@ -513,51 +517,27 @@ inline bool ReadNested(wire::Reader& in, Sub& record, std::uint32_t wireType,
     return ok;
 }
 
-// How many more occurrences of the field whose header was just read follow in the current
-// message, counting this one; used to size a list once. A scan over the field headers only; it
-// stops early at anything unusual (a group, malformed bytes), which the read itself then meets.
-inline std::size_t CountOccurrences(const wire::Reader& in, std::uint32_t number,
-                                    std::uint32_t wireType) {
-    const std::uint64_t wanted = (static_cast<std::uint64_t>(number) << 3) | wireType;
+// How many entries of the field whose header was just read follow one another from here,
+// counting this one; used to size a list once. Only the run of consecutive entries is counted
+// (a list is written as one run), so the scan ends at the first other field: reading a message
+// with many lists does not scan it once per list. A later run of the same field grows the list
+// as usual. It stops early at anything unusual (malformed bytes), which the read itself then
+// meets.
+inline std::size_t CountRun(const wire::Reader& in, std::uint32_t number) {
+    const std::uint64_t wanted = (static_cast<std::uint64_t>(number) << 3) | wire::kLengthDelimited;
     wire::Reader scan = in.Peek();
     std::size_t count = 1;
-    std::uint64_t tag = wanted;
     while (true) {
-        const auto type = static_cast<std::uint32_t>(tag & 7);
-        std::uint64_t value = 0;
         std::size_t length = 0;
-        bool skipped = false;
-        switch (type) {
-            case wire::kVarint:
-                skipped = scan.ReadVarint(value);
-                break;
-            case wire::kFixed64:
-                skipped = scan.Remaining() >= 8;
-                if (skipped) {
-                    scan.Skip(8);
-                }
-                break;
-            case wire::kFixed32:
-                skipped = scan.Remaining() >= 4;
-                if (skipped) {
-                    scan.Skip(4);
-                }
-                break;
-            case wire::kLengthDelimited:
-                skipped = scan.ReadLength(length);
-                if (skipped) {
-                    scan.Skip(length);
-                }
-                break;
-            default:
-                break;
-        }
-        if (!skipped || scan.AtLimit() || !scan.ReadVarint(tag)) {
+        if (!scan.ReadLength(length)) {
             return count;
         }
-        if (tag == wanted) {
-            ++count;
+        scan.Skip(length);
+        std::uint64_t tag = 0;
+        if (scan.AtLimit() || !scan.ReadVarint(tag) || tag != wanted) {
+            return count;
         }
+        ++count;
     }
 }
 
@@ -571,8 +551,8 @@ bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
     M& value = record.*(def.member);
     if constexpr (Def::kIsList) {
         if constexpr (Def::kKind == FieldKind::Record || Def::kKind == FieldKind::String) {
-            if (value.empty()) {
-                value.reserve(CountOccurrences(in, number, wireType));
+            if (value.empty() && wireType == wire::kLengthDelimited) {
+                value.reserve(CountRun(in, number));
             }
             if constexpr (Def::kKind == FieldKind::Record) {
                 return ReadNested(in, value.emplace_back(), wireType, number);
@@ -623,6 +603,19 @@ bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
         } else if constexpr (std::is_same_v<M, std::uint64_t>) {
             if (wireType == wire::kVarint) {
                 return in.ReadVarint(value);
+            }
+        } else if constexpr (std::is_same_v<M, std::uint32_t>) {
+            // the declared form first, inline
+            if (wireType == wire::kVarint) {
+                std::uint64_t raw = 0;
+                if (!in.ReadVarint(raw)) {
+                    return false;
+                }
+                if (raw > std::numeric_limits<std::uint32_t>::max()) [[unlikely]] {
+                    return TooWide(in, number, raw);
+                }
+                value = static_cast<std::uint32_t>(raw);
+                return true;
             }
         }
         return ReadNumber(in, wireType, value, number);

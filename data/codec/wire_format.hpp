@@ -298,12 +298,12 @@ class Reader {
             std::uint64_t result = 0;
             for (int i = 0; i < 10; ++i) {
                 const std::uint8_t byte = mPtr[i];
+                if (i == 9 && byte > 1) {
+                    mPtr += 10;
+                    return Fail("a varint holds more than 64 bits");
+                }
                 result |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
                 if (byte < 0x80) {
-                    if (i == 9 && byte > 1) {
-                        mPtr += 10;
-                        return Fail("a varint holds more than 64 bits");
-                    }
                     value = result;
                     mPtr += i + 1;
                     return true;

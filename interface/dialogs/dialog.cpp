@@ -9,6 +9,7 @@
 #include "engine/ui/ui_kit.hpp"
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/dialogs/ui_helpers.hpp"
 #include "platform/component_extensions.hpp"
 
 namespace pallamore {
@@ -71,9 +72,13 @@ void Dialog::SetStrings(const char* title, const char* msg, const char* okTitle,
     }
 }
 
-int Dialog::PanelDepth() const { return DepthOf(Owner()); }
+int Dialog::PanelDepth() const {
+    return DepthOf(Owner());
+}
 
-engine::Panel& Dialog::OwnPanel() { return PanelOf(Owner()); }
+engine::Panel& Dialog::OwnPanel() {
+    return PanelOf(Owner());
+}
 
 void Dialog::OnStart() {
     mGameUI = FindDialogHost();
@@ -124,9 +129,13 @@ void Dialog::OnDestroy() {
     }
 }
 
-void Dialog::OnClick() { Close(true); }
+void Dialog::OnClick() {
+    Close(true);
+}
 
-void Dialog::OnCancel() { Close(false); }
+void Dialog::OnCancel() {
+    Close(false);
+}
 
 void Dialog::Close(bool confirmed) {
     if (mClosing) {
@@ -168,7 +177,9 @@ engine::Task Dialog::DisableButtons(float duration) {
     mIsAllButtonDiasbled = false;
 }
 
-void Dialog::CloseDialog() { Owner().Destroy(); }
+void Dialog::CloseDialog() {
+    Owner().Destroy();
+}
 
 // ---- DialogCheckbox ----------------------------------------------------------------------------
 
@@ -222,7 +233,9 @@ void DialogThreeButton::SetStrings(const std::string& title, const std::string& 
     SetLabel(root, "BtnCancel/Txt", cancelTitle);
 }
 
-int DialogThreeButton::PanelDepth() const { return DepthOf(Owner()); }
+int DialogThreeButton::PanelDepth() const {
+    return DepthOf(Owner());
+}
 
 void DialogThreeButton::OnStart() {
     mGameUI = FindDialogHost();
@@ -256,9 +269,15 @@ void DialogThreeButton::OnDestroy() {
     }
 }
 
-void DialogThreeButton::OnBtn1Click() { Close(true, 0); }
-void DialogThreeButton::OnBtn2Click() { Close(true, 1); }
-void DialogThreeButton::OnCancel() { Close(false, -1); }
+void DialogThreeButton::OnBtn1Click() {
+    Close(true, 0);
+}
+void DialogThreeButton::OnBtn2Click() {
+    Close(true, 1);
+}
+void DialogThreeButton::OnCancel() {
+    Close(false, -1);
+}
 
 void DialogThreeButton::Close(bool confirmed, int index) {
     // The dialog has no button lock: a second tap (or the back key) in the frames before the
@@ -347,6 +366,7 @@ void RegisterDialogComponents() {
     registry.Register<DialogThreeButton>();
     registry.Register<DialogPopupAlert>();
     registry.Register<LocalizedText>();
+    RegisterUiHelperComponents();
 }
 
 }  // namespace pallamore

@@ -54,6 +54,9 @@ struct DialogServices {
     // Whether the string table has a text for the id (false: callers keep their own text).
     std::function<bool(std::string_view key)> hasText;
 
+    // Opens an external link with the platform's link opener.
+    std::function<void(const std::string& url)> openUrl;
+
     static DialogServices& Current();
 };
 

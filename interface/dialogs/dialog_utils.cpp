@@ -221,9 +221,9 @@ std::shared_ptr<const engine::Image> GetFacebookPhoto(const MsgFacebookFriend& f
 
 std::string GetFoodTypeString(int type) {
     static constexpr std::string_view kKeys[] = {
-        "str.type.korean", "str.type.american", "str.type.japanese",
-        "str.type.italian", "str.type.cafe",    "str.type.chinese",
-        "str.type.thai",   "str.type.french",   "str.type.mexican"};
+        "str.type.korean",  "str.type.american", "str.type.japanese",
+        "str.type.italian", "str.type.cafe",     "str.type.chinese",
+        "str.type.thai",    "str.type.french",   "str.type.mexican"};
     if (type < 0 || type >= static_cast<int>(std::size(kKeys))) {
         return "";
     }

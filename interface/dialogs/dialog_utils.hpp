@@ -65,8 +65,7 @@ std::string GetFoodTypeString(int type);
 void DestroyAllChild(engine::GameObject* parent);
 engine::GameObject* GetRootObject();
 // No named localization tables are loaded by this build: always empty.
-std::optional<std::string> GetLocalizedString(std::string_view tableName,
-                                              std::string_view keyName);
+std::optional<std::string> GetLocalizedString(std::string_view tableName, std::string_view keyName);
 
 // Whether the string table knows a text for `key` (it does not give the key back).
 bool HasText(std::string_view key);

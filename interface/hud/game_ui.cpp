@@ -1,16 +1,22 @@
 #include "interface/hud/game_ui.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/rules/quest_manager.hpp"
+#include "core/world/object_pool_manager.hpp"
+#include "core/world/sound_manager.hpp"
+#include "data/records/quest_records.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
+#include "engine/system/random.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
@@ -29,8 +35,12 @@ constexpr std::array<std::string_view, 6> kMenuPanels = {"MenuPanel_Food",  "Men
                                                          "MenuPanel_Quest", "MenuPanel_Shop"};
 constexpr std::string_view kSettingMenu = "TopBar/RootSetting/SettingMenu/";
 
-MsgUser* User() { return UserDataManager::instance().user(); }
-UserEncData* Wallet() { return UserDataManager::instance().userEnc(); }
+MsgUser* User() {
+    return UserDataManager::instance().user();
+}
+UserEncData* Wallet() {
+    return UserDataManager::instance().userEnc();
+}
 
 engine::Label* LabelAt(engine::GameObject& root, std::string_view path) {
     engine::GameObject* child = root.FindChild(path);
@@ -111,6 +121,11 @@ void GameUI::OnCreate() {
         mMenuPanels[i] = root.FindChild(kMenuPanels[i]);
     }
     mDarkPanel = root.FindChild("DarkPanel");
+    SetGameUI(this);
+    UserDataManager::instance().Services().isTutorialShowing = [] {
+        const DialogHost* host = FindDialogHost();
+        return host != nullptr && host->IsTutorialShowing();
+    };
     if (engine::GameObject* skills = mRootSkillBtn.Get()) {
         skills->SetLocalPosition({0, 0, 0});
         skills->SetActive(false);
@@ -132,6 +147,47 @@ void GameUI::OnCreate() {
     };
     for (const auto& [path, method] : kBindings) {
         ComponentExtensions::SetBtnHandler(*this, path, method);
+    }
+    ResetSocialNetworkData();
+}
+
+void GameUI::ResetSocialNetworkData() {
+    MsgUser* user = User();
+    if (user == nullptr) {
+        return;
+    }
+    // One-time reset of the social-network data of older saves.
+    if (!user->cleared_facebook_data) {
+        user->recieved_facebook_reward = false;
+        user->facebook_friends_saved = false;
+        user->facebook_friends.clear();
+        for (auto* chefs : {&user->chefs, &user->applied_chefs}) {
+            for (MsgUserChef& chef : *chefs) {
+                if (chef.is_facebook_friend) {
+                    chef.is_facebook_friend = false;
+                    chef.facebook_uid = "";
+                }
+            }
+        }
+        user->cleared_facebook_data = true;
+        UserDataManager::instance().SaveUser();
+    }
+    // Already connected: the button goes and the social-network quests count as done. A uid
+    // already in the list is not added again, so the list does not grow at every start.
+    if (user->recieved_facebook_reward && user->facebook_friends_saved &&
+        !user->facebook_friends.empty()) {
+        if (engine::GameObject* button = Owner().FindChild("TopBar/BtnFacebook")) {
+            button->SetActive(false);
+        }
+        for (const MsgQuest& quest : GameDataManager::instance().quests()) {
+            if (quest.type != MsgQuest::QuestType::Facebook) {
+                continue;
+            }
+            auto& done = user->completed_quest;
+            if (std::find(done.begin(), done.end(), quest.uid) == done.end()) {
+                done.push_back(quest.uid);
+            }
+        }
     }
 }
 
@@ -161,9 +217,80 @@ void GameUI::OnUpdate() {
     }
 }
 
-void GameUI::OnDestroy() {}
+void GameUI::OnDestroy() {
+    if (FindGameUI() == this) {
+        SetGameUI(nullptr);
+    }
+}
 
-// ---- DialogHost ----------------------------------------------------------------------------------
+// ---- Badges ------------------------------------------------------------------------------------
+
+void GameUI::SetShowQuestBadge(bool show) {
+    mShowQuestBadge = show;
+    if (engine::GameObject* badge =
+            Owner().FindChild("BottomMenu/RootMenuBtn/BtnMenuQuest/Badge")) {
+        badge->SetActive(show && !mIsTutorialShowing && !mIsSkillMode);
+    }
+}
+
+void GameUI::SetSwapButtonBlink(bool blink) {
+    engine::GameObject* swap = Owner().FindChild("BottomMenu/BtnSwap");
+    if (swap == nullptr) {
+        return;
+    }
+    const bool on = blink && !mIsTutorialShowing;
+    for (auto* animation : swap->GetComponentsInChildren<engine::SpriteAnimation>(true)) {
+        animation->SetEnabled(on);
+    }
+    if (!blink) {
+        if (auto* sprite = swap->GetComponent<engine::Sprite>()) {
+            sprite->SetSpriteName("bttn_swpBG_1");
+        }
+        if (engine::GameObject* img = swap->FindChild("Img")) {
+            if (auto* sprite = img->GetComponent<engine::Sprite>()) {
+                sprite->SetSpriteName("bttn_swpArrow1");
+            }
+        }
+    }
+}
+
+void GameUI::CheckChefHireBadge() {
+    const engine::GameObject* chefPanel = mMenuPanels[1].Get();
+    if ((chefPanel != nullptr && chefPanel->ActiveSelf()) || mIsTutorialShowing || mIsSkillMode) {
+        return;
+    }
+    if (engine::GameObject* badge = Owner().FindChild("BottomMenu/RootMenuBtn/BtnMenuChef/Badge")) {
+        badge->SetActive(UserDataManager::instance().IsWaitingForNegotiate());
+    }
+}
+
+void GameUI::ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()> onDismiss) {
+    std::string title;
+    try {
+        title = StringTable::Get(quest.title);
+    } catch (const StringTableError&) {
+        title = StringTable::TryGet(quest.title);
+    }
+    const std::string heading = UiText("str.title.quest.complete");
+    const std::string message = Utils::FormatText(UiText("str.msg.quest.complete"), {title});
+    engine::GameObject* dialog = Utils::ShowDialog("UI/Dialog_Single", heading.c_str(),
+                                                   message.c_str(), nullptr, nullptr, false, false);
+    auto* component = dialog != nullptr ? dialog->GetComponent<Dialog>() : nullptr;
+    if (component == nullptr) {
+        if (onDismiss) {
+            onDismiss();
+        }
+        return;
+    }
+    component->OnDissMiss = [onDismiss = std::move(onDismiss)](bool) {
+        if (onDismiss) {
+            onDismiss();
+        }
+    };
+}
+
+// ---- DialogHost
+// ----------------------------------------------------------------------------------
 
 engine::GameObject* GameUI::RootDialog() {
     if (!mRootDialog) {
@@ -200,7 +327,8 @@ void GameUI::CheckAllBadegeToShow() {}
 
 bool GameUI::IsMenuShowing() const {
     for (const auto& panel : mMenuPanels) {
-        if (const engine::GameObject* object = panel.Get(); object != nullptr && object->ActiveSelf()) {
+        if (const engine::GameObject* object = panel.Get();
+            object != nullptr && object->ActiveSelf()) {
             return true;
         }
     }
@@ -309,14 +437,48 @@ void GameUI::OnBtnCollect(engine::GameObject* btn) {
     if (const auto& collect = HudServices::Current().collectAll) {
         collect();
     }
-    if (KobalGameProperty::Instance().GetBool("show_coin_fx", true) && onCoinShower) {
-        onCoinShower();
+    if (KobalGameProperty::Instance().GetBool("show_coin_fx", true)) {
+        if (onCoinShower) {
+            onCoinShower();
+        } else {
+            StartTask(ShowCoinEffect());
+        }
     }
     if (btn != nullptr) {
         StartTask(DisableButton(btn, 1.0f));
     }
     if (QuestManager::instance != nullptr) {
         QuestManager::instance->CollectBtnClicked();
+    }
+}
+
+engine::Task GameUI::ShowCoinEffect() {
+    auto& random = engine::DefaultRandom();
+    for (int i = 0; i < 64; ++i) {
+        ObjectPoolManager* pool = ObjectPoolManager::instance;
+        engine::GameObject* parent = mRootCoin.Get();
+        if (pool == nullptr || parent == nullptr) {
+            co_return;
+        }
+        if (engine::GameObject* coin =
+                pool->GetReusableObject(ObjectPoolManager::ObjectType::Coin)) {
+            coin->SetParent(parent, false);
+            const float side = i % 2 == 1 ? -1.0f : 1.0f;
+            const float x = random.Range(0.0f, 360.0f);
+            const float y = random.Range(-228.0f, 654.0f);
+            coin->SetLocalPosition({side * x, y, 0});
+            coin->SetLocalScale({1, 1, 1});
+            // Restarts the coin's flight toward the gold label (the coin's own component).
+            for (std::size_t c = 0; c < coin->ComponentCount(); ++c) {
+                engine::Component* part = coin->ComponentAt(c);
+                if (part->Type().FindMethod("Reset") != nullptr) {
+                    part->CallMethod("Reset");
+                }
+            }
+        }
+        if (i % 4 == 0) {
+            co_await engine::EndOfFrame{};
+        }
     }
 }
 
@@ -338,6 +500,13 @@ engine::Task GameUI::DisableButton(engine::Handle<engine::GameObject> button, fl
 void GameUI::PlayFx(int fx, float delay) const {
     if (const auto& play = HudServices::Current().playFx) {
         play(fx, delay);
+    } else if (SoundManager* sound = SoundManager::instance) {
+        const auto clip = static_cast<SoundManager::FX>(fx);
+        if (delay > 0.0f) {
+            sound->PlayFxAfterDelay(clip, delay);
+        } else {
+            sound->PlayFx(clip, false);
+        }
     }
 }
 
@@ -358,8 +527,12 @@ void GameUI::ToggleMenu(engine::Handle<engine::GameObject>& menu, std::string_vi
     }
 }
 
-void GameUI::OnBtnSetting() { ToggleMenu(mSettingMenu, "HideSettingMenu"); }
-void GameUI::OnBtnGameCenter() { ToggleMenu(mGamecenterMenu, "HideGameCenterMenu"); }
+void GameUI::OnBtnSetting() {
+    ToggleMenu(mSettingMenu, "HideSettingMenu");
+}
+void GameUI::OnBtnGameCenter() {
+    ToggleMenu(mGamecenterMenu, "HideGameCenterMenu");
+}
 
 void GameUI::HideSettingMenu() {
     CancelCall("HideSettingMenu");
@@ -418,6 +591,8 @@ void GameUI::OnBtnEnableSound() {
     UserDataManager::instance().SaveUser();
     if (const auto& mute = HudServices::Current().setMuted) {
         mute(user->is_muted);
+    } else if (SoundManager* sound = SoundManager::instance) {
+        sound->SetMuted(user->is_muted);
     }
     CheckSoundBtnImage();
 }
@@ -461,10 +636,9 @@ void GameUI::AddLocalPush() {
     if (!Utils::HasText("str.localpush.weekday")) {
         return;
     }
-    const PushFireTimes times{SettingText("localpush_fire_time_weekday1"),
-                              SettingText("localpush_fire_time_weekday2"),
-                              SettingText("localpush_fire_time_weekend1"),
-                              SettingText("localpush_fire_time_weekend2")};
+    const PushFireTimes times{
+        SettingText("localpush_fire_time_weekday1"), SettingText("localpush_fire_time_weekday2"),
+        SettingText("localpush_fire_time_weekend1"), SettingText("localpush_fire_time_weekend2")};
     const auto entries =
         BuildWeekSchedule(engine::DefaultClock().Now(), times, UiText("str.localpush.weekday"),
                           UiText("str.localpush.weekend"));
@@ -503,9 +677,10 @@ void GameUI::OnAppResumed() {
     MsgUser* user = User();
     if (user != nullptr && !user->enter_background_time.IsNullOrEmpty()) {
         if (auto left = engine::LocalDateTime::Parse(user->enter_background_time.Str())) {
-            const double away = static_cast<double>(engine::DefaultClock().UtcUnixMillis() -
-                                                    engine::DefaultTimeZone().ToUnix(*left) * 1000) /
-                                1000.0;
+            const double away =
+                static_cast<double>(engine::DefaultClock().UtcUnixMillis() -
+                                    engine::DefaultTimeZone().ToUnix(*left) * 1000) /
+                1000.0;
             if (IsAwayLongEnough(away) && !mIsTutorialShowing) {
                 if (const auto& fill = HudServices::Current().setAllStoresFull) {
                     fill();
@@ -524,7 +699,9 @@ void GameUI::StartTutorial() {
     // running and nothing is created here.
 }
 
-void GameUI::OnBtnSwap() { mIsSkillMode = !mIsSkillMode; }
+void GameUI::OnBtnSwap() {
+    mIsSkillMode = !mIsSkillMode;
+}
 
 void GameUI::RunBackKeyLadder() {
     const auto& services = HudServices::Current();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/rules/game_ui_port.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/type_registry.hpp"
@@ -52,7 +53,7 @@ struct HudServices {
 
 // The HUD controller on "UI Root": labels, money, menus, settings, the dialog root and its depth
 // rule, the back key and the quit dialog.
-class GameUI : public engine::Component, public DialogHost {
+class GameUI : public engine::Component, public DialogHost, public GameUiPort {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.GameUI";
     static void Describe(engine::TypeBuilder<GameUI>& type);
@@ -77,12 +78,21 @@ class GameUI : public engine::Component, public DialogHost {
     // ---- Money -------------------------------------------------------------------------------
     void GainMoney(std::uint64_t amount);
     void SpendMoney(std::uint64_t amount);
-    void GainDia(std::uint64_t amount);
+    void GainDia(std::uint64_t amount) override;
+
+    // ---- Badges and the swap button (what the game rules call) -------------------------------
+    void SetShowQuestBadge(bool show) override;
+    void SetSwapButtonBlink(bool blink) override;
+    void CheckChefHireBadge() override;
+    // Until its own resource arrives the quest-complete notice is the single-button dialog.
+    void ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()> onDismiss) override;
     void UpdateGoldLabel();
     void UpdateDiaLabel();
     void UpdateRevenuePerSecond(std::uint64_t val);
     void OnBtnCollect(engine::GameObject* btn);
-    // Runs when a coin shower starts (the coin pool arrives with the world).
+    // The coin shower: 64 pooled coins under the coin root over 17 frames. `onCoinShower`, when
+    // set, replaces it (tests).
+    engine::Task ShowCoinEffect();
     std::function<void()> onCoinShower;
 
     // ---- Settings, notifications, pause ----------------------------------------------------
@@ -136,6 +146,7 @@ class GameUI : public engine::Component, public DialogHost {
     void PlayFx(int fx, float delay = 0.0f) const;
     void OnAppPaused();
     void OnAppResumed();
+    void ResetSocialNetworkData();
 
     engine::Handle<engine::Label> mMoneyLabel;
     engine::Handle<engine::Label> mDiaLabel;
@@ -152,6 +163,7 @@ class GameUI : public engine::Component, public DialogHost {
     engine::Handle<engine::GameObject> mDarkPanel;
     engine::Handle<engine::GameObject> mQuitDialog;
     float mTimeScaleOnTutorial = 1.0f;
+    bool mShowQuestBadge = false;
 };
 
 void RegisterHudComponents();

@@ -68,6 +68,8 @@ std::vector<LocalPushEntry> BuildWeekSchedule(const engine::LocalDateTime& now,
 // which a return fills every till.
 inline constexpr std::int64_t kGoldFullPushDelaySeconds = 185;
 inline constexpr double kAwayFillSeconds = 180.0;
-inline bool IsAwayLongEnough(double awaySeconds) { return awaySeconds >= kAwayFillSeconds; }
+inline bool IsAwayLongEnough(double awaySeconds) {
+    return awaySeconds >= kAwayFillSeconds;
+}
 
 }  // namespace pallamore

@@ -42,9 +42,7 @@ class ActiveSkillTest : public RulesTest {
     }
     void TearDown() override { DateTimeServiceSettings::Reset(); }
 
-    void ServeTime(const std::string& text) {
-        mServer.Serve(kPath, "{\"now\": \"" + text + "\"}");
-    }
+    void ServeTime(const std::string& text) { mServer.Serve(kPath, "{\"now\": \"" + text + "\"}"); }
     const MsgSkill& Skill(std::uint32_t u) { return *GameDataManager::instance().GetSkill(u); }
     // Makes the manager and waits (real time, frames of no game time) for the first check.
     void Start() {
@@ -122,8 +120,13 @@ TEST_F(ActiveSkillTest, RestartRestoresTheCooldownFromTheStamp) {
     };
     const std::vector<Case> cases = {
         {"service agrees", [](ActiveSkillTest& t) { t.ServeTime("2026-12-25 10:00:00"); }, 40.0f},
-        {"service 30 s ahead", [](ActiveSkillTest& t) { t.ServeTime("2026-12-25 10:00:30"); }, 10.0f},
-        {"error reply", [](ActiveSkillTest& t) { t.mServer.Serve(kPath, "{\"now\":\"2026-12-25 10:00:30\"}", 500); }, 40.0f},
+        {"service 30 s ahead", [](ActiveSkillTest& t) { t.ServeTime("2026-12-25 10:00:30"); },
+         10.0f},
+        {"error reply",
+         [](ActiveSkillTest& t) {
+             t.mServer.Serve(kPath, "{\"now\":\"2026-12-25 10:00:30\"}", 500);
+         },
+         40.0f},
         {"not JSON", [](ActiveSkillTest& t) { t.mServer.Serve(kPath, "<html>"); }, 40.0f},
         {"no now key", [](ActiveSkillTest& t) { t.mServer.Serve(kPath, "{\"time\": 1}"); }, 40.0f},
         {"slow reply",
@@ -142,7 +145,8 @@ TEST_F(ActiveSkillTest, RestartRestoresTheCooldownFromTheStamp) {
         User().skill_used_times = {"2026-12-25 09:59:40", ""};
         User().skill_cooltime_remains = {50.0f, 0.0f};
         Start();
-        EXPECT_FALSE(mSkills->IsSkillActive(Skill(uid::kSkill2))) << "a running skill is not restored";
+        EXPECT_FALSE(mSkills->IsSkillActive(Skill(uid::kSkill2)))
+            << "a running skill is not restored";
         EXPECT_FLOAT_EQ(mSkills->RemainingCooltime(uid::kSkill2), c.remaining);
         EXPECT_FLOAT_EQ(User().skill_cooltime_remains[0], c.remaining);
         EXPECT_EQ(mSkills->RemainingCooltime(uid::kSkill3), 0.0f);
@@ -161,9 +165,9 @@ TEST_F(ActiveSkillTest, StampEdgeCases) {
     };
     const std::vector<Case> cases = {
         {"2026-12-25 09:59:40", 0.0f, 0.0f, "2026-12-25 09:59:40"},  // no pending cooldown
-        {"", 30.0f, 0.0f, ""},                                        // no stamp
-        {"25/12/2026 09:59", 30.0f, 0.0f, ""},                        // unreadable: as none
-        {"2026-12-25 09:58:00", 30.0f, 0.0f, ""},                     // over: stamp cleared
+        {"", 30.0f, 0.0f, ""},                                       // no stamp
+        {"25/12/2026 09:59", 30.0f, 0.0f, ""},                       // unreadable: as none
+        {"2026-12-25 09:58:00", 30.0f, 0.0f, ""},                    // over: stamp cleared
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stamp);
@@ -208,10 +212,12 @@ TEST_F(ActiveSkillTest, OnlyTheFirstSkillOfATypeDecides) {
 }
 
 TEST(DateTimeService, RequestAndReplyForms) {
-    EXPECT_EQ(DateTimeRequestUrl("h:1", 32400.0), "http://h:1/adhoc/info/datetime/?tz_offset=32400");
+    EXPECT_EQ(DateTimeRequestUrl("h:1", 32400.0),
+              "http://h:1/adhoc/info/datetime/?tz_offset=32400");
     EXPECT_EQ(DateTimeRequestUrl("h", -18000.0), "http://h/adhoc/info/datetime/?tz_offset=-18000");
     EXPECT_EQ(DateTimeRequestUrl("h", 19800.5), "http://h/adhoc/info/datetime/?tz_offset=19800.5");
-    EXPECT_EQ(ParseDateTimeReply("{\"now\":\"2026-01-02 03:04:05\"}")->ToText(), "2026-01-02 03:04:05");
+    EXPECT_EQ(ParseDateTimeReply("{\"now\":\"2026-01-02 03:04:05\"}")->ToText(),
+              "2026-01-02 03:04:05");
     EXPECT_FALSE(ParseDateTimeReply("[1]"));
     EXPECT_FALSE(ParseDateTimeReply("{\"now\": true}"));
     EXPECT_FALSE(ParseDateTimeReply("{\"now\": \"soon\"}"));

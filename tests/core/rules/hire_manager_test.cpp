@@ -1,6 +1,7 @@
+#include "core/rules/hire_manager.hpp"
+
 #include <gtest/gtest.h>
 
-#include "core/rules/hire_manager.hpp"
 #include "tests/core/rules/rules_test_base.hpp"
 
 namespace pallamore::testing {
@@ -15,11 +16,10 @@ class HireTest : public RulesTest {
         auto& object = engine::GameObject::Create("Managers");
         mHire = &object.AddComponent<HireManager>();
         mHire->SetUserDataManager(mManager.get());
-        mHire->SetLocalPush({[this](const std::string& key, const std::string& date,
-                                    const std::string&, std::int32_t, const std::string&) {
-                                 added.push_back(key + "@" + date);
-                             },
-                             [this](const std::string& key) { removed.push_back(key); }});
+        mHire->SetLocalPush(
+            {[this](const std::string& key, const std::string& date, const std::string&,
+                    std::int32_t, const std::string&) { added.push_back(key + "@" + date); },
+             [this](const std::string& key) { removed.push_back(key); }});
         mScene.Step(0.0);
     }
     // Frames of `seconds` game time each.

@@ -1,8 +1,9 @@
+#include "core/rules/quest_manager.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "core/rules/quest_manager.hpp"
 #include "tests/core/rules/rules_test_base.hpp"
 
 namespace pallamore::testing {
@@ -44,7 +45,9 @@ class QuestTest : public RulesTest {
         mQuests = &object.AddComponent<QuestManager>();
         mQuests->SetUserDataManager(mManager.get());
     }
-    std::uint64_t Amount(std::uint32_t questUid) { return mManager->GetUserQuestByUid(questUid)->complete_amount; }
+    std::uint64_t Amount(std::uint32_t questUid) {
+        return mManager->GetUserQuestByUid(questUid)->complete_amount;
+    }
     bool Done(std::uint32_t questUid) {
         return mQuests->IsQuestComplete(GameDataManager::instance().GetQuest(questUid));
     }
@@ -116,7 +119,8 @@ TEST_F(QuestTest, OneSaleCountsForEveryMatchingQuest) {
              q.target_type = FoodType::Korean;
              return q;
          }(),
-         Quest(3, QT::Sell_Count_Not_Mathched, 1), Quest(4, QT::Sell_Count_Food, 1, uid::kFoodKorean2)});
+         Quest(3, QT::Sell_Count_Not_Mathched, 1),
+         Quest(4, QT::Sell_Count_Food, 1, uid::kFoodKorean2)});
     const MsgFood food = Food(uid::kFoodKorean1, FoodType::Korean);
     mQuests->FoodSold(food);
     mQuests->FoodSoldNotMatching(food);

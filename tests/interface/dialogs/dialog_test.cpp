@@ -1,3 +1,5 @@
+#include "interface/dialogs/dialog.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +17,6 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_testing.hpp"
 #include "engine/ui/widget.hpp"
-#include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 
@@ -160,9 +161,9 @@ TEST_F(Dialogs, BackKeyDuringTheTutorial) {
     MakeUiRoot(true);
     host->tutorial = true;
     GameObject* dialogRoot = world.FindPath("UI Root/RootDialog");
-    for (const Case& c : {Case{"UI/Dialog", false, false}, Case{"UI/Dialog", true, true},
-                          Case{"UI/Dialog_Select3", false, false},
-                          Case{"UI/Dialog_Popup_Alert", false, true}}) {
+    for (const Case& c :
+         {Case{"UI/Dialog", false, false}, Case{"UI/Dialog", true, true},
+          Case{"UI/Dialog_Select3", false, false}, Case{"UI/Dialog_Popup_Alert", false, true}}) {
         SCOPED_TRACE(std::string(c.resource) + (c.allowOnTutorial ? " allowed" : ""));
         GameObject* dialog = engine::Resources::Default().Instantiate(c.resource, dialogRoot);
         ASSERT_NE(dialog, nullptr);
@@ -194,9 +195,15 @@ TEST_F(Dialogs, PausingDialogGivesTheTimeScaleBackOnEveryPath) {
         Frames();
         EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
         switch (path) {
-            case Path::Ok: dialog->OnClick(); break;
-            case Path::CloseDialog: dialog->CloseDialog(); break;
-            case Path::ClearRoot: Utils::DestroyAllChild(dialogRoot); break;
+            case Path::Ok:
+                dialog->OnClick();
+                break;
+            case Path::CloseDialog:
+                dialog->CloseDialog();
+                break;
+            case Path::ClearRoot:
+                Utils::DestroyAllChild(dialogRoot);
+                break;
         }
         Frames();
         EXPECT_EQ(dialogRoot->ChildCount(), 0u);
@@ -206,8 +213,8 @@ TEST_F(Dialogs, PausingDialogGivesTheTimeScaleBackOnEveryPath) {
 
 TEST_F(Dialogs, ThreeButtonDialogAnswersOnce) {
     MakeUiRoot(true);
-    GameObject* object = Utils::ShowDialogThreeButton("title", "msg", "one", "two", "back", true,
-                                                      false);
+    GameObject* object =
+        Utils::ShowDialogThreeButton("title", "msg", "one", "two", "back", true, false);
     ASSERT_NE(object, nullptr);
     auto* dialog = object->GetComponent<DialogThreeButton>();
     std::vector<int> answers;
@@ -232,7 +239,8 @@ TEST_F(Dialogs, TappingButtonsReportsTheResult) {
     object->GetComponent<Dialog>()->OnDissMiss = [&](bool ok) { results.push_back(ok); };
     Frames();
     const auto tap = UiTesting::Tap(world, "UI Root/RootDialog/Dialog/BtnCancel");
-    EXPECT_FALSE(tap.blocked) << tap.hitPath;
+    // The dialog is gone after the tap, so only the hit path tells where the touch went.
+    EXPECT_EQ(tap.hitPath, "UI Root/RootDialog/Dialog/BtnCancel");
     Frames();
     EXPECT_EQ(results, std::vector<bool>{false});
 }

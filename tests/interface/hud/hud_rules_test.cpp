@@ -1,9 +1,9 @@
+#include "interface/hud/hud_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <vector>
-
-#include "interface/hud/hud_rules.hpp"
 
 namespace pallamore {
 namespace {
@@ -51,11 +51,11 @@ TEST(QuestRevenue, BoostsAreDividedOut) {
         std::optional<float> guestUp, priceUp;
         std::uint64_t expected;
     };
-    for (const Case& c : {Case{999, {}, {}, 999}, Case{999, 2.0f, 3.0f, 166},
-                          Case{1000, 2.0f, {}, 500}, Case{1000, 2.5f, {}, 500},
-                          Case{1000, {}, 4.0f, 250},
-                          // A boost value below 1 must not divide by zero.
-                          Case{1000, 0.5f, {}, 1000}}) {
+    for (const Case& c :
+         {Case{999, {}, {}, 999}, Case{999, 2.0f, 3.0f, 166}, Case{1000, 2.0f, {}, 500},
+          Case{1000, 2.5f, {}, 500}, Case{1000, {}, 4.0f, 250},
+          // A boost value below 1 must not divide by zero.
+          Case{1000, 0.5f, {}, 1000}}) {
         EXPECT_EQ(QuestRevenueValue(c.val, c.guestUp, c.priceUp), c.expected) << c.val;
     }
 }

@@ -1,0 +1,24 @@
+#include "core/world/world_components.hpp"
+
+#include "core/rules/active_skill_manager.hpp"
+#include "core/rules/hire_manager.hpp"
+#include "core/rules/quest_manager.hpp"
+#include "core/world/guest.hpp"
+#include "core/world/object_pool_manager.hpp"
+#include "core/world/sound_manager.hpp"
+#include "engine/audio/audio_source.hpp"
+
+namespace pallamore {
+
+void RegisterWorldComponents() {
+    auto& registry = engine::TypeRegistry::Instance();
+    engine::RegisterAudioComponents();
+    registry.Register<SoundManager>();
+    registry.Register<ObjectPoolManager>();
+    registry.Register<Guest>();
+    registry.Register<QuestManager>();
+    registry.Register<HireManager>();
+    registry.Register<ActiveSkillManager>();
+}
+
+}  // namespace pallamore

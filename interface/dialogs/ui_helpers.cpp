@@ -1,0 +1,173 @@
+#include "interface/dialogs/ui_helpers.hpp"
+
+#include <algorithm>
+
+#include "engine/scene/game_object.hpp"
+#include "engine/scene/world.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/sprite.hpp"
+#include "engine/ui/widget.hpp"
+#include "interface/dialogs/dialog_host.hpp"
+
+namespace pallamore {
+namespace {
+
+constexpr std::string_view kSkippedSubtree = "DialogBase";
+constexpr std::string_view kFontMaterial = "Font Material";
+
+template <typename F>
+void WalkSkipping(engine::GameObject& parent, const F& visit) {
+    for (engine::GameObject* child : parent.Children()) {
+        if (child->Name() == kSkippedSubtree) {
+            continue;
+        }
+        visit(*child);
+        WalkSkipping(*child, visit);
+    }
+}
+
+}  // namespace
+
+void DepthManager::Reset() {
+    engine::World* world = engine::World::CurrentOrNull();
+    const std::size_t count =
+        world != nullptr ? world->FindObjectsOfType<engine::Panel>(false).size() : 0;
+    sPanelCnt = count > 0 ? static_cast<int>(count) : 1;
+}
+
+void DepthManager::PreDepthDialog(engine::GameObject& parent) {
+    for (engine::GameObject* child : parent.Children()) {
+        if (auto* panel = child->GetComponent<engine::Panel>()) {
+            panel->SetDepth(sPanelCnt + 1);
+            ++sPanelCnt;
+        }
+        PreDepthDialog(*child);
+    }
+    engine::Panel::NormalizeDepths(parent.GetWorld());
+}
+
+void DepthManager::Refresh(engine::GameObject& parent) {
+    WalkSkipping(parent, [](engine::GameObject& node) {
+        if (auto* rule = node.GetComponent<DepthSortRule>()) {
+            rule->Refresh(0, nullptr);
+        }
+    });
+}
+
+void DepthSortRule::Describe(engine::TypeBuilder<DepthSortRule>& type) {
+    type.Field("FontMaterial", &DepthSortRule::FontMaterial)
+        .Field("depthType", &DepthSortRule::depthType);
+}
+
+void DepthSortRule::Refresh(int startDepth, engine::GameObject* parent) {
+    if (mIsChecked) {
+        return;
+    }
+    mIsChecked = true;
+    engine::GameObject& root = parent != nullptr ? *parent : Owner();
+    mDepth = startDepth;
+    RefreshInternal(root);
+    int highest = 0;
+    for (const auto& [name, depth] : mDicMaterial) {
+        highest = std::max(highest, depth);
+    }
+    mFontDepth = highest + 1;
+    RefreshFont(root);
+}
+
+void DepthSortRule::RefreshInternal(engine::GameObject& parent) {
+    for (engine::GameObject* child : parent.Children()) {
+        if (child->Name() == kSkippedSubtree) {
+            continue;
+        }
+        bool renumber = true;
+        if (auto* rule = child->GetComponent<DepthSortRule>(); rule != nullptr && rule != this) {
+            if (rule->IsChecked()) {
+                renumber = false;
+            } else {
+                rule->MarkChecked();
+            }
+        }
+        if (renumber) {
+            if (auto* widget = child->GetComponent<engine::Widget>()) {
+                widget->SetDepth(mDepth);
+                if (!widget->Material().empty()) {
+                    mDicMaterial[widget->Material()] = mDepth;
+                }
+                ++mDepth;
+            }
+        }
+        RefreshInternal(*child);
+    }
+}
+
+void DepthSortRule::RefreshFont(engine::GameObject& parent) {
+    for (engine::GameObject* child : parent.Children()) {
+        if (auto* widget = child->GetComponent<engine::Widget>();
+            widget != nullptr && widget->Material() == kFontMaterial) {
+            widget->SetDepth(mFontDepth++);
+        }
+        RefreshFont(*child);
+    }
+}
+
+namespace UIHelper {
+
+void SetLabelText(engine::GameObject* tr, std::string_view trName, const std::string& txt) {
+    engine::GameObject* child = tr != nullptr ? tr->FindChild(trName) : nullptr;
+    auto* label = child != nullptr ? child->GetComponent<engine::Label>() : nullptr;
+    if (label != nullptr && label->Text() != txt) {
+        label->SetMarkup(true);
+        label->SetText(txt);
+    }
+}
+
+void SetSpriteName(engine::GameObject* tr, std::string_view trName, const std::string& spriteName) {
+    engine::GameObject* child = tr != nullptr ? tr->FindChild(trName) : nullptr;
+    auto* sprite = child != nullptr ? child->GetComponent<engine::Sprite>() : nullptr;
+    if (sprite != nullptr && sprite->SpriteName() != spriteName) {
+        sprite->SetSpriteName(spriteName);
+    }
+}
+
+float GetLabelTextWidth(engine::GameObject* tr, std::string_view trName) {
+    engine::GameObject* child = tr != nullptr ? tr->FindChild(trName) : nullptr;
+    auto* label = child != nullptr ? child->GetComponent<engine::Label>() : nullptr;
+    return label != nullptr ? label->PrintedSize().x : -1.0f;
+}
+
+}  // namespace UIHelper
+
+void UIApplyiPhoneX::Describe(engine::TypeBuilder<UIApplyiPhoneX>& type) {
+    type.Field("mApplyAnchor", &UIApplyiPhoneX::mApplyAnchor);
+}
+
+void UIApplyiPhoneX::OnCreate() {
+    if (auto* widget = GetComponent<engine::Widget>()) {
+        widget->SetSafeAreaFlag(mApplyAnchor);
+    }
+}
+
+void OpenURLOnClickTextList::Describe(engine::TypeBuilder<OpenURLOnClickTextList>& type) {
+    type.Method("OnClick", &OpenURLOnClickTextList::OnClick);
+}
+
+void OpenURLOnClickTextList::OnClick() {
+    auto* label = GetComponent<engine::Label>();
+    if (label == nullptr) {
+        return;
+    }
+    const std::string link = label->LinkUnderLastTouch();
+    if (!link.empty() && DialogServices::Current().openUrl) {
+        DialogServices::Current().openUrl(link);
+    }
+}
+
+void RegisterUiHelperComponents() {
+    auto& registry = engine::TypeRegistry::Instance();
+    registry.Register<DepthSortRule>();
+    registry.Register<UIApplyiPhoneX>();
+    registry.Register<OpenURLOnClickTextList>();
+}
+
+}  // namespace pallamore
