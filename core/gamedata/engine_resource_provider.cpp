@@ -1,10 +1,10 @@
 #include "core/gamedata/engine_resource_provider.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/resources.hpp"
+#include "engine/system/file_system.hpp"
 #include "engine/ui/atlas.hpp"
 
 namespace pallamore {
@@ -69,11 +69,9 @@ std::shared_ptr<const Asset> EngineResourceProvider::FindUncached(std::string_vi
     }
     if (kind == AssetKind::Text || any) {
         if (const auto file = mResources.Resolve(path, kTextExtensions)) {
-            std::ifstream in(*file, std::ios::binary);
-            if (in) {
+            if (auto bytes = engine::ReadAllBytes(*file)) {
                 auto asset = MakeAsset(AssetKind::Text, path);
-                asset->bytes.assign(std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>());
+                asset->bytes = std::move(*bytes);
                 return asset;
             }
         }
