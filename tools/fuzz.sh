@@ -16,9 +16,12 @@ trap 'rm -rf "$work"' EXIT
 cp -r tests/fuzz/corpus "$work/corpus"
 mkdir -p "$work/artifacts"
 
+# The fuzzer's progress lines go to a log; its last lines are shown when it ends.
+log=build/fuzz/fuzz.log
 status=0
 "$fuzzer" "$work/corpus" -max_total_time="$seconds" -artifact_prefix="$work/artifacts/" \
-  -print_final_stats=1 || status=$?
+  -print_final_stats=1 >"$log" 2>&1 || status=$?
+tail -n 40 "$log"
 
 if ((status != 0)); then
   mkdir -p build/fuzz/crashes
