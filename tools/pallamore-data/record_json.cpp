@@ -16,14 +16,8 @@
 namespace pallamore::content {
 namespace {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
+using ::pallamore::detail::IsOptional;
+using ::pallamore::detail::IsVector;
 
 Json TextToJson(std::string_view text) {
     if (engine::IsValidUtf8(text)) {
