@@ -6,4 +6,7 @@ void Guest::Describe(engine::TypeBuilder<Guest>& type) {
     (void)type;
 }
 
+void Guest::OnCreate() {}
+void Guest::OnUpdate() {}
+
 }  // namespace pallamore

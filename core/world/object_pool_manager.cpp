@@ -94,7 +94,7 @@ engine::GameObject* ObjectPoolManager::GetGuestObject(std::size_t idx) {
             continue;
         }
         const Guest* guest = object->GetComponent<Guest>();
-        if (guest != nullptr && guest->mFloor != 0) {
+        if (guest != nullptr && guest->Floor() != 0) {
             continue;
         }
         object->SetActive(true);

@@ -70,11 +70,11 @@ TEST_F(ObjectPoolTest, GuestStillAtAStoreIsNotHandedOut) {
     first->SetParent(&store);
     first->SetActive(false);  // inactive but still attached
     second->SetActive(false);
-    second->GetComponent<Guest>()->mFloor = 3;  // inactive, floor not reset
+    second->GetComponent<Guest>()->SetFloor(3);  // inactive, floor not reset
     engine::GameObject* next = mPool->GetGuestObject(0);
     EXPECT_NE(next, first);
     EXPECT_NE(next, second);
-    second->GetComponent<Guest>()->mFloor = 0;
+    second->GetComponent<Guest>()->SetFloor(0);
     EXPECT_EQ(mPool->GetGuestObject(0), second);
 }
 

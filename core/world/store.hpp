@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/component.hpp"
+#include "engine/scene/object.hpp"
+
+namespace engine {
+class Animator;
+class CanvasImage;
+class CanvasText;
+}  // namespace engine
+
+namespace pallamore {
+
+struct MsgChef;
+struct MsgFood;
+struct MsgSkill;
+struct MsgStore;
+struct MsgUserChef;
+struct MsgUserStore;
+class Chef;
+class GameScene;
+
+// One restaurant object: one player store on one floor of one region. It brings in guests while
+// on screen, sells off screen on a timer, fills its till over the following frames and shows
+// its chef, labels and the active-skill effects.
+class Store : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "Store";
+    static void Describe(engine::TypeBuilder<Store>& type);
+
+    static constexpr int kGuestCapacity = 10;
+
+    // ---- Simulation ------------------------------------------------------------------------
+    void SetStoreInfo(MsgUserStore& userStore);
+    void RefreshStoreInfo();
+    void UpdateGuestInterval();
+    void IncreaseGuestRate(float val);
+    void SpawnGuest();
+    engine::GameObject* SpawnGuestForTutorial();
+    void BringInNextGuest(engine::GameObject& guest);
+    // Called by a guest once it has walked out.
+    void OnGuestMoveOut(engine::GameObject& guest);
+    void CheckGuestOutside();
+    // One sale (the guest's food argument is not used).
+    void FoodSold(const MsgFood* food);
+    std::uint64_t GetFoodSellPrice(bool skillEffective);
+    void CheckAutoCollect();
+    void CollectMoney();
+    void SetStoredGoldToFull();
+    std::uint64_t GetRevenuePerSecond();
+    void SetAllGuestWaitingTimeToZero();
+    void SetVisible(bool visible, bool force);
+    void RemoveAllGuests();
+    void UpdateWaitingCountText() {}
+
+    // ---- Chef, labels, effects, placement --------------------------------------------------
+    void SetChef(MsgUserChef* userChef);
+    void RefreshChefInfo();
+    void UpdateStoredGoldLabel();
+    void UpdateStoreLevelLabel();
+    void UpdateStoreExpBar();
+    void StartCook();
+    void PauseCook();
+    void ShowSkillEffect(const MsgSkill& skill, bool show);
+    void SetChefLocateMode(bool b, const MsgUserChef* selectedChef);
+    void CancelChefLocateMode();
+    void OnBtnTextBox();
+    void OnBtnLocate();
+
+    // ---- Accessors -------------------------------------------------------------------------
+    MsgUserChef* WorkingChef() const { return mWorkingChef; }
+    std::uint32_t Floor() const { return mFloor; }
+    void SetFloor(std::uint32_t floor) { mFloor = floor; }
+    const MsgStore* GetStoreInfo() const { return mStore; }
+    MsgUserStore* UserStore() const { return mUserStore; }
+    float GuestRate() const { return 60.0f / mGuestInterval; }
+    std::uint64_t GoldCapacity() const { return mGoldCapacity; }
+    std::uint64_t StoredGold() const { return mStoredMoney; }
+    float GuestInterval() const { return mGuestInterval; }
+    bool IsVisible() const { return mIsVisible; }
+    bool IsChefLocateMode() const { return mIsChefLocateMode; }
+    // Guests inside (children of "RootGuest") and queued outside.
+    std::size_t GuestCountInside() const;
+    std::size_t GuestCountOutside() const { return mGuestsOutside.size(); }
+    engine::GameObject* RootGuest() const { return mRootGuest.Get(); }
+    engine::GameObject* ChefObject() const;
+    engine::GameObject* SkillEffect(int index) const;  // 1..3, null when not running
+
+  protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
+
+  private:
+    engine::Task _GainMoney(std::uint64_t amount);
+    // Index of the bound player store in MsgUser.stores (stored_gold runs parallel to it).
+    std::size_t StoreIndex() const;
+
+    engine::Handle<engine::GameObject> mRootGuest;
+    float mGuestInterval = 3.0f;
+    float mElapsedTime = 0.0f;
+    float mElapsedTimeNotVisible = 0.0f;
+    float mNextGuestRespawnTime = 3.0f;
+    int mGuestCapacity = kGuestCapacity;
+    std::uint64_t mGoldCapacity = 0;
+    engine::Handle<Chef> mChefObject;
+    engine::Handle<engine::CanvasText> mStoredMoneyText;
+    std::vector<engine::Handle<engine::GameObject>> mGuestsOutside;
+    MsgUserChef* mWorkingChef = nullptr;
+    const MsgChef* mChefInfo = nullptr;
+    std::uint32_t mFloor = 0;
+    const MsgStore* mStore = nullptr;
+    MsgUserStore* mUserStore = nullptr;
+    float mDefaultGuestRate = 20.0f;
+    float mGuestBoostValue = 1.0f;
+    engine::Handle<GameScene> mGameScene;
+    std::uint64_t mStoredMoney = 0;
+    engine::Handle<engine::GameObject> mFxSkill1;
+    engine::Handle<engine::GameObject> mFxSkill2;
+    engine::Handle<engine::GameObject> mFxSkill3;
+    engine::Handle<engine::GameObject> mRootLocate;
+    engine::Handle<engine::GameObject> mBtnLocate;
+    engine::Handle<engine::GameObject> mChefTxtBox;
+    engine::Handle<engine::GameObject> mRootSkillFx;
+    engine::Handle<engine::CanvasImage> mExpBar;
+    bool mIsVisible = true;
+    bool mIsChefLocateMode = false;
+    float mAnimSpeed = 1.0f;
+};
+
+// The chef model in a store ("Chef/<template>"): plays its animation states.
+class Chef : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "Chef";
+    static void Describe(engine::TypeBuilder<Chef>& type);
+
+    void PlayAnim(std::string_view anim);
+    void SetAnimSpeed(float speed);
+
+  protected:
+    void OnCreate() override;
+
+  private:
+    engine::Handle<engine::Animator> mAnimator;
+};
+
+// Registers Store and Chef.
+void RegisterStoreComponents();
+
+}  // namespace pallamore
