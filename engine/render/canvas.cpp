@@ -1102,7 +1102,7 @@ void Canvas::DrawText(const Font& font, std::string_view utf8, const RectF& box,
                         if (colorStack.size() > 1) {
                             colorStack.pop_back();
                         }
-                    } else {
+                    } else if (tag.color) {
                         colorStack.push_back(*tag.color);
                     }
                     i += tag.length;

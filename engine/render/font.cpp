@@ -68,52 +68,6 @@ bool IsBreakableAfter(char32_t cp) {
 
 }  // namespace
 
-// ---- Markup
-// --------------------------------------------------------------------------------------
-
-MarkupTag ReadMarkupTag(std::u32string_view text, std::size_t pos) {
-    MarkupTag tag;
-    if (pos >= text.size() || text[pos] != U'[') {
-        return tag;
-    }
-    if (text.substr(pos, 3) == U"[-]") {
-        tag.length = 3;
-        tag.pop = true;
-        return tag;
-    }
-    for (std::size_t digits : {std::size_t{6}, std::size_t{8}}) {
-        const std::size_t close = pos + digits + 1;
-        if (close >= text.size() || text[close] != U']') {
-            continue;
-        }
-        std::string hex;
-        for (std::size_t i = pos + 1; i < close; ++i) {
-            const char32_t c = text[i];
-            hex.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-        }
-        if (std::optional<Color> color = Color::FromHex(hex)) {
-            tag.length = digits + 2;
-            tag.color = color;
-            return tag;
-        }
-    }
-    return tag;
-}
-
-std::u32string StripMarkup(std::u32string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const MarkupTag tag = ReadMarkupTag(text, i);
-        if (tag.length > 0) {
-            i += tag.length;
-            continue;
-        }
-        out.push_back(text[i]);
-        ++i;
-    }
-    return out;
-}
-
 // ---- Font ---------------------------------------------------------------------------------------
 
 struct Font::Impl {

@@ -32,15 +32,20 @@ Vec3 CurrentPosition(const GameObject& object, TweenSpace space) {
     return space == TweenSpace::World ? object.Position() : object.LocalPosition();
 }
 
-TweenId AddMove(GameObject& object, Vec3 value, bool relative, const TweenOptions& options) {
+// Starts `entry` on the object's runner, replacing a running tween of the same kind.
+TweenId Start(GameObject& object, TweenRunner::Entry entry, const TweenOptions& options) {
     TweenRunner& runner = RunnerOf(object);
-    runner.StopKind(TweenRunner::Kind::Move);
+    runner.StopKind(entry.kind);
+    entry.options = options;
+    return runner.Add(std::move(entry));
+}
+
+TweenId AddMove(GameObject& object, Vec3 value, bool relative, const TweenOptions& options) {
     TweenRunner::Entry entry;
     entry.kind = TweenRunner::Kind::Move;
     entry.relative = relative;
     entry.to = value;
-    entry.options = options;
-    return runner.Add(std::move(entry));
+    return Start(object, std::move(entry), options);
 }
 
 }  // namespace
@@ -54,40 +59,31 @@ TweenId Tween::MoveBy(GameObject& object, Vec3 delta, const TweenOptions& option
 }
 
 TweenId Tween::ScaleTo(GameObject& object, Vec3 target, const TweenOptions& options) {
-    TweenRunner& runner = RunnerOf(object);
-    runner.StopKind(TweenRunner::Kind::Scale);
     TweenRunner::Entry entry;
     entry.kind = TweenRunner::Kind::Scale;
     entry.to = target;
-    entry.options = options;
-    return runner.Add(std::move(entry));
+    return Start(object, std::move(entry), options);
 }
 
 TweenId Tween::ColorTo(GameObject& object, Color target, const TweenOptions& options) {
     if (TintOf(object) == nullptr) {
         return 0;
     }
-    TweenRunner& runner = RunnerOf(object);
-    runner.StopKind(TweenRunner::Kind::Color);
     TweenRunner::Entry entry;
     entry.kind = TweenRunner::Kind::Color;
     entry.toColor = target;
-    entry.options = options;
-    return runner.Add(std::move(entry));
+    return Start(object, std::move(entry), options);
 }
 
 TweenId Tween::AlphaTo(GameObject& object, float alpha, const TweenOptions& options) {
     if (TintOf(object) == nullptr) {
         return 0;
     }
-    TweenRunner& runner = RunnerOf(object);
-    runner.StopKind(TweenRunner::Kind::Color);
     TweenRunner::Entry entry;
     entry.kind = TweenRunner::Kind::Color;
     entry.alphaOnly = true;
     entry.alphaTarget = std::clamp(alpha, 0.0f, 1.0f);
-    entry.options = options;
-    return runner.Add(std::move(entry));
+    return Start(object, std::move(entry), options);
 }
 
 void Tween::Stop(GameObject& object, TweenId id) {

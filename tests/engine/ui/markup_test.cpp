@@ -1,5 +1,8 @@
 #include "engine/ui/markup.hpp"
 
+#include "engine/render/text_markup.hpp"
+#include "engine/system/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -107,6 +110,14 @@ TEST(Markup, LinksMarkTheirRunsAndKeepTheColour) {
 
 TEST(Markup, StripRemovesOnlyRecognisedTags) {
     EXPECT_EQ(Markup::Strip("[ff0000]{0}[-] gold [b]\n[url=x]y[/url]"), "{0} gold [b]\ny");
+}
+
+// The text renderer (world labels) reads the same tags as the label markup, links included.
+TEST(Markup, TextRendererReadsTheSameTags) {
+    for (std::string_view text : {"[url=shop]buy[/url] now", "[ff0000]a[00ff00]b[-]c[-]",
+                                  "[ok] [-x] [url=a[b]c", "[FF00FF80]x"}) {
+        EXPECT_EQ(StripMarkup(DecodeUtf8(text)), DecodeUtf8(Markup::Strip(text))) << text;
+    }
 }
 
 }  // namespace
