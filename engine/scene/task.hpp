@@ -30,6 +30,13 @@ struct WaitRealSeconds {
     double seconds = 0.0;
 };
 // Resume in the first later frame's task step in which `condition()` returns true.
+//
+// With g++ 12, a condition whose captures own something (a shared pointer, a string) must be a
+// named local, not a temporary inside the co_await: that compiler destroys the temporaries of a
+// co_await operand twice.
+//
+//     engine::WaitUntil done{[transfer] { return transfer->IsDone(); }};
+//     co_await done;
 struct WaitUntil {
     std::function<bool()> condition;
 };

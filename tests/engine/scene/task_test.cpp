@@ -265,3 +265,50 @@ TEST_F(TaskTest, StopOneTaskKeepsTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A condition capturing a shared pointer by value stays alive until the task has resumed and
+// is released with the task.
+class ConditionHost : public Component {
+  public:
+    static constexpr std::string_view kTypeName = "test.ConditionHost";
+    bool resumed = false;
+
+    Task WaitForFlag(std::shared_ptr<bool> flag) {
+        engine::WaitUntil ready{[flag] { return *flag; }};
+        co_await ready;
+        resumed = true;
+    }
+#if defined(__clang__) || !defined(__GNUC__) || __GNUC__ >= 13
+    // The same written inline (g++ 12 destroys the operand's temporaries twice: see WaitUntil).
+    Task WaitForFlagInline(std::shared_ptr<bool> flag) {
+        co_await engine::WaitUntil{[flag] { return *flag; }};
+        resumed = true;
+    }
+#endif
+};
+
+TEST(TaskConditions, ConditionsKeepTheirCapturesUntilResumed) {
+    using Start = Task (ConditionHost::*)(std::shared_ptr<bool>);
+    std::vector<Start> forms{&ConditionHost::WaitForFlag};
+#if defined(__clang__) || !defined(__GNUC__) || __GNUC__ >= 13
+    forms.push_back(&ConditionHost::WaitForFlagInline);
+#endif
+    for (Start start : forms) {
+        World world;
+        auto& host = world.CreateObject("h").AddComponent<ConditionHost>();
+        auto flag = std::make_shared<bool>(false);
+        host.StartTask((host.*start)(flag));
+        world.Step(0.1);
+        world.Step(0.1);
+        EXPECT_FALSE(host.resumed);
+        EXPECT_GT(flag.use_count(), 1) << "the waiting condition holds its own copy";
+        *flag = true;
+        world.Step(0.1);
+        EXPECT_TRUE(host.resumed);
+        EXPECT_EQ(flag.use_count(), 1) << "released when the task ended";
+    }
+}
+
+}  // namespace
