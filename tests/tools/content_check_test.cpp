@@ -157,6 +157,9 @@ TEST_P(BadContent, IsRefusedWithItsLocation) {
         if (split) {
             options.assets = dir / "assets";
         }
+        if (std::filesystem::exists(dir / "resources")) {
+            options.templates = dir / "resources";
+        }
         const auto problems = CheckContent(content, options);
         ASSERT_FALSE(problems.empty());
         report = Joined(problems);
@@ -218,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "the first two active skills must be \"skill.2\" and \"skill.3\""},
         BadContentCase{
             "missing_asset",
-            "foods[food.korean.1].icon_small: the asset \"Food/Src/food_missing\" does not exist"}),
+            "foods[food.korean.1].icon_small: the asset \"Food/Src/food_missing\" does not exist"},
+        BadContentCase{"missing_template",
+                       "guests[guest.2].object_template: the object template \"Guest/guest_gone\" "
+                       "does not exist"}),
     [](const testing::TestParamInfo<BadContentCase>& param) {
         return std::string(param.param.fixture);
     });

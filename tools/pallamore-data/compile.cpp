@@ -129,6 +129,9 @@ class Compiler {
         if (mOptions.assets) {
             CheckAssets(*mOptions.assets);
         }
+        if (mOptions.templates) {
+            CheckTemplates(*mOptions.templates);
+        }
     }
 
     const std::vector<std::string>& Problems() const { return mProblems; }
@@ -844,6 +847,43 @@ class Compiler {
             Problem(path.string() + ": unreadable atlas: " + error.what());
         }
         return sprites;
+    }
+
+    // The game drops a store, chef or guest kind whose object template is missing, so each one
+    // named must exist.
+    void CheckTemplates(const fs::path& resources) {
+        struct Kind {
+            const char* table;
+            const char* folder;
+        };
+        for (const Kind kind :
+             {Kind{"stores", "Store"}, Kind{"chefs", "Chef"}, Kind{"guests", "Guest"}}) {
+            const auto resolved = mResolved.find(kind.table);
+            const std::vector<ContentRecord>& records = Table(kind.table);
+            if (resolved == mResolved.end()) {
+                continue;
+            }
+            for (std::size_t i = 0; i < records.size() && i < resolved->second.size(); ++i) {
+                const Json& record = resolved->second[i];
+                const Json* holder = &record;
+                const char* field = "object_template";
+                if (std::string_view(kind.table) == "stores") {
+                    const Json levels = record.value("upgrade_list", Json::array());
+                    if (!levels.is_array() || levels.empty()) {
+                        continue;  // reported by the record rules
+                    }
+                    holder = &levels[0];
+                    field = "upgrade_list[0].object_template";
+                }
+                const std::string name = TextOf(holder->value("object_template", Json()));
+                const std::string path = std::string(kind.folder) + "/" + name;
+                std::error_code ec;
+                if (name.empty() || !fs::is_regular_file(resources / (path + ".json"), ec)) {
+                    Problem(Where(records[i], kind.table, field) + ": the object template \"" +
+                            path + "\" does not exist");
+                }
+            }
+        }
     }
 
     void CheckAssets(const fs::path& assets) {

@@ -18,6 +18,10 @@ struct CheckOptions {
     // The built assets folder (holding "Food/Src", "BG/Src", "UI/Atlas_UI.atlas.json" ...); when
     // set, every asset a record names must exist there.
     std::optional<std::filesystem::path> assets;
+    // The layout-file folder (resources/ of the source tree); when set, every object template a
+    // record names ("Store/<template>" of a store's first level, "Chef/<template>",
+    // "Guest/<template>") must exist there as "<path>.json".
+    std::optional<std::filesystem::path> templates;
 };
 
 struct BuildOutput {

@@ -26,10 +26,11 @@ using pallamore::content::Json;
 
 int Usage() {
     std::cerr << "usage:\n"
-                 "  pallamore-data build CONTENT_DIR OUT_DIR [--assets ASSETS_DIR]\n"
+                 "  pallamore-data build CONTENT_DIR OUT_DIR [--assets ASSETS_DIR] [--templates "
+                 "RES_DIR]\n"
                  "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, "
                  "OUT_DIR/string_forbidden.pb\n"
-                 "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR]\n"
+                 "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR] [--templates RES_DIR]\n"
                  "  pallamore-data decode TYPE FILE        prints the record as JSON\n"
                  "  pallamore-data encode TYPE JSON_FILE OUT_FILE\n";
     return 2;
@@ -76,11 +77,12 @@ bool WriteAtomically(const fs::path& path, const std::vector<std::uint8_t>& byte
     return true;
 }
 
-// Splits off "--assets DIR" from the arguments.
-std::optional<fs::path> TakeAssets(std::vector<std::string>& args, bool& bad) {
+// Splits off "<option> DIR" from the arguments.
+std::optional<fs::path> TakeFolder(std::vector<std::string>& args, std::string_view option,
+                                   bool& bad) {
     std::optional<fs::path> assets;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--assets") {
+        if (args[i] == option) {
             if (i + 1 >= args.size()) {
                 bad = true;
                 return std::nullopt;
@@ -186,7 +188,8 @@ int main(int argc, char** argv) {
     try {
         bool bad = false;
         pallamore::content::CheckOptions options;
-        options.assets = TakeAssets(args, bad);
+        options.assets = TakeFolder(args, "--assets", bad);
+        options.templates = TakeFolder(args, "--templates", bad);
         if (bad) {
             return Usage();
         }
@@ -196,10 +199,11 @@ int main(int argc, char** argv) {
         if (command == "check" && args.size() == 1) {
             return RunCheck(args[0], options);
         }
-        if (command == "decode" && args.size() == 2 && !options.assets) {
+        const bool plain = !options.assets && !options.templates;
+        if (command == "decode" && args.size() == 2 && plain) {
             return RunDecode(args[0], args[1]);
         }
-        if (command == "encode" && args.size() == 3 && !options.assets) {
+        if (command == "encode" && args.size() == 3 && plain) {
             return RunEncode(args[0], args[1], args[2]);
         }
         return Usage();
