@@ -7,6 +7,7 @@
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/event_trigger.hpp"
 
 namespace pallamore {
 
@@ -45,6 +46,26 @@ std::string TrimLower(std::string_view text) {
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
+}
+
+// Binds `methodName` of the caller to the press and release of the trigger on `object`.
+void BindPressAndRelease(engine::Component& caller, engine::GameObject& object,
+                         std::string_view methodName) {
+    auto* trigger = object.GetComponent<engine::EventTrigger>();
+    if (trigger == nullptr) {
+        trigger = &object.AddComponent<engine::EventTrigger>();
+    }
+    const engine::MethodInfo* method = caller.Type().FindMethod(methodName);
+    const bool passesObjects = method != nullptr &&
+                               method->access == engine::MethodAccess::NonPublic &&
+                               method->param == engine::MethodParam::GameObjectAndObject;
+    if (passesObjects) {
+        trigger->OnPress().Add(caller, methodName, &object, &caller.Owner());
+        trigger->OnRelease().Add(caller, methodName, &object, nullptr);
+    } else {
+        trigger->OnPress().Add(caller, methodName);
+        trigger->OnRelease().Add(caller, methodName);
+    }
 }
 
 void FindLast(const engine::GameObject& node, std::string_view name, const std::string& wanted,
@@ -99,6 +120,23 @@ void ComponentExtensions::SetBtnHandlerForSceneObject(engine::Component& caller,
     if (engine::Button* button = ButtonOf(*object)) {
         AddWithoutArgument(*button, caller, methodName);
     }
+}
+
+void ComponentExtensions::SetBtnPressHandler(engine::Component& caller, std::string_view childPath,
+                                             std::string_view methodName) {
+    SetBtnPressHandler(caller, caller.Owner().FindChild(childPath), methodName);
+}
+
+void ComponentExtensions::SetBtnPressHandler(engine::Component& caller, engine::GameObject* child,
+                                             std::string_view methodName) {
+    if (child != nullptr) {
+        BindPressAndRelease(caller, *child, methodName);
+    }
+}
+
+void ComponentExtensions::SetBtnPressHandlerForSelf(engine::Component& caller,
+                                                    std::string_view methodName) {
+    BindPressAndRelease(caller, caller.Owner(), methodName);
 }
 
 namespace {
@@ -174,6 +212,13 @@ engine::GameObject* HierarchyExtensions::FindChildRecursively(const engine::Game
     engine::GameObject* result = nullptr;
     FindLast(node, name, TrimLower(name), substring, result);
     return result;
+}
+
+void HierarchyExtensions::SetLayerRecursively(engine::GameObject& node, int layer) {
+    node.SetLayer(layer);
+    for (engine::GameObject* child : node.Children()) {
+        SetLayerRecursively(*child, layer);
+    }
 }
 
 }  // namespace pallamore

@@ -28,6 +28,20 @@ class ComponentExtensions {
     static void SetBtnHandlerForSceneObject(engine::Component& caller, std::string_view objectName,
                                             std::string_view methodName);
 
+    // Adds the UI kit's event trigger to the descendant at `childPath` (or `child`) when it has
+    // none, and binds the caller's method `methodName` to both its press and its release. A
+    // non-public method taking a scene object and a base object receives (the child's object,
+    // the caller's object) on press and (the child's object, null) on release; any other method
+    // is called without arguments. A missing child is ignored; an unknown name is reported in
+    // the log and binds nothing. Binding the same method again replaces its entries.
+    static void SetBtnPressHandler(engine::Component& caller, std::string_view childPath,
+                                   std::string_view methodName);
+    static void SetBtnPressHandler(engine::Component& caller, engine::GameObject* child,
+                                   std::string_view methodName);
+    // The same on the caller's own object: the arguments are (own object, own object) on press
+    // and (own object, null) on release.
+    static void SetBtnPressHandlerForSelf(engine::Component& caller, std::string_view methodName);
+
     // A clone of `effect` (none: none) at the world `position` with a uniform scale (applied when
     // not 1), destroyed 5 seconds of game clock later. Rotation is not modelled by the scene.
     static engine::GameObject* InstantiateEffect(engine::Component& caller,
@@ -52,6 +66,9 @@ class HierarchyExtensions {
     // recursively first. The result is the last match in this order, or null.
     static engine::GameObject* FindChildRecursively(const engine::GameObject& node,
                                                     std::string_view name, bool substring);
+    // Sets the render layer of `node`, then of each child's subtree, depth first; inactive
+    // objects included.
+    static void SetLayerRecursively(engine::GameObject& node, int layer);
 };
 
 }  // namespace pallamore

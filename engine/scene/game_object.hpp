@@ -70,6 +70,12 @@ class GameObject : public Object {
     bool ActiveInHierarchy() const;
     void SetActive(bool active);
 
+    // ---- Render layer
+    // ---------------------------------------------------------------------------------------
+    // An integer layer of this object alone (default 0); children keep their own.
+    int Layer() const { return mLayer; }
+    void SetLayer(int layer) { mLayer = layer; }
+
     // ---- Transform
     // ----------------------------------------------------------------------------------
     Vec3 LocalPosition() const { return mLocalPosition; }
@@ -139,6 +145,7 @@ class GameObject : public Object {
     Vec3 mLocalPosition;
     Vec3 mLocalScale = Vec3::One();
     bool mActiveSelf = true;
+    int mLayer = 0;
     bool mPersistent = false;
     bool mBuilding = false;  // inside layout instancing: no callbacks yet
 };

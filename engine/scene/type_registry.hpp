@@ -25,8 +25,9 @@ class GameObject;
 // ---- Methods callable by name ------------------------------------------------------------------
 
 enum class MethodAccess { Public, NonPublic };
-// What the method takes: nothing, or one scene object (for button handlers: the pressed button).
-enum class MethodParam { None, GameObject };
+// What the method takes: nothing, one scene object (for button handlers: the pressed button), or
+// a scene object and a base object (for press handlers: the pressed object and the binder's).
+enum class MethodParam { None, GameObject, GameObjectAndObject };
 
 struct MethodInfo {
     std::string name;
@@ -35,6 +36,9 @@ struct MethodInfo {
     // Calls the method on `target` (which is of the registering type or derived from it). For a
     // method without parameter `argument` is ignored.
     std::function<void(Component& target, GameObject* argument)> invoke;
+    // GameObjectAndObject methods only: calls with both arguments (`invoke` passes `argument`
+    // and null).
+    std::function<void(Component& target, GameObject* first, Object* second)> invokeWithObjects;
 };
 
 // How a button click binds to a handler named by text: the handler receives the pressed button's
@@ -408,25 +412,45 @@ class TypeBuilder {
     TypeBuilder& Method(std::string name, void (T::*method)(),
                         MethodAccess access = MethodAccess::Public) {
         mInfo.mMethods.push_back(
-            {std::move(name), MethodParam::None, access,
-             [method](Component& target, GameObject*) { (static_cast<T&>(target).*method)(); }});
+            {std::move(name),
+             MethodParam::None,
+             access,
+             [method](Component& target, GameObject*) { (static_cast<T&>(target).*method)(); },
+             {}});
         return *this;
     }
     TypeBuilder& Method(std::string name, void (T::*method)(GameObject*),
                         MethodAccess access = MethodAccess::Public) {
-        mInfo.mMethods.push_back({std::move(name), MethodParam::GameObject, access,
+        mInfo.mMethods.push_back({std::move(name),
+                                  MethodParam::GameObject,
+                                  access,
                                   [method](Component& target, GameObject* argument) {
                                       (static_cast<T&>(target).*method)(argument);
+                                  },
+                                  {}});
+        return *this;
+    }
+    TypeBuilder& Method(std::string name, void (T::*method)(GameObject*, Object*),
+                        MethodAccess access = MethodAccess::Public) {
+        mInfo.mMethods.push_back({std::move(name), MethodParam::GameObjectAndObject, access,
+                                  [method](Component& target, GameObject* argument) {
+                                      (static_cast<T&>(target).*method)(argument, nullptr);
+                                  },
+                                  [method](Component& target, GameObject* first, Object* second) {
+                                      (static_cast<T&>(target).*method)(first, second);
                                   }});
         return *this;
     }
     // Any other callable form: fn(T&, GameObject*).
     TypeBuilder& Method(std::string name, MethodParam param, MethodAccess access,
                         std::function<void(T&, GameObject*)> fn) {
-        mInfo.mMethods.push_back({std::move(name), param, access,
+        mInfo.mMethods.push_back({std::move(name),
+                                  param,
+                                  access,
                                   [fn = std::move(fn)](Component& target, GameObject* argument) {
                                       fn(static_cast<T&>(target), argument);
-                                  }});
+                                  },
+                                  {}});
         return *this;
     }
 
