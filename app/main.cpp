@@ -19,8 +19,9 @@
 
 int main(int argc, char** argv) {
     engine::AppSetup setup;
-    // The scene the game opens; the game content switches this to its own start scene.
-    setup.defaultScene = "Demo";
+    // The scene the game opens: the restaurant world with its HUD ("--scene Demo" shows the
+    // engine's own demo).
+    setup.defaultScene = "Game";
     for (const char* root : {PALLAMORE_DEFAULT_RESOURCE_ROOTS}) {
         setup.defaultResourceRoots.emplace_back(root);
     }

@@ -43,6 +43,11 @@ class Fx_Order : public engine::Component {
     void CheckActive();
 
     ANIM_STATE State() const { return mAnimState; }
+    bool IsPaused() const { return mIsPaused; }
+    // The frozen animation state and its normalized time (while paused).
+    const std::string& PausedState() const { return mPausedState; }
+    float PausedTime() const { return mPausedTime; }
+    Guest* Parent() const;
     void SetParent(Guest* parent);
 
   protected:
@@ -50,6 +55,10 @@ class Fx_Order : public engine::Component {
     void OnStart() override;
 
   private:
+    // What the state's animation shows: "Bg", "Fill" and "Food" by the state table.
+    void ShowPartsOfState();
+    void Play(std::string_view state);
+
     engine::Handle<engine::Animator> mAnimator;
     engine::Handle<engine::CanvasImage> mBubbleImage;
     engine::Handle<engine::CanvasImage> mFillImage;
@@ -57,7 +66,7 @@ class Fx_Order : public engine::Component {
     engine::Handle<Guest> mParent;
     bool mIsPaused = false;
     float mPausedTime = 0.0f;
-    std::int32_t mAnimNameHash = 0;
+    std::string mPausedState;
     ANIM_STATE mAnimState = ANIM_STATE::HIDE;
 };
 
@@ -71,6 +80,8 @@ class Guest : public engine::Component {
 
     // ---- Set by the store before it brings the guest in --------------------------------------
     void SetAnimSpeed(float speed) { mAnimSpeed = speed; }
+    float AnimSpeed() const { return mAnimSpeed; }
+    float WalkSpeed() const { return mWalkSpeed; }
     float Elapsed() const { return mElapsed; }
     float WaitingTime() const { return mWaitingTime; }
     void SetWaitingTime(float seconds) { mWaitingTime = seconds; }
@@ -80,6 +91,9 @@ class Guest : public engine::Component {
     bool IsWaiting() const { return mIsWaiting; }
     bool IsPaused() const { return mIsPaused; }
     void SetGuestInfo(const MsgGuest* guest) { mGuestInfo = guest; }
+    const MsgGuest* GuestInfo() const { return mGuestInfo; }
+    bool IsFoodMaxLevel() const { return mIsFoodMaxLevel; }
+    Fx_Order* Bubble() const { return mBubbleEffect.Get(); }
     void SetFood(const MsgFood* food) { mFoodToOrder = food; }
     const MsgFood* Food() const { return mFoodToOrder; }
     std::uint32_t Floor() const { return mFloor; }
@@ -111,6 +125,11 @@ class Guest : public engine::Component {
     void OnUpdate() override;
 
   private:
+    engine::Animator* Animator() const;
+    // Tweens the guest in local space to (x, 0, 0) at `speed`, then calls `then` by name.
+    void MoveTo(float x, float speed, const char* then);
+    void SetFacing(float xScale);
+
     float mWalkSpeed = 0.5f;
     float mElapsed = 0.0f;
     float mWaitingTime = 5.0f;

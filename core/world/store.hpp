@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/anim/animator.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
+#include "engine/scene/task.hpp"
 
 namespace engine {
 class Animator;
@@ -20,6 +23,7 @@ struct MsgChef;
 struct MsgFood;
 struct MsgSkill;
 struct MsgStore;
+struct MsgStoreUpgrade;
 struct MsgUserChef;
 struct MsgUserStore;
 class Chef;
@@ -98,8 +102,27 @@ class Store : public engine::Component {
 
   private:
     engine::Task _GainMoney(std::uint64_t amount);
-    // Index of the bound player store in MsgUser.stores (stored_gold runs parallel to it).
+    // Index of the bound player store in MsgUser.stores (stored_gold runs parallel to it), or
+    // npos when the record is not in the live list.
     std::size_t StoreIndex() const;
+    // The level entry of the bound store (null when the level is outside the store record).
+    const MsgStoreUpgrade* LevelData() const;
+    // The dish this store sells at its level.
+    const MsgFood* StoreFood() const;
+    // The record lists are vectors: a record added elsewhere may move them. Finds the bound
+    // store and chef records again when their lists moved.
+    void Rebind();
+    void WriteStoredGold(std::uint64_t value);
+    void ShowTxtBox(bool show);
+    void SetGuestsPaused(bool pause);
+    GameScene* Scene();
+
+    // Where the bound records were last found.
+    std::size_t mUserStoreIndex = static_cast<std::size_t>(-1);
+    std::uint32_t mUserStoreUid = 0;
+    std::uint32_t mUserStoreRegion = 0;
+    std::size_t mWorkingChefIndex = static_cast<std::size_t>(-1);
+    std::uint32_t mWorkingChefUid = 0;
 
     engine::Handle<engine::GameObject> mRootGuest;
     float mGuestInterval = 3.0f;
@@ -141,6 +164,7 @@ class Chef : public engine::Component {
 
     void PlayAnim(std::string_view anim);
     void SetAnimSpeed(float speed);
+    engine::Animator* GetAnimator() const { return mAnimator.Get(); }
 
   protected:
     void OnCreate() override;
@@ -149,7 +173,38 @@ class Chef : public engine::Component {
     engine::Handle<engine::Animator> mAnimator;
 };
 
-// Registers Store and Chef.
+// Shows one sprite of a sprite atlas on the world canvas image of its object. With a frame
+// prefix it plays "<prefix>1".."<prefix>N" while the animation player of its object or of an
+// ancestor is in the state `animState` (the chef's "Cook"), else it shows `sprite`. With `center`
+// only the part inside the sprite's 9-slice border is shown (a flat panel that stretches well).
+class AtlasImage : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "AtlasImage";
+    static void Describe(engine::TypeBuilder<AtlasImage>& type);
+
+    void SetSprite(std::string sprite);
+    const std::string& ShownSprite() const { return mShown; }
+
+  protected:
+    void OnCreate() override;
+    void OnUpdate() override;
+
+  private:
+    void Show(const std::string& sprite);
+
+    std::string mAtlas = "UI/Atlas_UI";
+    std::string mSprite;
+    std::string mFramePrefix;
+    std::int32_t mFrameCount = 0;
+    float mFramesPerSecond = 8.0f;
+    std::string mAnimState = "Cook";
+    bool mCenter = false;
+    std::string mShown;
+    float mFrameTime = 0.0f;
+    engine::Handle<engine::Animator> mAnimator;
+};
+
+// Registers Store, Chef and AtlasImage.
 void RegisterStoreComponents();
 
 }  // namespace pallamore

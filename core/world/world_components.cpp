@@ -3,9 +3,11 @@
 #include "core/rules/active_skill_manager.hpp"
 #include "core/rules/hire_manager.hpp"
 #include "core/rules/quest_manager.hpp"
+#include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/sound_manager.hpp"
+#include "core/world/store.hpp"
 #include "engine/audio/audio_source.hpp"
 
 namespace pallamore {
@@ -15,7 +17,9 @@ void RegisterWorldComponents() {
     engine::RegisterAudioComponents();
     registry.Register<SoundManager>();
     registry.Register<ObjectPoolManager>();
-    registry.Register<Guest>();
+    RegisterGuestComponents();
+    RegisterStoreComponents();
+    RegisterSceneComponents();
     registry.Register<QuestManager>();
     registry.Register<HireManager>();
     registry.Register<ActiveSkillManager>();

@@ -2,22 +2,37 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/rules/active_skill_manager.hpp"
+#include "core/rules/hire_manager.hpp"
 #include "core/rules/quest_manager.hpp"
+#include "core/world/effects.hpp"
+#include "core/world/game_scene.hpp"
+#include "core/world/guest.hpp"
+#include "core/world/world_components.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/sound_manager.hpp"
+#include "core/world/store.hpp"
+#include "core/world/world_services.hpp"
 #include "data/records/quest_records.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/scene/main_thread_queue.hpp"
+#include "engine/scene/resources.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/random.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/camera.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/widget.hpp"
@@ -26,13 +41,21 @@
 #include "platform/component_extensions.hpp"
 #include "platform/device_facades.hpp"
 #include "platform/kobal_game_property.hpp"
+#include "platform/kobal_game_web_log.hpp"
 
 namespace pallamore {
 namespace {
 
+// The six menu panels, in the order the menu queries test them, and their badges (the shop has
+// none).
+enum PanelIndex : std::size_t { kFood, kChef, kSkill, kStore, kQuest, kShop };
 constexpr std::array<std::string_view, 6> kMenuPanels = {"MenuPanel_Food",  "MenuPanel_Chef",
                                                          "MenuPanel_Skill", "MenuPanel_Store",
                                                          "MenuPanel_Quest", "MenuPanel_Shop"};
+constexpr std::array<std::string_view, 5> kBadges = {"BtnMenuFood/Badge", "BtnMenuChef/Badge",
+                                                     "BtnMenuSkill/Badge", "BtnMenuStore/Badge",
+                                                     "BtnMenuQuest/Badge"};
+enum BadgeIndex : std::size_t { kBadgeFood, kBadgeChef, kBadgeSkill, kBadgeStore, kBadgeQuest };
 constexpr std::string_view kSettingMenu = "TopBar/RootSetting/SettingMenu/";
 
 MsgUser* User() {
@@ -71,9 +94,68 @@ void RemovePush(const std::string& key) {
     }
 }
 
+void QuitApplication() {
+    if (const auto& quit = HudServices::Current().quitApplication) {
+        quit();
+    } else {
+        engine::Application::Quit();
+    }
+}
+
+void OpenUrl(const std::string& url) {
+    if (const auto& open = HudServices::Current().openUrl) {
+        open(url);
+    } else if (const auto& fallback = DialogServices::Current().openUrl) {
+        fallback(url);
+    }
+}
+
 template <typename F, typename R>
 R Ask(const F& hook, R fallback) {
     return hook ? hook() : fallback;
+}
+
+// The first component of `object` that implements I.
+template <typename I>
+I* FindPart(engine::GameObject* object) {
+    if (object == nullptr) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < object->ComponentCount(); ++i) {
+        if (auto* part = dynamic_cast<I*>(object->ComponentAt(i))) {
+            return part;
+        }
+    }
+    return nullptr;
+}
+
+// Calls `method` on every component of `object` that has it (the panels and skill buttons are
+// bound by name: they arrive with their own parts of the game).
+void CallOn(engine::GameObject* object, std::string_view method) {
+    if (object == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < object->ComponentCount(); ++i) {
+        engine::Component* part = object->ComponentAt(i);
+        if (part->Type().FindMethod(method) != nullptr) {
+            part->CallMethod(method);
+        }
+    }
+}
+
+// The value of the player's level of a running boost skill; empty when it does not run or the
+// player's level has no entry.
+std::optional<float> RunningBoostValue(bool running, std::uint32_t skillUid) {
+    if (!running) {
+        return std::nullopt;
+    }
+    const MsgSkill* skill = GameDataManager::instance().GetSkill(skillUid);
+    const MsgUserSkill* owned = UserDataManager::instance().GetUserSkillByUid(skillUid);
+    if (skill == nullptr || owned == nullptr || owned->lev == 0 ||
+        owned->lev > skill->upgrade_list.size()) {
+        return std::nullopt;
+    }
+    return skill->upgrade_list[owned->lev - 1].value;
 }
 
 }  // namespace
@@ -93,13 +175,21 @@ void GameUI::Describe(engine::TypeBuilder<GameUI>& type) {
         .Method("OnBtnShop", &GameUI::OnBtnShop)
         .Method("OnBtnCollect", &GameUI::OnBtnCollect, MethodAccess::NonPublic)
         .Method("OnBtnSwap", &GameUI::OnBtnSwap)
-        .Method("OnBtnSetting", &GameUI::OnBtnSetting)
+        .Method("OnSkill", &GameUI::OnSkill, MethodAccess::NonPublic)
+        .Method("OnBtnCancelLocate", &GameUI::OnBtnCancelLocate)
         .Method("OnBtnGameCenter", &GameUI::OnBtnGameCenter)
+        .Method("OnBtnSetting", &GameUI::OnBtnSetting)
+        .Method("OnBtnAchievement", &GameUI::OnBtnAchievement)
+        .Method("OnBtnFacebook", &GameUI::OnBtnFacebook)
+        .Method("OnBtnAd", &GameUI::OnBtnAd)
+        .Method("OnBtnChat", &GameUI::OnBtnChat)
         .Method("HideSettingMenu", &GameUI::HideSettingMenu)
         .Method("HideGameCenterMenu", &GameUI::HideGameCenterMenu)
         .Method("OnBtnEnableSound", &GameUI::OnBtnEnableSound)
+        .Method("OnBtnEnableChat", &GameUI::OnBtnEnableChat)
         .Method("OnBtnEnablePush", &GameUI::OnBtnEnablePush)
-        .Method("OnBtnEnableCoinFx", &GameUI::OnBtnEnableCoinFx);
+        .Method("OnBtnEnableCoinFx", &GameUI::OnBtnEnableCoinFx)
+        .Field("mResourceGainInterval", &GameUI::mResourceGainInterval);
 }
 
 // ---- Set-up and frame --------------------------------------------------------------------------
@@ -114,21 +204,91 @@ void GameUI::OnCreate() {
     mRootSkillBtn = root.FindChild("BottomMenu/RootSkillBtn");
     mRootMenuBtn = root.FindChild("BottomMenu/RootMenuBtn");
     mCollectBtn = root.FindChild("BottomMenu/RootMoney/BtnCollect");
+    mBtnAd = root.FindChild("TopBar/BtnAd");
     mBtnLocateCancel = root.FindChild("BottomMenu/BtnCancelLocate");
     mGamecenterMenu = root.FindChild("TopBar/RootGameCenter/GameCenterMenu");
     mSettingMenu = root.FindChild("TopBar/RootSetting/SettingMenu");
+    mBtnSwap = root.FindChild("BottomMenu/BtnSwap");
     for (std::size_t i = 0; i < kMenuPanels.size(); ++i) {
         mMenuPanels[i] = root.FindChild(kMenuPanels[i]);
     }
+    if (engine::GameObject* menu = mRootMenuBtn.Get()) {
+        for (std::size_t i = 0; i < kBadges.size(); ++i) {
+            mBadges[i] = menu->FindChild(kBadges[i]);
+        }
+    }
     mDarkPanel = root.FindChild("DarkPanel");
+
     SetGameUI(this);
-    UserDataManager::instance().Services().isTutorialShowing = [] {
+    auto& players = UserDataManager::instance().Services();
+    players.isTutorialShowing = [] {
         const DialogHost* host = FindDialogHost();
         return host != nullptr && host->IsTutorialShowing();
     };
+    // The save worker quits after the save it is writing: the main loop is asked on its thread.
+    if (!players.quitApplication) {
+        players.quitApplication = [] { engine::PostToMainThread([] { QuitApplication(); }); };
+    }
+    // Texts, the button sound and links of the dialogs come from the game's own services unless
+    // an owner set them before.
+    auto& dialogs = DialogServices::Current();
+    if (!dialogs.text) {
+        dialogs.text = [](std::string_view key) {
+            try {
+                return StringTable::Get(key);
+            } catch (const StringTableError&) {
+                return std::string(key);
+            }
+        };
+    }
+    if (!dialogs.hasText) {
+        dialogs.hasText = [](std::string_view key) {
+            try {
+                return StringTable::ExistString(key);
+            } catch (const StringTableError&) {
+                return false;
+            }
+        };
+    }
+    if (!dialogs.playButtonFx) {
+        dialogs.playButtonFx = [] {
+            if (GameUI* ui = dynamic_cast<GameUI*>(FindGameUI())) {
+                ui->PlayFx(kFxButton);
+            }
+        };
+    }
+    // The world's dialogs go through the generic dialog builder.
+    WorldServices::Current().showDialog = [](WorldDialogRequest request) -> engine::GameObject* {
+        engine::GameObject* object =
+            Utils::ShowDialog(request.templatePath, request.title.c_str(), request.msg.c_str(),
+                              request.okTitle ? request.okTitle->c_str() : nullptr,
+                              request.cancelTitle ? request.cancelTitle->c_str() : nullptr,
+                              request.pauseOnShow, request.blockTouch);
+        if (auto* dialog = object != nullptr ? object->GetComponent<Dialog>() : nullptr) {
+            dialog->OnDissMiss = std::move(request.onDismiss);
+        }
+        return object;
+    };
+
     if (engine::GameObject* skills = mRootSkillBtn.Get()) {
         skills->SetLocalPosition({0, 0, 0});
         skills->SetActive(false);
+        for (engine::GameObject* button : skills->Children()) {
+            ComponentExtensions::SetBtnHandler(*this, button, "OnSkill");
+        }
+    }
+    static constexpr std::pair<std::string_view, std::string_view> kTexts[] = {
+        {"BottomMenu/RootMoney/BtnCollect/TxtCollect", "str.btn.collect"},
+        {"BottomMenu/BtnCancelLocate/Txt", "str.cancel"},
+        {"BottomMenu/RootMenuBtn/BtnMenuFood/Title", "str.title.food"},
+        {"BottomMenu/RootMenuBtn/BtnMenuChef/Title", "str.title.chef"},
+        {"BottomMenu/RootMenuBtn/BtnMenuStore/Title", "str.title.manage"},
+        {"BottomMenu/RootMenuBtn/BtnMenuSkill/Title", "str.title.skill"},
+        {"BottomMenu/RootMenuBtn/BtnMenuQuest/Title", "str.title.quest"},
+        {"BottomMenu/RootMenuBtn/BtnMenuShop/Title", "str.title.shop"},
+    };
+    for (const auto& [path, key] : kTexts) {
+        Utils::SetLabelText(&root, path, key);
     }
     static constexpr std::pair<std::string_view, std::string_view> kBindings[] = {
         {"BottomMenu/RootMenuBtn/BtnMenuFood", "OnBtnFood"},
@@ -139,9 +299,15 @@ void GameUI::OnCreate() {
         {"BottomMenu/RootMenuBtn/BtnMenuShop", "OnBtnShop"},
         {"BottomMenu/RootMoney/BtnCollect", "OnBtnCollect"},
         {"BottomMenu/BtnSwap", "OnBtnSwap"},
+        {"BottomMenu/BtnCancelLocate", "OnBtnCancelLocate"},
         {"TopBar/RootGameCenter/BtnGameCenter", "OnBtnGameCenter"},
         {"TopBar/RootSetting/BtnSetting", "OnBtnSetting"},
+        {"TopBar/RootGameCenter/GameCenterMenu/BtnAchievement", "OnBtnAchievement"},
+        {"TopBar/BtnFacebook", "OnBtnFacebook"},
+        {"TopBar/BtnAd", "OnBtnAd"},
+        {"TopBar/DlgChatControl/BtnChat", "OnBtnChat"},
         {"TopBar/RootSetting/SettingMenu/BtnSound", "OnBtnEnableSound"},
+        {"TopBar/RootSetting/SettingMenu/BtnChat", "OnBtnEnableChat"},
         {"TopBar/RootSetting/SettingMenu/BtnPush", "OnBtnEnablePush"},
         {"TopBar/RootSetting/SettingMenu/BtnFx", "OnBtnEnableCoinFx"},
     };
@@ -176,9 +342,7 @@ void GameUI::ResetSocialNetworkData() {
     // already in the list is not added again, so the list does not grow at every start.
     if (user->recieved_facebook_reward && user->facebook_friends_saved &&
         !user->facebook_friends.empty()) {
-        if (engine::GameObject* button = Owner().FindChild("TopBar/BtnFacebook")) {
-            button->SetActive(false);
-        }
+        SetChildActive("TopBar/BtnFacebook", false);
         for (const MsgQuest& quest : GameDataManager::instance().quests()) {
             if (quest.type != MsgQuest::QuestType::Facebook) {
                 continue;
@@ -192,24 +356,53 @@ void GameUI::ResetSocialNetworkData() {
 }
 
 void GameUI::OnStart() {
+    if (SoundManager* sound = SoundManager::instance) {
+        sound->PlayBG(SoundManager::BG::BG_NORMAL);
+    }
     CheckCoinFxBtnImage();
     CheckSoundBtnImage();
     CheckPushBtnImage();
+    CheckChatBtnImage();
     UpdateGoldLabel();
     UpdateDiaLabel();
     HideGameCenterMenu();
     HideSettingMenu();
-    if (engine::GameObject* cancel = mBtnLocateCancel.Get()) {
-        cancel->SetActive(false);
-    }
+    CheckSkillButtons();
+    CheckAllBadegeToShow();
+    ShowLocateCancelBtn(false);
     AddLocalPush();
+    engine::Handle<GameUI> self(this);
+    mTouchUp = engine::TouchGestures::Of(GetWorld())
+                   .Subscribe(engine::GestureKind::TouchUp, [self](const engine::Gesture&) {
+                       if (GameUI* ui = self.Get()) {
+                           ui->OnTouchUp();
+                       }
+                   });
     const MsgUser* user = User();
     if (user != nullptr && !user->tutorial_finished) {
+        HideAllBadges();
         StartTutorial();
     }
+    // The world lays itself out and builds its stores at the end of its first frame; asking it
+    // again here is the same routine and runs once.
+    if (GameScene* scene = GameScene::Find()) {
+        scene->CheckPosition();
+    }
+    // The first resource drop comes when the game time passes one interval. A layout value is
+    // kept when the game data has no such setting.
+    if (const MsgSetting* setting = GameDataManager::GetSetting("interval_resource")) {
+        mResourceGainInterval = setting->v_float;
+    }
+    mNextResourceGainTime = mResourceGainInterval;
 }
 
 void GameUI::OnUpdate() {
+    mGameClock += static_cast<double>(engine::Time::DeltaTime());
+    // A drop per frame at most; without an interval there are none.
+    if (mResourceGainInterval > 0.0f && mGameClock > static_cast<double>(mNextResourceGainTime)) {
+        GainResource();
+        mNextResourceGainTime += mResourceGainInterval;
+    }
     // "UI Root" is updated before its children (the panels and the dialogs), so the ladder sees
     // the state of the frame before any of them handles the same key press.
     if (GetWorld().Input().BackPressed()) {
@@ -218,29 +411,42 @@ void GameUI::OnUpdate() {
 }
 
 void GameUI::OnDestroy() {
+    mTouchUp.Reset();
     if (FindGameUI() == this) {
         SetGameUI(nullptr);
     }
 }
 
-// ---- Badges ------------------------------------------------------------------------------------
+void GameUI::SetChildActive(std::string_view path, bool active) {
+    if (engine::GameObject* child = Owner().FindChild(path)) {
+        child->SetActive(active);
+    }
+}
+
+// ---- Badges, menus, skill and locate modes -----------------------------------------------------
+
+engine::GameObject* GameUI::Panel(std::size_t index) const {
+    return mMenuPanels[index].Get();
+}
 
 void GameUI::SetShowQuestBadge(bool show) {
     mShowQuestBadge = show;
-    if (engine::GameObject* badge =
-            Owner().FindChild("BottomMenu/RootMenuBtn/BtnMenuQuest/Badge")) {
+    if (engine::GameObject* badge = mBadges[kBadgeQuest].Get()) {
         badge->SetActive(show && !mIsTutorialShowing && !mIsSkillMode);
     }
 }
 
 void GameUI::SetSwapButtonBlink(bool blink) {
-    engine::GameObject* swap = Owner().FindChild("BottomMenu/BtnSwap");
+    engine::GameObject* swap = mBtnSwap.Get();
     if (swap == nullptr) {
         return;
     }
-    const bool on = blink && !mIsTutorialShowing;
-    for (auto* animation : swap->GetComponentsInChildren<engine::SpriteAnimation>(true)) {
-        animation->SetEnabled(on);
+    for (auto* animation : swap->GetComponentsInChildren<engine::SpriteAnimation>(false)) {
+        if (!blink) {
+            animation->SetEnabled(false);
+        } else if (!mIsTutorialShowing) {
+            animation->SetEnabled(true);
+        }
     }
     if (!blink) {
         if (auto* sprite = swap->GetComponent<engine::Sprite>()) {
@@ -255,14 +461,217 @@ void GameUI::SetSwapButtonBlink(bool blink) {
 }
 
 void GameUI::CheckChefHireBadge() {
-    const engine::GameObject* chefPanel = mMenuPanels[1].Get();
+    const engine::GameObject* chefPanel = Panel(kChef);
     if ((chefPanel != nullptr && chefPanel->ActiveSelf()) || mIsTutorialShowing || mIsSkillMode) {
         return;
     }
-    if (engine::GameObject* badge = Owner().FindChild("BottomMenu/RootMenuBtn/BtnMenuChef/Badge")) {
+    if (engine::GameObject* badge = mBadges[kBadgeChef].Get()) {
         badge->SetActive(UserDataManager::instance().IsWaitingForNegotiate());
     }
 }
+
+void GameUI::HideAllBadges() {
+    for (auto& badge : mBadges) {
+        if (engine::GameObject* object = badge.Get()) {
+            object->SetActive(false);
+        }
+    }
+}
+
+// The badge rules arrive with the menu panels; until then only the rules the game core drives
+// (the chef hire badge and the quest badge) run.
+void GameUI::CheckAllBadegeToShow() {
+    if (IsDialogShowing() || IsMenuShowing() || mIsTutorialShowing || mIsSkillMode) {
+        return;
+    }
+    CheckChefHireBadge();
+    SetShowQuestBadge(mShowQuestBadge);
+}
+
+void GameUI::CheckSkillButtons() {
+    if (engine::GameObject* skills = mRootSkillBtn.Get()) {
+        for (engine::GameObject* button : skills->Children()) {
+            CallOn(button, "CheckState");
+        }
+    }
+}
+
+void GameUI::ShowLocateCancelBtn(bool show) {
+    if (engine::GameObject* cancel = mBtnLocateCancel.Get()) {
+        cancel->SetActive(show && !mIsTutorialShowing);
+    }
+}
+
+void GameUI::OnBtnCancelLocate() {
+    if (GameScene* scene = GameScene::Find()) {
+        scene->CancelChefLocateMode();
+    }
+}
+
+void GameUI::ShowChefList() {
+    HideAllMenu();
+    HideAllBadges();
+    if (engine::GameObject* panel = Panel(kChef)) {
+        panel->SetActive(true);
+        CallOn(panel, "Refresh");
+    }
+    if (GameScene* scene = GameScene::Find()) {
+        scene->SetSelectedChef(nullptr);
+    }
+}
+
+void GameUI::RefreshFoodList() {
+    if (engine::GameObject* panel = Panel(kFood); panel != nullptr && panel->ActiveSelf()) {
+        CallOn(panel, "Refresh");
+    }
+}
+
+void GameUI::RefreshStoreList() {
+    if (engine::GameObject* panel = Panel(kStore); panel != nullptr && panel->ActiveSelf()) {
+        CallOn(panel, "Refresh");
+    }
+}
+
+void GameUI::ReloadStoreList() {
+    CallOn(Panel(kStore), "Reload");
+}
+
+void GameUI::RefreshChefList() {
+    if (engine::GameObject* panel = Panel(kChef); panel != nullptr && panel->ActiveSelf()) {
+        CallOn(panel, "Refresh");
+        return;
+    }
+    if (!IsMenuShowing()) {
+        CheckChefHireBadge();
+    }
+}
+
+void GameUI::RefreshSkillList() {
+    if (engine::GameObject* panel = Panel(kSkill); panel != nullptr && panel->ActiveSelf()) {
+        CallOn(panel, "Refresh");
+    }
+}
+
+void GameUI::ToggleMenuPanel(std::size_t index, std::string_view openingCall) {
+    if (mIsTutorialShowing) {
+        // The tutorial's menu steps arrive with the tutorial overlay.
+        return;
+    }
+    engine::GameObject* panel = Panel(index);
+    if (panel == nullptr) {
+        return;
+    }
+    PlayFx(kFxButton);
+    if (panel->ActiveSelf()) {
+        panel->SetActive(false);
+        if (index != kShop) {
+            CheckAllBadegeToShow();
+        }
+    } else {
+        HideAllMenu();
+        HideAllBadges();
+        panel->SetActive(true);
+        if (!openingCall.empty()) {
+            CallOn(panel, openingCall);
+        }
+        if (index == kQuest) {
+            mShowQuestBadge = false;
+        }
+        if (GameScene* scene = GameScene::Find()) {
+            scene->CancelChefLocateMode();
+        }
+    }
+    if (GameScene* scene = GameScene::Find()) {
+        scene->EnableScroll(!panel->ActiveSelf());
+    }
+}
+
+void GameUI::OnBtnFood() {
+    ToggleMenuPanel(kFood, "Refresh");
+}
+void GameUI::OnBtnChef() {
+    ToggleMenuPanel(kChef, "Refresh");
+}
+void GameUI::OnBtnSkill() {
+    ToggleMenuPanel(kSkill, "");
+}
+void GameUI::OnBtnStore() {
+    ToggleMenuPanel(kStore, "Refresh");
+}
+void GameUI::OnBtnQuest() {
+    ToggleMenuPanel(kQuest, "Refresh");
+}
+void GameUI::OnBtnShop() {
+    ToggleMenuPanel(kShop, "LoadItems");
+}
+
+void GameUI::OnBtnSwap() {
+    if (mIsTutorialShowing) {
+        // The tutorial's swap steps arrive with the tutorial overlay.
+        return;
+    }
+    PlayFx(kFxButton);
+    mIsSkillMode = !mIsSkillMode;
+    if (engine::GameObject* skills = mRootSkillBtn.Get()) {
+        skills->SetActive(mIsSkillMode);
+    }
+    if (engine::GameObject* menu = mRootMenuBtn.Get()) {
+        menu->SetActive(!mIsSkillMode);
+    }
+    if (engine::GameObject* img = Owner().FindChild("BottomMenu/BtnSwap/Img")) {
+        img->SetLocalScale({1, mIsSkillMode ? -1.0f : 1.0f, 1});
+    }
+}
+
+void GameUI::OnSkill(engine::GameObject* obj) {
+    engine::GameObject* skills = mRootSkillBtn.Get();
+    engine::GameObject* root = RootDialog();
+    if (obj == nullptr || skills == nullptr || (root != nullptr && root->ChildCount() > 0)) {
+        return;
+    }
+    if (mIsTutorialShowing) {
+        // The tutorial's skill steps arrive with the tutorial overlay.
+        return;
+    }
+    const auto children = skills->Children();
+    const auto found = std::find(children.begin(), children.end(), obj);
+    const auto active = GameDataManager::instance().GetActiveSkills();
+    const auto index = static_cast<std::size_t>(found - children.begin());
+    ActiveSkillManager* manager = ActiveSkillManager::instance;
+    if (found == children.end() || index >= active.size() || manager == nullptr) {
+        return;
+    }
+    const MsgSkill& skill = *active[index];
+    const bool ready = manager->IsSkillReady(skill);
+    if (!ready) {
+        // A skill cooling down starts at once for gems.
+        const MsgSetting* setting = GameDataManager::GetSetting("cost_skill_use");
+        const std::uint64_t cost = setting != nullptr && setting->v_int > 0
+                                       ? static_cast<std::uint64_t>(setting->v_int)
+                                       : 0;
+        UserEncData* wallet = Wallet();
+        if (wallet == nullptr || wallet->Gem < cost) {
+            return;
+        }
+        wallet->Gem -= cost;
+        UpdateDiaLabel();
+        const MsgUser* user = User();
+        char playtime[32];
+        std::snprintf(playtime, sizeof playtime, "%.7g",
+                      user != nullptr ? static_cast<double>(user->playtime) : 0.0);
+        KobalGameWebLog::Log(
+            "use_diamond", std::vector<WebLogText>{
+                               "type", "use_" + GameDataManager::instance().GetStrByUid(skill.uid),
+                               "amount", std::to_string(cost), "playtime", playtime});
+    }
+    manager->UseSkill(skill, !ready);
+    PlayFx(kFxButton);
+    if (QuestManager::instance != nullptr) {
+        QuestManager::instance->SkillUsed();
+    }
+}
+
+// ---- Dialogs the world opens -------------------------------------------------------------------
 
 void GameUI::ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()> onDismiss) {
     std::string title;
@@ -289,8 +698,112 @@ void GameUI::ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()
     };
 }
 
-// ---- DialogHost
-// ----------------------------------------------------------------------------------
+void GameUI::ShowBuildDialog() {
+    if (IsDialogShowing()) {
+        return;
+    }
+    engine::GameObject* dialog =
+        engine::Resources::Default().Instantiate("UI/Dialog_Build", RootDialog());
+    if (dialog == nullptr) {
+        return;
+    }
+    dialog->SetLocalPosition({0, 0, 0});
+    dialog->SetLocalScale({1, 1, 1});
+    if (auto* build = FindPart<StoreBuildDialog>(dialog)) {
+        engine::Handle<GameUI> self(this);
+        build->OnStoreBuild = [self](const MsgStore& store) {
+            if (GameUI* ui = self.Get()) {
+                ui->OnStoreBuild(store);
+            }
+        };
+    }
+}
+
+void GameUI::OnStoreBuild(const MsgStore& store) {
+    GameScene* scene = GameScene::Find();
+    const MsgRegion* region = scene != nullptr ? scene->CurrentRegion() : nullptr;
+    if (region == nullptr) {
+        return;
+    }
+    auto& users = UserDataManager::instance();
+    // The build dialog offers only what the player can pay; a refused payment builds nothing.
+    MsgUserStore* userStore = users.BuildNewStore(store, *region);
+    if (userStore == nullptr) {
+        return;
+    }
+    UpdateGoldLabel();
+    scene->BuildStore(*userStore, region);
+    scene->CalculateRevenuePerSecond();
+    users.SaveUser();
+    const auto& regions = GameDataManager::instance().regions();
+    if (!regions.empty() && regions.front().uid == region->uid && userStore->floor == 3) {
+        engine::GameObject* review = Utils::ShowDialog(
+            "UI/Dialog_TxtButton", UiText("str.notice").c_str(),
+            UiText("str.msg.go.review.floor3").c_str(), UiText("str.button.go.review").c_str(),
+            UiText("str.cancel").c_str(), false, false);
+        if (auto* dialog = review != nullptr ? review->GetComponent<Dialog>() : nullptr) {
+            dialog->OnDissMiss = [](bool confirmed) {
+                if (confirmed) {
+                    OpenUrl("market://details?id=" + std::string(Constants::AppID()));
+                }
+            };
+        }
+    }
+    if (QuestManager::instance != nullptr) {
+        QuestManager::instance->BuiltStore();
+    }
+    scene->AdjstScrollContents(GameScene::POSITION::TOP);
+}
+
+void GameUI::ShowChefLevelupDialog(MsgUserChef& chef) {
+    auto& users = UserDataManager::instance();
+    engine::GameObject* object =
+        engine::Resources::Default().Instantiate("UI/Dialog_LevelUp_Success", RootDialog());
+    auto* dialog = FindPart<ChefLevelupDialog>(object);
+    if (dialog != nullptr) {
+        object->SetLocalPosition({0, 0, 0});
+        object->SetLocalScale({1, 1, 1});
+        dialog->SetChef(chef);
+        engine::Handle<GameUI> self(this);
+        dialog->OnDissMiss = [self](bool) {
+            if (GameUI* ui = self.Get()) {
+                ui->RefreshChefList();
+            }
+            if (GameScene* scene = GameScene::Find()) {
+                scene->UpdateAllStoreGuestInterval();
+                scene->CalculateRevenuePerSecond();
+            }
+        };
+    } else {
+        if (object != nullptr) {
+            object->Destroy();
+        }
+        // Without the dialog the level-up is applied here the way the dialog applies it: rolled
+        // stat points, the cuisine bonus step, sales from 0, one level up, saved; then what its
+        // dismissal does.
+        users.LevelupChef(chef);
+        if (const MsgChefGrade* grade = GameDataManager::instance().GetChefGradeByStar(chef.star)) {
+            chef.stat_type_bonus += grade->type_bonus_inc;
+        }
+        users.SaveUser();
+        RefreshChefList();
+        if (GameScene* scene = GameScene::Find()) {
+            scene->UpdateAllStoreGuestInterval();
+            scene->CalculateRevenuePerSecond();
+        }
+    }
+    if (chef.floor != 0) {
+        if (GameScene* scene = GameScene::Find()) {
+            if (Store* store =
+                    scene->GetStoreInfo(static_cast<std::int32_t>(chef.floor),
+                                        GameDataManager::instance().GetRegion(chef.region))) {
+                store->RefreshChefInfo();
+            }
+        }
+    }
+}
+
+// ---- DialogHost --------------------------------------------------------------------------------
 
 engine::GameObject* GameUI::RootDialog() {
     if (!mRootDialog) {
@@ -321,9 +834,6 @@ void GameUI::HideAllMenu() {
         }
     }
 }
-
-// The badges arrive with the menu panels.
-void GameUI::CheckAllBadegeToShow() {}
 
 bool GameUI::IsMenuShowing() const {
     for (const auto& panel : mMenuPanels) {
@@ -359,6 +869,22 @@ void GameUI::SetLoadingVisible(bool visible, const char* msg) {
     dark->SetActive(visible);
 }
 
+void GameUI::SetButtonsEnabled(bool enable) {
+    for (auto* button : Owner().GetComponentsInChildren<engine::Button>(false)) {
+        button->SetEnabled(enable);
+    }
+}
+
+engine::Vec3 GameUI::GetGroundEdge() const {
+    const engine::GameObject* marker = Owner().FindChild("BottomMenu/GroundEdge");
+    if (marker == nullptr) {
+        return {};
+    }
+    engine::Vec3 point = engine::Camera::UiToWorld(GetWorld(), marker->Position());
+    point.z = 0.0f;
+    return point;
+}
+
 // ---- Money -------------------------------------------------------------------------------------
 
 void GameUI::GainMoney(std::uint64_t amount) {
@@ -379,6 +905,10 @@ engine::Task GameUI::ChangeMoney(std::uint64_t amount) {
         co_await engine::EndOfFrame{};
     }
     CheckAllBadegeToShow();
+    RefreshFoodList();
+    RefreshChefList();
+    RefreshStoreList();
+    RefreshSkillList();
 }
 
 void GameUI::SpendMoney(std::uint64_t amount) {
@@ -415,28 +945,67 @@ void GameUI::UpdateRevenuePerSecond(std::uint64_t val) {
     if (engine::Label* label = mRevenuePerSecondLabel.Get()) {
         label->SetText(Utils::ConvertToStringWithComma(val, 4, false));
     }
-    const auto& services = HudServices::Current();
+    const ActiveSkillManager* skills = ActiveSkillManager::instance;
     const std::uint64_t q =
-        QuestRevenueValue(val, services.guestUpValue ? services.guestUpValue() : std::nullopt,
-                          services.priceUpValue ? services.priceUpValue() : std::nullopt);
+        QuestRevenueValue(val,
+                          RunningBoostValue(skills != nullptr && skills->IsGuestUpActive(),
+                                            Constants::GuestUpActiveSkillUid()),
+                          RunningBoostValue(skills != nullptr && skills->IsPriceUpActive(),
+                                            Constants::PriceUpActiveSkillUid()));
     if (QuestManager::instance != nullptr) {
         QuestManager::instance->RevenuePerSecUpdated(q);
     }
 }
 
-void GameUI::OnBtnCollect(engine::GameObject* btn) {
-    if (mIsTutorialShowing) {
-        // The tutorial's collect step arrives with the tutorial.
+void GameUI::GainResource() {
+    const auto& resources = GameDataManager::instance().resources();
+    const std::optional<std::size_t> index =
+        PickResourceDrop(resources, engine::DefaultRandom().Value01());
+    if (!index) {
         return;
     }
-    if (Ask(HudServices::Current().totalGoldInStores, std::uint64_t{0}) == 0) {
+    const MsgResource& resource = resources[*index];
+    UserDataManager::instance().GainResouce(resource);
+    engine::GameObject* effect =
+        ResourceManager::instance().LoadAndInstantiate("Effect/Fx_ResourceGain", mRootCoin.Get());
+    if (effect == nullptr) {
         return;
+    }
+    effect->SetLocalScale({1.5f, 1.5f, 1});
+    if (engine::GameObject* img = effect->FindChild("Img")) {
+        if (auto* sprite = img->GetComponent<engine::Sprite>()) {
+            sprite->SetSpriteName(resource.icon.Str());
+        }
+    }
+    if (auto* animator = effect->GetComponent<engine::Animator>()) {
+        animator->SetSpeed(2.0f);
+    }
+}
+
+void GameUI::OnBtnCollect(engine::GameObject* btn) {
+    if (mIsTutorialShowing) {
+        // Only the tutorial's collect step takes the tap; it moves on even with empty tills.
+        if (GetTutorialStep() != TUTORIAL_STEP::TAP_COLLECT_BTN) {
+            return;
+        }
+        engine::Time::SetTimeScale(1.0f);
+        if (TutorialOverlay* tutorial = Tutorial()) {
+            tutorial->SetTextBoxActive(false);
+        }
+        StartTutorialStep(TUTORIAL_STEP::TAP_FOOD_MENU_1);
+    }
+    GameScene* scene = GameScene::Find();
+    if (scene == nullptr || scene->GetTotalGoldInStores() == 0) {
+        return;
+    }
+    if (engine::GameObject* collect = mCollectBtn.Get()) {
+        if (auto* blink = collect->GetComponent<BlinkColor>()) {
+            blink->Stop(false);
+        }
     }
     PlayFx(kFxCollectBtn);
     PlayFx(kFxCollectCoin, 0.15f);
-    if (const auto& collect = HudServices::Current().collectAll) {
-        collect();
-    }
+    scene->CollectAll();
     if (KobalGameProperty::Instance().GetBool("show_coin_fx", true)) {
         if (onCoinShower) {
             onCoinShower();
@@ -449,6 +1018,14 @@ void GameUI::OnBtnCollect(engine::GameObject* btn) {
     }
     if (QuestManager::instance != nullptr) {
         QuestManager::instance->CollectBtnClicked();
+    }
+}
+
+void GameUI::BlinkCollectBtn() {
+    if (engine::GameObject* collect = mCollectBtn.Get()) {
+        if (auto* blink = collect->GetComponent<BlinkColor>()) {
+            blink->StartAnim();
+        }
     }
 }
 
@@ -468,12 +1045,9 @@ engine::Task GameUI::ShowCoinEffect() {
             const float y = random.Range(-228.0f, 654.0f);
             coin->SetLocalPosition({side * x, y, 0});
             coin->SetLocalScale({1, 1, 1});
-            // Restarts the coin's flight toward the gold label (the coin's own component).
-            for (std::size_t c = 0; c < coin->ComponentCount(); ++c) {
-                engine::Component* part = coin->ComponentAt(c);
-                if (part->Type().FindMethod("Reset") != nullptr) {
-                    part->CallMethod("Reset");
-                }
+            if (auto* flight = coin->GetComponent<Fx_Coin>()) {
+                flight->Reset();
+                flight->ShowFx = i % 10 == 0;
             }
         }
         if (i % 4 == 0) {
@@ -630,6 +1204,28 @@ void GameUI::CheckPushBtnImage() {
                    user != nullptr && user->refused_localpush ? "icn_alarmOff" : "icn_alarmOn");
 }
 
+void GameUI::OnBtnEnableChat() {
+    if (IsDialogShowing()) {
+        return;
+    }
+    PlayFx(kFxButton);
+    RearmSettingHide();
+    auto& property = KobalGameProperty::Instance();
+    const bool on = !property.GetBool("chat_activate", false);
+    property.SetBool("chat_activate", on, true);
+    // The chat itself arrives with the online services.
+    if (const auto& enable = HudServices::Current().enableChat) {
+        enable(on);
+    }
+    CheckChatBtnImage();
+}
+
+void GameUI::CheckChatBtnImage() {
+    SetToggleImage("BtnChat", KobalGameProperty::Instance().GetBool("chat_activate", false)
+                                  ? "icn_chatOn"
+                                  : "icn_chatOff");
+}
+
 // ---- Notifications and the pause rule ----------------------------------------------------------
 
 void GameUI::AddLocalPush() {
@@ -674,6 +1270,12 @@ void GameUI::OnAppPaused() {
 }
 
 void GameUI::OnAppResumed() {
+    if (ActiveSkillManager* skills = ActiveSkillManager::instance) {
+        StartTask(skills->CheckCooltimes());
+    }
+    if (HireManager* hire = HireManager::instance) {
+        hire->CheckState();
+    }
     MsgUser* user = User();
     if (user != nullptr && !user->enter_background_time.IsNullOrEmpty()) {
         if (auto left = engine::LocalDateTime::Parse(user->enter_background_time.Str())) {
@@ -682,8 +1284,8 @@ void GameUI::OnAppResumed() {
                                     engine::DefaultTimeZone().ToUnix(*left) * 1000) /
                 1000.0;
             if (IsAwayLongEnough(away) && !mIsTutorialShowing) {
-                if (const auto& fill = HudServices::Current().setAllStoresFull) {
-                    fill();
+                if (GameScene* scene = GameScene::Find()) {
+                    scene->SetAllStoretoFull();
                 }
             }
         }
@@ -692,28 +1294,115 @@ void GameUI::OnAppResumed() {
     RemovePush("localpush_full");
 }
 
-// ---- Tutorial, back key, quit ------------------------------------------------------------------
+void GameUI::Reset() {
+    CheckSoundBtnImage();
+    CheckChatBtnImage();
+    UpdateGoldLabel();
+    UpdateDiaLabel();
+    HideGameCenterMenu();
+    HideSettingMenu();
+    CheckSkillButtons();
+    CheckAllBadegeToShow();
+    ShowLocateCancelBtn(false);
+    UserDataManager::instance().UpdateChatUserInfo();
+    if (HireManager* hire = HireManager::instance) {
+        hire->CheckState();
+    }
+    if (mIsTutorialShowing) {
+        FinishTutorial();
+        mIsTutorialShowing = false;
+    }
+    SetChildActive("TopBar/BtnFacebook", true);
+    RemovePush("localpush_full");
+    RemovePush("localpush_search_finished");
+}
+
+// ---- Tutorial ----------------------------------------------------------------------------------
+
+TutorialOverlay* GameUI::Tutorial() const {
+    return FindPart<TutorialOverlay>(mTutorial.Get());
+}
 
 void GameUI::StartTutorial() {
-    // The tutorial overlay ("UI/Tutorial") arrives later; until then the tutorial counts as not
-    // running and nothing is created here.
+    if (mIsTutorialShowing) {
+        return;
+    }
+    engine::GameObject* overlay =
+        ResourceManager::instance().LoadAndInstantiate("UI/Tutorial", &Owner());
+    if (overlay == nullptr) {
+        return;
+    }
+    mIsTutorialShowing = true;
+    mTutorial = overlay;
+    SetChildActive("TopBar/BtnFacebook", false);
+    SetChildActive("TopBar/BtnAd", false);
 }
 
-void GameUI::OnBtnSwap() {
-    mIsSkillMode = !mIsSkillMode;
+void GameUI::FinishTutorial() {
+    if (engine::GameObject* overlay = mTutorial.Get()) {
+        overlay->Destroy();
+    }
+    mTutorial = nullptr;
+    engine::Time::SetTimeScale(1.0f);
+    mIsTutorialShowing = false;
+    if (MsgUser* user = User()) {
+        user->tutorial_finished = true;
+    }
+    UserDataManager::instance().SaveUser();
+    SetChildActive("TopBar/BtnFacebook", true);
+    SetChildActive("TopBar/BtnAd", true);
 }
+
+TUTORIAL_STEP GameUI::GetTutorialStep() const {
+    const TutorialOverlay* tutorial = Tutorial();
+    return tutorial != nullptr ? tutorial->CurrentStep() : TUTORIAL_STEP::FIRST_COMMENT;
+}
+
+void GameUI::StartTutorialStep(TUTORIAL_STEP step) {
+    if (TutorialOverlay* tutorial = Tutorial()) {
+        tutorial->GoToStep(step);
+    }
+}
+
+void GameUI::SetTutorialArrowPos(float x, float y, float z) {
+    if (TutorialOverlay* tutorial = Tutorial()) {
+        tutorial->SetArrowPosition(x, y, z);
+    }
+}
+
+void GameUI::OnTouchUp() {
+    const engine::GameObject* dark = mDarkPanel.Get();
+    if ((dark != nullptr && dark->ActiveSelf()) || IsDialogShowing() || !mIsTutorialShowing) {
+        return;
+    }
+    const TouchUpAction action = TutorialTouchUp(GetTutorialStep());
+    if (action.finish) {
+        FinishTutorial();
+    } else if (action.next) {
+        StartTutorialStep(*action.next);
+    }
+}
+
+// ---- Back key and quit -------------------------------------------------------------------------
 
 void GameUI::RunBackKeyLadder() {
     const auto& services = HudServices::Current();
     engine::GameObject* root = RootDialog();
+    GameScene* scene = GameScene::Find();
     if (mIsTutorialShowing && mQuitDialog) {
         if (auto* quit = mQuitDialog->GetComponent<DialogThreeButton>()) {
             quit->OnCancel();
+        }
+        if (engine::GameObject* overlay = mTutorial.Get()) {
+            overlay->SetActive(true);
         }
         engine::Time::SetTimeScale(mTimeScaleOnTutorial);
         return;
     }
     if (mIsTutorialShowing && !IsDialogShowing()) {
+        if (engine::GameObject* overlay = mTutorial.Get()) {
+            overlay->SetActive(false);
+        }
         ShowQuitDialog();
         return;
     }
@@ -726,10 +1415,8 @@ void GameUI::RunBackKeyLadder() {
         OnBtnSwap();
         return;
     }
-    if (Ask(services.isLocateMode, false)) {
-        if (services.cancelChefLocateMode) {
-            services.cancelChefLocateMode();
-        }
+    if (scene != nullptr && scene->IsLocateMode) {
+        scene->CancelChefLocateMode();
         return;
     }
     if (Ask(services.isShowingRewardVideo, false)) {
@@ -758,17 +1445,15 @@ void GameUI::ShowQuitDialog() {
         return;
     }
     dialog->GetComponent<DialogThreeButton>()->OnDissMiss = [](bool confirmed, int index) {
-        const auto& services = HudServices::Current();
         if (!confirmed) {
             return;
         }
         if (index == 0) {
-            if (services.openUrl) {
-                services.openUrl("market://details?id=" + std::string(Constants::AppID()));
-            }
-            if (services.quitApplication) {
-                services.quitApplication();
-            }
+            auto& property = KobalGameProperty::Instance();
+            property.SetInt("review", 1, true);
+            property.Save();
+            OpenUrl("market://details?id=" + std::string(Constants::AppID()));
+            QuitApplication();
             return;
         }
         // Quits at once, or when the running save has been written.
@@ -778,6 +1463,8 @@ void GameUI::ShowQuitDialog() {
 
 void RegisterHudComponents() {
     RegisterDialogComponents();
+    // The HUD lives in the restaurant scene: the world's components come with it.
+    RegisterWorldComponents();
     engine::TypeRegistry::Instance().Register<GameUI>();
 }
 

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/rules/game_ui_port.hpp"
+#include "engine/input/gestures.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/type_registry.hpp"
@@ -18,30 +20,26 @@ class Label;
 
 namespace pallamore {
 
-// What the HUD needs of the world controller and of the services that arrive with other parts of
-// the game (world, sound, adverts, chat). The world and the online code fill the hooks they own
-// when they start; an empty hook is skipped (queries answer false / 0).
+struct MsgStore;
+struct MsgUserChef;
+class GameScene;
+
+// What the HUD needs of services that arrive with later parts of the game (sound, adverts, chat,
+// the platform's link opener). The owners fill the hooks they own when they start; an empty hook
+// is skipped (queries answer false).
 struct HudServices {
-    // World (GameScene).
-    std::function<bool()> isLocateMode;
-    std::function<void()> cancelChefLocateMode;
-    std::function<std::uint64_t()> totalGoldInStores;
-    std::function<void()> collectAll;
-    std::function<void()> setAllStoresFull;
-    std::function<void(bool)> enableScroll;
-    // Sound effects by FX number (Button 0, Collect_Btn 1, Collect_Coin 2) and the mute switch.
+    // Sound effects by FX number (Button 0, Collect_Btn 1, Collect_Coin 2) and the mute switch
+    // (default: the scene's SoundManager).
     std::function<void(int fx, float delaySeconds)> playFx;
     std::function<void(bool muted)> setMuted;
     // Adverts: a reward video is on screen.
     std::function<bool()> isShowingRewardVideo;
-    // Running boost skills: the value of the player's level of the guest-up / price-up skill, or
-    // empty when that skill does not run.
-    std::function<std::optional<float>()> guestUpValue;
-    std::function<std::optional<float>()> priceUpValue;
-    // The chat window: open (active) and closing it.
+    // The chat window: open (active), closing it, and switching the chat on or off.
     std::function<bool()> isChatWindowActive;
     std::function<void()> closeChatWindow;
-    // Local notifications (default: the platform facade) and leaving the application.
+    std::function<void(bool on)> enableChat;
+    // Local notifications (default: the platform facade) and leaving the application (default:
+    // the main loop quits after the frame).
     std::function<void(const std::string& key, const std::string& date, const std::string& msg)>
         addLocalPush;
     std::function<void(const std::string& key)> removeLocalPush;
@@ -51,8 +49,35 @@ struct HudServices {
     static HudServices& Current();
 };
 
+// The build dialog's side the HUD drives ("UI/Dialog_Build"): the component on the dialog's
+// object that implements it calls OnStoreBuild with the chosen store.
+class StoreBuildDialog {
+  public:
+    virtual ~StoreBuildDialog() = default;
+    std::function<void(const MsgStore& store)> OnStoreBuild;
+};
+
+// The chef level-up dialog's side the HUD drives ("UI/Dialog_LevelUp_Success"): SetChef applies
+// the level-up at once and saves; OnDissMiss runs when it is confirmed.
+class ChefLevelupDialog {
+  public:
+    virtual ~ChefLevelupDialog() = default;
+    virtual void SetChef(MsgUserChef& userChef) = 0;
+    std::function<void(bool confirmed)> OnDissMiss;
+};
+
+// The tutorial overlay's side the HUD drives ("UI/Tutorial").
+class TutorialOverlay {
+  public:
+    virtual ~TutorialOverlay() = default;
+    virtual TUTORIAL_STEP CurrentStep() const = 0;
+    virtual void GoToStep(TUTORIAL_STEP step) = 0;
+    virtual void SetArrowPosition(float x, float y, float z) = 0;
+    virtual void SetTextBoxActive(bool active) = 0;
+};
+
 // The HUD controller on "UI Root": labels, money, menus, settings, the dialog root and its depth
-// rule, the back key and the quit dialog.
+// rule, the back key and the quit dialog, and every operation the world calls on the HUD.
 class GameUI : public engine::Component, public DialogHost, public GameUiPort {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.GameUI";
@@ -70,30 +95,49 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     bool IsTutorialShowing() const override { return mIsTutorialShowing; }
 
     // ---- Queries -----------------------------------------------------------------------------
-    bool IsMenuShowing() const;
-    bool IsDialogShowing() const;
+    bool IsMenuShowing() const override;
+    bool IsDialogShowing() const override;
     engine::GameObject* ShowDialog(const std::string& title, const std::string& msg);
     void SetLoadingVisible(bool visible, const char* msg);
+    void SetButtonsEnabled(bool enable);
+    // The ground marker "BottomMenu/GroundEdge" through the UI camera into the world camera.
+    engine::Vec3 GetGroundEdge() const override;
 
     // ---- Money -------------------------------------------------------------------------------
-    void GainMoney(std::uint64_t amount);
+    void GainMoney(std::uint64_t amount) override;
     void SpendMoney(std::uint64_t amount);
     void GainDia(std::uint64_t amount) override;
+    void UpdateGoldLabel() override;
+    void UpdateDiaLabel() override;
+    void UpdateRevenuePerSecond(std::uint64_t val) override;
+    void GainResource();
+    void OnBtnCollect(engine::GameObject* btn);
+    void BlinkCollectBtn() override;
+    // The coin shower: 64 pooled coins under the coin root over 17 frames. `onCoinShower`, when
+    // set, replaces it (tests).
+    engine::Task ShowCoinEffect() override;
+    std::function<void()> onCoinShower;
 
-    // ---- Badges and the swap button (what the game rules call) -------------------------------
+    // ---- Badges, menus, skill mode, locate mode --------------------------------------------
     void SetShowQuestBadge(bool show) override;
     void SetSwapButtonBlink(bool blink) override;
     void CheckChefHireBadge() override;
-    // Until its own resource arrives the quest-complete notice is the single-button dialog.
+    void CheckSkillButtons() override;
+    void ShowLocateCancelBtn(bool show) override;
+    void OnBtnCancelLocate();
+    void ShowChefList() override;
+    void RefreshFoodList();
+    void RefreshStoreList() override;
+    void ReloadStoreList() override;
+    void RefreshChefList() override;
+    void RefreshSkillList();
+    void HideAllBadges();
+
+    // ---- Dialogs the world opens -------------------------------------------------------------
     void ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()> onDismiss) override;
-    void UpdateGoldLabel();
-    void UpdateDiaLabel();
-    void UpdateRevenuePerSecond(std::uint64_t val);
-    void OnBtnCollect(engine::GameObject* btn);
-    // The coin shower: 64 pooled coins under the coin root over 17 frames. `onCoinShower`, when
-    // set, replaces it (tests).
-    engine::Task ShowCoinEffect();
-    std::function<void()> onCoinShower;
+    void ShowBuildDialog() override;
+    void OnStoreBuild(const MsgStore& store);
+    void ShowChefLevelupDialog(MsgUserChef& chef) override;
 
     // ---- Settings, notifications, pause ----------------------------------------------------
     void OnBtnSetting();
@@ -103,31 +147,46 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnBtnEnableCoinFx();
     void OnBtnEnableSound();
     void OnBtnEnablePush();
+    void OnBtnEnableChat();
     void CheckCoinFxBtnImage();
     void CheckSoundBtnImage();
     void CheckPushBtnImage();
+    void CheckChatBtnImage();
     void AddLocalPush();
+    // Brings the HUD in line with a replaced player record.
+    void Reset();
 
     // ---- Tutorial ----------------------------------------------------------------------------
-    // The tutorial overlay arrives later: StartTutorial is where it will be created. Until then
-    // the HUD starts with the tutorial not running.
+    // The overlay is the resource "UI/Tutorial"; while the layout has none the tutorial does not
+    // run (nothing is created and the flag stays off).
     void StartTutorial();
+    void FinishTutorial();
+    TUTORIAL_STEP GetTutorialStep() const override;
+    void StartTutorialStep(TUTORIAL_STEP step) override;
+    void SetTutorialArrowPos(float x, float y, float z);
+    void OnTouchUp();
     bool mIsTutorialShowing = false;
 
     // ---- Back key and quit -------------------------------------------------------------------
     void RunBackKeyLadder();
     void ShowQuitDialog();
     bool mIsSkillMode = false;
-    // Leaves skill mode (the skill buttons arrive with the skill panel).
     void OnBtnSwap();
+    // A skill button: the skill starts, or (cooling down) starts at once for gems.
+    void OnSkill(engine::GameObject* obj);
 
-    // Menu buttons whose panels arrive later do nothing yet.
-    void OnBtnFood() {}
-    void OnBtnChef() {}
-    void OnBtnSkill() {}
-    void OnBtnStore() {}
-    void OnBtnQuest() {}
-    void OnBtnShop() {}
+    // Menu buttons whose panels arrive later only toggle their panel.
+    void OnBtnFood();
+    void OnBtnChef();
+    void OnBtnSkill();
+    void OnBtnStore();
+    void OnBtnQuest();
+    void OnBtnShop();
+    // Online hooks of later parts: nothing yet.
+    void OnBtnFacebook() {}
+    void OnBtnAd() {}
+    void OnBtnChat() {}
+    void OnBtnAchievement() {}
 
   protected:
     void OnCreate() override;
@@ -140,13 +199,17 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     engine::Task ChangeMoney(std::uint64_t amount);
     engine::Task DisableButton(engine::Handle<engine::GameObject> button, float duration);
     engine::GameObject* RootDialog();
+    engine::GameObject* Panel(std::size_t index) const;
+    void ToggleMenuPanel(std::size_t index, std::string_view openingCall);
     void ToggleMenu(engine::Handle<engine::GameObject>& menu, std::string_view hideMethod);
     void RearmSettingHide();
     void SetToggleImage(std::string_view button, const std::string& sprite);
+    void SetChildActive(std::string_view path, bool active);
     void PlayFx(int fx, float delay = 0.0f) const;
     void OnAppPaused();
     void OnAppResumed();
     void ResetSocialNetworkData();
+    TutorialOverlay* Tutorial() const;
 
     engine::Handle<engine::Label> mMoneyLabel;
     engine::Handle<engine::Label> mDiaLabel;
@@ -156,14 +219,22 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     engine::Handle<engine::GameObject> mRootSkillBtn;
     engine::Handle<engine::GameObject> mRootMenuBtn;
     engine::Handle<engine::GameObject> mCollectBtn;
+    engine::Handle<engine::GameObject> mBtnAd;
     engine::Handle<engine::GameObject> mBtnLocateCancel;
     engine::Handle<engine::GameObject> mGamecenterMenu;
     engine::Handle<engine::GameObject> mSettingMenu;
+    engine::Handle<engine::GameObject> mBtnSwap;
     engine::Handle<engine::GameObject> mMenuPanels[6];
-    engine::Handle<engine::GameObject> mDarkPanel;
+    engine::Handle<engine::GameObject> mBadges[5];
+    engine::Handle<engine::GameObject> mTutorial;
     engine::Handle<engine::GameObject> mQuitDialog;
+    engine::Handle<engine::GameObject> mDarkPanel;
     float mTimeScaleOnTutorial = 1.0f;
     bool mShowQuestBadge = false;
+    double mGameClock = 0.0;
+    float mNextResourceGainTime = 0.0f;
+    float mResourceGainInterval = 0.0f;
+    engine::GestureSubscription mTouchUp;
 };
 
 void RegisterHudComponents();

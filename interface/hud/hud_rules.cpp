@@ -28,6 +28,34 @@ std::uint64_t QuestRevenueValue(std::uint64_t val, std::optional<float> guestUpV
     return val;
 }
 
+std::optional<std::size_t> PickResourceDrop(const std::vector<MsgResource>& resources, float r) {
+    float total = 0.0f;
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        total += resources[i].prob;
+        if (r <= total) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+TouchUpAction TutorialTouchUp(TUTORIAL_STEP step) {
+    switch (step) {
+        case TUTORIAL_STEP::FIRST_COMMENT:
+            return {TUTORIAL_STEP::WAIT_FOR_GUEST, false};
+        case TUTORIAL_STEP::GUEST_ENTERED:
+            return {TUTORIAL_STEP::WAIT_FOR_BUBBLE, false};
+        case TUTORIAL_STEP::EXPLAIN_SKILL_MENU:
+            return {TUTORIAL_STEP::EXPLAIN_QUEST_MENU, false};
+        case TUTORIAL_STEP::EXPLAIN_QUEST_MENU:
+            return {TUTORIAL_STEP::TAP_BALLON, false};
+        case TUTORIAL_STEP::LAST_COMMENT:
+            return {std::nullopt, true};
+        default:
+            return {};
+    }
+}
+
 std::string FormatPushTime(const engine::LocalDateTime& time) {
     char text[32];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", time.Year(), time.Month(),

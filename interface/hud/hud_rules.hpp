@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/rules/game_ui_port.hpp"
+#include "data/records/food_records.hpp"
 #include "engine/system/date_time.hpp"
 
 namespace pallamore {
@@ -34,6 +36,17 @@ class GoldGainSteps {
 // that division is skipped.
 std::uint64_t QuestRevenueValue(std::uint64_t val, std::optional<float> guestUpValue,
                                 std::optional<float> priceUpValue);
+
+// The timed resource drop for a draw `r` in [0, 1]: the first resource, in list order, at which
+// the running total of the weights reaches `r`; empty when `r` is above the total.
+std::optional<std::size_t> PickResourceDrop(const std::vector<MsgResource>& resources, float r);
+
+// What a tap anywhere does to the tutorial at `step`: move to the next step, finish, or nothing.
+struct TouchUpAction {
+    std::optional<TUTORIAL_STEP> next;
+    bool finish = false;
+};
+TouchUpAction TutorialTouchUp(TUTORIAL_STEP step);
 
 // A fire time as 14 digits "yyyyMMddHHmmss".
 std::string FormatPushTime(const engine::LocalDateTime& time);

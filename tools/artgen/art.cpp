@@ -274,6 +274,77 @@ engine::Image DrawBackground(const std::string& name) {
     });
 }
 
+const std::vector<std::string>& EffectPictures() {
+    static const std::vector<std::string> kNames = {"bubble_bg", "bubble_fill", "coin", "balloon",
+                                                    "plain"};
+    return kNames;
+}
+
+engine::Image DrawGuestPicture(const std::string& name) {
+    const int kind = TrailingNumber(name, 1);
+    static const Color kShirts[] = {{80, 150, 220, 255},
+                                    {230, 120, 90, 255},
+                                    {120, 190, 110, 255},
+                                    {190, 120, 210, 255},
+                                    {240, 190, 70, 255}};
+    static const Color kHair[] = {{70, 50, 40, 255},
+                                  {30, 30, 35, 255},
+                                  {180, 120, 60, 255},
+                                  {120, 70, 40, 255},
+                                  {220, 200, 150, 255}};
+    const std::size_t i = static_cast<std::size_t>(kind - 1) % std::size(kShirts);
+    const Color shirt = kShirts[i];
+    return Render(96, 160, [&](Canvas& canvas) {
+        // Legs, body, arms, head, hair and an eye looking right.
+        canvas.FillRoundedRect({32, 112, 13, 44}, 6, Shade(shirt, 0.45f));
+        canvas.FillRoundedRect({51, 112, 13, 44}, 6, Shade(shirt, 0.45f));
+        canvas.FillRoundedRect({24, 62, 48, 60}, 16, shirt);
+        canvas.FillRoundedRect({18, 68, 12, 40}, 6, Shade(shirt, 0.85f));
+        canvas.FillRoundedRect({66, 68, 12, 40}, 6, Shade(shirt, 0.85f));
+        canvas.FillCircle({48, 38}, 24, kSkin);
+        canvas.FillRoundedRect({24, 12, 48, 20}, 10, kHair[i]);
+        if (kind % 2 == 0) {  // longer hair for every other kind
+            canvas.FillRoundedRect({22, 18, 12, 34}, 6, kHair[i]);
+        }
+        canvas.FillCircle({58, 38}, 3.5f, kOutline);
+        canvas.DrawLine({52, 50}, {62, 49}, kOutline, 2.0f);
+    });
+}
+
+engine::Image DrawEffectPicture(const std::string& name) {
+    if (name == "bubble_bg") {  // a round speech bubble with its tail down
+        return Render(128, 128, [&](Canvas& canvas) {
+            canvas.FillCircle({64, 58}, 54, kPlateRim);
+            canvas.FillCircle({64, 56}, 52, kPlate);
+            canvas.FillRoundedRect({54, 98, 20, 26}, 8, kPlate);
+        });
+    }
+    if (name == "bubble_fill") {  // the waiting gauge: a ring filled around the bubble
+        return Render(128, 128, [&](Canvas& canvas) {
+            canvas.OutlineCircle({64, 64}, 55, Color{120, 200, 90, 255}, 10.0f);
+        });
+    }
+    if (name == "coin") {
+        return Render(64, 64, [&](Canvas& canvas) {
+            canvas.FillCircle({32, 33}, 30, Shade(kGold, 0.7f));
+            canvas.FillCircle({32, 31}, 29, kGold);
+            canvas.OutlineCircle({32, 31}, 21, Shade(kGold, 0.8f), 3.0f);
+            canvas.FillRoundedRect({28, 18, 8, 26}, 4, Color{255, 236, 150, 255});
+        });
+    }
+    if (name == "balloon") {
+        const Color red{235, 80, 90, 255};
+        return Render(96, 160, [&](Canvas& canvas) {
+            canvas.DrawLine({48, 100}, {44, 156}, kOutline, 2.0f);
+            canvas.FillCircle({48, 52}, 42, Shade(red, 0.8f));
+            canvas.FillCircle({46, 50}, 40, red);
+            canvas.FillCircle({34, 36}, 10, Color{255, 255, 255, 120});
+            canvas.FillRoundedRect({42, 92, 12, 10}, 4, Shade(red, 0.7f));
+        });
+    }
+    return Render(8, 8, [&](Canvas& canvas) { canvas.Clear(engine::colors::kWhite); });
+}
+
 engine::Image DrawSprite(const std::string& name, int border[4]) {
     border[0] = border[1] = border[2] = border[3] = 0;
     const Cuisine* cuisine = CuisineOf(name);
@@ -340,6 +411,14 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
                          36.0f + static_cast<float>(i / 2) * 30.0f + (count == 1 ? 10.0f : 0.0f)},
                         count == 1 ? 30.0f : 18.0f, color);
             }
+        });
+    }
+    if (StartsWith(name, "fx_twinkle_")) {  // a sparkle growing and fading over four frames
+        static const float kScale[] = {0.35f, 0.7f, 1.0f, 0.6f};
+        const float scale = kScale[static_cast<std::size_t>(TrailingNumber(name, 1) - 1) % 4];
+        return Render(48, 48, [&](Canvas& canvas) {
+            canvas.FillCircle({24, 24}, 20 * scale, Color{255, 250, 200, 90});
+            Star(canvas, {24, 24}, 20 * scale, Color{255, 244, 170, 255});
         });
     }
     if (StartsWith(name, "ui_star")) {
@@ -533,6 +612,16 @@ bool WriteArt(const ArtRequest& request, const std::filesystem::path& assetsDir,
     }
     for (const std::string& name : request.backgrounds) {
         if (!Save(DrawBackground(name), assetsDir / "BG/Src" / (name + ".png"), error)) {
+            return false;
+        }
+    }
+    for (const std::string& name : request.guestPictures) {
+        if (!Save(DrawGuestPicture(name), assetsDir / "Guest/Src" / (name + ".png"), error)) {
+            return false;
+        }
+    }
+    for (const std::string& name : EffectPictures()) {
+        if (!Save(DrawEffectPicture(name), assetsDir / "Effect/Src" / (name + ".png"), error)) {
             return false;
         }
     }

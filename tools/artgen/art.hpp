@@ -26,17 +26,25 @@ struct Atlas {
 
 // What the content names: one list of sprite or file names per asset group.
 struct ArtRequest {
-    std::vector<std::string> foodPictures;  // "Food/Src/<name>"
-    std::vector<std::string> backgrounds;   // "BG/Src/<name>"
-    std::vector<std::string> uiSprites;     // "UI/Atlas_UI"
-    std::vector<std::string> ui2Sprites;    // "UI/Atlas_UI2"
-    std::vector<std::string> chefSprites;   // "UI/Atlas_Chef"
-    std::vector<std::string> chef2Sprites;  // "UI/Atlas_Chef2"
+    std::vector<std::string> foodPictures;   // "Food/Src/<name>"
+    std::vector<std::string> backgrounds;    // "BG/Src/<name>"
+    std::vector<std::string> uiSprites;      // "UI/Atlas_UI"
+    std::vector<std::string> ui2Sprites;     // "UI/Atlas_UI2"
+    std::vector<std::string> chefSprites;    // "UI/Atlas_Chef"
+    std::vector<std::string> chef2Sprites;   // "UI/Atlas_Chef2"
+    std::vector<std::string> guestPictures;  // "Guest/Src/<name>"
 };
+
+// The world's own pictures under "Effect/Src": the order bubble, its gauge, the coins, the
+// balloon and a plain white square for tinted shapes.
+const std::vector<std::string>& EffectPictures();
 
 // A single picture of the named asset (food pictures, backgrounds, store buttons).
 engine::Image DrawFoodPicture(const std::string& name);
 engine::Image DrawBackground(const std::string& name);
+// A guest standing, facing right (one look per guest kind), and the effect pictures.
+engine::Image DrawGuestPicture(const std::string& name);
+engine::Image DrawEffectPicture(const std::string& name);
 // One sprite by its name; the border is set for the sprites meant to be stretched.
 engine::Image DrawSprite(const std::string& name, int border[4]);
 

@@ -36,7 +36,8 @@ const std::vector<std::string>& InterfaceSprites() {
         "ui_label_critical", "ui_label_price",    "ui_label_upgrade", "ui_rect_rnd10",
         "ui_restaList_Bg",   "ui_restaList_Bl",   "ui_skillBG_bg",    "ui_skillBG_bl",
         "ui_star32_1",       "ui_star32_2",       "ui_star32_3",      "ui_star_1",
-        "ui_star_2",         "ui_star_3",
+        "ui_star_2",         "ui_star_3",         "fx_twinkle_1",     "fx_twinkle_2",
+        "fx_twinkle_3",      "fx_twinkle_4",
     };
     return kSprites;
 }
@@ -61,6 +62,10 @@ ArtRequest RequestFor(const content::Content& content) {
         Add(request.backgrounds, seenBg, Text(region.value, "bgSprite"));
     }
     Add(request.backgrounds, seenBg, "logo_kr");
+    std::set<std::string> seenGuest;
+    for (const auto& guest : table("guests")) {
+        Add(request.guestPictures, seenGuest, Text(guest.value, "object_template"));
+    }
     for (const auto& store : table("stores")) {
         auto levels = store.value.find("upgrade_list");
         if (levels != store.value.end() && levels->is_array()) {

@@ -53,7 +53,7 @@ class HeadlessRunTest : public ::testing::Test {
     engine::Image Shot(const std::string& name, const std::string& extra = {}) {
         const fs::path file = mDir / name;
         const RunResult run = RunGame(
-            "--headless --frames 60 --seed 7 --now \"2026-01-05 09:30:00\" "
+            "--headless --frames 60 --seed 7 --scene Demo --now \"2026-01-05 09:30:00\" "
             "--data-dir '" +
                 (mDir / "data").string() + "' --screenshot '" + file.string() + "' " + extra,
             mEnv);

@@ -8,19 +8,30 @@
 #include <string>
 #include <vector>
 
+#include "core/gamedata/game_data_manager.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/rules/game_ui_port.hpp"
+#include "core/world/effects.hpp"
+#include "core/world/game_scene.hpp"
+#include "core/world/object_pool_manager.hpp"
+#include "core/world/store.hpp"
+#include "core/world/world_components.hpp"
 #include "data/records/quest_records.hpp"
+#include "engine/anim/animator.hpp"
+#include "engine/canvas/canvas_ui.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/camera.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/ui_testing.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "platform/kobal_game_property.hpp"
+#include "tests/core/player/test_world.hpp"
+#include "tests/core/world/world_test_support.hpp"
 
 namespace pallamore {
 namespace {
@@ -28,17 +39,24 @@ namespace {
 namespace fs = std::filesystem;
 using engine::GameObject;
 using engine::UiTesting;
+namespace uid = testing::uid;
 
 fs::path SourceDir() {
     const char* dir = std::getenv("PALLAMORE_SOURCE_DIR");
     return dir != nullptr ? fs::path(dir) : fs::current_path();
 }
 
-// The HUD layout (resources/UI/UIRoot.json) with a player record and recording service hooks.
-class Hud : public testing::Test {
+constexpr const char* kCollect = "UI Root/BottomMenu/RootMoney/BtnCollect";
+
+// The HUD layout (resources/UI/UIRoot.json) over a small world: the fixture's game data, a
+// player with one restaurant on floor 1 of the first region and a world controller whose store
+// object holds `tills` gold.
+class Hud : public ::testing::Test {
   public:
     void SetUp() override {
         RegisterHudComponents();
+        RegisterSceneComponents();
+        RegisterStoreComponents();
         std::vector<fs::path> roots{SourceDir() / "resources"};
         if (const char* assets = std::getenv("PALLAMORE_ASSETS_DIR")) {
             roots.emplace_back(assets);
@@ -47,11 +65,37 @@ class Hud : public testing::Test {
         engine::Resources::Default().ClearCache();
         engine::Time::SetTimeScale(1.0f);
         DialogServices::Current() = {};
+        KobalGameProperty::Instance().Delete("show_coin_fx");
+        KobalGameProperty::Instance().Delete("chat_activate");
+
+        // The fixture's data with tills of 1000 gold and a cuisine-bonus step per chef level.
+        MsgGameData doc = testing::MakeGameData();
+        for (MsgStore& record : doc.stores) {
+            for (MsgStoreUpgrade& level : record.upgrade_list) {
+                level.gold_capacity = 1000;
+            }
+        }
+        for (MsgChefGrade& grade : doc.chefGrades) {
+            grade.type_bonus_inc = 0.01f;
+        }
+        ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(doc));
+
         auto& users = UserDataManager::instance();
         users.Services().dataFolder = fs::temp_directory_path() / "pallamore_hud_test";
         users.Services().deviceId = [] { return std::string("hud-test-device"); };
         MsgUser user;
         user.tutorial_finished = true;
+        user.cleared_facebook_data = true;
+        MsgUserStore owned;
+        owned.uid = uid::kStoreKorean1;
+        owned.lev = 1;
+        owned.floor = 1;
+        owned.region = uid::kRegion1;
+        user.stores.push_back(owned);
+        user.stored_gold.push_back(0);
+        MsgUserRegion region;
+        region.uid = uid::kRegion1;
+        user.regions.push_back(region);
         users.AdoptUser(user);
 
         auto& services = HudServices::Current();
@@ -60,31 +104,50 @@ class Hud : public testing::Test {
         services.addLocalPush = [this](const std::string& key, const std::string& date,
                                        const std::string&) { pushes.push_back(key + "@" + date); };
         services.removeLocalPush = [this](const std::string& key) { removed.push_back(key); };
-        services.isLocateMode = [this] { return locateMode; };
-        services.cancelChefLocateMode = [this] { ++locateCancels; };
         services.isShowingRewardVideo = [this] { return rewardVideo; };
         services.isChatWindowActive = [this] { return chatOpen; };
         services.closeChatWindow = [this] {
             chatOpen = false;
             ++chatCloses;
         };
-        services.totalGoldInStores = [this] { return tills; };
-        services.collectAll = [this] {
-            ++collects;
-            tills = 0;
-        };
-        services.setAllStoresFull = [this] { ++fills; };
+
+        // The world: its scroll content (where the regions and their stores live) and its
+        // controller, then the HUD.
+        auto& canvas = world.CreateObject("Canvas", nullptr);
+        auto& panel = world.CreateObject("Panel", &canvas);
+        auto& scroll = world.CreateObject("ScrollRect", &panel);
+        auto& content = world.CreateObject("RectTransform", &scroll);
+        world.CreateObject("RootRegion", &content);
+        auto& main = world.CreateObject("MainSceneObject", nullptr);
+        scene = &main.AddComponent<GameScene>();
 
         root = engine::Resources::Default().Instantiate("UI/UIRoot", nullptr);
         ASSERT_NE(root, nullptr);
         root->SetName("UI Root");
         ui = root->GetComponent<GameUI>();
         ASSERT_NE(ui, nullptr);
+        Frames(2);
+        // One restaurant object bound to the player's store.
+        GameObject* storeRoot = world.FindPath("Canvas/Panel/ScrollRect/RectTransform/RootRegion");
+        ASSERT_NE(storeRoot, nullptr);
+        ASSERT_GT(storeRoot->ChildCount(), 0u);
+        GameObject* regionStores = storeRoot->Child(0)->FindChild("RootStore");
+        ASSERT_NE(regionStores, nullptr);
+        for (GameObject* child : regionStores->Children()) {
+            child->Destroy();
+        }
+        store = &world.CreateObject("Store", regionStores).AddComponent<Store>();
         Frames();
     }
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
         HudServices::Current() = {};
+    }
+    // Puts `gold` into the store's till.
+    void FillTill(std::uint64_t gold) {
+        MsgUser& user = *UserDataManager::instance().user();
+        user.stored_gold[0] = gold;
+        store->SetStoreInfo(user.stores[0]);
     }
     void Frames(int n = 1) { UiTesting::RunFrames(world, n); }
     GameObject* Find(std::string_view path) const { return root->FindChild(path); }
@@ -102,35 +165,131 @@ class Hud : public testing::Test {
     }
     UserEncData& Wallet() { return *UserDataManager::instance().userEnc(); }
 
+    testing::ScopedTestWorld data;
     engine::World world;
     GameObject* root = nullptr;
     GameUI* ui = nullptr;
+    GameScene* scene = nullptr;
+    Store* store = nullptr;
     std::vector<int> sounds;
     std::vector<std::string> pushes, removed;
-    bool locateMode = false, rewardVideo = false, chatOpen = false;
-    int locateCancels = 0, chatCloses = 0, collects = 0, fills = 0;
-    std::uint64_t tills = 0;
+    bool rewardVideo = false, chatOpen = false;
+    int chatCloses = 0;
 };
 
-TEST_F(Hud, GoldGainIsAnimatedOverFrames) {
-    ui->GainMoney(100);
-    EXPECT_EQ(Wallet().Gold, 4u) << "the first step runs at once";
-    Frames(23);
-    EXPECT_EQ(Wallet().Gold, 96u);
-    Frames(5);
-    EXPECT_EQ(Wallet().Gold, 100u);
-    EXPECT_EQ(Text("BottomMenu/RootMoney/Txt"), "100");
+TEST_F(Hud, GoldGainTakesOneStepPerFrame) {
+    struct Case {
+        std::uint64_t amount;
+        int frames;
+    };
+    for (const Case c : {Case{100, 25}, Case{101, 26}, Case{7, 7}, Case{49, 49}, Case{0, 0}}) {
+        SCOPED_TRACE(c.amount);
+        Wallet().Gold = 0;
+        ui->GainMoney(c.amount);
+        // The first step runs at once; each further step waits for the end of a frame.
+        int frames = Wallet().Gold > 0 ? 1 : 0;
+        while (Wallet().Gold < c.amount && frames < 200) {
+            Frames();
+            ++frames;
+        }
+        EXPECT_EQ(frames, c.frames);
+        Frames(3);
+        EXPECT_EQ(Wallet().Gold, c.amount) << "the last step adds exactly the rest";
+        if (c.amount > 0) {
+            EXPECT_EQ(Text("BottomMenu/RootMoney/Txt"), std::to_string(c.amount));
+        }
+    }
 }
 
-TEST_F(Hud, GoldGainCarriesIntoTheUpperWord) {
+TEST_F(Hud, GoldGainCarriesAndRechecksBadgesAtTheEnd) {
     Wallet().Gold = 10'000'000'000'000'000ull - 2;
+    UserDataManager::instance().user()->applied_chefs.emplace_back();
+    GameObject* chefBadge = Find("BottomMenu/RootMenuBtn/BtnMenuChef/Badge");
+    chefBadge->SetActive(false);
     ui->GainMoney(7);
-    Frames(8);
-    EXPECT_EQ(Wallet().GoldUpper, 1u);
+    Frames(5);
+    EXPECT_EQ(Wallet().GoldUpper, 1u) << "the step that passes 10^16 carries";
+    EXPECT_FALSE(chefBadge->ActiveSelf()) << "badges wait for the end of the gain";
+    Frames(3);
     EXPECT_EQ(Wallet().Gold, 5u);
+    EXPECT_TRUE(chefBadge->ActiveSelf());
+}
+
+TEST_F(Hud, CollectButton) {
+    auto* button = Find("BottomMenu/RootMoney/BtnCollect")->GetComponent<engine::Button>();
+    int showers = 0;
+    ui->onCoinShower = [&] { ++showers; };
+    // Empty tills: no sound, no coins, the button stays enabled.
+    UiTesting::Tap(world, kCollect);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(showers, 0);
+    EXPECT_TRUE(button->Enabled());
+
+    FillTill(500);
+    ASSERT_EQ(scene->GetTotalGoldInStores(), 500u);
+    UiTesting::Tap(world, kCollect);
+    EXPECT_EQ(scene->GetTotalGoldInStores(), 0u) << "every till is emptied";
+    EXPECT_EQ(showers, 1);
+    EXPECT_EQ(sounds, (std::vector<int>{GameUI::kFxCollectBtn, GameUI::kFxCollectCoin}));
+    EXPECT_FALSE(button->Enabled());
+    Frames(32);
+    EXPECT_TRUE(button->Enabled()) << "locked for one second";
+    EXPECT_EQ(Wallet().Gold, 500u);
+
+    // Coin effects switched off: the gold still comes, without the shower.
+    KobalGameProperty::Instance().SetBool("show_coin_fx", false, true);
+    FillTill(40);
+    UiTesting::Tap(world, kCollect);
+    Frames(45);
+    EXPECT_EQ(showers, 1);
+    EXPECT_EQ(Wallet().Gold, 540u);
+}
+
+TEST_F(Hud, CoinShowerPlacesSixtyFourCoinsOverSeventeenFrames) {
+    auto previous =
+        ResourceManager::instance().SetProvider(std::make_shared<testing::TemplateProvider>());
+    GameObject& pool = world.CreateObject("Pool", nullptr);
+    pool.AddComponent<ObjectPoolManager>();
+    Frames();
+    GameObject* coins = Find("RootCoin");
+    const std::size_t before = coins->ChildCount();
+    ui->StartTask(ui->ShowCoinEffect());
+    EXPECT_EQ(coins->ChildCount() - before, 1u) << "coin 0 alone in the first frame";
+    Frames(15);
+    EXPECT_EQ(coins->ChildCount() - before, 61u);
+    Frames();
+    EXPECT_EQ(coins->ChildCount() - before, 64u);
+    ResourceManager::instance().SetProvider(previous);
+}
+
+TEST_F(Hud, CollectButtonBlinksUntilCollected) {
+    auto* blink = Find("BottomMenu/RootMoney/BtnCollect")->GetComponent<BlinkColor>();
+    ASSERT_NE(blink, nullptr);
+    EXPECT_FALSE(blink->IsAnyCallPending());
+    FindGameUI()->BlinkCollectBtn();
+    Frames(20);
+    EXPECT_TRUE(blink->IsAnyCallPending()) << "the blink keeps going";
+    FillTill(10);
+    UiTesting::Tap(world, kCollect);
+    EXPECT_FALSE(blink->IsAnyCallPending()) << "collecting stops it";
+}
+
+TEST_F(Hud, GroundEdgeMapsThroughBothCameras) {
+    // The UI camera shows 1280 units of height, the world camera 12.8 around (1, 2).
+    auto& camera = world.CreateObject("Main Camera", nullptr);
+    camera.AddComponent<engine::Camera>().SetOrthographicSize(6.4f);
+    camera.SetPosition({1.0f, 2.0f, -10.0f});
+    GameObject* marker = Find("BottomMenu/GroundEdge");
+    marker->SetPosition({90.0f, -400.0f, 0.0f});
+    const engine::Vec3 edge = FindGameUI()->GetGroundEdge();
+    EXPECT_NEAR(edge.x, 1.9f, 1e-4f);
+    EXPECT_NEAR(edge.y, -2.0f, 1e-4f);
+    EXPECT_EQ(edge.z, 0.0f);
 }
 
 TEST_F(Hud, BackKeyLadder) {
+    MsgUserChef chef;
+    chef.uid = uid::kChef1;
     struct Case {
         const char* name;
         std::function<void(Hud&)> arrange;
@@ -149,16 +308,21 @@ TEST_F(Hud, BackKeyLadder) {
              t.Find("MenuPanel_Shop")->SetActive(true);
          },
          false, [](Hud& t) { EXPECT_TRUE(t.ui->mIsSkillMode); }},
-        {"chef placement: cancelled", [](Hud& t) { t.locateMode = true; }, false,
-         [](Hud& t) { EXPECT_EQ(t.locateCancels, 1); }},
+        {"chef placement: cancelled, and the cancel button goes",
+         [&chef](Hud& t) {
+             t.scene->SetChefLocateMode(chef);
+             EXPECT_TRUE(t.Find("BottomMenu/BtnCancelLocate")->ActiveSelf());
+         },
+         false,
+         [](Hud& t) {
+             EXPECT_FALSE(t.scene->IsLocateMode);
+             EXPECT_FALSE(t.Find("BottomMenu/BtnCancelLocate")->ActiveSelf());
+         }},
         {"reward video: nothing", [](Hud& t) { t.rewardVideo = true; }, false, nullptr},
         {"chat window: closed", [](Hud& t) { t.chatOpen = true; }, false,
          [](Hud& t) { EXPECT_EQ(t.chatCloses, 1); }},
         {"buy-region offer alone: the quit dialog above it",
-         [](Hud& t) {
-             auto& offer = t.world.CreateObject("Dialog_BuyRegion(Clone)", t.Find("RootDialog"));
-             (void)offer;
-         },
+         [](Hud& t) { t.world.CreateObject("Dialog_BuyRegion(Clone)", t.Find("RootDialog")); },
          true, nullptr},
         {"another dialog: it answers, no quit dialog",
          [](Hud& t) {
@@ -182,7 +346,8 @@ TEST_F(Hud, BackKeyLadder) {
         }
         ui->HideAllMenu();
         ui->mIsSkillMode = false;
-        locateMode = rewardVideo = chatOpen = false;
+        scene->CancelChefLocateMode();
+        rewardVideo = chatOpen = false;
         Frames();
         engine::Time::SetTimeScale(1.0f);
     }
@@ -198,6 +363,81 @@ TEST_F(Hud, QuitDialogPausesAndItsBackKeyOnlyCancels) {
     Frames();
     EXPECT_EQ(DialogCount(), 0u);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+
+    // "OK" quits once the save the back key started has been written.
+    int quits = 0;
+    HudServices::Current().quitApplication = [&] { ++quits; };
+    UiTesting::Back(world);
+    Frames();
+    ASSERT_TRUE(QuitDialogOpen());
+    UiTesting::Tap(world, "UI Root/RootDialog/Dialog_Select3/Btn2");
+    EXPECT_EQ(DialogCount(), 0u);
+    UserDataManager::instance().WaitForPendingSaves();
+    Frames(2);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(Hud, ChefLevelUpWithoutItsDialogStillLevelsTheChef) {
+    MsgUserChef chef;
+    chef.uid = uid::kChef1;
+    chef.star = 1;
+    chef.lev = 2;
+    chef.sales_count = 40;
+    chef.stat_price = 5;
+    chef.stat_type_bonus = 0.25f;
+    MsgUser& user = *UserDataManager::instance().user();
+    user.chefs.push_back(chef);
+    MsgUserChef& hired = user.chefs.back();
+    Wallet().Gold = 77;
+    FindGameUI()->ShowChefLevelupDialog(hired);
+    EXPECT_EQ(hired.lev, 3u);
+    EXPECT_EQ(hired.sales_count, 0u);
+    EXPECT_EQ(hired.stat_price + hired.stat_guest + hired.stat_speed, 5u + 2u)
+        << "the grade's two stat points are rolled";
+    EXPECT_FLOAT_EQ(hired.stat_type_bonus, 0.26f);
+    EXPECT_EQ(DialogCount(), 0u);
+    EXPECT_EQ(user.gold, 77u) << "saved: the wallet went into the record";
+}
+
+TEST_F(Hud, DialogAndMenuQueries) {
+    GameUiPort& port = *FindGameUI();
+    EXPECT_FALSE(port.IsDialogShowing());
+    EXPECT_FALSE(port.IsMenuShowing());
+    for (const char* panel : {"MenuPanel_Food", "MenuPanel_Chef", "MenuPanel_Skill",
+                              "MenuPanel_Store", "MenuPanel_Quest", "MenuPanel_Shop"}) {
+        SCOPED_TRACE(panel);
+        Find(panel)->SetActive(true);
+        EXPECT_TRUE(port.IsMenuShowing());
+        EXPECT_FALSE(port.IsDialogShowing());
+        ui->HideAllMenu();
+        EXPECT_FALSE(port.IsMenuShowing());
+    }
+    chatOpen = true;
+    EXPECT_TRUE(port.IsDialogShowing()) << "the open chat window counts as a dialog";
+    chatOpen = false;
+    GameObject* dialog = engine::Resources::Default().Instantiate("UI/Dialog", Find("RootDialog"));
+    EXPECT_TRUE(port.IsDialogShowing());
+    dialog->Destroy();
+    Frames();
+    EXPECT_FALSE(port.IsDialogShowing());
+    // Without an overlay the tutorial does not run and its step reads as the first.
+    EXPECT_FALSE(port.IsTutorialShowing());
+    EXPECT_EQ(port.GetTutorialStep(), TUTORIAL_STEP::FIRST_COMMENT);
+}
+
+TEST_F(Hud, MenuButtonsOpenOnePanelAtATime) {
+    UiTesting::Tap(world, "UI Root/BottomMenu/RootMenuBtn/BtnMenuFood");
+    EXPECT_TRUE(Find("MenuPanel_Food")->ActiveSelf());
+    UiTesting::Tap(world, "UI Root/BottomMenu/RootMenuBtn/BtnMenuChef");
+    EXPECT_FALSE(Find("MenuPanel_Food")->ActiveSelf());
+    EXPECT_TRUE(Find("MenuPanel_Chef")->ActiveSelf());
+    UiTesting::Tap(world, "UI Root/BottomMenu/RootMenuBtn/BtnMenuChef");
+    EXPECT_FALSE(ui->IsMenuShowing());
+    // Skill mode: the skill buttons replace the menu buttons and the arrow turns over.
+    ui->OnBtnSwap();
+    EXPECT_TRUE(Find("BottomMenu/RootSkillBtn")->ActiveSelf());
+    EXPECT_FALSE(Find("BottomMenu/RootMenuBtn")->ActiveSelf());
+    EXPECT_EQ(Find("BottomMenu/BtnSwap/Img")->LocalScale().y, -1.0f);
 }
 
 TEST_F(Hud, SettingsMenuHidesThreeSecondsAfterLastUse) {
@@ -212,7 +452,12 @@ TEST_F(Hud, SettingsMenuHidesThreeSecondsAfterLastUse) {
                   ->GetComponent<engine::Sprite>()
                   ->SpriteName(),
               "icn_soundOff");
-    Frames(75);  // 4.5 s: 2.5 s after the toggle
+    ui->OnBtnEnableChat();
+    EXPECT_EQ(Find("TopBar/RootSetting/SettingMenu/BtnChat")
+                  ->GetComponent<engine::Sprite>()
+                  ->SpriteName(),
+              "icn_chatOn");
+    Frames(75);  // 4.5 s: 2.5 s after the last toggle
     EXPECT_TRUE(menu->ActiveSelf());
     Frames(20);
     EXPECT_FALSE(menu->ActiveSelf());
@@ -222,19 +467,19 @@ TEST_F(Hud, SettingsMenuHidesThreeSecondsAfterLastUse) {
     EXPECT_FALSE(UserDataManager::instance().user()->refused_localpush);
 }
 
-TEST_F(Hud, AwayRuleAndGoldFullNotification) {
+TEST_F(Hud, AwayRuleFillsTheTillsAfterThreeMinutes) {
     const auto start = *engine::LocalDateTime::FromFields(2026, 12, 24, 10, 0, 0);
-    for (const auto& [away, fillsExpected] : {std::pair{179, 0}, std::pair{180, 1}}) {
+    for (const auto& [away, filled] : {std::pair{179, false}, std::pair{180, true}}) {
         SCOPED_TRACE(away);
+        FillTill(0);
         auto clock = engine::ManualClock::StartingAt(start);
         engine::ScopedClock scoped(clock);
-        fills = 0;
         pushes.clear();
         world.SetPaused(true);
         EXPECT_EQ(pushes, std::vector<std::string>{"localpush_full@20261224100305"});
         clock->AdvanceMillis(std::int64_t{away} * 1000);
         world.SetPaused(false);
-        EXPECT_EQ(fills, fillsExpected);
+        EXPECT_EQ(scene->GetTotalGoldInStores(), filled ? 1000u : 0u);
         EXPECT_TRUE(UserDataManager::instance().user()->enter_background_time.empty());
         EXPECT_EQ(removed.back(), "localpush_full");
     }
@@ -247,31 +492,12 @@ TEST_F(Hud, AwayRuleAndGoldFullNotification) {
     world.SetPaused(false);
 }
 
-TEST_F(Hud, CollectButton) {
-    // Empty tills: nothing at all.
-    UiTesting::Tap(world, "UI Root/BottomMenu/RootMoney/BtnCollect");
-    EXPECT_EQ(collects, 0);
-    EXPECT_TRUE(sounds.empty());
-    tills = 500;
-    int showers = 0;
-    ui->onCoinShower = [&] { ++showers; };
-    UiTesting::Tap(world, "UI Root/BottomMenu/RootMoney/BtnCollect");
-    EXPECT_EQ(collects, 1);
-    EXPECT_EQ(showers, 1);
-    EXPECT_EQ(sounds, (std::vector<int>{GameUI::kFxCollectBtn, GameUI::kFxCollectCoin}));
-    auto* button = Find("BottomMenu/RootMoney/BtnCollect")->GetComponent<engine::Button>();
-    EXPECT_FALSE(button->Enabled());
-    Frames(32);
-    EXPECT_TRUE(button->Enabled());
-}
-
 TEST_F(Hud, DepthRuleAndLoadingPanel) {
     // The dialog root's panel has depth 40: the first dialog takes 41.
     EXPECT_EQ(ui->GetMaxDialogDepth(), 0);
     GameObject* dialog = engine::Resources::Default().Instantiate("UI/Dialog", Find("RootDialog"));
     Frames();
     EXPECT_EQ(dialog->GetComponent<engine::Panel>()->Depth(), 41);
-    EXPECT_TRUE(ui->IsDialogShowing());
     ui->SetLoadingVisible(true, nullptr);
     EXPECT_TRUE(Find("DarkPanel")->ActiveSelf());
     EXPECT_EQ(Text("DarkPanel/Bg/Txt"), "Loading...");

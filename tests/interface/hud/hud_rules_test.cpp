@@ -105,3 +105,41 @@ TEST(FireTime, Parsing) {
 
 }  // namespace
 }  // namespace pallamore
+
+namespace pallamore {
+namespace {
+
+TEST(ResourceDrop, FirstRunningTotalThatReachesTheDraw) {
+    std::vector<MsgResource> resources(3);
+    resources[0].prob = 0.5f;
+    resources[1].prob = 0.25f;
+    resources[2].prob = 0.125f;
+    struct Case {
+        float r;
+        std::optional<std::size_t> drop;
+    };
+    for (const Case c : {Case{0.0f, 0}, Case{0.5f, 0}, Case{0.6f, 1}, Case{0.75f, 1}, Case{0.8f, 2},
+                         Case{0.875f, 2},
+                         // Above the total of all weights: nothing drops.
+                         Case{0.9f, std::nullopt}, Case{1.0f, std::nullopt}}) {
+        EXPECT_EQ(PickResourceDrop(resources, c.r), c.drop) << c.r;
+    }
+    EXPECT_EQ(PickResourceDrop({}, 0.0f), std::nullopt);
+}
+
+TEST(TutorialTouchUp, OnlyTheTalkingStepsMoveOnATap) {
+    using S = TUTORIAL_STEP;
+    EXPECT_EQ(TutorialTouchUp(S::FIRST_COMMENT).next, S::WAIT_FOR_GUEST);
+    EXPECT_EQ(TutorialTouchUp(S::GUEST_ENTERED).next, S::WAIT_FOR_BUBBLE);
+    EXPECT_EQ(TutorialTouchUp(S::EXPLAIN_SKILL_MENU).next, S::EXPLAIN_QUEST_MENU);
+    EXPECT_EQ(TutorialTouchUp(S::EXPLAIN_QUEST_MENU).next, S::TAP_BALLON);
+    EXPECT_TRUE(TutorialTouchUp(S::LAST_COMMENT).finish);
+    for (const S step : {S::WAIT_FOR_GUEST, S::TAP_BUBBLE, S::TAP_COLLECT_BTN, S::TAP_BALLON}) {
+        const TouchUpAction action = TutorialTouchUp(step);
+        EXPECT_FALSE(action.next.has_value());
+        EXPECT_FALSE(action.finish);
+    }
+}
+
+}  // namespace
+}  // namespace pallamore
