@@ -26,10 +26,11 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-TEST(ShippedContent, PassesTheCheckWithItsArt) {
+TEST(ShippedContent, PassesTheCheckWithItsArtAndTemplates) {
     const Content content = LoadContent(RepoPath("content"));
     CheckOptions options;
     options.assets = PALLAMORE_TEST_ASSETS_DIR;
+    options.templates = RepoPath("resources");
     const auto problems = CheckContent(content, options);
     EXPECT_TRUE(problems.empty()) << Joined(problems);
 }
