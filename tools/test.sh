@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the sanitized suite, the threaded tests under
-# ThreadSanitizer, and a bounded fuzz run of the record decoders.
+# ThreadSanitizer, one run of the world frame benchmark, and a bounded fuzz run of the record
+# decoders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -15,6 +16,11 @@ echo "== threaded tests (ThreadSanitizer)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan --no-tests=ignore
+
+echo "== world frame benchmark (Release; reported, not asserted)"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$jobs" --target bench_world
+build/bench/bench/world/bench_world --benchmark_min_time=0.5
 
 if [[ -x tools/fuzz.sh ]]; then
   echo "== fuzzing"

@@ -868,11 +868,12 @@ class Compiler {
                 const Json* holder = &record;
                 const char* field = "object_template";
                 if (std::string_view(kind.table) == "stores") {
-                    const Json levels = record.value("upgrade_list", Json::array());
-                    if (!levels.is_array() || levels.empty()) {
+                    const auto levels = record.find("upgrade_list");
+                    if (levels == record.end() || !levels->is_array() || levels->empty() ||
+                        !levels->front().is_object()) {
                         continue;  // reported by the record rules
                     }
-                    holder = &levels[0];
+                    holder = &levels->front();
                     field = "upgrade_list[0].object_template";
                 }
                 const std::string name = TextOf(holder->value("object_template", Json()));
