@@ -42,20 +42,25 @@ void ClickList::Clear() {
     mCallbacks.clear();
 }
 
+BoundMethod ResolveBoundMethod(const Handle<Component>& target, std::string_view method) {
+    Component* component = target.Get();
+    if (component == nullptr || component->IsDestroyPending()) {
+        return {};
+    }
+    const MethodInfo* info = component->Type().FindMethod(method);
+    return info != nullptr ? BoundMethod{component, info} : BoundMethod{};
+}
+
 void ClickList::Run(GameObject* source) const {
     // Copies: a handler may change the list (rebind, destroy the button).
     const auto bindings = mBindings;
     const auto callbacks = mCallbacks;
     for (const auto& binding : bindings) {
-        Component* target = binding.target.Get();
-        if (target == nullptr || target->IsDestroyPending()) {
+        const BoundMethod bound = ResolveBoundMethod(binding.target, binding.method);
+        if (bound.method == nullptr) {
             continue;
         }
-        const MethodInfo* method = target->Type().FindMethod(binding.method);
-        if (method == nullptr) {
-            continue;
-        }
-        method->invoke(*target, binding.passesButtonObject ? source : nullptr);
+        bound.method->invoke(*bound.target, binding.passesButtonObject ? source : nullptr);
     }
     for (const auto& callback : callbacks) {
         if (callback) {

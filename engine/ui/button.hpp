@@ -19,6 +19,14 @@ struct ClickBinding {
     bool passesButtonObject = false;
 };
 
+// A bound method that can run now: the live target (not waiting for destruction) and its
+// registered method of that name; {null, null} otherwise.
+struct BoundMethod {
+    Component* target = nullptr;
+    const MethodInfo* method = nullptr;
+};
+BoundMethod ResolveBoundMethod(const Handle<Component>& target, std::string_view method);
+
 // Runs a list of click bindings and plain callbacks; the same binding added twice runs once.
 class ClickList {
   public:

@@ -4,6 +4,7 @@
 
 #include "engine/scene/game_object.hpp"
 #include "engine/system/log.hpp"
+#include "engine/ui/button.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace engine {
@@ -47,11 +48,7 @@ void TriggerList::Remove(const Component& target, std::string_view method) {
 void TriggerList::Run() const {
     const auto bindings = mBindings;
     for (const auto& binding : bindings) {
-        Component* target = binding.target.Get();
-        if (target == nullptr || target->IsDestroyPending()) {
-            continue;
-        }
-        const MethodInfo* method = target->Type().FindMethod(binding.method);
+        const auto [target, method] = ResolveBoundMethod(binding.target, binding.method);
         if (method == nullptr) {
             continue;
         }
