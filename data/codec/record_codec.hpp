@@ -104,8 +104,10 @@ inline constexpr std::uint32_t WireTypeOf(FieldKind kind, Wire wire) {
 // ------------------------------------------------------------------------------------------------
 // Writing
 
+// The state of one write: the output (held here, so that the routines reach it in one step) and
+// the failure text.
 struct WriteContext {
-    wire::Writer& out;
+    wire::Writer out;
     std::string error;
 };
 
@@ -133,7 +135,7 @@ inline bool WriteValue(WriteContext& context, const E& value) {
     if constexpr (kind == FieldKind::String) {
         out.Ensure(tagSize + 10 + value.size());
         std::uint8_t* cursor = PutTag<tag>(out.Cursor());
-        cursor = wire::PutVarint(cursor, value.size());
+        cursor = wire::PutVarintRoomy(cursor, value.size());
         if (!value.empty()) {
             std::memcpy(cursor, value.data(), value.size());
         }
@@ -158,10 +160,10 @@ inline bool WriteValue(WriteContext& context, const E& value) {
         } else if constexpr (kind == FieldKind::UInt32 && W == Wire::Fixed32) {
             cursor = wire::PutFixed32(cursor, value);
         } else if constexpr (kind == FieldKind::Int32) {
-            cursor = wire::PutVarint(cursor,
-                                     static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
+            cursor = wire::PutVarintRoomy(
+                cursor, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
         } else if constexpr (kind == FieldKind::Int64) {
-            cursor = wire::PutVarint(cursor, static_cast<std::uint64_t>(value));
+            cursor = wire::PutVarintRoomy(cursor, static_cast<std::uint64_t>(value));
         } else if constexpr (kind == FieldKind::Bool) {
             *cursor++ = value ? 1 : 0;
         } else if constexpr (kind == FieldKind::Enum) {
@@ -174,11 +176,11 @@ inline bool WriteValue(WriteContext& context, const E& value) {
                                 " at position " + std::to_string(out.Position());
                 return false;
             }
-            cursor = wire::PutVarint(cursor,
-                                     static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
+            cursor = wire::PutVarintRoomy(
+                cursor, static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
         } else {
             static_assert(kind == FieldKind::UInt32 || kind == FieldKind::UInt64);
-            cursor = wire::PutVarint(cursor, value);
+            cursor = wire::PutVarintRoomy(cursor, value);
         }
         out.Advance(cursor);
         return true;
@@ -375,6 +377,8 @@ inline bool ReadString(wire::Reader& in, std::uint32_t wireType, S& out, std::ui
     const char* text = reinterpret_cast<const char*>(in.Cursor());
     if constexpr (std::is_same_v<S, NullableString>) {
         out.Assign(text, length);
+    } else if (length > out.capacity()) {
+        out = std::string(text, length);  // allocated once at its size
     } else {
         out.assign(text, length);
     }
@@ -488,8 +492,8 @@ bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber);
 
 // A nested record given length-delimited (wire type 2) or as a group (wire type 3).
 template <RecordType Sub>
-inline bool ReadNested(wire::Reader& in, Sub& record, std::uint32_t wireType,
-                       std::uint32_t number) {
+[[gnu::always_inline]] inline bool ReadNested(wire::Reader& in, Sub& record, std::uint32_t wireType,
+                                              std::uint32_t number) {
     if (wireType != wire::kLengthDelimited && wireType != wire::kStartGroup) {
         return WrongWireType(in, number, wireType, "a record");
     }
@@ -517,32 +521,91 @@ inline bool ReadNested(wire::Reader& in, Sub& record, std::uint32_t wireType,
     return ok;
 }
 
-// How many entries of the field whose header was just read follow one another from here,
-// counting this one; used to size a list once. Only the run of consecutive entries is counted
-// (a list is written as one run), so the scan ends at the first other field: reading a message
-// with many lists does not scan it once per list. A later run of the same field grows the list
-// as usual. It stops early at anything unusual (malformed bytes), which the read itself then
-// meets.
-inline std::size_t CountRun(const wire::Reader& in, std::uint32_t number) {
-    const std::uint64_t wanted = (static_cast<std::uint64_t>(number) << 3) | wire::kLengthDelimited;
-    wire::Reader scan = in.Peek();
+// A number in its declared wire form (`declared`) inline, in any other form it can take through
+// ReadNumber.
+template <class M, std::uint32_t declared>
+[[gnu::always_inline]] inline bool ReadScalar(wire::Reader& in, std::uint32_t wireType, M& value,
+                                              std::uint32_t number) {
+    if constexpr (declared == wire::kFixed32) {
+        // the declared form first: 4 bytes
+        if (wireType == wire::kFixed32 && in.Remaining() >= 4) {
+            value = std::bit_cast<M>(wire::GetFixed32(in.Cursor()));
+            in.Skip(4);
+            return true;
+        }
+    } else if constexpr (std::is_same_v<M, std::uint64_t>) {
+        if (wireType == wire::kVarint) {
+            return in.ReadVarint(value);
+        }
+    } else if constexpr (std::is_same_v<M, std::uint32_t>) {
+        // the declared form first, inline
+        if (wireType == wire::kVarint) {
+            std::uint64_t raw = 0;
+            if (!in.ReadVarint(raw)) {
+                return false;
+            }
+            if (raw > std::numeric_limits<std::uint32_t>::max()) [[unlikely]] {
+                return TooWide(in, number, raw);
+            }
+            value = static_cast<std::uint32_t>(raw);
+            return true;
+        }
+    }
+    return ReadNumber(in, wireType, value, number);
+}
+
+// How many entries of a list field with header Tag follow one another from `p` (the value of
+// the entry whose header was just read) up to `end`, counting this one; used to size a list once.
+// Only the run of consecutive entries is counted (a list is written as one run), so the scan ends
+// at the first other field: reading a message with many lists does not scan it once per list. A
+// later run of the same field grows the list as usual. It stops early at anything unusual
+// (malformed bytes), which the read itself then meets, and never looks past `end`.
+template <std::uint64_t Tag>
+inline std::size_t CountRun(const std::uint8_t* p, const std::uint8_t* end) {
+    constexpr std::size_t tagSize = wire::VarintSize(Tag);
+    static_assert(tagSize <= 2, "field numbers are small");
+    constexpr auto first = static_cast<std::uint8_t>(tagSize == 1 ? Tag : ((Tag & 0x7F) | 0x80));
+    constexpr auto second = static_cast<std::uint8_t>(Tag >> 7);
+    constexpr std::uint32_t wireType = Tag & 7;
     std::size_t count = 1;
     while (true) {
-        std::size_t length = 0;
-        if (!scan.ReadLength(length)) {
+        if constexpr (wireType == wire::kFixed32) {
+            if (end - p < 4) {
+                return count;
+            }
+            p += 4;
+        } else {
+            // a varint: the value, or the length of a length-delimited one
+            std::uint64_t value = 0;
+            for (int shift = 0;; shift += 7) {
+                if (p == end || shift > 63) {
+                    return count;
+                }
+                const std::uint8_t byte = *p++;
+                value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+                if (byte < 0x80) {
+                    break;
+                }
+            }
+            if constexpr (wireType == wire::kLengthDelimited) {
+                if (value > static_cast<std::uint64_t>(end - p)) {
+                    return count;
+                }
+                p += value;
+            }
+        }
+        if (static_cast<std::size_t>(end - p) < tagSize || p[0] != first ||
+            (tagSize == 2 && p[1] != second)) {
             return count;
         }
-        scan.Skip(length);
-        std::uint64_t tag = 0;
-        if (scan.AtLimit() || !scan.ReadVarint(tag) || tag != wanted) {
-            return count;
-        }
+        p += tagSize;
         ++count;
     }
 }
 
 template <RecordType R, std::size_t I>
-bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
+[[gnu::always_inline]] inline bool ReadFieldAt(wire::Reader& in, R& record,
+                                               std::uint32_t wireType) {
     using Def = typename Schema<R>::template Def<I>;
     static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
     using M = typename Def::MemberT;
@@ -550,10 +613,12 @@ bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
     constexpr std::uint32_t number = def.number;
     M& value = record.*(def.member);
     if constexpr (Def::kIsList) {
+        constexpr std::uint32_t declared = WireTypeOf(Def::kKind, def.wire);
+        if (value.empty() && wireType == declared) {
+            value.reserve(
+                CountRun<(std::uint64_t{number} << 3) | declared>(in.Cursor(), in.Limit()));
+        }
         if constexpr (Def::kKind == FieldKind::Record || Def::kKind == FieldKind::String) {
-            if (value.empty() && wireType == wire::kLengthDelimited) {
-                value.reserve(CountRun(in, number));
-            }
             if constexpr (Def::kKind == FieldKind::Record) {
                 return ReadNested(in, value.emplace_back(), wireType, number);
             } else {
@@ -564,7 +629,7 @@ bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
                 return ReadPacked<E, def.wire>(in, value, number);
             }
             E element{};
-            if (!ReadNumber(in, wireType, element, number)) {
+            if (!ReadScalar<E, declared>(in, wireType, element, number)) {
                 return false;
             }
             value.push_back(element);
@@ -590,35 +655,15 @@ bool ReadFieldAt(wire::Reader& in, R& record, std::uint32_t wireType) {
         value = static_cast<M>(raw);
         return true;
     } else if constexpr (Def::kKind == FieldKind::Bool) {
+        // the declared form first: one byte, 0 or 1
+        if (wireType == wire::kVarint && !in.AtLimit() && *in.Cursor() <= 1) {
+            value = *in.Cursor() == 1;
+            in.Skip(1);
+            return true;
+        }
         return ReadBool(in, wireType, value, number);
     } else {
-        constexpr std::uint32_t declared = WireTypeOf(Def::kKind, def.wire);
-        if constexpr (declared == wire::kFixed32) {
-            // the declared form first: 4 bytes
-            if (wireType == wire::kFixed32 && in.Remaining() >= 4) {
-                value = std::bit_cast<M>(wire::GetFixed32(in.Cursor()));
-                in.Skip(4);
-                return true;
-            }
-        } else if constexpr (std::is_same_v<M, std::uint64_t>) {
-            if (wireType == wire::kVarint) {
-                return in.ReadVarint(value);
-            }
-        } else if constexpr (std::is_same_v<M, std::uint32_t>) {
-            // the declared form first, inline
-            if (wireType == wire::kVarint) {
-                std::uint64_t raw = 0;
-                if (!in.ReadVarint(raw)) {
-                    return false;
-                }
-                if (raw > std::numeric_limits<std::uint32_t>::max()) [[unlikely]] {
-                    return TooWide(in, number, raw);
-                }
-                value = static_cast<std::uint32_t>(raw);
-                return true;
-            }
-        }
-        return ReadNumber(in, wireType, value, number);
+        return ReadScalar<M, WireTypeOf(Def::kKind, def.wire)>(in, wireType, value, number);
     }
 }
 
@@ -637,41 +682,130 @@ struct ReadTable {
         Make(std::make_index_sequence<Schema<R>::kCount>{});
 };
 
+// The field header of field I of R as the writer emits it (for a list: each element's).
+template <RecordType R, std::size_t I>
+inline constexpr std::uint64_t kDeclaredTag = [] {
+    using Def = typename Schema<R>::template Def<I>;
+    constexpr const Def& def = std::get<I>(Schema<R>::kFields);
+    return (static_cast<std::uint64_t>(def.number) << 3) | WireTypeOf(Def::kKind, def.wire);
+}();
+
+// How one step of the read loop ended. More: the next header is read; End: the message's bytes are
+// used up; GroupEnd: its end-group marker was read.
+enum class Step : std::uint8_t { More, End, GroupEnd, Failed };
+
+// Reads field I when `tag` is its declared header, and again while the next header is the same
+// (the entries of a list); leaves the next header in `tag`. The same routine as the table's,
+// with the wire type known.
+template <RecordType R, std::size_t I>
+[[gnu::always_inline]] inline Step ReadRun(wire::Reader& in, R& record, std::uint64_t& tag) {
+    constexpr std::uint64_t declared = kDeclaredTag<R, I>;
+    do {
+        if (!ReadFieldAt<R, I>(in, record, static_cast<std::uint32_t>(declared & 7))) {
+            return Step::Failed;
+        }
+        if (in.AtLimit()) {
+            return Step::End;
+        }
+        if (!in.ReadVarint(tag)) {
+            return Step::Failed;
+        }
+    } while (tag == declared);
+    return Step::More;
+}
+
+// The entries of a list in a routine of their own, where the list's own code stays in line.
+template <RecordType R, std::size_t I>
+[[gnu::noinline]] Step ReadListRun(wire::Reader& in, R& record, std::uint64_t& tag) {
+    return ReadRun<R, I>(in, record, tag);
+}
+
+template <RecordType R, std::size_t I>
+[[gnu::always_inline]] inline Step ReadDeclared(wire::Reader& in, R& record, std::uint64_t& tag) {
+    if (tag != kDeclaredTag<R, I>) {
+        return Step::More;
+    }
+    if constexpr (Schema<R>::template Def<I>::kIsList) {
+        return ReadListRun<R, I>(in, record, tag);
+    } else {
+        return ReadRun<R, I>(in, record, tag);
+    }
+}
+
+// A field that did not come in declaration order with its declared wire type: the end-group
+// marker, a field in another wire type or out of order, or an unknown field. Leaves the next
+// header in `tag`.
+template <RecordType R>
+[[gnu::noinline]] Step ReadOther(wire::Reader& in, R& record, std::uint64_t& tag,
+                                 std::uint32_t groupNumber) {
+    const auto number = static_cast<std::uint32_t>(tag >> 3);
+    const auto wireType = static_cast<std::uint32_t>(tag & 7);
+    if (tag > 0xFFFFFFFFu) {
+        in.Fail("a field header is wider than 32 bits");
+        return Step::Failed;
+    }
+    if (number == 0) {
+        in.Fail("field number 0 in a field header");
+        return Step::Failed;
+    }
+    if (wireType == wire::kEndGroup) {
+        if (groupNumber != 0 && number == groupNumber) {
+            return Step::GroupEnd;
+        }
+        in.Fail("an end-group marker for field " + std::to_string(number) +
+                " without a matching group");
+        return Step::Failed;
+    }
+    bool ok = false;
+    const auto handler =
+        number <= ReadTable<R>::kMaxNumber ? ReadTable<R>::kHandlers[number] : nullptr;
+    if (handler != nullptr) {
+        ok = handler(in, record, wireType);
+    } else {
+        ok = CaptureField(in, *record.GetExtensionObject(true), number, wireType);
+    }
+    if (!ok) {
+        return Step::Failed;
+    }
+    if (in.AtLimit()) {
+        return Step::End;
+    }
+    return in.ReadVarint(tag) ? Step::More : Step::Failed;
+}
+
 // Reads fields until the current message ends: the end of the input or of the length-delimited
-// block, or, for a group (groupNumber not 0), its end-group marker.
+// block, or, for a group (groupNumber not 0), its end-group marker. The writer emits the fields
+// in declaration order, so each header is first compared with the declared fields from the one
+// read last on; anything else goes through the table by field number.
 template <RecordType R>
 bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber) {
-    while (!in.AtLimit()) {
+    Step step = Step::More;
+    if (in.AtLimit()) {
+        step = Step::End;
+    } else {
         std::uint64_t tag = 0;
         if (!in.ReadVarint(tag)) {
             return false;
         }
-        const auto number = static_cast<std::uint32_t>(tag >> 3);
-        const auto wireType = static_cast<std::uint32_t>(tag & 7);
-        if (tag > 0xFFFFFFFFu) {
-            return in.Fail("a field header is wider than 32 bits");
-        }
-        if (number == 0) {
-            return in.Fail("field number 0 in a field header");
-        }
-        if (wireType == wire::kEndGroup) {
-            if (groupNumber != 0 && number == groupNumber) {
-                return true;
+        while (true) {
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (void)(((step = ReadDeclared<R, I>(in, record, tag)) == Step::More) && ...);
             }
-            return in.Fail("an end-group marker for field " + std::to_string(number) +
-                           " without a matching group");
-        }
-        if (number <= ReadTable<R>::kMaxNumber) {
-            if (const auto handler = ReadTable<R>::kHandlers[number]) {
-                if (!handler(in, record, wireType)) {
-                    return false;
-                }
-                continue;
+            (std::make_index_sequence<Schema<R>::kCount>{});
+            if (step != Step::More) {
+                break;
+            }
+            step = ReadOther(in, record, tag, groupNumber);
+            if (step != Step::More) {
+                break;
             }
         }
-        if (!CaptureField(in, *record.GetExtensionObject(true), number, wireType)) {
-            return false;
-        }
+    }
+    if (step == Step::Failed) {
+        return false;
+    }
+    if (step == Step::GroupEnd) {
+        return true;
     }
     if (groupNumber != 0) {
         return in.Fail("the group of field " + std::to_string(groupNumber) +

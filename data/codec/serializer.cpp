@@ -32,12 +32,11 @@ template <RecordType R>
 Status Serializer::Serialize(std::vector<std::uint8_t>& dest, const R& value) const {
     const std::size_t start = dest.size();
     try {
-        wire::Writer out;
-        codec::WriteContext context{out, {}};
+        codec::WriteContext context;
         if (!codec::WriteBody(context, value)) {
             return Status::Failure(std::move(context.error));
         }
-        out.Finish(dest);
+        context.out.Finish(dest);
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);
@@ -79,12 +78,11 @@ template <ModelEnum E>
 Status Serializer::SerializeEnum(std::vector<std::uint8_t>& dest, E value) const {
     const std::size_t start = dest.size();
     try {
-        wire::Writer out;
-        codec::WriteContext context{out, {}};
+        codec::WriteContext context;
         if (!codec::WriteValue<E, 1, Wire::Varint>(context, value)) {
             return Status::Failure(std::move(context.error));
         }
-        out.Finish(dest);
+        context.out.Finish(dest);
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);

@@ -42,6 +42,30 @@ inline std::uint8_t* PutVarint(std::uint8_t* out, std::uint64_t value) {
     return out;
 }
 
+// As PutVarint, for a destination with room for ten bytes (of which it may overwrite eight past
+// the varint's end): a value of up to eight bytes is spread into its 7-bit groups and stored at
+// once, without a branch per byte.
+[[gnu::always_inline]] inline std::uint8_t* PutVarintRoomy(std::uint8_t* out, std::uint64_t value) {
+    if (value < 0x80) {
+        *out = static_cast<std::uint8_t>(value);
+        return out + 1;
+    }
+    if (value >= (std::uint64_t{1} << 56)) [[unlikely]] {
+        return PutVarint(out, value);
+    }
+    const auto length = static_cast<std::size_t>((std::bit_width(value) + 6) / 7);  // 2 to 8
+    std::uint64_t word = value;
+    word = ((word << 4) & 0x0FFFFFFF00000000u) | (word & 0x000000000FFFFFFFu);
+    word = ((word << 2) & 0x3FFF00003FFF0000u) | (word & 0x00003FFF00003FFFu);
+    word = ((word << 1) & 0x7F007F007F007F00u) | (word & 0x007F007F007F007Fu);
+    word |= 0x8080808080808080u & ((std::uint64_t{1} << (8 * (length - 1))) - 1);
+    if constexpr (std::endian::native != std::endian::little) {
+        word = __builtin_bswap64(word);
+    }
+    std::memcpy(out, &word, 8);
+    return out + length;
+}
+
 inline std::uint8_t* PutFixed32(std::uint8_t* out, std::uint32_t value) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out, &value, 4);
@@ -87,7 +111,8 @@ class Writer {
     Writer() {
         Spare& spare = ThreadSpare();
         mBuffer = spare.buffer;
-        mCapacity = spare.capacity;
+        mCursor = mBuffer;
+        mEnd = mBuffer + spare.capacity;
         spare.buffer = nullptr;
         spare.capacity = 0;
     }
@@ -95,44 +120,45 @@ class Writer {
     Writer& operator=(const Writer&) = delete;
     ~Writer() {
         Spare& spare = ThreadSpare();
-        if (spare.buffer == nullptr && mCapacity <= kKeptCapacity) {
+        const auto capacity = static_cast<std::size_t>(mEnd - mBuffer);
+        if (spare.buffer == nullptr && capacity <= kKeptCapacity) {
             spare.buffer = mBuffer;
-            spare.capacity = mCapacity;
+            spare.capacity = capacity;
         } else {
             std::free(mBuffer);
         }
     }
 
     [[gnu::always_inline]] void Ensure(std::size_t count) {
-        if (mCapacity - mPos < count) {
+        if (static_cast<std::size_t>(mEnd - mCursor) < count) {
             Grow(count);
         }
     }
-    std::uint8_t* Cursor() { return mBuffer + mPos; }
-    void Advance(std::uint8_t* newCursor) { mPos = static_cast<std::size_t>(newCursor - mBuffer); }
+    std::uint8_t* Cursor() { return mCursor; }
+    void Advance(std::uint8_t* newCursor) { mCursor = newCursor; }
     // Bytes written so far.
-    std::size_t Position() const { return mPos; }
+    std::size_t Position() const { return static_cast<std::size_t>(mCursor - mBuffer); }
 
     void PutVarint(std::uint64_t value) {
         Ensure(10);
-        Advance(wire::PutVarint(Cursor(), value));
+        mCursor = wire::PutVarint(mCursor, value);
     }
     void PutBytes(const void* data, std::size_t size) {
         Ensure(size);
         if (size != 0) {
-            std::memcpy(Cursor(), data, size);
+            std::memcpy(mCursor, data, size);
         }
-        mPos += size;
+        mCursor += size;
     }
 
     // A length-prefixed block: reserves one byte for the length, and moves the body when its
-    // length needs more.
+    // length needs more. The block is named by its offset: the buffer may move meanwhile.
     std::size_t BeginBlock() {
         Ensure(1);
-        return mPos++;
+        return static_cast<std::size_t>(mCursor++ - mBuffer);
     }
     [[gnu::always_inline]] void EndBlock(std::size_t lengthAt) {
-        const std::size_t length = mPos - lengthAt - 1;
+        const std::size_t length = Position() - lengthAt - 1;
         if (length < 0x80) {
             mBuffer[lengthAt] = static_cast<std::uint8_t>(length);
             return;
@@ -142,8 +168,8 @@ class Writer {
 
     // Appends what was written to `dest`.
     void Finish(std::vector<std::uint8_t>& dest) const {
-        if (mPos != 0) {
-            dest.insert(dest.end(), mBuffer, mBuffer + mPos);
+        if (mCursor != mBuffer) {
+            dest.insert(dest.end(), mBuffer, mCursor);
         }
     }
 
@@ -154,13 +180,14 @@ class Writer {
         std::uint8_t* base = mBuffer + lengthAt;
         std::memmove(base + lengthSize, base + 1, length);
         wire::PutVarint(base, length);
-        mPos += lengthSize - 1;
+        mCursor += lengthSize - 1;
     }
 
     [[gnu::noinline]] void Grow(std::size_t count) {
-        std::size_t capacity = mCapacity * 2;
-        if (capacity < mPos + count) {
-            capacity = mPos + count;
+        const std::size_t used = Position();
+        std::size_t capacity = static_cast<std::size_t>(mEnd - mBuffer) * 2;
+        if (capacity < used + count) {
+            capacity = used + count;
         }
         if (capacity < 1024) {
             capacity = 1024;
@@ -170,7 +197,8 @@ class Writer {
             throw std::bad_alloc();
         }
         mBuffer = static_cast<std::uint8_t*>(grown);
-        mCapacity = capacity;
+        mCursor = mBuffer + used;
+        mEnd = mBuffer + capacity;
     }
 
     struct Spare {
@@ -187,8 +215,8 @@ class Writer {
     }
 
     std::uint8_t* mBuffer = nullptr;
-    std::size_t mPos = 0;
-    std::size_t mCapacity = 0;
+    std::uint8_t* mCursor = nullptr;
+    std::uint8_t* mEnd = nullptr;
 };
 
 // The input of one read: a cursor and the end of the message being read. Every read checks the
@@ -196,7 +224,7 @@ class Writer {
 class Reader {
   public:
     Reader(const std::uint8_t* data, std::size_t size)
-        : mBegin(data), mPtr(data), mLimit(data + size) {}
+        : mBegin(data), mEnd(data + size), mPtr(data), mLimit(data + size) {}
 
     bool AtLimit() const { return mPtr >= mLimit; }
     std::size_t Remaining() const { return static_cast<std::size_t>(mLimit - mPtr); }
@@ -206,26 +234,18 @@ class Reader {
     void SetLimit(const std::uint8_t* limit) { mLimit = limit; }
     void Skip(std::size_t count) { mPtr += count; }
 
-    // A copy that scans ahead without moving this reader.
-    Reader Peek() const {
-        Reader copy(mBegin, 0);
-        copy.mPtr = mPtr;
-        copy.mLimit = mLimit;
-        return copy;
-    }
-
-    // One- and two-byte varints (most field headers, lengths and small numbers) inline.
+    // Varints: a one-byte one (most field headers, lengths and small numbers) and one of up to
+    // eight bytes inline; the rest out of line. The eight bytes taken at once may reach past the
+    // current message (not past the input); the varint itself must end within the message.
     [[gnu::always_inline]] bool ReadVarint(std::uint64_t& value) {
-        if (mPtr < mLimit) {
-            const std::uint8_t first = *mPtr;
-            if (first < 0x80) {
-                value = first;
-                ++mPtr;
-                return true;
-            }
-            if (mLimit - mPtr >= 2 && mPtr[1] < 0x80) {
-                value = (first & 0x7Fu) | (static_cast<std::uint64_t>(mPtr[1]) << 7);
-                mPtr += 2;
+        if (mPtr < mLimit && *mPtr < 0x80) [[likely]] {
+            value = *mPtr++;
+            return true;
+        }
+        if (mEnd - mPtr >= 8) [[likely]] {
+            const std::size_t length = UnpackVarint(mPtr, value);
+            if (length != 0 && length <= Remaining()) [[likely]] {
+                mPtr += length;
                 return true;
             }
         }
@@ -292,25 +312,55 @@ class Reader {
         return Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
     }
 
+    // The varint at `p` when it ends within its first eight bytes (all of which must be
+    // readable): its length, with the value in `value`; otherwise 0. The eight bytes are taken at
+    // once and the 7-bit groups up to the first byte without the continuation bit packed together.
+    [[gnu::always_inline]] static std::size_t UnpackVarint(const std::uint8_t* p,
+                                                           std::uint64_t& value) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        if constexpr (std::endian::native != std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        const std::uint64_t stops = ~word & 0x8080808080808080u;
+        if (stops == 0) {
+            return 0;
+        }
+        const int bits = std::countr_zero(stops) + 1;  // 8 x the varint's length
+        if (bits < 64) {
+            word &= (std::uint64_t{1} << bits) - 1;
+        }
+        word = ((word & 0x7F007F007F007F00u) >> 1) | (word & 0x007F007F007F007Fu);
+        word = ((word & 0x3FFF00003FFF0000u) >> 2) | (word & 0x00003FFF00003FFFu);
+        word = ((word & 0x0FFFFFFF00000000u) >> 4) | (word & 0x000000000FFFFFFFu);
+        value = word;
+        return static_cast<std::size_t>(bits) / 8;
+    }
+
     [[gnu::noinline]] bool ReadVarintSlow(std::uint64_t& value) {
-        if (Remaining() >= 10) {
+        const std::uint8_t* p = mPtr;
+        if (Remaining() >= 10) [[likely]] {
             // no byte of it can lie past the end: no bounds check per byte
-            std::uint64_t result = 0;
-            for (int i = 0; i < 10; ++i) {
-                const std::uint8_t byte = mPtr[i];
-                if (i == 9 && byte > 1) {
-                    mPtr += 10;
-                    return Fail("a varint holds more than 64 bits");
-                }
-                result |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
-                if (byte < 0x80) {
-                    value = result;
-                    mPtr += i + 1;
-                    return true;
-                }
+            if (const std::size_t length = UnpackVarint(p, value)) {
+                mPtr = p + length;
+                return true;
             }
-            mPtr += 10;
-            return Fail("a varint is longer than 10 bytes");
+            std::uint64_t result = 0;
+            for (int i = 0; i < 9; ++i) {
+                result |= static_cast<std::uint64_t>(p[i] & 0x7F) << (7 * i);
+            }
+            if (p[8] < 0x80) {
+                value = result;
+                mPtr = p + 9;
+                return true;
+            }
+            const std::uint64_t last = p[9];
+            mPtr = p + 10;
+            if (last > 1) {
+                return Fail("a varint holds more than 64 bits");
+            }
+            value = result | (last << 63);
+            return true;
         }
         std::uint64_t result = 0;
         for (int i = 0; i < 10; ++i) {
@@ -331,6 +381,7 @@ class Reader {
     }
 
     const std::uint8_t* mBegin;
+    const std::uint8_t* mEnd;  // of the whole input; mLimit is that of the current message
     const std::uint8_t* mPtr;
     const std::uint8_t* mLimit;
     int mDepth = 0;

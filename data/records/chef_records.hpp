@@ -17,6 +17,7 @@ namespace pallamore {
 
 // A chef template. Field numbers 17 and 19 are not used.
 struct MsgChef final : ExtensibleRecord {
+    MsgChef() {}
     enum class ChefSkill : std::int32_t {
         Marketing = 1,
         Tip = 2,
@@ -105,6 +106,7 @@ struct EnumTraits<MsgChef::ChefSkill> {
 
 // Tuning of one chef grade.
 struct MsgChefGrade final : ExtensibleRecord {
+    MsgChefGrade() {}
     std::uint32_t uid = 0;
     std::uint32_t grade = 0;
     std::uint32_t initial_stat = 0;
@@ -138,6 +140,7 @@ struct MsgChefGrade final : ExtensibleRecord {
 
 // The sales a chef needs to reach a level.
 struct MsgChefSales final : ExtensibleRecord {
+    MsgChefSales() {}
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
     std::uint64_t amount = 0;
@@ -161,6 +164,7 @@ struct MsgChefSales final : ExtensibleRecord {
 
 // Weights of a stat roll.
 struct MsgChefStat final : ExtensibleRecord {
+    MsgChefStat() {}
     std::uint32_t uid = 0;
     float prob_stat_price = 0.0f;
     float prob_stat_guest = 0.0f;

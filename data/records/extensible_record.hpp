@@ -51,6 +51,10 @@ class HeapOptional {
 // The part every record shares: the buffer of the fields that the reader met and did not know,
 // each kept as its field header and value in wire form, in the order met. The writer emits them
 // again after the record's known fields. Absent until the first unknown field.
+//
+// Every record declares an empty default constructor of its own (`MsgX() {}`): a
+// value-initialised record, such as a new list element, then only gets its members' defaults
+// instead of being zero-filled as a whole first.
 struct ExtensibleRecord {
     HeapOptional<std::vector<std::uint8_t>> extensionObject;
 

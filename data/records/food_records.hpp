@@ -17,6 +17,7 @@ namespace pallamore {
 
 // One level of a dish, an element of MsgFood::upgrade_list.
 struct MsgFoodUpgrade final : ExtensibleRecord {
+    MsgFoodUpgrade() {}
     std::uint32_t lev = 0;
     std::uint64_t sell_price = 0;        // gold paid by one guest at this level, before bonuses
     std::optional<MsgPrice> learn_cost;  // null when absent; price of reaching this level
@@ -40,6 +41,7 @@ struct MsgFoodUpgrade final : ExtensibleRecord {
 
 // A dish. upgrade_list[i] describes level i + 1.
 struct MsgFood final : ExtensibleRecord {
+    MsgFood() {}
     std::uint32_t uid = 0;
     std::optional<MsgUidAndLevel>
         required_food;  // null when absent; dish that must be owned at a level first; null for none
@@ -78,6 +80,7 @@ struct MsgFood final : ExtensibleRecord {
 
 // A kind of guest.
 struct MsgGuest final : ExtensibleRecord {
+    MsgGuest() {}
     std::uint32_t uid = 0;
     NullableString object_template{""};  // template under "Guest/{0}"
     std::vector<MsgUidAndProb> food_probs;
@@ -101,6 +104,7 @@ struct MsgGuest final : ExtensibleRecord {
 
 // A kind of tip.
 struct MsgTip final : ExtensibleRecord {
+    MsgTip() {}
     std::uint32_t uid = 0;
     NullableString object_template{""};
     std::uint64_t amount = 0;
@@ -124,6 +128,7 @@ struct MsgTip final : ExtensibleRecord {
 
 // A research resource; MsgUser::resources counts them by position in the table.
 struct MsgResource final : ExtensibleRecord {
+    MsgResource() {}
     std::uint32_t uid = 0;
     NullableString icon{""};
     float prob = 0.0f;  // drop weight

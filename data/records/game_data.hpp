@@ -23,6 +23,7 @@ namespace pallamore {
 
 // The game-data document.
 struct MsgGameData final : ExtensibleRecord {
+    MsgGameData() {}
     std::uint32_t version = 0;
     std::vector<MsgUid> uids;
     std::vector<MsgSetting> settings;

@@ -17,6 +17,7 @@ namespace pallamore {
 
 // A session ticket.
 struct Ticket final : ExtensibleRecord {
+    Ticket() {}
     std::int32_t ticket = 0;
     std::int32_t timeDelta = 0;
     std::int64_t currentTime = 0;
@@ -40,6 +41,7 @@ struct Ticket final : ExtensibleRecord {
 
 // The body of a login request.
 struct ReqUserLogin final : ExtensibleRecord {
+    ReqUserLogin() {}
     NullableString uuid{""};
 
     static constexpr std::string_view kTypeName = "ReqUserLogin";
@@ -59,6 +61,7 @@ struct ReqUserLogin final : ExtensibleRecord {
 
 // The body of a login response.
 struct RspUserLogin final : ExtensibleRecord {
+    RspUserLogin() {}
     std::optional<MsgUser> user;  // null when absent
     NullableString token;         // null until set
 
@@ -80,6 +83,7 @@ struct RspUserLogin final : ExtensibleRecord {
 
 // A client request. Field numbers 6 to 49 are not defined.
 struct Request final : ExtensibleRecord {
+    Request() {}
     ProtocolVersion protocolVersion = ProtocolVersion::V_Unknown;
     std::int32_t protocolId = 0;
     std::uint32_t seqNo = 0;
@@ -109,6 +113,7 @@ struct Request final : ExtensibleRecord {
 
 // A server response. Field numbers 6 to 49 are not defined.
 struct Response final : ExtensibleRecord {
+    Response() {}
     ProtocolVersion protocolVersion = ProtocolVersion::V_Unknown;
     std::int32_t protocolId = 0;
     Result result = Result::ResultOk;
@@ -138,6 +143,7 @@ struct Response final : ExtensibleRecord {
 
 // Several responses to one request.
 struct MultipleResponse final : ExtensibleRecord {
+    MultipleResponse() {}
     std::vector<Response> responses;
     std::uint32_t reqSeqNo = 0;
 

@@ -14,8 +14,12 @@ class NullableString {
   public:
     NullableString() = default;  // null
     NullableString(std::nullptr_t) {}
-    NullableString(const char* text)
-        : mValue(text != nullptr ? text : ""), mNull(text == nullptr) {}
+    // "" (the default of most string fields) costs nothing beyond the empty string
+    [[gnu::always_inline]] NullableString(const char* text) : mNull(text == nullptr) {
+        if (text != nullptr && *text != '\0') {
+            mValue.assign(text);
+        }
+    }
     NullableString(std::string text) : mValue(std::move(text)), mNull(false) {}
     NullableString(std::string_view text) : mValue(text), mNull(false) {}
 
@@ -36,7 +40,11 @@ class NullableString {
         mNull = true;
     }
     void Assign(const char* data, std::size_t length) {
-        mValue.assign(data, length);
+        if (length > mValue.capacity()) {
+            mValue = std::string(data, length);  // allocated once at its size
+        } else {
+            mValue.assign(data, length);
+        }
         mNull = false;
     }
 

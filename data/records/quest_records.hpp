@@ -16,6 +16,7 @@ namespace pallamore {
 
 // A quest: a goal of one kind with a target and a reward.
 struct MsgQuest final : ExtensibleRecord {
+    MsgQuest() {}
     enum class QuestType : std::int32_t {
         Sell_Count_Food = 0,
         Skip_Hire = 1,
@@ -117,6 +118,7 @@ struct EnumTraits<MsgQuest::RewardType> {
 
 // An achievement of the game-services provider. type starts at 0, no member: set it before writing.
 struct MsgAchievement final : ExtensibleRecord {
+    MsgAchievement() {}
     enum class AchievementType : std::int32_t {
         Build_Floor = 1,
         Build_Store = 2,
@@ -170,6 +172,7 @@ struct EnumTraits<MsgAchievement::AchievementType> {
 
 // A nickname badge.
 struct MsgNickName final : ExtensibleRecord {
+    MsgNickName() {}
     std::uint32_t uid = 0;
     std::uint32_t title = 0;
     NullableString spriteName{""};

@@ -17,6 +17,7 @@ namespace pallamore {
 
 // A research item: a recipe of resources that grants a permanent bonus.
 struct MsgResearch final : ExtensibleRecord {
+    MsgResearch() {}
     enum class BonusType : std::int32_t {
         Price = 1,
         Critical = 2,
@@ -78,6 +79,7 @@ struct EnumTraits<MsgResearch::BonusType> {
 
 // A shop entry. type starts at 0, no member: set it before writing.
 struct MsgShopItem final : ExtensibleRecord {
+    MsgShopItem() {}
     enum class ShopItemType : std::int32_t {
         Cpi_Ad = 1,
         BuyGold = 2,

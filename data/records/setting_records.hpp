@@ -17,6 +17,7 @@ namespace pallamore {
 
 // An entry of the uid table: a uid and its dotted string id or settings key.
 struct MsgUid final : ExtensibleRecord {
+    MsgUid() {}
     std::uint32_t uid = 0;
     NullableString str_uid{""};
 
@@ -38,6 +39,7 @@ struct MsgUid final : ExtensibleRecord {
 
 // A named tunable value; type names the value field that carries it.
 struct MsgSetting final : ExtensibleRecord {
+    MsgSetting() {}
     enum class DataType : std::int32_t {
         Int = 1,
         String = 2,

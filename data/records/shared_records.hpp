@@ -17,6 +17,7 @@ namespace pallamore {
 // A cost or an amount in one currency. For P_Gold the amount is two words: price_upper x 10^16 +
 // price.
 struct MsgPrice final : ExtensibleRecord {
+    MsgPrice() {}
     PriceType type = PriceType::P_Gold;  // the currency
     std::uint64_t price = 0;             // the amount; for P_Gold the lower word
     NullableString priceString{""};      // kept and written; read by no game code
@@ -42,6 +43,7 @@ struct MsgPrice final : ExtensibleRecord {
 
 // A uid with a weight for a weighted choice.
 struct MsgUidAndProb final : ExtensibleRecord {
+    MsgUidAndProb() {}
     std::uint32_t uid = 0;
     float prob = 0.0f;
 
@@ -63,6 +65,7 @@ struct MsgUidAndProb final : ExtensibleRecord {
 
 // A requirement that an entity has reached a level.
 struct MsgUidAndLevel final : ExtensibleRecord {
+    MsgUidAndLevel() {}
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
 
@@ -84,6 +87,7 @@ struct MsgUidAndLevel final : ExtensibleRecord {
 
 // A uid with a count.
 struct MsgUidAndAmount final : ExtensibleRecord {
+    MsgUidAndAmount() {}
     std::uint32_t uid = 0;
     std::uint32_t amount = 0;
 
@@ -105,6 +109,7 @@ struct MsgUidAndAmount final : ExtensibleRecord {
 
 // A uid with a count, a weight and a maximum (used by no game code).
 struct MsgUidAmountAndProb final : ExtensibleRecord {
+    MsgUidAmountAndProb() {}
     std::uint32_t uid = 0;
     std::uint32_t amount = 0;
     float prob = 0.0f;
@@ -130,6 +135,7 @@ struct MsgUidAmountAndProb final : ExtensibleRecord {
 
 // A uid with a level and a weight (used by no game code).
 struct MsgUidLevelAndProb final : ExtensibleRecord {
+    MsgUidLevelAndProb() {}
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
     float prob = 0.0f;

@@ -17,6 +17,7 @@ namespace pallamore {
 
 // One level of a skill, an element of MsgSkill::upgrade_list.
 struct MsgSkillUpgrade final : ExtensibleRecord {
+    MsgSkillUpgrade() {}
     std::uint32_t lev = 0;
     std::optional<MsgPrice> cost;  // null when absent
     float value = 0.0f;
@@ -42,6 +43,7 @@ struct MsgSkillUpgrade final : ExtensibleRecord {
 
 // A skill, active or passive.
 struct MsgSkill final : ExtensibleRecord {
+    MsgSkill() {}
     std::uint32_t uid = 0;
     std::uint32_t name = 0;  // string uid
     std::uint32_t desc = 0;  // string uid

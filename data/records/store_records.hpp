@@ -17,6 +17,7 @@ namespace pallamore {
 
 // One level of a restaurant, an element of MsgStore::upgrade_list.
 struct MsgStoreUpgrade final : ExtensibleRecord {
+    MsgStoreUpgrade() {}
     std::uint32_t name = 0;  // string uid
     std::uint32_t desc = 0;
     NullableString object_template{""};  // template under "Store/{0}"
@@ -61,6 +62,7 @@ struct MsgStoreUpgrade final : ExtensibleRecord {
 
 // A restaurant kind. Field number 3 is not used.
 struct MsgStore final : ExtensibleRecord {
+    MsgStore() {}
     std::uint32_t uid = 0;
     FoodType type = FoodType::Korean;
     std::vector<MsgStoreUpgrade> upgrade_list;
@@ -88,6 +90,7 @@ struct MsgStore final : ExtensibleRecord {
 
 // Tuning by floor number.
 struct MsgFloor final : ExtensibleRecord {
+    MsgFloor() {}
     std::uint32_t uid = 0;
     std::uint32_t floor = 0;
     float weight_price = 0.0f;
@@ -119,6 +122,7 @@ struct MsgFloor final : ExtensibleRecord {
 
 // A region of the map: one building of floors, bought once.
 struct MsgRegion final : ExtensibleRecord {
+    MsgRegion() {}
     std::uint32_t uid = 0;
     std::optional<MsgUidAndAmount> required_region;  // null when absent
     std::uint64_t required_revenue = 0;

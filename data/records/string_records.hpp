@@ -16,6 +16,7 @@ namespace pallamore {
 
 // One text with its uid.
 struct MsgLocalizedString final : ExtensibleRecord {
+    MsgLocalizedString() {}
     std::uint32_t uid = 0;
     NullableString text{""};
 
@@ -37,6 +38,7 @@ struct MsgLocalizedString final : ExtensibleRecord {
 
 // The root of one language's string table.
 struct MsgGameString final : ExtensibleRecord {
+    MsgGameString() {}
     std::vector<MsgLocalizedString> strings;
 
     static constexpr std::string_view kTypeName = "MsgGameString";
@@ -56,6 +58,7 @@ struct MsgGameString final : ExtensibleRecord {
 
 // The root of the forbidden-word table.
 struct MsgGameForbiddenString final : ExtensibleRecord {
+    MsgGameForbiddenString() {}
     std::vector<MsgLocalizedString> strings;
 
     static constexpr std::string_view kTypeName = "MsgGameForbiddenString";

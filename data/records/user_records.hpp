@@ -16,6 +16,7 @@ namespace pallamore {
 
 // A dish the player has learned.
 struct MsgUserFood final : ExtensibleRecord {
+    MsgUserFood() {}
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
 
@@ -37,6 +38,7 @@ struct MsgUserFood final : ExtensibleRecord {
 
 // A hired chef or a chef applicant.
 struct MsgUserChef final : ExtensibleRecord {
+    MsgUserChef() {}
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
     std::uint32_t floor = 0;  // 0 = not placed
@@ -86,6 +88,7 @@ struct MsgUserChef final : ExtensibleRecord {
 
 // A restaurant the player built. Field number 4 is not used.
 struct MsgUserStore final : ExtensibleRecord {
+    MsgUserStore() {}
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
     std::uint32_t floor = 0;
@@ -115,6 +118,7 @@ struct MsgUserStore final : ExtensibleRecord {
 
 // A skill the player owns.
 struct MsgUserSkill final : ExtensibleRecord {
+    MsgUserSkill() {}
     std::uint32_t uid = 0;
     std::uint32_t lev = 0;
 
@@ -136,6 +140,7 @@ struct MsgUserSkill final : ExtensibleRecord {
 
 // Progress of one quest.
 struct MsgUserQuest final : ExtensibleRecord {
+    MsgUserQuest() {}
     std::uint32_t uid = 0;
     std::uint64_t complete_amount = 0;
 
@@ -157,6 +162,7 @@ struct MsgUserQuest final : ExtensibleRecord {
 
 // A title the player won. Field number 1 is not used.
 struct MsgUserNickName final : ExtensibleRecord {
+    MsgUserNickName() {}
     std::uint32_t uid = 0;
 
     static constexpr std::string_view kTypeName = "MsgUserNickName";
@@ -176,6 +182,7 @@ struct MsgUserNickName final : ExtensibleRecord {
 
 // A completed research.
 struct MsgUserResearch final : ExtensibleRecord {
+    MsgUserResearch() {}
     std::uint32_t uid = 0;
 
     static constexpr std::string_view kTypeName = "MsgUserResearch";
@@ -195,6 +202,7 @@ struct MsgUserResearch final : ExtensibleRecord {
 
 // An unlocked region.
 struct MsgUserRegion final : ExtensibleRecord {
+    MsgUserRegion() {}
     std::uint32_t uid = 0;
 
     static constexpr std::string_view kTypeName = "MsgUserRegion";
@@ -214,6 +222,7 @@ struct MsgUserRegion final : ExtensibleRecord {
 
 // One saved social-network friend.
 struct MsgFacebookFriend final : ExtensibleRecord {
+    MsgFacebookFriend() {}
     NullableString name{""};
     NullableString photoPath{""};
     NullableString uid{""};  // local id "fb_{0}"
@@ -237,6 +246,7 @@ struct MsgFacebookFriend final : ExtensibleRecord {
 
 // The player save: all progress and the wallet. Field numbers 16 and 17 are not used.
 struct MsgUser final : ExtensibleRecord {
+    MsgUser() {}
     std::uint64_t user_id = 0;
     NullableString private_key{""};
     NullableString public_key{""};

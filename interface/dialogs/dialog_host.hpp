@@ -54,6 +54,11 @@ struct DialogServices {
     // Whether the string table has a text for the id (false: callers keep their own text).
     std::function<bool(std::string_view key)> hasText;
 
+    // The text of `key` in the named localization table, only when that table's lookup has
+    // already completed (empty: not loaded, still loading, or no text).
+    std::function<std::optional<std::string>(std::string_view table, std::string_view key)>
+        localizedString;
+
     // Opens an external link with the platform's link opener.
     std::function<void(const std::string& url)> openUrl;
 

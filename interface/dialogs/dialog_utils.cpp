@@ -5,11 +5,14 @@
 #include <iterator>
 #include <vector>
 
+#include "data/records/quest_records.hpp"
+#include "data/records/research_shop_records.hpp"
 #include "data/records/user_records.hpp"
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/system/log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "interface/dialogs/dialog.hpp"
@@ -38,6 +41,27 @@ void PlaceUnderRoot(engine::GameObject& object) {
     }
     object.SetLocalPosition({0, 0, 0});
     object.SetLocalScale({1, 1, 1});
+}
+
+// Instances `path` and hands its view component to `configure` before the dialog goes under the
+// root; null (with a warning) when the resource or the view is missing.
+template <typename View, typename F>
+engine::GameObject* ShowView(std::string_view path, const F& configure) {
+    engine::GameObject* object = Create(path);
+    if (object == nullptr) {
+        engine::LogWarning("Utils: the dialog resource \"" + std::string(path) + "\" is missing");
+        return nullptr;
+    }
+    View* view = object->GetComponent<View>();
+    if (view == nullptr) {
+        engine::LogWarning("Utils: the dialog resource \"" + std::string(path) +
+                           "\" has no dialog component to configure");
+        object->Destroy();
+        return nullptr;
+    }
+    configure(*view);
+    PlaceUnderRoot(*object);
+    return object;
 }
 
 void SetLabelAt(engine::GameObject& root, std::string_view path, const std::string& text) {
@@ -146,6 +170,27 @@ engine::GameObject* ShowChatPopupAlert(const std::string& msg, const char* sub) 
     return object;
 }
 
+engine::GameObject* ShowQuestCompleteDialog(const MsgQuest& quest) {
+    return ShowView<QuestCompleteView>("UI/Dialog_Quest_Complete",
+                                       [&](QuestCompleteView& view) { view.SetData(quest); });
+}
+
+engine::GameObject* ShowResearchCompleteDialog(const MsgResearch& research, bool succ) {
+    return ShowView<ResearchView>(succ ? "UI/Dialog_Research_Complete" : "UI/Dialog_Research_Fail",
+                                  [&](ResearchView& view) { view.SetData(research); });
+}
+
+engine::GameObject* ShowResearchDialog(const MsgResearch& research) {
+    return ShowView<ResearchView>("UI/Dialog_Research",
+                                  [&](ResearchView& view) { view.SetData(research); });
+}
+
+engine::GameObject* ShowFacebookShareDialog(ShareType type, const std::string& msg,
+                                            const std::string& desc) {
+    return ShowView<ShareView>("UI/Dialog_Share",
+                               [&](ShareView& view) { view.SetData(type, msg, desc); });
+}
+
 void SetLabelText(engine::GameObject* parent, std::string_view labelName,
                   std::string_view stringKey) {
     if (parent == nullptr) {
@@ -248,9 +293,11 @@ engine::GameObject* GetRootObject() {
 
 std::optional<std::string> GetLocalizedString(std::string_view tableName,
                                               std::string_view keyName) {
-    (void)tableName;
-    (void)keyName;
-    return std::nullopt;
+    const auto& lookup = DialogServices::Current().localizedString;
+    if (!lookup) {
+        return std::nullopt;
+    }
+    return lookup(tableName, keyName);
 }
 
 }  // namespace pallamore::Utils

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/player/ports.hpp"
+
 namespace engine {
 class Button;
 class GameObject;
@@ -14,6 +16,31 @@ class Image;
 namespace pallamore {
 
 struct MsgFacebookFriend;
+struct MsgQuest;
+struct MsgResearch;
+
+// What the dialogs of quests, research and sharing take from their opener. Each dialog's
+// component implements its view; the builders below find it on the instanced resource.
+class QuestCompleteView {
+  public:
+    virtual ~QuestCompleteView() = default;
+    // The quest's icon and the completion message with its title.
+    virtual void SetData(const MsgQuest& quest) = 0;
+};
+
+// The research dialog and its two result dialogs (complete, fail).
+class ResearchView {
+  public:
+    virtual ~ResearchView() = default;
+    virtual void SetData(const MsgResearch& research) = 0;
+};
+
+class ShareView {
+  public:
+    virtual ~ShareView() = default;
+    // The kind of offer and the caption of the post are kept for the post; `msg` is shown.
+    virtual void SetData(ShareType type, const std::string& msg, const std::string& desc) = 0;
+};
 
 // The dialog builders and small scene helpers of the game. Every builder instances its UI
 // resource under the dialog root "UI Root/RootDialog" (a scene root when there is none) at local
@@ -40,6 +67,18 @@ engine::GameObject* ShowChatPopupNick();
 // the "str.notice" title.
 engine::GameObject* ShowChatPopupAlert(const std::string& msg, const char* sub);
 
+// The builders below log and return null when their resource is missing or carries no view
+// component (a dialog that cannot configure or close itself is never left on screen).
+// "UI/Dialog_Quest_Complete".
+engine::GameObject* ShowQuestCompleteDialog(const MsgQuest& quest);
+// "UI/Dialog_Research_Complete" when `succ`, else "UI/Dialog_Research_Fail".
+engine::GameObject* ShowResearchCompleteDialog(const MsgResearch& research, bool succ);
+// "UI/Dialog_Research".
+engine::GameObject* ShowResearchDialog(const MsgResearch& research);
+// "UI/Dialog_Share".
+engine::GameObject* ShowFacebookShareDialog(ShareType type, const std::string& msg,
+                                            const std::string& desc);
+
 // The label at `labelName` below `parent` gets the text of `stringKey`; nothing when missing.
 void SetLabelText(engine::GameObject* parent, std::string_view labelName,
                   std::string_view stringKey);
@@ -64,7 +103,8 @@ std::string GetFoodTypeString(int type);
 // Destroys every child of `parent` (collected first).
 void DestroyAllChild(engine::GameObject* parent);
 engine::GameObject* GetRootObject();
-// No named localization tables are loaded by this build: always empty.
+// The entry of a named localization table when its lookup has already completed with a text
+// (DialogServices::localizedString); empty otherwise, without waiting.
 std::optional<std::string> GetLocalizedString(std::string_view tableName, std::string_view keyName);
 
 // Whether the string table knows a text for `key` (it does not give the key back).

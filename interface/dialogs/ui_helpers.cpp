@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/scene/resources.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/system/log.hpp"
+#include "engine/ui/atlas.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/widget.hpp"
@@ -163,8 +167,91 @@ void OpenURLOnClickTextList::OnClick() {
     }
 }
 
+std::shared_ptr<const engine::Image> UiMaterial::GetTexture(std::string_view property) const {
+    auto it = textures.find(property);
+    return it != textures.end() ? it->second : nullptr;
+}
+
+void UIMask::Describe(engine::TypeBuilder<UIMask>& type) {
+    type.Field("material", &UIMask::materialName)
+        .Field("shader", &UIMask::shaderName)
+        .Field("clipTexture", &UIMask::clipTexturePath);
+}
+
+void UIMask::clipTexture(std::shared_ptr<const engine::Image> texture) {
+    if (texture != mClipTexture) {
+        mClipTexture = std::move(texture);
+    }
+}
+
+void UIMask::OnStart() {
+    if (!mClipTexture && !clipTexturePath.empty()) {
+        mClipTexture = engine::Resources::Default().LoadImage(clipTexturePath);
+        if (!mClipTexture) {
+            engine::LogWarning("UIMask: the clip texture \"" + clipTexturePath +
+                               "\" was not found");
+        }
+    }
+    UpdateShader();
+}
+
+engine::Widget* UIMask::MaskedWidget() const {
+    auto* texture = GetComponent<engine::Texture>();
+    auto* sprite = GetComponent<engine::Sprite>();
+    if ((texture != nullptr) == (sprite != nullptr)) {
+        return nullptr;
+    }
+    return texture != nullptr ? static_cast<engine::Widget*>(texture)
+                              : static_cast<engine::Widget*>(sprite);
+}
+
+std::shared_ptr<const engine::Image> UIMask::MainTexture(engine::Widget& widget) const {
+    if (auto* texture = dynamic_cast<engine::Texture*>(&widget)) {
+        return texture->GetImage();
+    }
+    if (auto* sprite = dynamic_cast<engine::Sprite*>(&widget)) {
+        if (std::shared_ptr<const engine::Atlas> atlas = sprite->GetAtlas()) {
+            // The atlas picture, kept alive by its atlas.
+            return std::shared_ptr<const engine::Image>(atlas, &atlas->Texture());
+        }
+    }
+    return nullptr;
+}
+
+void UIMask::UpdateShader() {
+    if (shaderName.empty()) {
+        return;
+    }
+    engine::Widget* widget = MaskedWidget();
+    if (widget == nullptr) {
+        return;
+    }
+    if (!mClipTexture) {
+        // Back to what the widget drew with before the mask.
+        widget->SetMaterial(mPrevMat);
+        mWidgetMaterial.reset();
+        return;
+    }
+    if (widget->Material().empty()) {
+        // A widget without a material draws with the kit's own shader: nothing to keep but that.
+        mPrevShader.clear();
+        mPrevMat.clear();
+        mWidgetMaterial = std::make_shared<UiMaterial>();
+        mWidgetMaterial->name = materialName.empty() ? shaderName : materialName;
+        mWidgetMaterial->shader = shaderName;
+        widget->SetMaterial(mWidgetMaterial->name);
+    } else if (!mWidgetMaterial || mWidgetMaterial->name != widget->Material()) {
+        // A material the layout gave the widget: it takes the two textures as it is.
+        mWidgetMaterial = std::make_shared<UiMaterial>();
+        mWidgetMaterial->name = widget->Material();
+    }
+    mWidgetMaterial->textures["_MainTex"] = MainTexture(*widget);
+    mWidgetMaterial->textures["_Alpha"] = mClipTexture;
+}
+
 void RegisterUiHelperComponents() {
     auto& registry = engine::TypeRegistry::Instance();
+    registry.Register<UIMask>();
     registry.Register<DepthSortRule>();
     registry.Register<UIApplyiPhoneX>();
     registry.Register<OpenURLOnClickTextList>();

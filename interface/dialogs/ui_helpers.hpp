@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@
 
 namespace engine {
 class GameObject;
+class Image;
+class Widget;
 }  // namespace engine
 
 namespace pallamore {
@@ -86,6 +89,53 @@ class OpenURLOnClickTextList : public engine::Component {
     static void Describe(engine::TypeBuilder<OpenURLOnClickTextList>& type);
 
     void OnClick();
+};
+
+// A material of the UI layer: the shader it draws with and its named textures ("_MainTex",
+// "_Alpha", ...). The widget that uses it names it by `name`.
+struct UiMaterial {
+    std::string name;
+    std::string shader;
+    std::map<std::string, std::shared_ptr<const engine::Image>, std::less<>> textures;
+
+    std::shared_ptr<const engine::Image> GetTexture(std::string_view property) const;
+};
+
+// Masks the texture or the sprite widget on its object with the alpha of a clip texture: the
+// widget gets a material of the masking shader that samples its picture as "_MainTex" and the
+// clip texture as "_Alpha". Without a clip texture the widget's previous material comes back.
+// An object with both a texture and a sprite widget (or neither) is left alone.
+class UIMask : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "Pallamore.UIMask";
+    static void Describe(engine::TypeBuilder<UIMask>& type);
+
+    // The masking material as the layout gives it (no shader: the mask does nothing).
+    std::string materialName;
+    std::string shaderName;
+    // An image resource loaded as the clip texture before the first frame (when none was set).
+    std::string clipTexturePath;
+
+    const std::shared_ptr<const engine::Image>& clipTexture() const { return mClipTexture; }
+    // Takes effect at the next UpdateShader.
+    void clipTexture(std::shared_ptr<const engine::Image> texture);
+
+    void UpdateShader();
+
+    // The material the mask gave its widget (null when the widget has its own or none).
+    const std::shared_ptr<UiMaterial>& WidgetMaterial() const { return mWidgetMaterial; }
+
+  protected:
+    void OnStart() override;
+
+  private:
+    engine::Widget* MaskedWidget() const;
+    std::shared_ptr<const engine::Image> MainTexture(engine::Widget& widget) const;
+
+    std::shared_ptr<const engine::Image> mClipTexture;
+    std::shared_ptr<UiMaterial> mWidgetMaterial;
+    std::string mPrevMat;
+    std::string mPrevShader;
 };
 
 void RegisterUiHelperComponents();

@@ -16,10 +16,10 @@
 #include "core/world/effects.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
-#include "core/world/world_components.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
+#include "core/world/world_components.hpp"
 #include "core/world/world_services.hpp"
 #include "data/records/quest_records.hpp"
 #include "engine/anim/animator.hpp"
@@ -30,6 +30,7 @@
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
+#include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/camera.hpp"
@@ -95,6 +96,8 @@ void RemovePush(const std::string& key) {
 }
 
 void QuitApplication() {
+    engine::LogInfo("pallamore: the player quit the game at frame " +
+                    std::to_string(engine::Time::FrameCount()));
     if (const auto& quit = HudServices::Current().quitApplication) {
         quit();
     } else {
@@ -225,6 +228,13 @@ void GameUI::OnCreate() {
         const DialogHost* host = FindDialogHost();
         return host != nullptr && host->IsTutorialShowing();
     };
+    // Share offers of the economy operations open the share dialog.
+    if (!players.showShareDialog) {
+        players.showShareDialog = [](ShareType type, const std::string& msg,
+                                     const std::string& caption) {
+            Utils::ShowFacebookShareDialog(type, msg, caption);
+        };
+    }
     // The save worker quits after the save it is writing: the main loop is asked on its thread.
     if (!players.quitApplication) {
         players.quitApplication = [] { engine::PostToMainThread([] { QuitApplication(); }); };
@@ -680,6 +690,24 @@ void GameUI::ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()
     } catch (const StringTableError&) {
         title = StringTable::TryGet(quest.title);
     }
+    auto chain = [](std::function<void()> done) {
+        return [done = std::move(done)](bool) {
+            if (done) {
+                done();
+            }
+        };
+    };
+    // The quest's own dialog when the layouts carry it, else the single-button notice.
+    if (engine::Resources::Default().LoadTemplate("UI/Dialog_Quest_Complete") != nullptr) {
+        if (engine::GameObject* own = Utils::ShowQuestCompleteDialog(quest)) {
+            if (auto* component = own->GetComponent<Dialog>()) {
+                component->OnDissMiss = chain(std::move(onDismiss));
+                return;
+            }
+            // A view that reports no result would drop the reward that follows it.
+            own->Destroy();
+        }
+    }
     const std::string heading = UiText("str.title.quest.complete");
     const std::string message = Utils::FormatText(UiText("str.msg.quest.complete"), {title});
     engine::GameObject* dialog = Utils::ShowDialog("UI/Dialog_Single", heading.c_str(),
@@ -691,11 +719,7 @@ void GameUI::ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()
         }
         return;
     }
-    component->OnDissMiss = [onDismiss = std::move(onDismiss)](bool) {
-        if (onDismiss) {
-            onDismiss();
-        }
-    };
+    component->OnDissMiss = chain(std::move(onDismiss));
 }
 
 void GameUI::ShowBuildDialog() {

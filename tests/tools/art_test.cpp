@@ -78,6 +78,36 @@ TEST(ArtGen, AtlasPlacesEverySpriteWithoutOverlap) {
     EXPECT_EQ(atlas.image.Crop(r), gold);
 }
 
+// The world's pictures: their size, a solid probe where the shape is and a clear corner; the
+// plain square is white all over so that a tint gives exactly the tint's colour.
+TEST(ArtGen, WorldPicturesHaveTheirShapeOnAClearGround) {
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        int probeX;
+        int probeY;
+        Color probe;
+    } cases[] = {
+        {"plain", 8, 8, 4, 4, {255, 255, 255, 255}},
+        {"cloud", 220, 110, 124, 50, {255, 255, 255, 255}},
+        {"btn_expand", 240, 96, 30, 52, {255, 255, 255, 255}},  // the plus badge
+        {"bulldozer", 200, 140, 88, 60, {250, 186, 40, 255}},   // the cabin
+    };
+    for (const auto& c : cases) {
+        const auto& names = EffectPictures();
+        EXPECT_NE(std::find(names.begin(), names.end(), c.name), names.end()) << c.name;
+        const engine::Image image = DrawEffectPicture(c.name);
+        ASSERT_EQ(image.Width(), c.width) << c.name;
+        ASSERT_EQ(image.Height(), c.height) << c.name;
+        EXPECT_EQ(image.GetPixel(c.probeX, c.probeY), c.probe) << c.name;
+        if (std::string(c.name) != "plain") {
+            EXPECT_EQ(image.GetPixel(0, 0).a, 0) << c.name;
+            EXPECT_EQ(image.GetPixel(c.width - 1, 0).a, 0) << c.name;
+        }
+    }
+}
+
 TEST(ArtGen, RequestCoversTheContent) {
     const auto content = content::LoadContent(content::test::RepoPath("content"));
     const ArtRequest request = RequestFor(content);

@@ -275,8 +275,8 @@ engine::Image DrawBackground(const std::string& name) {
 }
 
 const std::vector<std::string>& EffectPictures() {
-    static const std::vector<std::string> kNames = {"bubble_bg", "bubble_fill", "coin", "balloon",
-                                                    "plain"};
+    static const std::vector<std::string> kNames = {
+        "bubble_bg", "bubble_fill", "coin", "balloon", "plain", "cloud", "btn_expand", "bulldozer"};
     return kNames;
 }
 
@@ -340,6 +340,63 @@ engine::Image DrawEffectPicture(const std::string& name) {
             canvas.FillCircle({46, 50}, 40, red);
             canvas.FillCircle({34, 36}, 10, Color{255, 255, 255, 120});
             canvas.FillRoundedRect({42, 92, 12, 10}, 4, Shade(red, 0.7f));
+        });
+    }
+    if (name == "cloud") {  // soft puffs over a flat base, shaded underneath
+        return Render(220, 110, [&](Canvas& canvas) {
+            const Color shade{214, 230, 242, 255};
+            const Color white{255, 255, 255, 255};
+            canvas.FillRoundedRect({14, 56, 192, 46}, 23, shade);
+            canvas.FillCircle({70, 58}, 38, shade);
+            canvas.FillCircle({124, 46}, 44, shade);
+            canvas.FillCircle({170, 64}, 30, shade);
+            canvas.FillRoundedRect({14, 52, 192, 44}, 22, white);
+            canvas.FillCircle({70, 54}, 36, white);
+            canvas.FillCircle({124, 42}, 42, white);
+            canvas.FillCircle({170, 60}, 28, white);
+            canvas.FillCircle({108, 26}, 10, Color{255, 255, 255, 255});
+        });
+    }
+    if (name == "btn_expand") {  // the build button: a green pill with a plus badge
+        const Color green{76, 175, 80, 255};
+        return Render(240, 96, [&](Canvas& canvas) {
+            canvas.FillRoundedRect({4, 10, 232, 82}, 30, Shade(green, 0.62f));
+            canvas.FillRoundedRect({4, 4, 232, 80}, 30, green);
+            canvas.FillRoundedRect({14, 10, 212, 26}, 13, Shade(green, 1.22f));
+            canvas.FillCircle({48, 44}, 26, engine::colors::kWhite);
+            canvas.DrawLine({34, 44}, {62, 44}, Shade(green, 0.8f), 8.0f);
+            canvas.DrawLine({48, 30}, {48, 58}, Shade(green, 0.8f), 8.0f);
+            Glyph(canvas, "BUILD", {84, 16, 146, 58}, 40, Shade(green, 0.55f));
+            Glyph(canvas, "BUILD", {82, 12, 146, 58}, 40, engine::colors::kWhite);
+        });
+    }
+    if (name == "bulldozer") {  // facing right, the blade in front, on two tracks
+        const Color body{250, 186, 40, 255};
+        return Render(200, 140, [&](Canvas& canvas) {
+            const Color dark = Shade(body, 0.62f);
+            // The arm and the blade.
+            canvas.DrawLine({136, 84}, {168, 88}, kOutline, 8.0f);
+            canvas.FillRoundedRect({162, 38, 30, 88}, 8, kOutline);
+            canvas.FillRoundedRect({165, 41, 24, 82}, 6, Shade(kGrey, 1.2f));
+            canvas.FillRect({165, 110, 24, 6}, kGrey);
+            // The cabin with its window, then the body and its exhaust.
+            canvas.FillRoundedRect({58, 14, 58, 56}, 10, kOutline);
+            canvas.FillRoundedRect({61, 17, 52, 50}, 8, body);
+            canvas.FillRoundedRect({70, 24, 36, 28}, 6, Color{170, 220, 245, 255});
+            canvas.FillRect({74, 28, 8, 20}, Color{230, 246, 255, 200});
+            canvas.FillRoundedRect({26, 20, 10, 34}, 4, kOutline);
+            canvas.FillRoundedRect({14, 52, 132, 46}, 12, kOutline);
+            canvas.FillRoundedRect({17, 55, 126, 40}, 10, body);
+            canvas.FillRect({17, 82, 126, 13}, dark);
+            canvas.FillRoundedRect({24, 62, 40, 10}, 5, Shade(body, 1.3f));
+            // The tracks and their wheels.
+            canvas.FillRoundedRect({8, 96, 148, 38}, 19, kOutline);
+            canvas.FillRoundedRect({12, 100, 140, 30}, 15, Color{80, 76, 72, 255});
+            for (int i = 0; i < 5; ++i) {
+                const Vec2 c{30.0f + static_cast<float>(i) * 26.0f, 115.0f};
+                canvas.FillCircle(c, 10, kGrey);
+                canvas.FillCircle(c, 4, kOutline);
+            }
         });
     }
     return Render(8, 8, [&](Canvas& canvas) { canvas.Clear(engine::colors::kWhite); });

@@ -36,7 +36,8 @@ struct ArtRequest {
 };
 
 // The world's own pictures under "Effect/Src": the order bubble, its gauge, the coins, the
-// balloon and a plain white square for tinted shapes.
+// balloon, a plain white square for tinted shapes, the sky's cloud, the build button and the
+// bulldozer that pushes a removed restaurant away.
 const std::vector<std::string>& EffectPictures();
 
 // A single picture of the named asset (food pictures, backgrounds, store buttons).

@@ -17,6 +17,7 @@
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/rules/date_time_service.hpp"
 #include "core/rules/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
@@ -47,9 +48,10 @@ class FakeRegionOffer final : public engine::Component, public RegionOfferDialog
 class SceneProvider final : public ResourceProvider {
   public:
     SceneProvider() : mInner(MakeResources()) {
-        for (const char* path : {"Effect/Coin", "Effect/Fx_Coin_Balloon", "Effect/Fx_Twinkle",
-                                 "Guest/guest_a", "Guest/guest_b", "UI/Balloon",
-                                 "UI/Dialog_BuyRegion", "Effect/Fx_Flash", "Effect/Fx_Bulldozer"})
+        for (const char* path :
+             {"Effect/Coin", "Effect/Fx_Coin_Balloon", "Effect/Fx_Twinkle", "Guest/guest_a",
+              "Guest/guest_b", "UI/Balloon", "UI/Dialog_BuyRegion", "Effect/Fx_Flash",
+              "Effect/Fx_Bulldozer", "Effect/Fx_Skill1", "Effect/Fx_Skill2", "Effect/Fx_Skill3"})
             mInner->Add(path, AssetKind::ObjectTemplate);
     }
     std::shared_ptr<const Asset> Find(std::string_view path, AssetKind kind) override {
@@ -90,6 +92,8 @@ class SceneProvider final : public ResourceProvider {
             object.AddComponent<Store>();
         } else if (path.rfind("Guest/", 0) == 0) {
             object.AddComponent<Guest>();
+        } else if (path.rfind("Chef/", 0) == 0) {
+            object.AddComponent<Chef>();
         } else if (path == "UI/Dialog_BuyRegion") {
             object.AddComponent<FakeRegionOffer>();
         }
@@ -136,6 +140,7 @@ class SceneHud final : public GameUiPort {
             scene->SetSelectedChef(nullptr);
     }
     void UpdateRevenuePerSecond(std::uint64_t value) override { revenue = value; }
+    void CheckSkillButtons() override { ++skillButtonChecks; }
     void GainMoney(std::uint64_t amount) override {
         auto* wallet = UserDataManager::instance().userEnc();
         wallet->Gold += amount;
@@ -154,6 +159,7 @@ class SceneHud final : public GameUiPort {
     int chefLists = 0;
     bool cancelButton = false;
     std::uint64_t revenue = 0;
+    int skillButtonChecks = 0;
     std::vector<std::uint64_t> gained;
 
   private:
@@ -201,6 +207,9 @@ class SceneTest : public ::testing::Test {
               *engine::LocalDateTime::FromFields(2026, 12, 25, 10), engine::TimeZone::Fixed(0))),
           mScopedClock(mClock),
           mServices(mTemp.Path()) {
+        // The skills' wall-clock check fails at once on a closed local port.
+        DateTimeServiceSettings::Get().host = "127.0.0.1:9";
+        DateTimeServiceSettings::Get().timeoutMs = 200;
         RegisterWorldComponents();
         RegisterSceneComponents();
         RegisterStoreComponents();
@@ -236,6 +245,7 @@ class SceneTest : public ::testing::Test {
         GameDataManager::instance().Reset();
         StringTable::ResetInstance();
         ResourceManager::instance().SetProvider(mPreviousProvider);
+        DateTimeServiceSettings::Reset();
     }
 
     // Game data (changed by `edit`), a new player, then the scene: created, first frame and the

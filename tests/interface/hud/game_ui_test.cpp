@@ -29,6 +29,7 @@
 #include "engine/ui/ui_testing.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
 #include "platform/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
 #include "tests/core/world/world_test_support.hpp"
@@ -520,6 +521,33 @@ TEST_F(Hud, GameRulesReachTheHud) {
     ui->mIsSkillMode = true;
     ui->SetShowQuestBadge(true);
     EXPECT_FALSE(Find("BottomMenu/RootMenuBtn/BtnMenuQuest/Badge")->ActiveSelf());
+}
+
+// A quest-complete layout with its own dialog component.
+class TestQuestDialog : public Dialog, public QuestCompleteView {
+  public:
+    static constexpr std::string_view kTypeName = "Test.QuestDialog";
+    void SetData(const MsgQuest& quest) override { shownQuest = quest.uid; }
+    std::uint32_t shownQuest = 0;
+};
+
+TEST_F(Hud, QuestDialogOfItsOwnLayoutLeadsToTheReward) {
+    engine::TypeRegistry::Instance().Register<TestQuestDialog>();
+    engine::Resources::Default().SetSearchRoots(
+        {SourceDir() / "tests/interface/hud/fixtures", SourceDir() / "resources"});
+    engine::Resources::Default().ClearCache();
+    int dismissed = 0;
+    MsgQuest quest;
+    quest.uid = 99;
+    ui->ShowQuestCompleteDialog(quest, [&] { ++dismissed; });
+    Frames();
+    ASSERT_EQ(DialogCount(), 1u);
+    auto* shown = Find("RootDialog")->Child(0)->GetComponent<TestQuestDialog>();
+    ASSERT_NE(shown, nullptr) << "the quest's own dialog, not the notice";
+    EXPECT_EQ(shown->shownQuest, 99u);
+    UiTesting::Back(world);
+    Frames();
+    EXPECT_EQ(dismissed, 1) << "its dismissal goes on to the reward";
 }
 
 TEST_F(Hud, SocialNetworkDataIsResetOnce) {
