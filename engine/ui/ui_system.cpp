@@ -167,6 +167,9 @@ void UiSystem::Dispatch(GameObject& target,
 
 void UiSystem::ProcessInput() {
     const InputState& input = mWorld.Input();
+    if (input.Touches().empty()) {
+        return;  // no touch this frame: skip the camera lookups (they walk the scene)
+    }
     const Camera* uiCamera = Camera::FindUi(mWorld);
     const float ppu = Camera::UiView(mWorld).PixelsPerUnit();
     for (const Touch& touch : input.Touches()) {

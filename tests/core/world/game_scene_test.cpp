@@ -54,6 +54,10 @@ struct LayoutCase {
     float topY;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.stores << " stores";
+}
+
 class SceneLayout : public SceneTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(SceneLayout, SizesTheContentAndPlacesTheBuildButton) {
@@ -280,6 +284,10 @@ struct PurchaseCase {
     std::uint64_t gems;
     const char* dialogTitle;  // null: no dialog
 };
+
+void PrintTo(const PurchaseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Purchases : public SceneTest, public ::testing::WithParamInterface<PurchaseCase> {};
 
