@@ -1,8 +1,6 @@
 // The presentation side of a restaurant: its labels, the no-chef hint, the working chef's model,
 // the active-skill effects and the buttons of chef placement.
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
+#include "core/player/friend_photo.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/rules/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
@@ -47,27 +46,6 @@ void SetChildText(engine::GameObject& root, std::string_view path, std::string t
             label->SetText(std::move(text));
         }
     }
-}
-
-// A friend's cached picture; null for an empty path or a missing, empty or unreadable file.
-std::shared_ptr<const engine::Image> LoadFriendPhoto(const MsgFacebookFriend& fbFriend) {
-    if (fbFriend.photoPath.IsNullOrEmpty()) {
-        return nullptr;
-    }
-    std::ifstream in(fbFriend.photoPath.Str(), std::ios::binary);
-    if (!in) {
-        return nullptr;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        return nullptr;
-    }
-    auto image = engine::Image::LoadMemory(bytes);
-    if (!image) {
-        return nullptr;
-    }
-    return std::make_shared<const engine::Image>(std::move(*image));
 }
 
 engine::Animator* AnimatorIn(engine::GameObject& object) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "core/player/friend_photo.hpp"
 #include "data/records/quest_records.hpp"
 #include "data/records/research_shop_records.hpp"
 #include "data/records/user_records.hpp"
@@ -245,23 +246,7 @@ std::optional<ColorF> GetColorFromString(std::string_view str) {
 }
 
 std::shared_ptr<const engine::Image> GetFacebookPhoto(const MsgFacebookFriend& fbFriend) {
-    if (fbFriend.photoPath.IsNullOrEmpty()) {
-        return nullptr;
-    }
-    std::ifstream in(fbFriend.photoPath.Str(), std::ios::binary);
-    if (!in) {
-        return nullptr;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        return nullptr;
-    }
-    auto image = engine::Image::LoadMemory(bytes);
-    if (!image) {
-        return nullptr;
-    }
-    return std::make_shared<const engine::Image>(std::move(*image));
+    return LoadFriendPhoto(fbFriend);
 }
 
 std::string GetFoodTypeString(int type) {
