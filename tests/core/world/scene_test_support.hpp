@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/core/player/hud_double.hpp"
+
 // The restaurant scene "Game" over the fixture world: the scene file from resources/, the
 // fixture's game data with two guest kinds and two gem packs, restaurant objects built in code
 // with the children a restaurant template has, the game's player manager on a temporary folder
@@ -106,22 +108,12 @@ class SceneProvider final : public ResourceProvider {
 };
 
 // The HUD double: real arithmetic for gems and gold, dialogs counted under "UI Root/RootDialog".
-class SceneHud final : public GameUiPort {
+class SceneHud final : public HudDouble {
   public:
-    SceneHud() { mPrevious = SetGameUI(this); }
-    ~SceneHud() override { SetGameUI(mPrevious); }
-
     void GainDia(std::uint64_t amount) override {
-        UserDataManager::instance().userEnc()->Gem += amount;
+        HudDouble::GainDia(amount);
         gained.push_back(amount);
         UserDataManager::instance().SaveUser();
-    }
-    void SetShowQuestBadge(bool) override {}
-    void SetSwapButtonBlink(bool) override {}
-    void CheckChefHireBadge() override {}
-    void ShowQuestCompleteDialog(const MsgQuest&, std::function<void()> onDismiss) override {
-        if (onDismiss)
-            onDismiss();
     }
     bool IsTutorialShowing() const override { return tutorial; }
     bool IsMenuShowing() const override { return menu; }
@@ -161,9 +153,6 @@ class SceneHud final : public GameUiPort {
     std::uint64_t revenue = 0;
     int skillButtonChecks = 0;
     std::vector<std::uint64_t> gained;
-
-  private:
-    GameUiPort* mPrevious = nullptr;
 };
 
 // The fixture's game data with two guest kinds, tills and guest draws, and gem packs ("gems.small"

@@ -14,6 +14,7 @@
 #include "core/world/tip.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/random.hpp"
+#include "tests/core/player/hud_double.hpp"
 #include "tests/core/player/test_world.hpp"
 
 namespace pallamore {
@@ -39,22 +40,8 @@ class LayoutProvider final : public ResourceProvider {
 
 // A HUD double with the real arithmetic of the money gain (straight into the wallet) and a
 // tutorial whose step the test sets; it records every step change and the tutorial's end.
-class FakeHud final : public GameUiPort, public TutorialFinisher {
+class FakeHud final : public HudDouble, public TutorialFinisher {
   public:
-    FakeHud() { mPrevious = SetGameUI(this); }
-    ~FakeHud() override { SetGameUI(mPrevious); }
-
-    void GainDia(std::uint64_t amount) override {
-        UserDataManager::instance().userEnc()->Gem += amount;
-    }
-    void SetShowQuestBadge(bool) override {}
-    void SetSwapButtonBlink(bool) override {}
-    void CheckChefHireBadge() override {}
-    void ShowQuestCompleteDialog(const MsgQuest&, std::function<void()> onDismiss) override {
-        if (onDismiss)
-            onDismiss();
-    }
-
     bool IsTutorialShowing() const override { return tutorialShowing; }
     TUTORIAL_STEP GetTutorialStep() const override { return step; }
     void StartTutorialStep(TUTORIAL_STEP next) override {
@@ -75,9 +62,6 @@ class FakeHud final : public GameUiPort, public TutorialFinisher {
     std::vector<TUTORIAL_STEP> steps;
     std::vector<std::uint64_t> gains;
     int finished = 0;
-
-  private:
-    GameUiPort* mPrevious = nullptr;
 };
 
 // The fixture's game data and a player who owns the first Korean dish at `foodLevel` (0: not

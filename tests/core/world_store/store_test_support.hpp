@@ -33,6 +33,7 @@
 #include "engine/system/preferences.hpp"
 #include "engine/system/random.hpp"
 #include "platform/kobal_game_property.hpp"
+#include "tests/core/player/hud_double.hpp"
 
 namespace pallamore::store_testing {
 
@@ -221,16 +222,8 @@ class StoreTemplates final : public ResourceProvider {
 };
 
 // The HUD double: the wallet gain, the chef level-up and what was asked of the HUD.
-class FakeHud final : public GameUiPort {
+class FakeHud final : public pallamore::testing::HudDouble {
   public:
-    FakeHud() { mPrevious = SetGameUI(this); }
-    ~FakeHud() override { SetGameUI(mPrevious); }
-    void GainDia(std::uint64_t) override {}
-    void SetShowQuestBadge(bool) override {}
-    void SetSwapButtonBlink(bool) override {}
-    void CheckChefHireBadge() override {}
-    void ShowQuestCompleteDialog(const MsgQuest&, std::function<void()>) override {}
-
     bool IsTutorialShowing() const override { return tutorial; }
     void GainMoney(std::uint64_t amount) override {
         gained.push_back(amount);
@@ -247,9 +240,6 @@ class FakeHud final : public GameUiPort {
     std::vector<std::uint64_t> gained;
     int blinks = 0;
     int levelUps = 0;
-
-  private:
-    GameUiPort* mPrevious = nullptr;
 };
 
 // A world with the object pool, the player record and one restaurant on floor 1.
