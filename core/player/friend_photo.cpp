@@ -1,11 +1,9 @@
 #include "core/player/friend_photo.hpp"
 
-#include <cstdint>
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <optional>
 
 #include "data/records/user_records.hpp"
+#include "engine/system/file_system.hpp"
 
 namespace pallamore {
 
@@ -13,16 +11,11 @@ std::shared_ptr<const engine::Image> LoadFriendPhoto(const MsgFacebookFriend& fb
     if (fbFriend.photoPath.IsNullOrEmpty()) {
         return nullptr;
     }
-    std::ifstream in(fbFriend.photoPath.Str(), std::ios::binary);
-    if (!in) {
+    const std::optional<engine::Bytes> bytes = engine::ReadAllBytes(fbFriend.photoPath.Str());
+    if (!bytes || bytes->empty()) {
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        return nullptr;
-    }
-    auto image = engine::Image::LoadMemory(bytes);
+    auto image = engine::Image::LoadMemory(*bytes);
     if (!image) {
         return nullptr;
     }

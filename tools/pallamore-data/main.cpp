@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/system/file_system.hpp"
 #include "tools/pallamore-data/compile.hpp"
 #include "tools/pallamore-data/content.hpp"
 #include "tools/pallamore-data/record_json.hpp"
@@ -37,12 +38,12 @@ int Usage() {
 }
 
 bool ReadBytes(const fs::path& path, std::vector<std::uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<engine::Bytes> bytes = engine::ReadAllBytes(path);
+    if (!bytes) {
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    out = std::move(*bytes);
+    return true;
 }
 
 // Writes through a temporary file in the same folder and a rename, so that a reader never sees
