@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "data/records/user_records.hpp"
-#include "engine/system/file_system.hpp"
 
 namespace pallamore {
 
@@ -11,11 +10,8 @@ std::shared_ptr<const engine::Image> LoadFriendPhoto(const MsgFacebookFriend& fb
     if (fbFriend.photoPath.IsNullOrEmpty()) {
         return nullptr;
     }
-    const std::optional<engine::Bytes> bytes = engine::ReadAllBytes(fbFriend.photoPath.Str());
-    if (!bytes || bytes->empty()) {
-        return nullptr;
-    }
-    auto image = engine::Image::LoadMemory(*bytes);
+    // A missing, empty or unreadable file fails to decode.
+    std::optional<engine::Image> image = engine::Image::LoadFile(fbFriend.photoPath.Str());
     if (!image) {
         return nullptr;
     }

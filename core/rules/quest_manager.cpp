@@ -124,13 +124,13 @@ void QuestManager::StoreLevelUp() {
     if (user == nullptr) {
         return;
     }
+    std::uint32_t sum = 0;  // summed in 32 bits, as the level total always was
+    for (const auto& store : user->stores) {
+        sum += store.lev;
+    }
     ForEachOpenQuest(*user, *this, [&](MsgUserQuest&, const MsgQuest& quest) {
         if (quest.type != QuestType::Total_Store_Level) {
             return true;
-        }
-        std::uint32_t sum = 0;  // summed in 32 bits, as the level total always was
-        for (const auto& store : user->stores) {
-            sum += store.lev;
         }
         if (sum >= quest.target_value) {
             CompleteQuest(&quest);

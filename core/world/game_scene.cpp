@@ -122,8 +122,8 @@ void GameScene::OnCreate() {
             divisor;
     }
 
-    if (GameDataManager::instance().IsLoaded() && !GameDataManager::instance().regions().empty())
-        mCurrentRegion = &GameDataManager::instance().regions().front();
+    if (const MsgRegion* first = FirstRegion())
+        mCurrentRegion = first;
 
     mSwipeSubscription = engine::TouchGestures::Of(world).Subscribe(
         engine::GestureKind::SwipeEnd, [this](const engine::Gesture& g) { OnSwipeEnd(g); });
@@ -508,14 +508,17 @@ void GameScene::CheckVisibleFloors() {
     mLowestVisibleFloor = lowest;
 }
 
+bool GameScene::IsStoreInWindow(const Store& store, const MsgRegion* region, std::int32_t min,
+                                std::int32_t max) {
+    const MsgUserStore* userStore = store.UserStore();
+    const auto floor = static_cast<std::int64_t>(store.Floor());
+    return region != nullptr && userStore != nullptr && userStore->region == region->uid &&
+           min <= floor && floor <= max;
+}
+
 void GameScene::SetStoreVisible(const MsgRegion* region, std::int32_t min, std::int32_t max) {
-    for (Store* store : AllStores()) {
-        const MsgUserStore* userStore = store->UserStore();
-        const auto floor = static_cast<std::int64_t>(store->Floor());
-        const bool visible = region != nullptr && userStore != nullptr &&
-                             userStore->region == region->uid && min <= floor && floor <= max;
-        store->SetVisible(visible, false);
-    }
+    for (Store* store : AllStores())
+        store->SetVisible(IsStoreInWindow(*store, region, min, max), false);
 }
 
 // ---- HUD touch lock ----------------------------------------------------------------------------

@@ -176,6 +176,9 @@ class GameScene : public engine::Component,
     engine::Vec3 ContentScale() const;
     const MsgRegion* FirstRegion() const;
     engine::Camera* HudCamera() const;
+    // True when the store stands in the region and its floor is within min..max.
+    static bool IsStoreInWindow(const Store& store, const MsgRegion* region, std::int32_t min,
+                                std::int32_t max);
 
     UserDataManager* mUsers = nullptr;
     engine::Handle<engine::Camera> mMainCamera;

@@ -53,12 +53,8 @@ void GameScene::CancelChefLocateMode() {
     mSelectedChef = nullptr;
     for (Store* store : AllStores()) {
         store->CancelChefLocateMode();
-        const MsgUserStore* userStore = store->UserStore();
-        const auto floor = static_cast<std::int64_t>(store->Floor());
-        const bool visible = mCurrentRegion != nullptr && userStore != nullptr &&
-                             userStore->region == mCurrentRegion->uid && lowest <= floor &&
-                             floor <= lowest + kVisibleFloorWindow;
-        store->SetVisible(visible, true);
+        store->SetVisible(
+            IsStoreInWindow(*store, mCurrentRegion, lowest, lowest + kVisibleFloorWindow), true);
     }
     SetInteractable(mBtnExpand.Get(), true);
     if (GameUiPort* ui = FindGameUI())

@@ -10,6 +10,14 @@
 
 namespace pallamore {
 
+namespace {
+
+std::string GuestPath(const MsgGuest& guest) {
+    return Utils::FormatText("Guest/{0}", {guest.object_template.Str()});
+}
+
+}  // namespace
+
 ObjectPoolManager* ObjectPoolManager::instance = nullptr;
 
 void ObjectPoolManager::Describe(engine::TypeBuilder<ObjectPoolManager>& type) {
@@ -66,7 +74,7 @@ void ObjectPoolManager::Init() {
     mInitialised = true;
     for (const MsgGuest& guest : GameDataManager::instance().guests()) {
         Pool pool;
-        Fill(pool, Utils::FormatText("Guest/{0}", {guest.object_template.Str()}), kGuestCopies);
+        Fill(pool, GuestPath(guest), kGuestCopies);
         mGuestPool.push_back(std::move(pool));
     }
     Fill(mCoinPool, PathOf(ObjectType::Coin), kCoinCopies);
@@ -100,8 +108,7 @@ engine::GameObject* ObjectPoolManager::GetGuestObject(std::size_t idx) {
         object->SetActive(true);
         return object;
     }
-    engine::GameObject* copy =
-        MakeCopy(Utils::FormatText("Guest/{0}", {guests[idx].object_template.Str()}));
+    engine::GameObject* copy = MakeCopy(GuestPath(guests[idx]));
     if (copy != nullptr) {
         pool.emplace_back(copy);
     }

@@ -6,11 +6,13 @@
 
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/player/money.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/rules/active_skill_manager.hpp"
 #include "core/rules/game_ui_port.hpp"
 #include "core/rules/quest_manager.hpp"
 #include "core/world/guest.hpp"
+#include "core/world/guest_support.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/store_support.hpp"
 #include "engine/anim/animator.hpp"
@@ -47,20 +49,8 @@ GameDataManager& Data() {
     return GameDataManager::instance();
 }
 
-engine::Random& Rng() {
-    engine::Random* random = Users().Services().random;
-    return random != nullptr ? *random : engine::DefaultRandom();
-}
-
 std::uint64_t TruncToU64(float value) {
-    // Negative, NaN and out-of-range values are clamped instead of converting undefined.
-    if (!(value > 0.0f)) {
-        return 0;
-    }
-    if (value >= 18446744073709551616.0f) {
-        return std::numeric_limits<std::uint64_t>::max();
-    }
-    return static_cast<std::uint64_t>(value);
+    return Utils::FloorToWord(static_cast<double>(value));
 }
 
 float SkillLevelValue(std::uint32_t skillUid) {
@@ -76,7 +66,6 @@ float SkillLevelValue(std::uint32_t skillUid) {
 }  // namespace store_detail
 
 using store_detail::Data;
-using store_detail::Rng;
 using store_detail::TruncToU64;
 using store_detail::Users;
 
@@ -165,6 +154,15 @@ const MsgFood* Store::StoreFood() const {
     return level != nullptr ? Data().GetFood(level->food_sell) : nullptr;
 }
 
+std::uint64_t Store::GoldCapacityAt(const MsgStoreUpgrade& level) const {
+    if (mWorkingChef != nullptr && mChefInfo != nullptr &&
+        mChefInfo->skillType == MsgChef::ChefSkill::Capacity) {
+        return TruncToU64((mChefInfo->skill_value + 1.0f) *
+                          static_cast<float>(level.gold_capacity));
+    }
+    return level.gold_capacity;
+}
+
 void Store::WriteStoredGold(std::uint64_t value) {
     MsgUser* user = Users().user();
     const std::size_t index = StoreIndex();
@@ -189,12 +187,7 @@ void Store::SetStoreInfo(MsgUserStore& userStore) {
     }
     mFloor = userStore.floor;
     if (const MsgStoreUpgrade* level = LevelData()) {
-        mGoldCapacity = level->gold_capacity;
-        if (mWorkingChef != nullptr && mChefInfo != nullptr &&
-            mChefInfo->skillType == MsgChef::ChefSkill::Capacity) {
-            mGoldCapacity = TruncToU64((mChefInfo->skill_value + 1.0f) *
-                                       static_cast<float>(level->gold_capacity));
-        }
+        mGoldCapacity = GoldCapacityAt(*level);
         mDefaultGuestRate = static_cast<float>(level->guest_visit);
     } else {
         engine::LogError("Store.SetStoreInfo: store " + std::to_string(userStore.uid) +
@@ -298,7 +291,7 @@ void Store::SpawnGuest() {
         return;
     }
     auto& data = Data();
-    const float draw = Rng().Value01();
+    const float draw = guest_detail::WorldRandom().Value01();
     float sum = 0.0f;
     const MsgGuest* guestInfo = nullptr;
     for (const MsgUidAndProb& entry : level->guest_probs) {
@@ -331,7 +324,7 @@ void Store::SpawnGuest() {
     if (mWorkingChef != nullptr) {
         speed *= users.GetCookSpeedBonusByChef(*mWorkingChef);
         if (mChefInfo != nullptr && mChefInfo->skillType == MsgChef::ChefSkill::Speed) {
-            if (Rng().Value01() <= mChefInfo->skill_value) {
+            if (guest_detail::WorldRandom().Value01() <= mChefInfo->skill_value) {
                 base = 0.0f;
             }
         }
@@ -553,12 +546,12 @@ std::uint64_t Store::GetFoodSellPrice(bool skillEffective) {
     if (skillEffective) {
         if (mWorkingChef != nullptr && mChefInfo != nullptr &&
             mChefInfo->skillType == MsgChef::ChefSkill::Price) {
-            if (Rng().Value01() <= mChefInfo->skill_value) {
+            if (guest_detail::WorldRandom().Value01() <= mChefInfo->skill_value) {
                 p *= 2;
             }
         }
         const float critical = users.GetCriticalProbBonusByResearch();
-        if (critical > 0.0f && Rng().Value01() <= critical) {
+        if (critical > 0.0f && guest_detail::WorldRandom().Value01() <= critical) {
             p *= 2;
         }
     }

@@ -109,6 +109,8 @@ class Store : public engine::Component {
     const MsgStoreUpgrade* LevelData() const;
     // The dish this store sells at its level.
     const MsgFood* StoreFood() const;
+    // The till's capacity at a level, raised by a working Capacity chef.
+    std::uint64_t GoldCapacityAt(const MsgStoreUpgrade& level) const;
     // The record lists are vectors: a record added elsewhere may move them. Finds the bound
     // store and chef records again when their lists moved.
     void Rebind();

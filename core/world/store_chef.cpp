@@ -26,7 +26,6 @@
 namespace pallamore {
 
 using store_detail::Data;
-using store_detail::TruncToU64;
 using store_detail::Users;
 
 namespace {
@@ -195,9 +194,6 @@ void Store::SetChef(MsgUserChef* userChef) {
             mWorkingChefIndex = static_cast<std::size_t>(userChef - chefs.data());
         }
     }
-    const MsgStoreUpgrade* level = LevelData();
-    mGoldCapacity = level != nullptr ? level->gold_capacity : 0;
-
     if (userChef != nullptr) {
         mChefInfo = Data().GetChef(userChef->uid);
         userChef->floor = mFloor;
@@ -213,11 +209,6 @@ void Store::SetChef(MsgUserChef* userChef) {
             }
         }
         RefreshChefInfo();
-        if (mChefInfo != nullptr && level != nullptr &&
-            mChefInfo->skillType == MsgChef::ChefSkill::Capacity) {
-            mGoldCapacity = TruncToU64((mChefInfo->skill_value + 1.0f) *
-                                       static_cast<float>(level->gold_capacity));
-        }
         if (engine::GameObject* model = ChefObject()) {
             std::shared_ptr<const engine::Image> photo;
             if (userChef->is_facebook_friend) {
@@ -240,6 +231,8 @@ void Store::SetChef(MsgUserChef* userChef) {
     } else {
         mChefInfo = nullptr;
     }
+    const MsgStoreUpgrade* level = LevelData();
+    mGoldCapacity = level != nullptr ? GoldCapacityAt(*level) : 0;
     ShowTxtBox(userChef == nullptr);
     UpdateStoredGoldLabel();
     UpdateGuestInterval();

@@ -2,10 +2,6 @@
 
 #include <cstdint>
 
-namespace engine {
-class Random;
-}  // namespace engine
-
 namespace pallamore {
 
 class GameDataManager;
@@ -16,8 +12,6 @@ namespace store_detail {
 
 UserDataManager& Users();
 GameDataManager& Data();
-// The player services' random source, else the engine's default generator.
-engine::Random& Rng();
 // A float converted to an integer by dropping the fraction; negative and NaN give 0, values
 // beyond the range the largest value.
 std::uint64_t TruncToU64(float value);

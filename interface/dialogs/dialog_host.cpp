@@ -10,15 +10,7 @@ namespace pallamore {
 
 DialogHost* FindDialogHost() {
     engine::GameObject* root = engine::GameObject::Find("UI Root");
-    if (root == nullptr) {
-        return nullptr;
-    }
-    for (std::size_t i = 0; i < root->ComponentCount(); ++i) {
-        if (auto* host = dynamic_cast<DialogHost*>(root->ComponentAt(i))) {
-            return host;
-        }
-    }
-    return nullptr;
+    return root != nullptr ? root->GetComponent<DialogHost>() : nullptr;
 }
 
 namespace DialogDepth {

@@ -166,8 +166,6 @@ engine::GameObject* ShowChatPopupAlert(const std::string& msg, const char* sub) 
         SetLabelAt(*object, "wndTranslation/TxtSub", sub);
     }
     SetLabelAt(*object, "wndTranslation/TxtTitle", UiText("str.notice"));
-    object->SetLocalPosition({0, 0, 0});
-    object->SetLocalScale({1, 1, 1});
     return object;
 }
 

@@ -121,15 +121,7 @@ R Ask(const F& hook, R fallback) {
 // The first component of `object` that implements I.
 template <typename I>
 I* FindPart(engine::GameObject* object) {
-    if (object == nullptr) {
-        return nullptr;
-    }
-    for (std::size_t i = 0; i < object->ComponentCount(); ++i) {
-        if (auto* part = dynamic_cast<I*>(object->ComponentAt(i))) {
-            return part;
-        }
-    }
-    return nullptr;
+    return object != nullptr ? object->GetComponent<I>() : nullptr;
 }
 
 // Calls `method` on every component of `object` that has it (the panels and skill buttons are
@@ -159,6 +151,19 @@ std::optional<float> RunningBoostValue(bool running, std::uint32_t skillUid) {
         return std::nullopt;
     }
     return skill->upgrade_list[owned->lev - 1].value;
+}
+
+// The store page the review links open.
+std::string ReviewUrl() {
+    return "market://details?id=" + std::string(Constants::AppID());
+}
+
+// What a chef's level-up changes in the running restaurant.
+void UpdateStoresAfterChefLevelup() {
+    if (GameScene* scene = GameScene::Find()) {
+        scene->UpdateAllStoreGuestInterval();
+        scene->CalculateRevenuePerSecond();
+    }
 }
 
 }  // namespace
@@ -239,18 +244,9 @@ void GameUI::OnCreate() {
     if (!players.quitApplication) {
         players.quitApplication = [] { engine::PostToMainThread([] { QuitApplication(); }); };
     }
-    // Texts, the button sound and links of the dialogs come from the game's own services unless
-    // an owner set them before.
+    // The text check and the button sound of the dialogs come from the game's own services
+    // unless an owner set them before (texts already fall back to the string table).
     auto& dialogs = DialogServices::Current();
-    if (!dialogs.text) {
-        dialogs.text = [](std::string_view key) {
-            try {
-                return StringTable::Get(key);
-            } catch (const StringTableError&) {
-                return std::string(key);
-            }
-        };
-    }
     if (!dialogs.hasText) {
         dialogs.hasText = [](std::string_view key) {
             try {
@@ -531,24 +527,28 @@ void GameUI::ShowChefList() {
 }
 
 void GameUI::RefreshFoodList() {
-    if (engine::GameObject* panel = Panel(kFood); panel != nullptr && panel->ActiveSelf()) {
-        CallOn(panel, "Refresh");
-    }
+    RefreshPanelIfShown(kFood);
 }
 
 void GameUI::RefreshStoreList() {
-    if (engine::GameObject* panel = Panel(kStore); panel != nullptr && panel->ActiveSelf()) {
-        CallOn(panel, "Refresh");
-    }
+    RefreshPanelIfShown(kStore);
 }
 
 void GameUI::ReloadStoreList() {
     CallOn(Panel(kStore), "Reload");
 }
 
+bool GameUI::RefreshPanelIfShown(std::size_t index) {
+    engine::GameObject* panel = Panel(index);
+    if (panel == nullptr || !panel->ActiveSelf()) {
+        return false;
+    }
+    CallOn(panel, "Refresh");
+    return true;
+}
+
 void GameUI::RefreshChefList() {
-    if (engine::GameObject* panel = Panel(kChef); panel != nullptr && panel->ActiveSelf()) {
-        CallOn(panel, "Refresh");
+    if (RefreshPanelIfShown(kChef)) {
         return;
     }
     if (!IsMenuShowing()) {
@@ -557,9 +557,7 @@ void GameUI::RefreshChefList() {
 }
 
 void GameUI::RefreshSkillList() {
-    if (engine::GameObject* panel = Panel(kSkill); panel != nullptr && panel->ActiveSelf()) {
-        CallOn(panel, "Refresh");
-    }
+    RefreshPanelIfShown(kSkill);
 }
 
 void GameUI::ToggleMenuPanel(std::size_t index, std::string_view openingCall) {
@@ -768,7 +766,7 @@ void GameUI::OnStoreBuild(const MsgStore& store) {
         if (auto* dialog = review != nullptr ? review->GetComponent<Dialog>() : nullptr) {
             dialog->OnDissMiss = [](bool confirmed) {
                 if (confirmed) {
-                    OpenUrl("market://details?id=" + std::string(Constants::AppID()));
+                    OpenUrl(ReviewUrl());
                 }
             };
         }
@@ -793,10 +791,7 @@ void GameUI::ShowChefLevelupDialog(MsgUserChef& chef) {
             if (GameUI* ui = self.Get()) {
                 ui->RefreshChefList();
             }
-            if (GameScene* scene = GameScene::Find()) {
-                scene->UpdateAllStoreGuestInterval();
-                scene->CalculateRevenuePerSecond();
-            }
+            UpdateStoresAfterChefLevelup();
         };
     } else {
         if (object != nullptr) {
@@ -811,10 +806,7 @@ void GameUI::ShowChefLevelupDialog(MsgUserChef& chef) {
         }
         users.SaveUser();
         RefreshChefList();
-        if (GameScene* scene = GameScene::Find()) {
-            scene->UpdateAllStoreGuestInterval();
-            scene->CalculateRevenuePerSecond();
-        }
+        UpdateStoresAfterChefLevelup();
     }
     if (chef.floor != 0) {
         if (GameScene* scene = GameScene::Find()) {
@@ -1160,10 +1152,7 @@ void GameUI::SetToggleImage(std::string_view button, const std::string& sprite) 
         image->SetSpriteName(sprite);
     }
     if (auto* control = object->GetComponent<engine::Button>()) {
-        for (auto state : {engine::Button::State::Normal, engine::Button::State::Hover,
-                           engine::Button::State::Pressed, engine::Button::State::Disabled}) {
-            control->SetStateSprite(state, sprite);
-        }
+        Utils::SetButtonState(control, sprite, control->Enabled());
     }
 }
 
@@ -1476,7 +1465,7 @@ void GameUI::ShowQuitDialog() {
             auto& property = KobalGameProperty::Instance();
             property.SetInt("review", 1, true);
             property.Save();
-            OpenUrl("market://details?id=" + std::string(Constants::AppID()));
+            OpenUrl(ReviewUrl());
             QuitApplication();
             return;
         }

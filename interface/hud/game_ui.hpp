@@ -200,6 +200,8 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     engine::Task DisableButton(engine::Handle<engine::GameObject> button, float duration);
     engine::GameObject* RootDialog();
     engine::GameObject* Panel(std::size_t index) const;
+    // Refreshes the menu panel when it is open; false when it is not.
+    bool RefreshPanelIfShown(std::size_t index);
     void ToggleMenuPanel(std::size_t index, std::string_view openingCall);
     void ToggleMenu(engine::Handle<engine::GameObject>& menu, std::string_view hideMethod);
     void RearmSettingHide();

@@ -1,6 +1,6 @@
 #include "interface/hud/hud_rules.hpp"
 
-#include <cstdio>
+#include "core/rules/hire_manager.hpp"
 
 namespace pallamore {
 
@@ -57,10 +57,7 @@ TouchUpAction TutorialTouchUp(TUTORIAL_STEP step) {
 }
 
 std::string FormatPushTime(const engine::LocalDateTime& time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", time.Year(), time.Month(),
-                  time.Day(), time.Hour(), time.Minute(), time.Second());
-    return text;
+    return HireManager::LocalPushDate(time.SecondsSinceEpoch());
 }
 
 std::optional<std::pair<int, int>> ParseFireTime(std::string_view hhmm) {

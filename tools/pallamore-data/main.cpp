@@ -81,20 +81,20 @@ bool WriteAtomically(const fs::path& path, const std::vector<std::uint8_t>& byte
 // Splits off "<option> DIR" from the arguments.
 std::optional<fs::path> TakeFolder(std::vector<std::string>& args, std::string_view option,
                                    bool& bad) {
-    std::optional<fs::path> assets;
+    std::optional<fs::path> folder;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == option) {
             if (i + 1 >= args.size()) {
                 bad = true;
                 return std::nullopt;
             }
-            assets = args[i + 1];
+            folder = args[i + 1];
             args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
                        args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
             break;
         }
     }
-    return assets;
+    return folder;
 }
 
 int RunCheck(const fs::path& contentDir, const pallamore::content::CheckOptions& options) {
