@@ -70,3 +70,19 @@ function(pallamore_layer name)
     endif()
   endforeach()
 endfunction()
+
+# pallamore_fuzz(NAME SOURCES... [DEPS libs...])
+# A libFuzzer target, built by the 'fuzz' preset only (clang; every library of that preset carries
+# the fuzzer's coverage instrumentation and the sanitizers). tools/fuzz.sh runs every target named
+# fuzz_<x> on the seed corpus tests/fuzz/corpus/<x>/ when that folder exists.
+function(pallamore_fuzz name)
+  if(NOT PALLAMORE_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE pallamore_options ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets ${name})
+endfunction()

@@ -5,7 +5,7 @@
 // writes the very same bytes (decode, encode, decode, encode is stable). Memory faults are left to
 // the sanitizers.
 //
-// The seed corpus (tests/fuzz/corpus/) holds one file per case: an empty blob of each root, small
+// The seed corpus (tests/fuzz/corpus/record_decoders/) holds one file per case: an empty blob of each root, small
 // documents with prices, enumerations, always-written and null-means-absent fields, a packed list
 // with an unknown root field, a player record with packed lists and unknown fields 16 and 17, and
 // a string table with a repeated uid and multi-byte text.
