@@ -9,6 +9,9 @@
 #include "engine/ui/ui_kit.hpp"
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/dialogs/dialog_levelup.hpp"
+#include "interface/dialogs/dialog_nego.hpp"
+#include "interface/dialogs/dialog_research.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
 #include "platform/component_extensions.hpp"
 
@@ -367,6 +370,9 @@ void RegisterDialogComponents() {
     registry.Register<DialogPopupAlert>();
     registry.Register<LocalizedText>();
     RegisterUiHelperComponents();
+    RegisterNegoComponents();
+    RegisterLevelupComponents();
+    RegisterResearchComponents();
 }
 
 }  // namespace pallamore

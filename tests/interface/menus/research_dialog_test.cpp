@@ -1,0 +1,190 @@
+// The research dialog, its resource grid and its result dialogs in the running game scene.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/gamedata/game_data_manager.hpp"
+#include "engine/scene/game_object.hpp"
+#include "interface/dialogs/dialog_research.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
+#include "tests/interface/menus/screen_fixture.hpp"
+
+namespace pallamore::testing {
+namespace {
+
+constexpr std::uint32_t kHidden = 990001;   // [A, A, B], hidden: slots fill in tap order
+constexpr std::uint32_t kVisible = 990002;  // [A, A, B], its recipe shown
+constexpr std::uint32_t kTooLong = 990003;  // six slots, one more than the layout has
+
+class ResearchScreen : public GameScreen {
+  protected:
+    void EditGameData(MsgGameData& data) override {
+        a = data.resources[0].uid;
+        b = data.resources[1].uid;
+        auto add = [&](std::uint32_t uid, bool hidden, std::vector<std::uint32_t> recipe) {
+            MsgResearch research = data.researches.front();
+            research.uid = uid;
+            research.isHidden = hidden;
+            research.required_resources = std::move(recipe);
+            research.bonusType = MsgResearch::BonusType::Price;
+            research.bonusValue = 0.1f;
+            data.researches.push_back(research);
+        };
+        add(kHidden, true, {a, a, b});
+        add(kVisible, false, {a, a, b});
+        add(kTooLong, false, {a, a, a, a, a, b});
+    }
+    void EditPlayer(MsgUser& user) override {
+        user.resources[0] = 3;
+        user.resources[1] = 999;
+    }
+    void Open(std::uint32_t uid) {
+        const MsgResearch* research = GameDataManager::instance().GetResearch(uid);
+        ASSERT_NE(research, nullptr);
+        engine::GameObject* object = Utils::ShowResearchDialog(*research);
+        ASSERT_NE(object, nullptr);
+        object->GetComponent<Dialog_Research>()->OnBack = [this] { ++backs; };
+        Frames(3);
+        path = DialogPath("Dialog_Research");
+    }
+    Dialog_Research& Research() {
+        return *DialogNamed("Dialog_Research")->GetComponent<Dialog_Research>();
+    }
+    std::string Cell(std::uint32_t uid) {
+        const auto& list = GameDataManager::instance().resources();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].uid == uid) {
+                return path + "/ScrollView/RootGrid/ListItem_Resource" + std::to_string(i);
+            }
+        }
+        return "<none>";
+    }
+    void Place(std::initializer_list<std::uint32_t> uids) {
+        for (std::uint32_t uid : uids) {
+            ASSERT_FALSE(Tap(Cell(uid) + "/Icon").blocked) << uid;
+        }
+    }
+    // Confirms the attempt in the notice and waits for the result.
+    void Confirm(double wait = 3.5) {
+        ASSERT_TRUE(Enabled(path + "/BtnOK"));
+        Tap(path + "/BtnOK");
+        Frames(2);
+        const std::string notice = LastDialogPath();
+        ASSERT_NE(notice, "<none>");
+        Tap(notice + "/BtnOK");
+        Frames(2);
+        StepFor(wait);
+    }
+    std::uint32_t a = 0, b = 0;
+    int backs = 0;
+    std::string path;
+};
+
+TEST_F(ResearchScreen, RecipeMatchesInAnyOrderAndIsSavedWhenTheResultShows) {
+    Open(kHidden);
+    Place({b, a, a});
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>{b, a, a}));
+    EXPECT_EQ(PlainText(Cell(a) + "/Count"), "1");
+    Shot("dialog_research");
+    const std::uint64_t gems = Wallet().Gem;
+    Tap(path + "/BtnOK");
+    Frames(2);
+    Tap(LastDialogPath() + "/BtnOK");
+    Frames(2);
+    // Researching: the dialog waits under the effect; nothing is spent or stored yet.
+    EXPECT_FALSE(Shown(path));
+    EXPECT_NE(DialogNamed("Dialog_Fx_Research"), nullptr);
+    Shot("dialog_research_fx");
+    StepFor(1.0);
+    MsgUser saved = Saved();
+    EXPECT_TRUE(saved.researches.empty());
+    EXPECT_EQ(saved.resources[0], 3u);
+
+    StepFor(2.5);
+    EXPECT_EQ(DialogNamed("Dialog_Fx_Research"), nullptr);
+    const std::string complete = DialogPath("Research_Complete");
+    ASSERT_NE(complete, "<none>");
+    EXPECT_EQ(Wallet().Gem, gems - 20);
+    EXPECT_EQ(User().resources[0], 1u);
+    EXPECT_EQ(User().resources[1], 998u);
+    saved = Saved();
+    ASSERT_EQ(saved.researches.size(), 1u);
+    EXPECT_EQ(saved.researches[0].uid, kHidden);
+    EXPECT_EQ(saved.resources[0], 1u);
+    EXPECT_EQ(saved.gem, gems - 20);
+    EXPECT_EQ(PlainText(complete + "/Msg"), "Sale price +10%");
+    Shot("dialog_research_complete");
+    Tap(complete + "/BtnOK");
+    Frames(2);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(DialogNamed("Dialog_Research"), nullptr);
+}
+
+TEST_F(ResearchScreen, AMismatchCostsTheResourcesButNoGemsAndOffersARetry) {
+    Open(kHidden);
+    Place({a, b, b});
+    const std::uint64_t gems = Wallet().Gem;
+    Confirm();
+    const std::string fail = DialogPath("Research_Fail");
+    ASSERT_NE(fail, "<none>");
+    EXPECT_EQ(Wallet().Gem, gems);
+    EXPECT_EQ(User().resources[0], 2u);
+    EXPECT_EQ(User().resources[1], 997u);
+    EXPECT_TRUE(User().researches.empty());
+    EXPECT_EQ(Saved().resources[1], 997u);
+    Shot("dialog_research_fail");
+
+    Tap(fail + "/BtnRetry");
+    Frames(2);
+    EXPECT_TRUE(Shown(path));
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>(3, 0)));
+    EXPECT_EQ(PlainText(Cell(a) + "/Count"), "2");
+    Place({a, b, b});
+    Confirm();
+    Tap(DialogPath("Research_Fail") + "/BtnCancel");
+    Frames(2);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(DialogNamed("Dialog_Research"), nullptr);
+    EXPECT_EQ(User().resources[0], 1u);
+}
+
+TEST_F(ResearchScreen, AVisibleRecipeFillsItsOwnSlots) {
+    User().resources[0] = 2;
+    Open(kVisible);
+    EXPECT_EQ(Probe(Cell(b) + "/Count").color->r, 255);  // 999 left: red
+    EXPECT_EQ(Probe(Cell(a) + "/Count").color->r, 0);
+    // B goes to the slot that asks for it; A to the first free A slot.
+    Place({b});
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>{0, 0, b}));
+    EXPECT_EQ(Probe(path + "/RootSlotBG/SlotBG0/Img").color->a, 102);
+    EXPECT_FALSE(Enabled(path + "/BtnOK"));
+    Place({a, a});
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>{a, a, b}));
+    // Every A placed: its cell shows no count and takes no tap.
+    EXPECT_FALSE(Shown(Cell(a) + "/Count"));
+    EXPECT_FALSE(Enabled(Cell(a) + "/Icon"));
+    EXPECT_TRUE(Enabled(path + "/BtnOK"));
+    // Removing a slot frees its resource again.
+    Tap(path + "/RootSlot/Slot0");
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>{0, a, b}));
+    EXPECT_TRUE(Enabled(Cell(a) + "/Icon"));
+    Place({a});
+    Wallet().Gem = 19;
+    Research().RefreshSlot();
+    EXPECT_FALSE(Enabled(path + "/BtnOK"));
+    Tap(path + "/BtnCancel");
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>(3, 0)));
+}
+
+TEST_F(ResearchScreen, MoreSlotsThanTheLayoutShowsCannotBeConfirmed) {
+    Open(kTooLong);
+    Place({a, a, a, b, b, b});
+    EXPECT_EQ(Research().UsableSlots(), 5u);
+    EXPECT_FALSE(Enabled(path + "/BtnOK"));
+    Back();
+    Frames(2);
+    EXPECT_EQ(backs, 1);
+}
+
+}  // namespace
+}  // namespace pallamore::testing
