@@ -12,6 +12,7 @@
 #include "core/world/sound_manager.hpp"
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/ui/atlas.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
@@ -102,6 +103,17 @@ Face FaceOf(const MsgUserChef& chef, const MsgChef* templ) {
     return face;
 }
 
+void SetChefSprite(engine::Sprite& sprite, const std::string& name) {
+    for (const char* atlas : {"UI/Atlas_Chef", "UI/Atlas_Chef2"}) {
+        auto loaded = engine::AtlasCache::Get(atlas);
+        if (loaded != nullptr && loaded->Has(name)) {
+            sprite.SetAtlas(atlas);
+            break;
+        }
+    }
+    sprite.SetSpriteName(name);
+}
+
 std::string ShowFace(engine::GameObject& root, const MsgUserChef& chef, const MsgChef* templ,
                      const char* imagePath, const char* photoPath) {
     Face face = FaceOf(chef, templ);
@@ -109,7 +121,7 @@ std::string ShowFace(engine::GameObject& root, const MsgUserChef& chef, const Ms
     engine::GameObject* photo = root.FindChild(photoPath);
     if (image != nullptr && templ != nullptr) {
         if (auto* sprite = image->GetComponent<engine::Sprite>()) {
-            sprite->SetSpriteName(templ->icon.Str());
+            SetChefSprite(*sprite, templ->icon.Str());
         }
     }
     const bool showPhoto = face.photo != nullptr && photo != nullptr;

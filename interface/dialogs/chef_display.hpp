@@ -9,6 +9,7 @@
 namespace engine {
 class GameObject;
 class Image;
+class Sprite;
 }  // namespace engine
 
 namespace pallamore {
@@ -52,6 +53,10 @@ struct Face {
     std::shared_ptr<const engine::Image> photo;
 };
 Face FaceOf(const MsgUserChef& chef, const MsgChef* templ);
+
+// A chef picture from the first chef atlas ("UI/Atlas_Chef", then "UI/Atlas_Chef2") that holds
+// it; the sprite's own atlas when neither does.
+void SetChefSprite(engine::Sprite& sprite, const std::string& name);
 
 // Shows the face in a dialog's "ChefImage" (sprite, always given the template icon) and
 // "FBImage" (texture, the photo): exactly one of them is shown. Returns the name.

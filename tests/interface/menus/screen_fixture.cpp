@@ -23,6 +23,7 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
 #include "interface/hud/game_ui.hpp"
+#include "interface/menus/menu_panel_chef.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -102,6 +103,8 @@ MsgUser GameScreen::BasePlayer() {
 
 void GameScreen::SetUp() {
     std::filesystem::create_directories(mFolder);
+    mClock = std::make_shared<engine::ManualClock>(1'798'000'000'000LL);
+    mPreviousClock = engine::SetDefaultClock(mClock);
     mPrefs = std::make_unique<engine::PreferenceStore>(mFolder / "prefs.json");
     auto bits = std::make_unique<QueuedBits>();
     gBits = bits.get();
@@ -118,6 +121,7 @@ void GameScreen::SetUp() {
     RegisterDialogComponents();
     RegisterUiHelperComponents();
     RegisterHudComponents();
+    RegisterMenuComponents();
     ResourceManager::instance().SetProvider(
         std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
     engine::SeedDefaultRandom(7);
@@ -163,6 +167,7 @@ void GameScreen::TearDown() {
     DialogServices::Current() = {};
     engine::Time::SetTimeScale(1.0f);
     gBits = nullptr;
+    engine::SetDefaultClock(mPreviousClock);
 }
 
 void GameScreen::StepFor(double seconds) {

@@ -10,6 +10,7 @@
 #include "core/player/user_data_manager.hpp"
 #include "data/records/records.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/system/clock.hpp"
 #include "engine/system/preferences.hpp"
 #include "engine/system/random.hpp"
 #include "engine/ui/ui_testing.hpp"
@@ -35,6 +36,11 @@ class GameScreen : public ::testing::Test {
     static MsgUser BasePlayer();
 
     void Frames(int count = 1) { engine::UiTesting::RunFrames(*mWorld, count); }
+    // Moves the wall clock (chef search ends, stored times) and runs the frames of that time.
+    void Wait(double seconds) {
+        mClock->AdvanceSeconds(seconds);
+        StepFor(seconds);
+    }
     void StepFor(double seconds);
     engine::TapResult Tap(const std::string& path);
     void Back() { engine::UiTesting::Back(*mWorld); }
@@ -70,6 +76,8 @@ class GameScreen : public ::testing::Test {
     std::unique_ptr<engine::PreferenceStore> mPrefs;
     std::unique_ptr<engine::Random> mRandom;
     std::unique_ptr<engine::World> mWorld;
+    std::shared_ptr<engine::ManualClock> mClock;
+    std::shared_ptr<engine::Clock> mPreviousClock;
 };
 
 }  // namespace pallamore::testing

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "data/records/records.hpp"
+#include "engine/scene/component.hpp"
+#include "engine/scene/type_registry.hpp"
+
+namespace pallamore {
+
+// The buttons of a chef list row.
+enum class ChefListBtn { Levelup = 0, Fire = 1, Locate = 2, BuySlot = 3, GradeUp = 4 };
+
+// One row of the chef list ("UI/MenuCell_Chef"): a hired chef, a free slot or the row that buys
+// one more slot.
+class MenuCell_Chef : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "Pallamore.MenuCell_Chef";
+    static void Describe(engine::TypeBuilder<MenuCell_Chef>& type);
+
+    using MenuCell_Chef_OnTouch = std::function<void(MsgUserChef* c, ChefListBtn btn)>;
+    MenuCell_Chef_OnTouch OnBtnClick;
+
+    // `number` decides the row's background (odd "ui_chefList_bg", even "ui_chefList_bl").
+    void SetData(MsgUserChef& userChef, std::size_t number, MenuCell_Chef_OnTouch dele);
+    void SetEmpty(int idx);
+    void SetBuySlot(int index, MenuCell_Chef_OnTouch dele);
+
+    void OnBtnLevelUp() { Click(ChefListBtn::Levelup); }
+    void OnBtnFire() { Click(ChefListBtn::Fire); }
+    void OnBtnLocate() { Click(ChefListBtn::Locate); }
+    void OnBtnBuySlot() { Click(ChefListBtn::BuySlot); }
+    void OnBtnGradeUp() { Click(ChefListBtn::GradeUp); }
+
+    MsgUserChef* Chef() const { return mChef; }
+
+  protected:
+    void OnCreate() override;
+
+  private:
+    void Click(ChefListBtn btn);
+    void SetBackground(std::size_t number);
+
+    MsgUserChef* mChef = nullptr;
+    bool mIsChefRow = false;
+};
+
+}  // namespace pallamore

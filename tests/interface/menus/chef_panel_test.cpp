@@ -1,0 +1,347 @@
+// The chef panel: the search, the applicants, hiring, the list with its slots, grade-up, firing
+// and placing, in the running game scene.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/gamedata/game_data_manager.hpp"
+#include "core/rules/hire_manager.hpp"
+#include "core/world/game_scene.hpp"
+#include "core/world/store.hpp"
+#include "engine/scene/game_object.hpp"
+#include "interface/menus/menu_panel_chef.hpp"
+#include "tests/interface/menus/screen_fixture.hpp"
+
+namespace pallamore::testing {
+namespace {
+
+const std::string kPanel = "UI Root/MenuPanel_Chef";
+const std::string kHire = kPanel + "/RootHire";
+const std::string kFinish = kHire + "/RootSearchFinish";
+const std::string kInfo = kHire + "/RootSelectedChefInfo";
+const std::string kList = kPanel + "/RootList/Panel/List";
+
+std::string Row(int index) {
+    return kList + "/item index:" + std::to_string(index);
+}
+
+TEST(ChefRows, OneBuySlotRowAtMostAndNoneAtTheMost) {
+    struct Case {
+        std::uint32_t cap, max;
+        bool all;
+        std::size_t region;
+        int rows;
+    };
+    const Case cases[] = {
+        {5, 20, true, 0, 6},     {20, 20, true, 0, 20}, {7, 20, false, 2, 5}, {7, 20, false, 7, 8},
+        {20, 20, false, 20, 20}, {3, 20, false, 1, 4},  {3, 3, false, 1, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MenuPanel_Chef::RowCount(c.cap, c.max, c.all, c.region), c.rows)
+            << c.cap << "/" << c.max << " " << c.all << " " << c.region;
+    }
+}
+
+class ChefScreen : public GameScreen {
+  protected:
+    void EditGameData(MsgGameData& data) override {
+        const std::uint32_t interval = UidIn(data, "interval_search");
+        for (MsgSetting& setting : data.settings) {
+            if (setting.uid == interval) {
+                setting.v_float = 5.0f;
+            }
+        }
+    }
+    void SetUp() override {
+        GameScreen::SetUp();
+        HireManager* hire = HireManager::instance;
+        ASSERT_NE(hire, nullptr);
+        hire->SetLocalPush(
+            {[this](const std::string& key, const std::string&, const std::string&, std::int32_t,
+                    const std::string&) { pushes.push_back("+" + key); },
+             [this](const std::string& key) { pushes.push_back("-" + key); }});
+    }
+    void OpenPanel() {
+        Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuChef");
+        Frames(3);
+        ASSERT_TRUE(Shown(kPanel));
+    }
+    MenuPanel_Chef& Panel() { return *World().FindPath(kPanel)->GetComponent<MenuPanel_Chef>(); }
+    void FinishSearch() {
+        HireManager::instance->StartSearching();
+        Wait(6.0);
+        ASSERT_EQ(User().applied_chefs.size(), 3u);
+    }
+    MsgUserChef Hired(std::uint32_t star = 1, std::uint32_t lev = 1) {
+        const MsgChef* templ = GameDataManager::instance().GetChefList(false).front();
+        MsgUserChef chef = Users().GenerateRandomChefStat(*templ, nullptr);
+        chef.star = star;
+        chef.lev = lev;
+        return chef;
+    }
+    // Confirms the generic notice on top.
+    void ConfirmNotice() {
+        Tap(LastDialogPath() + "/BtnOK");
+        Frames(2);
+    }
+    std::vector<std::string> pushes;
+};
+
+TEST_F(ChefScreen, ASearchRunsToItsEndWithNotificationAndBadge) {
+    User().refused_localpush = false;
+    HireManager::instance->StartSearching();
+    EXPECT_EQ(pushes, std::vector<std::string>{"+localpush_search_finished"});
+    OpenPanel();
+    EXPECT_TRUE(Shown(kHire + "/RootSearching"));
+    EXPECT_FALSE(Shown(kFinish));
+    EXPECT_EQ(PlainText(kHire + "/RootSearching/RemainTime"), "0:05");
+    Shot("chef_panel_searching");
+    Tap(kPanel + "/BtnClose");
+    Frames(2);
+    ASSERT_FALSE(Shown(kPanel));
+
+    Wait(6.0);
+    EXPECT_EQ(User().applied_chefs.size(), 3u);
+    EXPECT_EQ(pushes.back(), "-localpush_search_finished");
+    EXPECT_TRUE(Shown("UI Root/BottomMenu/RootMenuBtn/BtnMenuChef/Badge"));
+    EXPECT_EQ(Saved().applied_chefs.size(), 3u);
+
+    OpenPanel();
+    EXPECT_TRUE(Shown(kFinish));
+    EXPECT_TRUE(Shown(kPanel + "/BtnHireMenu/Badge"));
+    EXPECT_FALSE(Shown(kFinish + "/RootFull"));
+    EXPECT_NE(PlainText(kFinish + "/RootChef/RootChef1/Name"), "");
+    Shot("chef_panel_applicants");
+}
+
+TEST_F(ChefScreen, QuickSearchNeedsTheGems) {
+    const int cost = SettingInt("cost_quick_search");
+    Wallet().Gem = static_cast<std::uint64_t>(cost - 1);
+    HireManager::instance->StartSearching();
+    OpenPanel();
+    EXPECT_FALSE(Enabled(kHire + "/RootSearching/BtnQuick"));
+    Tap(kHire + "/RootSearching/BtnQuick");
+    Frames(2);
+    EXPECT_TRUE(User().applied_chefs.empty());
+    EXPECT_EQ(Wallet().Gem, static_cast<std::uint64_t>(cost - 1));
+    // The gems spent after the view was shown: the tap still takes nothing.
+    Wallet().Gem = static_cast<std::uint64_t>(cost);
+    Tap(kPanel + "/BtnClose");
+    Frames(1);
+    OpenPanel();
+    ASSERT_TRUE(Enabled(kHire + "/RootSearching/BtnQuick"));
+    Wallet().Gem = 0;
+    Tap(kHire + "/RootSearching/BtnQuick");
+    Frames(2);
+    EXPECT_TRUE(User().applied_chefs.empty());
+    EXPECT_EQ(Wallet().Gem, 0u);
+
+    Wallet().Gem = static_cast<std::uint64_t>(cost) + 5;
+    Tap(kPanel + "/BtnClose");
+    Frames(1);
+    OpenPanel();
+    Tap(kHire + "/RootSearching/BtnQuick");
+    Frames(2);
+    EXPECT_EQ(User().applied_chefs.size(), 3u);
+    EXPECT_EQ(Wallet().Gem, 5u);
+    EXPECT_TRUE(Shown(kFinish));
+    EXPECT_EQ(Saved().gem, 5u);
+}
+
+TEST_F(ChefScreen, ANegotiatedHireFillsASlotAndIsSavedWhenItsDialogCloses) {
+    FinishSearch();
+    OpenPanel();
+    Tap(kFinish + "/RootChef/RootChef2/ChefImage");
+    Frames(2);
+    EXPECT_TRUE(Shown(kInfo + "/RootInfo"));
+    EXPECT_TRUE(Shown(kFinish + "/Light"));
+    Shot("chef_panel_selected");
+    const MsgUserChef applicant = User().applied_chefs[1];
+    Tap(kInfo + "/BtnNego");
+    Frames(2);
+    const std::string nego = DialogPath("Dialog_Nego");
+    ASSERT_NE(nego, "<none>");
+    ASSERT_TRUE(engine::UiTesting::SetSlider(World(), nego + "/Slider", 1.0f));
+    Frames();
+    const std::uint64_t gold = Wallet().Gold;
+    Tap(nego + "/BtnOK");
+    StepFor(15.0);
+    const std::string result = DialogPath("Dialog_Nego_Success");
+    ASSERT_NE(result, "<none>");
+    ASSERT_EQ(User().chefs.size(), 1u);
+    EXPECT_EQ(User().chefs[0].uid, applicant.uid);
+    EXPECT_EQ(User().chefs[0].floor, 0u);
+    EXPECT_EQ(Wallet().Gold, gold - applicant.cost_max);
+    EXPECT_TRUE(Saved().chefs.empty());
+    Shot("dialog_nego_success");
+
+    Tap(result + "/BtnCancel");
+    Frames(3);
+    const MsgUser saved = Saved();
+    ASSERT_EQ(saved.chefs.size(), 1u);
+    EXPECT_EQ(saved.chefs[0].uid, applicant.uid);
+    EXPECT_TRUE(saved.applied_chefs.empty());
+    EXPECT_NE(saved.chef_appear_time.View(), "");
+    // The list tab shows the new chef; the hire tab searches again.
+    EXPECT_TRUE(Shown(kPanel + "/RootList"));
+    EXPECT_TRUE(Shown(Row(0) + "/RootInfo"));
+    EXPECT_EQ(HireManager::instance->GetHireState(), HireManager::HIRE_STATE::SEARCHING);
+    Shot("chef_panel_list");
+}
+
+TEST_F(ChefScreen, AFailedNegotiationEndsTheCycle) {
+    FinishSearch();
+    OpenPanel();
+    Tap(kFinish + "/RootChef/RootChef1/ChefImage");
+    Tap(kInfo + "/BtnNego");
+    Frames(2);
+    const std::string nego = DialogPath("Dialog_Nego");
+    ASSERT_TRUE(engine::UiTesting::SetSlider(World(), nego + "/Slider", 0.0f));
+    QueueDraws({0.99f});
+    Tap(nego + "/BtnOK");
+    StepFor(20.0);
+    const std::string result = DialogPath("Dialog_Nego_Fail");
+    ASSERT_NE(result, "<none>");
+    Shot("dialog_nego_fail");
+    Tap(result + "/BtnOK");
+    Frames(3);
+    EXPECT_TRUE(User().chefs.empty());
+    EXPECT_TRUE(User().applied_chefs.empty());
+    EXPECT_TRUE(Shown(kHire + "/RootSearching"));
+}
+
+TEST_F(ChefScreen, HiringIsRefusedWhileEverySlotIsTaken) {
+    Wallet().ChefCap = 1;
+    User().chefs.push_back(Hired());
+    FinishSearch();
+    OpenPanel();
+    EXPECT_TRUE(Shown(kFinish + "/RootFull"));
+    Tap(kFinish + "/RootChef/RootChef1/ChefImage");
+    Frames(2);
+    EXPECT_FALSE(Enabled(kInfo + "/BtnNego"));
+    EXPECT_FALSE(Enabled(kInfo + "/BtnBuy"));
+    Shot("chef_panel_full");
+    Tap(kInfo + "/BtnNego");
+    Tap(kInfo + "/BtnBuy");
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 0u);
+    EXPECT_EQ(User().chefs.size(), 1u);
+}
+
+TEST_F(ChefScreen, AGemHireGoesToPlacementAndPlacingSwapsChefs) {
+    MsgUserChef working = Hired();
+    working.floor = 1;
+    working.region = User().stores[0].region;
+    User().chefs.push_back(working);
+    GameScene::Find()->AllStores().front()->SetChef(&User().chefs[0]);
+    FinishSearch();
+    OpenPanel();
+    Tap(kFinish + "/RootChef/RootChef3/ChefImage");
+    const MsgChef* templ = GameDataManager::instance().GetChef(User().applied_chefs[2].uid);
+    Wallet().Gem = templ->cost_dia + 1;
+    Tap(kPanel + "/BtnListMenu");
+    Tap(kPanel + "/BtnHireMenu");
+    Tap(kFinish + "/RootChef/RootChef3/ChefImage");
+    Frames();
+    ASSERT_TRUE(Enabled(kInfo + "/BtnBuy"));
+    Tap(kInfo + "/BtnBuy");
+    Frames(2);
+    EXPECT_EQ(Wallet().Gem, 1u);
+    ASSERT_EQ(User().chefs.size(), 2u);
+    const std::string result = DialogPath("Dialog_Nego_Success");
+    ASSERT_NE(result, "<none>");
+    Tap(result + "/BtnOK");
+    Frames(3);
+    EXPECT_FALSE(Shown(kPanel));
+    GameScene* scene = GameScene::Find();
+    EXPECT_TRUE(scene->IsLocateMode);
+    // The newcomer takes floor 1; the chef working there loses it.
+    scene->OnBtnLocate(User().stores[0]);
+    Frames(2);
+    EXPECT_EQ(User().chefs[1].floor, 1u);
+    EXPECT_EQ(User().chefs[0].floor, 0u);
+    EXPECT_FALSE(scene->IsLocateMode);
+}
+
+TEST_F(ChefScreen, TheListShowsSlotsAndBuysOneMore) {
+    OpenPanel();
+    Tap(kPanel + "/BtnListMenu");
+    Frames(2);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(Shown(Row(i) + "/RootEmpty")) << i;
+        EXPECT_FALSE(Enabled(Row(i) + "/BtnFire")) << i;
+    }
+    Panel().ScrollListToLast();
+    Frames(3);
+    ASSERT_TRUE(Shown(Row(5) + "/BtnBuySlot"));
+    const int price = SettingInt("cost_buy_slot");
+    Wallet().Gem = static_cast<std::uint64_t>(price);
+    Panel().Refresh();
+    Tap(Row(5) + "/BtnBuySlot");
+    Frames(2);
+    // The gems go while the notice is up: the purchase takes nothing.
+    Wallet().Gem = 0;
+    ConfirmNotice();
+    EXPECT_EQ(Wallet().ChefCap, 5u);
+    Wallet().Gem = static_cast<std::uint64_t>(price) + 2;
+    Tap(Row(5) + "/BtnBuySlot");
+    Frames(2);
+    ConfirmNotice();
+    EXPECT_EQ(Wallet().ChefCap, 6u);
+    EXPECT_EQ(Wallet().Gem, 2u);
+    EXPECT_EQ(Saved().chef_capacity, 6u);
+    Panel().ScrollListToLast();
+    Frames(3);
+    EXPECT_TRUE(Shown(Row(6) + "/BtnBuySlot"));
+    // Region tabs of regions the player does not own are off.
+    EXPECT_TRUE(Enabled(kPanel + "/RootList/RootRegionBtn/Tab1/Bg"));
+    EXPECT_FALSE(Enabled(kPanel + "/RootList/RootRegionBtn/Tab2/Bg"));
+}
+
+TEST_F(ChefScreen, GradeUpRollsTheNewGradeAndIsSaved) {
+    const MsgChefGrade* grade = GameDataManager::instance().GetChefGradeByStar(1);
+    User().chefs.push_back(Hired(1, grade->max_lv));
+    Wallet().Gem = grade->cost_gradeUp->price + 3;
+    OpenPanel();
+    Tap(kPanel + "/BtnListMenu");
+    Frames(2);
+    EXPECT_TRUE(Shown(Row(0) + "/BtnGradeUp"));
+    ASSERT_TRUE(Enabled(Row(0) + "/BtnGradeUp"));
+    Tap(Row(0) + "/BtnGradeUp");
+    Frames(2);
+    ConfirmNotice();
+    const MsgUserChef& chef = User().chefs[0];
+    EXPECT_EQ(chef.star, 2u);
+    EXPECT_EQ(chef.lev, 1u);
+    const MsgChefGrade* next = GameDataManager::instance().GetChefGradeByStar(2);
+    EXPECT_EQ(chef.stat_price + chef.stat_guest + chef.stat_speed, next->initial_stat);
+    EXPECT_EQ(Wallet().Gem, 3u);
+    const MsgUser saved = Saved();
+    EXPECT_EQ(saved.chefs[0].star, 2u);
+    EXPECT_EQ(saved.gem, 3u);
+}
+
+TEST_F(ChefScreen, FiringFreesTheRestaurant) {
+    MsgUserChef working = Hired();
+    working.floor = 1;
+    working.region = User().stores[0].region;
+    User().chefs.push_back(working);
+    Store* store = GameScene::Find()->AllStores().front();
+    store->SetChef(&User().chefs[0]);
+    OpenPanel();
+    Tap(kPanel + "/BtnListMenu");
+    Frames(2);
+    EXPECT_EQ(PlainText(Row(0) + "/RootInfo/Floor"), "1F");
+    Tap(Row(0) + "/BtnFire");
+    Frames(2);
+    ConfirmNotice();
+    EXPECT_TRUE(User().chefs.empty());
+    EXPECT_TRUE(Saved().chefs.empty());
+    EXPECT_EQ(store->WorkingChef(), nullptr);
+    // The first firing completes a quest, whose notice closes the menus; the row is free.
+    EXPECT_TRUE(Probe(Row(0) + "/RootEmpty").activeSelf);
+}
+
+}  // namespace
+}  // namespace pallamore::testing
