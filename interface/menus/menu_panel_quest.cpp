@@ -294,9 +294,6 @@ void MenuPanel_Quest::OnStart() {
     engine::GameObject* scroll = Owner().FindChild("RootResearch/TypeScrollView");
     engine::GameObject* grid = Owner().FindChild("RootResearch/TypeScrollView/UIGrid");
     auto* view = scroll != nullptr ? scroll->GetComponent<engine::ScrollView>() : nullptr;
-    if (view != nullptr) {
-        view->ResetPosition();
-    }
     const auto* panel = scroll != nullptr ? scroll->GetComponent<engine::Panel>() : nullptr;
     const float width = panel != nullptr ? panel->ClipSize().x : 0.0f;
     if (grid != nullptr) {
@@ -325,9 +322,7 @@ void MenuPanel_Quest::OnStart() {
             }
         }
     }
-    if (view != nullptr) {
-        view->ResetPosition();
-    }
+    // The tabs start at the clip's left edge: the content already stands at its start.
     OnBtnQuest();
 }
 
