@@ -4,8 +4,10 @@
 #include <string>
 
 #include "core/gamedata/game_data_manager.hpp"
+#include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/ui/sprite.hpp"
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog_levelup.hpp"
 #include "interface/dialogs/dialog_nego.hpp"
@@ -260,6 +262,41 @@ TEST_F(LevelupScreen, BackKeyConfirmsOnlyTheTopDialog) {
     Back();
     Frames(2);
     EXPECT_EQ(dismissed, std::vector<bool>{true});
+}
+
+// A friend applicant shows the saved friend's name, and its photo when the picture reads.
+TEST_F(NegoScreen, AFriendShowsItsNameAndPhoto) {
+    MsgFacebookFriend fb;
+    fb.name = "Robin";
+    fb.uid = "fb_7";
+    fb.photoPath = (mFolder / "fb_7.jpg").string();
+    User().facebook_friends.push_back(fb);
+    applicant.is_facebook_friend = true;
+    applicant.facebook_uid = "fb_7";
+
+    // No picture file yet: the template's picture with the friend's name.
+    Open();
+    EXPECT_EQ(PlainText(path + "/Name"), "Robin");
+    EXPECT_TRUE(Shown(path + "/ChefImage"));
+    EXPECT_FALSE(Shown(path + "/FBImage"));
+    Back();
+    Frames(2);
+
+    engine::Image picture(64, 64, engine::Color{200, 40, 40, 255});
+    ASSERT_TRUE(picture.SavePng(fb.photoPath.Str()));
+    Open();
+    EXPECT_EQ(PlainText(path + "/Name"), "Robin");
+    EXPECT_FALSE(Shown(path + "/ChefImage"));
+    EXPECT_TRUE(Shown(path + "/FBImage"));
+    Shot("dialog_nego_friend");
+
+    // A friend whose record is gone shows the template's own name.
+    User().facebook_friends.clear();
+    Back();
+    Frames(2);
+    Open();
+    EXPECT_NE(PlainText(path + "/Name"), "Robin");
+    EXPECT_TRUE(Shown(path + "/ChefImage"));
 }
 
 }  // namespace
