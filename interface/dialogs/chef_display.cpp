@@ -16,6 +16,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
+#include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
 
@@ -210,11 +211,21 @@ void SetActive(engine::GameObject& root, const char* path, bool active) {
 }
 
 void SetButtonEnabled(engine::GameObject& root, const char* path, bool enabled) {
-    if (engine::GameObject* child = root.FindChild(path)) {
-        if (auto* button = child->GetComponent<engine::Button>()) {
-            button->SetInteractable(enabled);
-        }
+    engine::GameObject* child = root.FindChild(path);
+    auto* button = child != nullptr ? child->GetComponent<engine::Button>() : nullptr;
+    if (button == nullptr) {
+        return;
     }
+    // A button under a hidden parent takes its normal colour from its widget only when it is
+    // first shown; the disabled look must not become that colour, so it is taken here first.
+    engine::Widget* widget = button->TargetWidget();
+    if (widget != nullptr && button->Interactable() &&
+        button->StateColor(engine::Button::State::Normal) == engine::colors::kWhite &&
+        widget->GetColor() != engine::colors::kWhite) {
+        button->SetStateColor(engine::Button::State::Normal, widget->GetColor());
+        button->SetStateColor(engine::Button::State::Hover, widget->GetColor());
+    }
+    button->SetInteractable(enabled);
 }
 
 void PlayFx(int fx) {
