@@ -84,7 +84,8 @@ int MenuPanel_Chef::RowCount(std::uint32_t cap, std::uint32_t maxSlots, bool sho
     const bool canBuy = cap < maxSlots;
     const int slotRows = static_cast<int>(cap) + (canBuy ? 1 : 0);
     if (showAll) {
-        return slotRows;
+        // Chefs beyond the slots (a quest's reward chef) still get their rows.
+        return std::max(static_cast<int>(cap), static_cast<int>(regionChefs)) + (canBuy ? 1 : 0);
     }
     // A region shows its chefs and free rows, at least five, but never more rows than there are
     // slots (and the one buy-slot row while slots can still be bought).
@@ -396,7 +397,7 @@ void MenuPanel_Chef::LoadItems(const MsgRegion* region, bool showAll, bool reset
     const std::size_t listSize =
         mShowAll ? (user != nullptr ? user->chefs.size() : 0) : mShown.size();
     const int rows = RowCount(cap, maxSlots, mShowAll, listSize);
-    mCellCount = RowCount(cap, maxSlots, true, 0);
+    mCellCount = RowCount(cap, maxSlots, true, user != nullptr ? user->chefs.size() : 0);
     UIInfiniteTableView* view = TableView();
     if (view == nullptr) {
         engine::LogError("MenuPanel_Chef: RootList/Panel/List has no table view");
@@ -447,7 +448,9 @@ void MenuPanel_Chef::Refresh() {
     if (mIsHireMode) {
         return;
     }
-    const int slotRows = RowCount(Wallet().ChefCap, MaxChefSlots(), true, 0);
+    const MsgUser* user = UserDataManager::instance().user();
+    const int slotRows =
+        RowCount(Wallet().ChefCap, MaxChefSlots(), true, user != nullptr ? user->chefs.size() : 0);
     UIInfiniteTableView* view = TableView();
     if (slotRows == mCellCount && view != nullptr && !mPendingLoad) {
         view->RefreshAllCells();

@@ -55,10 +55,10 @@ class MenuPanel_Chef : public engine::Component {
     MenuChef_SearchFinish* SearchFinished() const;
     MenuChef_SelectedChefInfo* SelectedChefInfo() const;
 
-    // The rows of a list load: one per chef slot (and a free row), at most one buy-slot row and
-    // none once the slots reach `maxSlots`; a region list shows at least five rows.
-    static int RowCount(std::uint32_t cap, std::uint32_t maxSlots, bool showAll,
-                        std::size_t regionChefs);
+    // The rows of a list load of `chefs` chefs: one per chef slot (or chef, when there are more),
+    // then at most one buy-slot row, none once the slots reach `maxSlots`; a region list shows at
+    // least five rows.
+    static int RowCount(std::uint32_t cap, std::uint32_t maxSlots, bool showAll, std::size_t chefs);
 
   protected:
     void OnCreate() override;
