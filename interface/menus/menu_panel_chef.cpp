@@ -130,6 +130,17 @@ MenuPanel_Chef::HIRE_STATE MenuPanel_Chef::HireState() {
     return Hire() != nullptr ? Hire()->GetHireState() : HIRE_STATE::NONE;
 }
 
+MenuPanel_Chef::HIRE_STATE MenuPanel_Chef::HireTabState() {
+    HIRE_STATE state = HireState();
+    // Neither a search nor applicants (a record that never searched): the hire tab would stay
+    // empty, so the first search starts here.
+    if (state == HIRE_STATE::NONE && Hire() != nullptr && !TutorialShowing()) {
+        Hire()->StartSearching();
+        state = HireState();
+    }
+    return state;
+}
+
 void MenuPanel_Chef::OnCreate() {
     engine::GameObject& root = Owner();
     mGameUI = FindDialogHost();
@@ -152,7 +163,7 @@ void MenuPanel_Chef::OnEnable() {
     if (!mIsHireMode) {
         LoadRegionBtn(false);
     } else {
-        mState = HireState();
+        mState = HireTabState();
         ChangeUI(mState);
     }
 }
@@ -192,7 +203,7 @@ void MenuPanel_Chef::OnBtnHireMenu() {
     ChefDisplay::SetActive(Owner(), "RootHire", true);
     mIsHireMode = true;
     SetTabLook(true);
-    mState = HireState();
+    mState = HireTabState();
     ChangeUI(mState);
 }
 

@@ -81,6 +81,7 @@ class MenuPanel_Chef : public engine::Component {
     UIInfiniteTableView* TableView();
     HireManager* Hire() const { return HireManager::instance; }
     HIRE_STATE HireState();
+    HIRE_STATE HireTabState();
     bool DialogShowing() const;
     bool TutorialShowing() const;
 

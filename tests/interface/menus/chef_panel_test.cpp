@@ -115,6 +115,13 @@ TEST_F(ChefScreen, ASearchRunsToItsEndWithNotificationAndBadge) {
     Shot("chef_panel_applicants");
 }
 
+TEST_F(ChefScreen, TheHireTabOfARecordThatNeverSearchedStartsASearch) {
+    ASSERT_EQ(HireManager::instance->GetHireState(), HireManager::HIRE_STATE::NONE);
+    OpenPanel();
+    EXPECT_EQ(HireManager::instance->GetHireState(), HireManager::HIRE_STATE::SEARCHING);
+    EXPECT_TRUE(Shown(kHire + "/RootSearching"));
+}
+
 TEST_F(ChefScreen, QuickSearchNeedsTheGems) {
     const int cost = SettingInt("cost_quick_search");
     Wallet().Gem = static_cast<std::uint64_t>(cost - 1);
