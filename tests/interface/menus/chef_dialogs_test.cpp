@@ -11,6 +11,7 @@
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog_levelup.hpp"
 #include "interface/dialogs/dialog_nego.hpp"
+#include "interface/hud/game_ui.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
 namespace pallamore::testing {
@@ -262,6 +263,30 @@ TEST_F(LevelupScreen, BackKeyConfirmsOnlyTheTopDialog) {
     Back();
     Frames(2);
     EXPECT_EQ(dismissed, std::vector<bool>{true});
+}
+
+TEST_F(NegoScreen, InTheTutorialOnlyTheFullOfferCanBeConfirmedAndItIsFree) {
+    auto* ui = dynamic_cast<GameUI*>(FindGameUI());
+    ASSERT_NE(ui, nullptr);
+    ui->mIsTutorialShowing = true;
+    Wallet().Gold = 0;
+    Wallet().GoldUpper = 0;
+    Open();
+    Slide(0.5f);
+    EXPECT_FALSE(Enabled(path + "/BtnOK"));
+    EXPECT_FALSE(Enabled(path + "/BtnClose"));
+    EXPECT_FALSE(Shown(path + "/NotEnoughGold"));
+    Back();
+    Frames(2);
+    EXPECT_NE(DialogNamed("Dialog_Nego"), nullptr) << "the back key does not close it";
+    Slide(1.0f);
+    EXPECT_TRUE(Enabled(path + "/BtnOK"));
+    EXPECT_FALSE(Enabled(path + "/BtnClose"));
+    Tap(path + "/BtnOK");
+    StepFor(15.0);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].succ);
+    ui->mIsTutorialShowing = false;
 }
 
 // A friend applicant shows the saved friend's name, and its photo when the picture reads.
