@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <utility>
+#include <algorithm>
 
 namespace pallamore::Utils {
 namespace {
@@ -22,11 +25,98 @@ std::string Group(std::string digits) {
     return out;
 }
 
-// Whole (already rounded, non-negative) double in plain decimal digits.
-std::string WholeDigits(double whole) {
-    char buffer[400];
-    const int n = std::snprintf(buffer, sizeof(buffer), "%.0f", whole);
-    return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+// A number as decimal digits rounded to `significant` significant digits: |value| is
+// 0.d1d2d3... x 10^point.
+struct DecimalForm {
+    std::string digits;
+    int point = 0;
+    bool negative = false;
+};
+
+DecimalForm ToDecimal(double value, int significant) {
+    DecimalForm form;
+    if (value == 0.0 || !std::isfinite(value)) {
+        return form;
+    }
+    form.negative = value < 0;
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof(buffer), "%.*e", significant - 1, std::fabs(value));
+    const std::string_view text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::size_t e = text.find('e');
+    for (char c : text.substr(0, e)) {
+        if (c >= '0' && c <= '9') {
+            form.digits += c;
+        }
+    }
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
+                    exponent);
+    form.point = exponent + 1;
+    return form;
+}
+
+// The decimal form rounded half away from zero to `decimals` places: the whole part's digits
+// (without leading zeros, "" for zero) and exactly `decimals` fraction digits.
+std::pair<std::string, std::string> RoundDecimal(const DecimalForm& form, int decimals) {
+    const int keep = form.point + decimals;  // digits before the rounding position
+    std::string kept;
+    if (keep > 0) {
+        kept = form.digits.substr(0, static_cast<std::size_t>(std::min<int>(keep, static_cast<int>(form.digits.size()))));
+        kept.append(static_cast<std::size_t>(keep) - kept.size(), '0');
+    }
+    const std::size_t next = keep < 0 ? form.digits.size() : static_cast<std::size_t>(keep);
+    if (keep >= 0 && next < form.digits.size() && form.digits[next] >= '5') {
+        int i = static_cast<int>(kept.size()) - 1;
+        while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') {
+            kept[static_cast<std::size_t>(i--)] = '0';
+        }
+        if (i >= 0) {
+            ++kept[static_cast<std::size_t>(i)];
+        } else {
+            kept.insert(kept.begin(), '1');
+        }
+    }
+    const std::size_t fractionSize = static_cast<std::size_t>(decimals);
+    if (kept.size() < fractionSize) {
+        kept.insert(0, fractionSize - kept.size(), '0');
+    }
+    std::string whole = kept.substr(0, kept.size() - fractionSize);
+    const std::size_t first = whole.find_first_not_of('0');
+    whole = first == std::string::npos ? std::string() : whole.substr(first);
+    return {whole, kept.substr(kept.size() - fractionSize)};
+}
+
+// Significant digits a value is formatted from: 15 for a double, 7 for a float.
+constexpr int kDoubleDigits = 15;
+constexpr int kFloatDigits = 7;
+
+std::string Grouped(double value, int significant) {
+    const DecimalForm form = ToDecimal(value, significant);
+    const auto [whole, fraction] = RoundDecimal(form, 0);
+    if (whole.empty()) {
+        return {};
+    }
+    return (form.negative ? "-" : "") + Group(whole);
+}
+
+std::string GroupedOneDecimal(double value, int significant) {
+    const DecimalForm form = ToDecimal(value, significant);
+    const auto [whole, fraction] = RoundDecimal(form, 1);
+    std::string text = whole.empty() ? std::string() : Group(whole);
+    if (fraction != "0") {
+        text += '.' + fraction;
+    }
+    if (text.empty()) {
+        return {};
+    }
+    return (form.negative ? "-" : "") + text;
+}
+
+std::string FixedOneDecimal(double value, int significant) {
+    const DecimalForm form = ToDecimal(value, significant);
+    const auto [whole, fraction] = RoundDecimal(form, 1);
+    const bool zero = whole.empty() && fraction == "0";
+    return (form.negative && !zero ? "-" : "") + (whole.empty() ? "0" : whole) + "." + fraction;
 }
 
 }  // namespace
@@ -39,40 +129,27 @@ std::string FormatGrouped(std::uint64_t value) {
 }
 
 std::string FormatGrouped(double value) {
-    const double r = std::round(value);  // half away from zero
-    if (r == 0.0 || !std::isfinite(r)) {
-        return {};
-    }
-    const bool negative = r < 0;
-    std::string text = Group(WholeDigits(std::fabs(r)));
-    return negative ? "-" + text : text;
+    return Grouped(value, kDoubleDigits);
+}
+
+std::string FormatGrouped(float value) {
+    return Grouped(static_cast<double>(value), kFloatDigits);
 }
 
 std::string FormatGroupedOneDecimal(double value) {
-    const double tenths = std::round(std::fabs(value) * 10.0);
-    if (!std::isfinite(tenths) || tenths == 0.0) {
-        return {};
-    }
-    const double whole = std::floor(tenths / 10.0);
-    const int digit = static_cast<int>(tenths - whole * 10.0);
-    std::string text = whole == 0.0 ? std::string() : Group(WholeDigits(whole));
-    if (digit != 0) {
-        text += '.';
-        text += static_cast<char>('0' + digit);
-    }
-    return value < 0 ? "-" + text : text;
+    return GroupedOneDecimal(value, kDoubleDigits);
+}
+
+std::string FormatGroupedOneDecimal(float value) {
+    return GroupedOneDecimal(static_cast<double>(value), kFloatDigits);
 }
 
 std::string FormatFixedOneDecimal(double value) {
-    const double tenths = std::round(value * 10.0);
-    const bool negative = tenths < 0;
-    const double a = std::fabs(tenths);
-    const double whole = std::floor(a / 10.0);
-    const int digit = static_cast<int>(a - whole * 10.0);
-    std::string text = WholeDigits(whole);
-    text += '.';
-    text += static_cast<char>('0' + digit);
-    return negative ? "-" + text : text;
+    return FixedOneDecimal(value, kDoubleDigits);
+}
+
+std::string FormatFixedOneDecimal(float value) {
+    return FixedOneDecimal(static_cast<double>(value), kFloatDigits);
 }
 
 int DecimalDigits(std::uint64_t value) {
@@ -84,27 +161,27 @@ int DecimalDigits(std::uint64_t value) {
     return digits;
 }
 
+int FloatLogDigits(float x) {
+    // The logarithm is taken in double and rounded to float before adding 1, so 9,999,999
+    // counts as 8 digits and 999,999,999 as 10.
+    return static_cast<int>(std::floor(static_cast<float>(std::log10(static_cast<double>(x))) + 1.0f));
+}
+
 std::string ConvertToStringWithComma(std::uint64_t val, std::int32_t maxDigit, bool roundUp,
                                      const UnitWords& units, NumberLayout layout) {
     if (val == 0) {
         return "0";
     }
-    // Digit counts are exact (a float logarithm miscounts values such as 9,999,999), and the
-    // quotient is kept in double so that the shown number is the one that was measured.
-    if (DecimalDigits(val) <= maxDigit) {
+    float v = static_cast<float>(val);
+    if (FloatLogDigits(v) <= maxDigit) {
         return FormatGrouped(val);
     }
-    const double divisor = layout == NumberLayout::Korean ? 10000.0 : 1000.0;
-    double v = static_cast<double>(val);
+    const float divisor = layout == NumberLayout::Korean ? 10000.0f : 1000.0f;
     int i = 0;
-    auto shownDigits = [roundUp](double x) {
-        const double shown = roundUp ? std::round(x) : std::round(x * 10.0) / 10.0;
-        return DecimalDigits(static_cast<std::uint64_t>(std::floor(shown)));
-    };
     do {
         ++i;
         v /= divisor;
-    } while (i < 4 && shownDigits(v) > maxDigit);
+    } while (i < 4 && FloatLogDigits(v) > maxDigit);
     const std::string& unit = units[static_cast<std::size_t>(i - 1)];
     return (roundUp ? FormatGrouped(v) : FormatGroupedOneDecimal(v)) + unit;
 }
@@ -176,7 +253,7 @@ std::string ConvertUserGoldToString(std::uint64_t upperGold, std::uint64_t gold,
     if (upperGold > 0) {
         const float s =
             static_cast<float>(gold) / static_cast<float>(kUnit) + static_cast<float>(upperGold);
-        return FormatFixedOneDecimal(static_cast<double>(s)) + units[3];
+        return FormatFixedOneDecimal(s) + units[3];
     }
     if (gold < 1'000'000ULL) {
         return FormatGrouped(gold);
@@ -194,7 +271,7 @@ std::string ConvertToStringWithUpperGold(std::uint64_t price, std::uint64_t pric
                                          const UnitWords& units) {
     const float s =
         static_cast<float>(price) / static_cast<float>(kUnit) + static_cast<float>(priceUpper);
-    return FormatFixedOneDecimal(static_cast<double>(s)) + units[3];
+    return FormatFixedOneDecimal(s) + units[3];
 }
 
 std::string BoolText(bool value) {

@@ -37,15 +37,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CommaCase{12345, 4, false, NumberLayout::Western, "12.3K"},
                       CommaCase{12345, 4, true, NumberLayout::Western, "12K"},
                       CommaCase{12000, 4, false, NumberLayout::Western, "12K"},
-                      // Exact digit counts: 9,999,999 has 7 digits and 999,999,999 has 9.
-                      CommaCase{9'999'999, 7, false, NumberLayout::Western, "9,999,999"},
-                      CommaCase{999'999'999, 9, false, NumberLayout::Western, "999,999,999"},
+                      // Digits are counted with a float logarithm: 9,999,999 counts as 8
+                      // and 999,999,999 as 10, so both are shortened. The float quotient
+                      // 9999.999 shows with one decimal as 10,000.
+                      CommaCase{9'999'999, 7, false, NumberLayout::Western, "10,000K"},
+                      CommaCase{9'999'999, 8, false, NumberLayout::Western, "9,999,999"},
+                      CommaCase{999'999'999, 9, false, NumberLayout::Western, "1,000,000K"},
+                      CommaCase{999'999'999, 10, false, NumberLayout::Western, "999,999,999"},
                       CommaCase{1'000'000'000, 9, true, NumberLayout::Western, "1,000,000K"},
-                      // The shown (rounded) number must fit: 999,999.999 would show 7 digits.
                       CommaCase{999'999'999, 6, false, NumberLayout::Western, "1,000M"},
-                      // At most four divisions.
+                      // At most four divisions; the float 18446744 shows its 7 significant
+                      // digits.
                       CommaCase{18'446'744'073'709'551'615ULL, 1, true, NumberLayout::Western,
-                                "18,446,744U"},
+                                "18,446,740U"},
                       CommaCase{123'456, 4, false, NumberLayout::Korean, "12.3man"},
                       CommaCase{123'456'789, 4, true, NumberLayout::Korean, "1eok"}));
 
@@ -73,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                       GoldCase{0, 1'000'000'000, NumberLayout::Western, "1,000M"},
                       GoldCase{0, 1'000'000'000'000, NumberLayout::Western, "1,000B"},
                       GoldCase{2, 5'000'000'000'000'000, NumberLayout::Western, "2.5U"},
-                      GoldCase{7, 0, NumberLayout::Western, "7.0U"}));
+                      GoldCase{7, 0, NumberLayout::Western, "7.0U"},
+                      // The float 1.05 (1.04999995) shows as 1.05 and rounds half away from
+                      // zero.
+                      GoldCase{1, 500'000'000'000'000, NumberLayout::Western, "1.1U"},
+                      GoldCase{1, 250'000'000'000'000, NumberLayout::Western, "1.0U"}));
 
 // Korean groups of four digits; the small group is zero-padded (never padded with "-").
 INSTANTIATE_TEST_SUITE_P(
@@ -93,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConvertToStringWithUpperGoldTest, ShowsUpperUnitsWithOneDecimal) {
     EXPECT_EQ(Utils::ConvertToStringWithUpperGold(5'000'000'000'000'000, 2, kUnits), "2.5U");
     EXPECT_EQ(Utils::ConvertToStringWithUpperGold(0, 0, kUnits), "0.0U");
+    EXPECT_EQ(Utils::ConvertToStringWithUpperGold(500'000'000'000'000, 1, kUnits), "1.1U");
 }
 
 TEST(FormatPatternTest, GroupedPatternsRoundHalfAwayFromZero) {
@@ -103,6 +112,16 @@ TEST(FormatPatternTest, GroupedPatternsRoundHalfAwayFromZero) {
     EXPECT_EQ(Utils::FormatGroupedOneDecimal(12.0), "12");
     EXPECT_EQ(Utils::FormatGroupedOneDecimal(0.5), ".5");
     EXPECT_EQ(Utils::FormatFixedOneDecimal(0.25), "0.3");
+    EXPECT_EQ(Utils::FormatFixedOneDecimal(0.0), "0.0");
+    EXPECT_EQ(Utils::FormatFixedOneDecimal(9.96), "10.0");
+}
+
+TEST(FormatPatternTest, FloatsAreFormattedFromSevenSignificantDigits) {
+    EXPECT_EQ(Utils::FormatFixedOneDecimal(1.05f), "1.1");  // stored as 1.04999995
+    EXPECT_EQ(Utils::FormatGroupedOneDecimal(12.345f), "12.3");
+    EXPECT_EQ(Utils::FormatGroupedOneDecimal(9999.999f), "10,000");
+    EXPECT_EQ(Utils::FormatGrouped(18446744.0f), "18,446,740");
+    EXPECT_EQ(Utils::FormatGrouped(0.4f), "");
 }
 
 TEST(AnalyticsTextTest, BooleansAndFloats) {
