@@ -60,6 +60,7 @@ const MsgGameData& GameDataManager::Doc() const {
 }
 
 void GameDataManager::Reset() {
+    mLoaded = false;
     mGameData.reset();
     mUidMap.clear();
     mStrToUidMap.clear();
@@ -125,7 +126,9 @@ Status GameDataManager::LoadGameDataFromDocument(MsgGameData document) {
     auto status = Index();
     if (!status) {
         engine::LogError("LoadGameData failed: " + status.Error());
+        return status;
     }
+    mLoaded = true;
     return status;
 }
 

@@ -26,7 +26,9 @@ class GameDataManager {
     // The same steps from bytes already read, or from a document built in code (tests, tools).
     Status LoadGameDataFromBytes(std::span<const std::uint8_t> bytes);
     Status LoadGameDataFromDocument(MsgGameData document);
-    bool IsLoaded() const { return mGameData.has_value(); }
+    // True only after a load that succeeded; a load that failed part-way (a duplicate uid, say)
+    // leaves the manager unloaded, so nothing builds the player on half-indexed tables.
+    bool IsLoaded() const { return mLoaded; }
     // Back to the state before loading (tests).
     void Reset();
 
@@ -107,6 +109,7 @@ class GameDataManager {
     Status Index();
 
     std::optional<MsgGameData> mGameData;
+    bool mLoaded = false;
     Map<MsgUid> mUidMap;
     std::unordered_map<std::string, std::uint32_t> mStrToUidMap;
     std::unordered_map<std::uint32_t, std::string> mUidToStrMap;

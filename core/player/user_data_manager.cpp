@@ -106,6 +106,12 @@ std::vector<std::uint8_t> UserDataManager::Encrypt(std::span<const std::uint8_t>
 // ---- Start-up and load chain -----------------------------------------------------------------
 
 void UserDataManager::Init() {
+    if (!GameDataManager::instance().IsLoaded()) {
+        // The player is only ever built on loaded game data; loading it on half-built tables
+        // would move or drop its records, and the next save would keep that.
+        engine::LogError("UserDataManager.Init: the game data is not loaded; the player is left as it is");
+        return;
+    }
     mUser.reset();
     mUserEnc.reset();
     auto& prefs = Prefs();

@@ -49,6 +49,8 @@ class GameScene : public engine::Component,
     // "RootExpand" above a region without stores; above the top floor otherwise.
     static constexpr float kExpandEmptyY = 9.56f;
     static constexpr float kExpandAboveTopY = 6.5f;
+    // World height of the cloud band "Top" while the region has fewer than three floors.
+    static constexpr float kTopBandLowY = -1.0f;
     // Height of a region's ground picture.
     static constexpr float kGroundHeight = 4.3f;
     static constexpr float kSaveInterval = 60.0f;

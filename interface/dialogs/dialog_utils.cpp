@@ -215,34 +215,6 @@ void SetButtonState(engine::Button* button, const std::string& sprite, bool enab
     button->SetEnabled(enabled);
 }
 
-std::optional<ColorF> GetColorFromString(std::string_view str) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= str.size(); ++i) {
-        if (i == str.size() || str[i] == ',' || str[i] == '/' || str[i] == ' ' || str[i] == '.') {
-            pieces.push_back(str.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (pieces.size() < 3) {
-        return std::nullopt;
-    }
-    auto value = [](std::string_view piece) {
-        int parsed = 0;
-        const char* first = piece.data();
-        const char* last = piece.data() + piece.size();
-        if (!piece.empty() && *first == '+') {
-            ++first;
-        }
-        auto [end, error] = std::from_chars(first, last, parsed);
-        if (error != std::errc() || end != last || piece.empty()) {
-            return 0.0f;
-        }
-        return static_cast<float>(parsed) / 255.0f;
-    };
-    return ColorF{value(pieces[0]), value(pieces[1]), value(pieces[2]), 1.0f};
-}
-
 std::shared_ptr<const engine::Image> GetFacebookPhoto(const MsgFacebookFriend& fbFriend) {
     return LoadFriendPhoto(fbFriend);
 }

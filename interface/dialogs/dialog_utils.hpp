@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/player/ports.hpp"
+#include "core/util/color_text.hpp"
 
 namespace engine {
 class Button;
@@ -85,16 +86,6 @@ void SetLabelText(engine::GameObject* parent, std::string_view labelName,
 // A non-empty sprite becomes every state's sprite; the button component is switched by
 // `enabled`.
 void SetButtonState(engine::Button* button, const std::string& sprite, bool enabled);
-
-struct ColorF {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 1.0f;
-};
-// "255,128,0" (or separated by '/', ' ' or '.'): each of the first three pieces / 255 (a piece
-// that is not a number counts 0). Empty when there are fewer than three pieces.
-std::optional<ColorF> GetColorFromString(std::string_view str);
 
 // The friend's cached picture; null for an empty path, an empty or unreadable file.
 std::shared_ptr<const engine::Image> GetFacebookPhoto(const MsgFacebookFriend& fbFriend);
