@@ -10,6 +10,7 @@
 
 #include "data/codec/expected.hpp"
 #include "data/records/records.hpp"
+#include "engine/system/random.hpp"
 
 namespace pallamore {
 
@@ -82,6 +83,11 @@ class GameDataManager {
 
     std::vector<const MsgChef*> GetChefList(bool includeHidden) const;
     const MsgChefGrade* GetChefGradeByStar(std::uint32_t star) const;
+    // A uniformly random chef of the whole chef table (hidden ones included) whose grade row's
+    // `grade` equals `grade` and whose uid is not among `hired` (the player's chefs); null when
+    // none qualifies.
+    const MsgChef* GetRandomChefByGrade(std::uint32_t grade, std::span<const MsgUserChef> hired,
+                                        engine::Random& random) const;
     // The star count of a chef template's grade (0, with a diagnostic, when the grade row is
     // missing).
     std::uint32_t GetGrade(const MsgChef& chef) const;

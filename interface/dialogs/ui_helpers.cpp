@@ -63,6 +63,16 @@ void DepthSortRule::Describe(engine::TypeBuilder<DepthSortRule>& type) {
         .Field("depthType", &DepthSortRule::depthType);
 }
 
+std::string DepthSortRule::DepthToTab(int depth) {
+    return std::string(static_cast<std::size_t>(std::max(depth, 0)), '\t');
+}
+
+void DepthSortRule::LogDic() const {
+    for (const auto& [name, depth] : mDicMaterial) {
+        engine::LogInfo(name + ":" + std::to_string(depth));
+    }
+}
+
 void DepthSortRule::Refresh(int startDepth, engine::GameObject* parent) {
     if (mIsChecked) {
         return;

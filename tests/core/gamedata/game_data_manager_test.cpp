@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/data_files.hpp"
 #include "core/gamedata/string_table.hpp"
@@ -147,6 +150,32 @@ TEST_F(GameDataTest, ThePlayerIsNotBuiltOnGameDataThatFailedToLoad) {
     // Neither reloaded nor replaced: the record in memory is the one loaded before.
     ASSERT_NE(UserDataManager::instance().user(), nullptr);
     EXPECT_EQ(EncodeRecord(*UserDataManager::instance().user()).Value(), EncodeRecord(before).Value());
+}
+
+TEST_F(GameDataTest, RandomChefByGradeSkipsHiredChefsAndKeepsHiddenOnes) {
+    ASSERT_TRUE(Data().LoadGameDataFromDocument(MakeGameData()));
+    auto hire = [](std::initializer_list<std::uint32_t> uids) {
+        std::vector<MsgUserChef> chefs;
+        for (std::uint32_t u : uids) {
+            MsgUserChef chef;
+            chef.uid = u;
+            chefs.push_back(chef);
+        }
+        return chefs;
+    };
+    engine::Random random(7);
+    // Grade 1 is chefs 5001, 5002 and the hidden 5007; 5001 is hired.
+    const std::vector<MsgUserChef> hired = hire({uid::kChef1});
+    std::set<std::uint32_t> drawn;
+    for (int i = 0; i < 200; ++i) {
+        const MsgChef* chef = Data().GetRandomChefByGrade(1, hired, random);
+        ASSERT_NE(chef, nullptr);
+        drawn.insert(chef->uid);
+    }
+    EXPECT_EQ(drawn, (std::set<std::uint32_t>{uid::kChef2, uid::kChefHidden}));
+    // Every grade-3 chef hired, or a grade with no chefs: nothing qualifies.
+    EXPECT_EQ(Data().GetRandomChefByGrade(3, hire({uid::kChef5, uid::kChef6}), random), nullptr);
+    EXPECT_EQ(Data().GetRandomChefByGrade(9, {}, random), nullptr);
 }
 
 TEST_F(GameDataTest, MissingSettingLogsTwiceAndReadsAsZero) {
