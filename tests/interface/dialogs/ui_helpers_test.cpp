@@ -51,8 +51,9 @@ TEST(DepthSortRule, TextAboveEverythingAndOnlyOnce) {
     // The diagnostics: the recorded materials, one line each, and the indentation helper.
     engine::ScopedLogCapture log;
     rule.LogDic();
-    EXPECT_TRUE(log.Contains("Atlas:2"));
-    EXPECT_EQ(log.Records().size(), 1u);
+    EXPECT_TRUE(log.Contains("Atlas:2"));  // the last depth given to a material is kept
+    EXPECT_TRUE(log.Contains("Font Material:0"));
+    EXPECT_EQ(log.Records().size(), 2u);
     EXPECT_EQ(DepthSortRule::DepthToTab(3), "\t\t\t");
     EXPECT_EQ(DepthSortRule::DepthToTab(0), "");
 }
