@@ -68,6 +68,7 @@ std::optional<std::string> WriteFileDurably(const std::filesystem::path& path,
     if (fd < 0) {
         return ErrnoText("cannot create", path);
     }
+    (void)::fchmod(fd, 0600);  // a leftover file keeps its rights through O_TRUNC
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -36,6 +36,8 @@ using Bytes = std::vector<std::uint8_t>;
 // $XDG_DATA_HOME/pallamore, otherwise $HOME/.local/share/pallamore. The folder is created (with
 // its parents) the first time this is called after start or after a change of the override;
 // failure to create it is logged and the path is still returned (later writes then fail clearly).
+// The folder is the owner's only (0700); at that first call, the folder and every file directly
+// in it that others could read are narrowed to the owner (0600 for files).
 std::filesystem::path DataFolder();
 
 // Sets (non-empty) or clears (empty) the override, e.g. from "--data-dir DIR". Relative paths are
@@ -67,7 +69,8 @@ std::optional<std::string> ReadAllText(const std::filesystem::path& path,
                                        std::string* error = nullptr);
 
 // Creates or truncates the file and writes the bytes (plain write, not crash-safe). The parent
-// folder must exist.
+// folder must exist. Every file written here and by AtomicReplaceFile is readable and writable
+// by its owner only (0600).
 IoStatus WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 IoStatus WriteAllText(const std::filesystem::path& path, std::string_view text);
 
