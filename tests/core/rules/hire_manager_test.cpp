@@ -1,5 +1,7 @@
 #include "core/rules/hire_manager.hpp"
 
+#include "core/gamedata/game_data_manager.hpp"
+
 #include <gtest/gtest.h>
 
 #include "tests/core/rules/rules_test_base.hpp"
@@ -52,6 +54,32 @@ TEST_F(HireTest, SearchEndsAfterTheIntervalOnGameTime) {
     EXPECT_EQ(User().chef_appear_time.Str(), "");
     EXPECT_EQ(removed, (std::vector<std::string>{"localpush_search_finished"}));
     EXPECT_EQ(mUi.hireBadgeChecks, 1);
+}
+
+TEST_F(HireTest, APassiveBonusOfAQuarterShortensTheSearchTo450Seconds) {
+    MsgGameData doc = MakeGameData();
+    for (MsgSkill& skill : doc.skills) {
+        if (skill.uid == uid::kSkill8) {
+            skill.upgrade_list[0].value = 0.25f;
+        }
+    }
+    ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(doc));
+    MsgUserSkill learned;
+    learned.uid = uid::kSkill8;
+    learned.lev = 1;
+    User().skills.push_back(learned);
+    User().applied_chefs.clear();
+    MakeManager();
+
+    mHire->StartSearching();
+    // 600 s x (1 - 0.25) from 10:00:00: the stored end, the notification and the call agree.
+    EXPECT_EQ(User().chef_appear_time.Str(), "2026-12-25 10:07:30");
+    ASSERT_EQ(added, (std::vector<std::string>{"localpush_search_finished@20261225100730"}));
+    Run(1349, 1.0 / 3.0);  // 449.67 s
+    EXPECT_EQ(mHire->State(), State::SEARCHING);
+    Run(2, 1.0 / 3.0);
+    EXPECT_EQ(mHire->State(), State::SEARCH_FINISHED);
+    EXPECT_FALSE(User().applied_chefs.empty());
 }
 
 TEST_F(HireTest, RefusedNotificationsAreNotAddedButStillRemoved) {
