@@ -28,12 +28,16 @@ endfunction()
 # pallamore_test(NAME SOURCES... [DEPS libs...] [THREADS])
 # A GoogleTest executable registered with ctest. THREADS marks a test that exercises threads: it is
 # also built and run under ThreadSanitizer by the 'tsan' preset (target 'threaded_tests', ctest
-# label 'threads'). Every test links the test environment (SDL dummy drivers, PALLAMORE_SOURCE_DIR).
+# label 'threads'). Every test links the test environment (SDL dummy drivers, PALLAMORE_SOURCE_DIR,
+# PALLAMORE_ASSETS_DIR) and is built after the generated assets.
 function(pallamore_test name)
   cmake_parse_arguments(ARG "THREADS" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pallamore_options pallamore_test_environment
                         GTest::gtest GTest::gmock GTest::gtest_main ${ARG_DEPS})
+  if(TARGET game_assets)
+    add_dependencies(${name} game_assets)
+  endif()
   set(label unit)
   if(ARG_THREADS)
     set(label threads)

@@ -580,7 +580,16 @@ TEST_F(Hud, RendersHeadless) {
     EXPECT_EQ(Text("TopBar/RootRevenuePerSecond/Txt"), "1,234");
     const fs::path out = fs::temp_directory_path() / "pallamore_hud.png";
     std::string error;
-    EXPECT_TRUE(UiTesting::RenderToPng(world, out, &error)) << error;
+    ASSERT_TRUE(UiTesting::RenderToPng(world, out, &error)) << error;
+    auto image = engine::Image::LoadFile(out, &error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->Size(), (engine::SizeI{720, 1280}));
+    // The top bar's sprite comes from the generated atlas, tinted dark brown: a pixel between
+    // its buttons shows that colour, not the clear screen behind it.
+    const engine::Color bar = image->GetPixel(360, 92);
+    EXPECT_NEAR(bar.r, 0x3b, 24) << int(bar.r) << "," << int(bar.g) << "," << int(bar.b);
+    EXPECT_NEAR(bar.g, 0x2a, 24);
+    EXPECT_NEAR(bar.b, 0x20, 24);
 }
 
 }  // namespace
