@@ -8,6 +8,7 @@
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
+#include "engine/app/engine_components.hpp"
 #include "engine/audio/audio_source.hpp"
 
 namespace pallamore {
@@ -23,6 +24,11 @@ void RegisterWorldComponents() {
     registry.Register<QuestManager>();
     registry.Register<HireManager>();
     registry.Register<ActiveSkillManager>();
+}
+
+void RegisterCoreComponents() {
+    engine::RegisterEngineComponents();
+    RegisterWorldComponents();
 }
 
 }  // namespace pallamore

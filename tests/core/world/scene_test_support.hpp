@@ -199,12 +199,7 @@ class SceneTest : public ::testing::Test {
         // The skills' wall-clock check fails at once on a closed local port.
         DateTimeServiceSettings::Get().host = "127.0.0.1:9";
         DateTimeServiceSettings::Get().timeoutMs = 200;
-        RegisterWorldComponents();
-        RegisterSceneComponents();
-        RegisterStoreComponents();
-        RegisterGuestComponents();
-        engine::RegisterUiComponents();
-        engine::RegisterAnimComponents();
+        RegisterCoreComponents();
         engine::TypeRegistry::Instance().Register<FakeRegionOffer>();
         mPreviousProvider = ResourceManager::instance().SetProvider(mProvider);
         StringTable::ResetInstance();

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "app/game_components.hpp"
 #include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
@@ -104,16 +105,7 @@ class WorldLook : public ::testing::Test {
         engine::Resources::Default().SetSearchRoots(
             {PALLAMORE_LOOK_RESOURCES_DIR, PALLAMORE_LOOK_ASSETS_DIR});
         engine::Resources::Default().ClearCache();
-        engine::RegisterUiComponents();
-        engine::RegisterCanvasComponents();
-        engine::RegisterAnimComponents();
-        RegisterWorldComponents();
-        RegisterSceneComponents();
-        RegisterStoreComponents();
-        RegisterGuestComponents();
-        RegisterDialogComponents();
-        RegisterUiHelperComponents();
-        RegisterHudComponents();
+        RegisterGameComponents();
         mPreviousProvider = ResourceManager::instance().SetProvider(
             std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
         engine::SeedDefaultRandom(7);

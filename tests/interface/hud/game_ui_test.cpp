@@ -29,6 +29,7 @@
 #include "engine/ui/ui_testing.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/components/interface_components.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "platform/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
@@ -55,9 +56,7 @@ constexpr const char* kCollect = "UI Root/BottomMenu/RootMoney/BtnCollect";
 class Hud : public ::testing::Test {
   public:
     void SetUp() override {
-        RegisterHudComponents();
-        RegisterSceneComponents();
-        RegisterStoreComponents();
+        RegisterInterfaceComponents();
         std::vector<fs::path> roots{SourceDir() / "resources"};
         if (const char* assets = std::getenv("PALLAMORE_ASSETS_DIR")) {
             roots.emplace_back(assets);
