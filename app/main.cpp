@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/game_components.hpp"
+#include "app/game_services.hpp"
 #include "core/gamedata/engine_resource_provider.hpp"
 #include "engine/app/application.hpp"
 #include "engine/app/demo_drawables.hpp"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     }
     setup.registrations.emplace_back([] {
         pallamore::RegisterGameComponents();
+        pallamore::InstallGameServices();
         // Game code loads built-in assets through the resource manager, backed by the engine's
         // resource folders.
         pallamore::ResourceManager::instance().SetProvider(

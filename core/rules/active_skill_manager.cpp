@@ -5,8 +5,8 @@
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/rules/date_time_service.hpp"
-#include "core/rules/game_ui_port.hpp"
 #include "core/util/number_format.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/system/log.hpp"

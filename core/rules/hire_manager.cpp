@@ -6,7 +6,7 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/date_time.hpp"
 #include "platform/device_facades.hpp"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "core/gamedata/game_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/rules/quest_manager.hpp"
 #include "core/world/effects.hpp"
 #include "core/world/guest_support.hpp"

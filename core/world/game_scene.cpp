@@ -14,6 +14,7 @@
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/ports/world_ports.hpp"
 #include "core/rules/quest_manager.hpp"
 #include "core/rules/scene_manager.hpp"
 #include "core/world/guest.hpp"
@@ -21,9 +22,9 @@
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
 #include "core/world/tip.hpp"
-#include "core/world/world_services.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/canvas/canvas_ui.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/tween/tween.hpp"
@@ -54,11 +55,6 @@ void NotImplemented(std::string_view slot) {
 }
 
 }  // namespace
-
-WorldServices& WorldServices::Current() {
-    static WorldServices services;
-    return services;
-}
 
 GameScene* GameScene::Find() {
     return gScene;
@@ -133,23 +129,18 @@ void GameScene::OnCreate() {
 
 void GameScene::OnStart() {
     engine::Time::SetTargetFrameRate(30);
-    auto& services = WorldServices::Current();
+    auto& online = engine::Services().Get<WorldOnlinePort>();
     engine::Handle<GameScene> self(this);
-    if (services.startPatch) {
-        services.startPatch([self](bool) {
-            if (GameScene* scene = self.Get())
-                scene->InitVyGameLib();
-        });
-    }
+    online.StartPatch([self](bool) {
+        if (GameScene* scene = self.Get())
+            scene->InitVyGameLib();
+    });
     ResetCloudAnimation();
-    if (services.initializePurchasing)
-        services.initializePurchasing();
-    if (services.setPurchaseCompletion) {
-        services.setPurchaseCompletion([self](const std::string& pid, const std::string& err) {
-            if (GameScene* scene = self.Get())
-                scene->OnPurchaseComplete(pid, err);
-        });
-    }
+    online.InitializePurchasing();
+    online.SetPurchaseCompletion([self](const std::string& pid, const std::string& err) {
+        if (GameScene* scene = self.Get())
+            scene->OnPurchaseComplete(pid, err);
+    });
     // The world builds its stores itself when the first frame ends; a later start by the HUD's
     // first frame is the same routine and is ignored while it has run.
     CheckPosition();
@@ -162,9 +153,7 @@ void GameScene::OnDestroy() {
         SetSkillListener(nullptr);
     if (KobalGameIServiceAPI::Handler() == this)
         KobalGameIServiceAPI::SetHandler(nullptr);
-    auto& services = WorldServices::Current();
-    if (services.setPurchaseCompletion)
-        services.setPurchaseCompletion({});
+    engine::Services().Get<WorldOnlinePort>().SetPurchaseCompletion({});
     mSwipeSubscription.Reset();
     if (auto* hudCamera = HudCamera())
         hudCamera->SetTouchEnabled(true);
@@ -552,17 +541,14 @@ void GameScene::OnAndroidBack() {
 // -----------------------------------------------------------------------------------
 
 void GameScene::OnPurchaseComplete(const std::string& pid, const std::string& err) {
-    auto& services = WorldServices::Current();
-    auto show = [&services](std::string_view titleKey, std::string msg) {
-        if (!services.showDialog)
-            return;
+    auto show = [](std::string_view titleKey, std::string msg) {
         WorldDialogRequest request;
         request.templatePath = "UI/Dialog_Single";
         request.title = Text(titleKey);
         request.msg = std::move(msg);
         request.okTitle = Text("str.ok");
         request.cancelTitle = Text("str.cancel");
-        services.showDialog(std::move(request));
+        engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));
     };
     if (err.empty()) {
         const MsgShopItem* granted = nullptr;

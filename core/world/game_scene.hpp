@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "engine/canvas/canvas_ui.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/physics/collider.hpp"

@@ -11,11 +11,12 @@
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/ports/world_ports.hpp"
 #include "core/world/effects.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/sound_manager.hpp"
-#include "core/world/world_services.hpp"
 #include "engine/canvas/canvas_ui.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
@@ -327,7 +328,6 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
     if (engine::GameObject* dialog = offer.Get())
         dialog->SetActive(false);
     const std::optional<MsgPrice>& price = quickBuy ? region.cost_quick : region.cost;
-    auto& services = WorldServices::Current();
     engine::Handle<GameScene> self(this);
     const MsgRegion* regionPtr = &region;
     auto finish = [self, offer, regionPtr, quickBuy](bool ok) {
@@ -345,9 +345,8 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
             std::string name;
             std::int32_t id = 0;
             scene->Users().GetUserNameToChat(name, id);
-            if (auto& send = WorldServices::Current().sendSystemMessage)
-                send(Utils::FormatText(Text("str.system.msg.buy.region"),
-                                       {name, Text(regionPtr->title)}));
+            engine::Services().Get<WorldOnlinePort>().SendSystemMessage(Utils::FormatText(
+                Text("str.system.msg.buy.region"), {name, Text(regionPtr->title)}));
         }
         if (engine::GameObject* dialog = offer.Get()) {
             dialog->SetParent(nullptr);
@@ -356,18 +355,14 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
         if (engine::GameObject* button = scene->mBtnExpand.Get())
             button->SetActive(true);
     };
-    if (!services.showDialog) {
-        // No dialog builder: the offer comes back as after a cancel.
-        finish(false);
-        return;
-    }
     WorldDialogRequest request;
     request.templatePath = "UI/Dialog";
     request.title = Text("str.notice");
     request.msg = Utils::FormatText(Text("str.msg.confirm.buy.region"),
                                     {std::to_string(price ? price->price : 0), Text(region.title)});
     request.onDismiss = std::move(finish);
-    services.showDialog(std::move(request));
+    // Without a dialog builder the offer comes back as after a cancel.
+    engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));
 }
 
 void GameScene::OnBtnExpand() {

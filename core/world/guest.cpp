@@ -1,7 +1,7 @@
 #include "core/world/guest.hpp"
 
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/rules/scene_manager.hpp"
 #include "core/world/guest_support.hpp"
 #include "core/world/store.hpp"

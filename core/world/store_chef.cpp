@@ -10,7 +10,7 @@
 #include "core/gamedata/text_format.hpp"
 #include "core/player/friend_photo.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/sound_manager.hpp"

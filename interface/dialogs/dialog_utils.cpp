@@ -12,6 +12,7 @@
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/ui/button.hpp"
@@ -76,10 +77,14 @@ void SetLabelAt(engine::GameObject& root, std::string_view path, const std::stri
 }  // namespace
 
 bool HasText(std::string_view key) {
-    const auto& services = DialogServices::Current();
-    if (services.hasText) {
-        return services.hasText(key);
-    }
+    return engine::Services().Get<DialogPort>().HasText(key);
+}
+
+}  // namespace pallamore::Utils
+
+namespace pallamore {
+
+bool DialogPort::HasText(std::string_view key) {
     std::string_view trimmed = key;
     while (!trimmed.empty() && trimmed.front() == ' ') {
         trimmed.remove_prefix(1);
@@ -87,8 +92,12 @@ bool HasText(std::string_view key) {
     while (!trimmed.empty() && trimmed.back() == ' ') {
         trimmed.remove_suffix(1);
     }
-    return UiText(key) != trimmed;
+    return Text(key) != trimmed;
 }
+
+}  // namespace pallamore
+
+namespace pallamore::Utils {
 
 engine::GameObject* ShowDialog(std::string_view templateName, const char* title, const char* msg,
                                const char* okTitle, const char* cancelTitle, bool pauseGame,
@@ -276,11 +285,7 @@ engine::GameObject* GetRootObject() {
 
 std::optional<std::string> GetLocalizedString(std::string_view tableName,
                                               std::string_view keyName) {
-    const auto& lookup = DialogServices::Current().localizedString;
-    if (!lookup) {
-        return std::nullopt;
-    }
-    return lookup(tableName, keyName);
+    return engine::Services().Get<DialogPort>().LocalizedString(tableName, keyName);
 }
 
 }  // namespace pallamore::Utils

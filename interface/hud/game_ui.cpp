@@ -7,6 +7,43 @@ namespace pallamore {
 
 using namespace hud_detail;
 
+namespace {
+
+// The dialogs' text check (the string table) and button sound (the HUD's) as the game has them.
+class GameDialogPort final : public DialogPort {
+  public:
+    bool HasText(std::string_view key) override {
+        try {
+            return StringTable::ExistString(key);
+        } catch (const StringTableError&) {
+            return false;
+        }
+    }
+    void PlayButtonFx() override {
+        if (dynamic_cast<GameUI*>(FindGameUI()) != nullptr) {
+            Hud().PlayFx(GameUI::kFxButton, 0.0f);
+        }
+    }
+};
+
+// The world's dialogs through the generic dialog builder.
+class GameWorldDialogs final : public WorldDialogPort {
+  public:
+    engine::GameObject* ShowDialog(WorldDialogRequest request) override {
+        engine::GameObject* object =
+            Utils::ShowDialog(request.templatePath, request.title.c_str(), request.msg.c_str(),
+                              request.okTitle ? request.okTitle->c_str() : nullptr,
+                              request.cancelTitle ? request.cancelTitle->c_str() : nullptr,
+                              request.pauseOnShow, request.blockTouch);
+        if (auto* dialog = object != nullptr ? object->GetComponent<Dialog>() : nullptr) {
+            dialog->OnDissMiss = std::move(request.onDismiss);
+        }
+        return object;
+    }
+};
+
+}  // namespace
+
 void GameUI::Describe(engine::TypeBuilder<GameUI>& type) {
     using engine::MethodAccess;
     type.Method("OnBtnFood", &GameUI::OnBtnFood)
@@ -79,36 +116,13 @@ void GameUI::OnCreate() {
         players.quitApplication = [] { engine::PostToMainThread([] { QuitApplication(); }); };
     }
     // The text check and the button sound of the dialogs come from the game's own services
-    // unless an owner set them before (texts already fall back to the string table).
-    auto& dialogs = DialogServices::Current();
-    if (!dialogs.hasText) {
-        dialogs.hasText = [](std::string_view key) {
-            try {
-                return StringTable::ExistString(key);
-            } catch (const StringTableError&) {
-                return false;
-            }
-        };
-    }
-    if (!dialogs.playButtonFx) {
-        dialogs.playButtonFx = [] {
-            if (GameUI* ui = dynamic_cast<GameUI*>(FindGameUI())) {
-                ui->PlayFx(kFxButton);
-            }
-        };
+    // unless an owner installed its own before (texts already fall back to the string table).
+    auto& slots = engine::Services();
+    if (slots.Find<DialogPort>() == nullptr) {
+        slots.Install<DialogPort>(std::make_shared<GameDialogPort>());
     }
     // The world's dialogs go through the generic dialog builder.
-    WorldServices::Current().showDialog = [](WorldDialogRequest request) -> engine::GameObject* {
-        engine::GameObject* object =
-            Utils::ShowDialog(request.templatePath, request.title.c_str(), request.msg.c_str(),
-                              request.okTitle ? request.okTitle->c_str() : nullptr,
-                              request.cancelTitle ? request.cancelTitle->c_str() : nullptr,
-                              request.pauseOnShow, request.blockTouch);
-        if (auto* dialog = object != nullptr ? object->GetComponent<Dialog>() : nullptr) {
-            dialog->OnDissMiss = std::move(request.onDismiss);
-        }
-        return object;
-    };
+    slots.Install<WorldDialogPort>(std::make_shared<GameWorldDialogs>());
 
     if (engine::GameObject* skills = mRootSkillBtn.Get()) {
         skills->SetLocalPosition({0, 0, 0});
@@ -250,10 +264,8 @@ void GameUI::HideAllMenu() {
             object->SetActive(false);
         }
     }
-    if (Ask(HudServices::Current().isChatWindowActive, false)) {
-        if (const auto& close = HudServices::Current().closeChatWindow) {
-            close();
-        }
+    if (Hud().IsChatWindowActive()) {
+        Hud().CloseChatWindow();
     }
 }
 
@@ -268,7 +280,7 @@ bool GameUI::IsMenuShowing() const {
 }
 
 bool GameUI::IsDialogShowing() const {
-    if (Ask(HudServices::Current().isChatWindowActive, false)) {
+    if (Hud().IsChatWindowActive()) {
         return true;
     }
     const engine::GameObject* root = mRootDialog.Get();
@@ -310,7 +322,7 @@ engine::Vec3 GameUI::GetGroundEdge() const {
 // ---- Back key and quit -------------------------------------------------------------------------
 
 void GameUI::RunBackKeyLadder() {
-    const auto& services = HudServices::Current();
+    HudPort& services = Hud();
     engine::GameObject* root = RootDialog();
     GameScene* scene = GameScene::Find();
     if (mIsTutorialShowing && mQuitDialog) {
@@ -343,13 +355,11 @@ void GameUI::RunBackKeyLadder() {
         scene->CancelChefLocateMode();
         return;
     }
-    if (Ask(services.isShowingRewardVideo, false)) {
+    if (services.IsShowingRewardVideo()) {
         return;
     }
-    if (Ask(services.isChatWindowActive, false)) {
-        if (services.closeChatWindow) {
-            services.closeChatWindow();
-        }
+    if (services.IsChatWindowActive()) {
+        services.CloseChatWindow();
         return;
     }
     if (IsMenuShowing() || IsDialogShowing() || mIsSkillMode) {

@@ -13,6 +13,7 @@
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/ports/world_ports.hpp"
 #include "core/rules/active_skill_manager.hpp"
 #include "core/rules/hire_manager.hpp"
 #include "core/rules/quest_manager.hpp"
@@ -23,13 +24,13 @@
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
 #include "core/world/world_components.hpp"
-#include "core/world/world_services.hpp"
 #include "data/records/quest_records.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/main_thread_queue.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
@@ -82,43 +83,26 @@ inline std::optional<std::string> SettingText(std::string_view key) {
     return setting->v_string.Str();
 }
 
+inline HudPort& Hud() {
+    return engine::Services().Get<HudPort>();
+}
+
 inline void AddPush(const std::string& key, const std::string& date, const std::string& msg) {
-    if (const auto& hook = HudServices::Current().addLocalPush) {
-        hook(key, date, msg);
-    } else {
-        KobalGameLocalPush::AddLocalPush(key, date, msg, 1, "");
-    }
+    Hud().AddLocalPush(key, date, msg);
 }
 
 inline void RemovePush(const std::string& key) {
-    if (const auto& hook = HudServices::Current().removeLocalPush) {
-        hook(key);
-    } else {
-        KobalGameLocalPush::RemoveLocalPush(key);
-    }
+    Hud().RemoveLocalPush(key);
 }
 
 inline void QuitApplication() {
     engine::LogInfo("pallamore: the player quit the game at frame " +
                     std::to_string(engine::Time::FrameCount()));
-    if (const auto& quit = HudServices::Current().quitApplication) {
-        quit();
-    } else {
-        engine::Application::Quit();
-    }
+    Hud().QuitApplication();
 }
 
 inline void OpenUrl(const std::string& url) {
-    if (const auto& open = HudServices::Current().openUrl) {
-        open(url);
-    } else if (const auto& fallback = DialogServices::Current().openUrl) {
-        fallback(url);
-    }
-}
-
-template <typename F, typename R>
-inline R Ask(const F& hook, R fallback) {
-    return hook ? hook() : fallback;
+    Hud().OpenUrl(url);
 }
 
 // The first component of `object` that implements I.

@@ -1,15 +1,11 @@
-// The HUD controller: Online hooks: the services bag, the one-time social-network reset, the chat switch.
+// The HUD controller: Online hooks: the services bag, the one-time social-network reset, the chat
+// switch.
 #include "interface/hud/game_ui.hpp"
 #include "interface/hud/game_ui_internal.hpp"
 
 namespace pallamore {
 
 using namespace hud_detail;
-
-HudServices& HudServices::Current() {
-    static HudServices services;
-    return services;
-}
 
 void GameUI::ResetSocialNetworkData() {
     MsgUser* user = User();
@@ -59,9 +55,7 @@ void GameUI::OnBtnEnableChat() {
     const bool on = !property.GetBool("chat_activate", false);
     property.SetBool("chat_activate", on, true);
     // The chat itself arrives with the online services.
-    if (const auto& enable = HudServices::Current().enableChat) {
-        enable(on);
-    }
+    Hud().EnableChat(on);
     CheckChatBtnImage();
 }
 

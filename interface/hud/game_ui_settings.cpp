@@ -1,4 +1,5 @@
-// The HUD controller: Settings menus, sound and effects switches, the pause rule and local notifications.
+// The HUD controller: Settings menus, sound and effects switches, the pause rule and local
+// notifications.
 #include "interface/hud/game_ui.hpp"
 #include "interface/hud/game_ui_internal.hpp"
 
@@ -9,16 +10,7 @@ using namespace hud_detail;
 // ---- Settings ----------------------------------------------------------------------------------
 
 void GameUI::PlayFx(int fx, float delay) const {
-    if (const auto& play = HudServices::Current().playFx) {
-        play(fx, delay);
-    } else if (SoundManager* sound = SoundManager::instance) {
-        const auto clip = static_cast<SoundManager::FX>(fx);
-        if (delay > 0.0f) {
-            sound->PlayFxAfterDelay(clip, delay);
-        } else {
-            sound->PlayFx(clip, false);
-        }
-    }
+    Hud().PlayFx(fx, delay);
 }
 
 void GameUI::ToggleMenu(engine::Handle<engine::GameObject>& menu, std::string_view hideMethod) {
@@ -97,11 +89,7 @@ void GameUI::OnBtnEnableSound() {
     RearmSettingHide();
     user->is_muted = !user->is_muted;
     UserDataManager::instance().SaveUser();
-    if (const auto& mute = HudServices::Current().setMuted) {
-        mute(user->is_muted);
-    } else if (SoundManager* sound = SoundManager::instance) {
-        sound->SetMuted(user->is_muted);
-    }
+    Hud().SetMuted(user->is_muted);
     CheckSoundBtnImage();
 }
 

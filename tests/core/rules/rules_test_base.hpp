@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/gamedata/game_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "engine/scene/world.hpp"
 #include "tests/core/player/player_test_base.hpp"
 

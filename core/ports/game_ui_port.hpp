@@ -109,9 +109,7 @@ class GameUiPort {
     virtual engine::Vec3 GetGroundEdge() const { return {}; }
 };
 
-
-
-// The registered HUD, or null.
+// The registered HUD (the GameUiPort slot of engine::Services()), or null.
 GameUiPort* FindGameUI();
 // Registers (or with null, forgets) the HUD. Returns the previous one.
 GameUiPort* SetGameUI(GameUiPort* ui);

@@ -27,24 +27,36 @@ struct WorldDialogRequest {
     std::function<void(bool ok)> onDismiss;
 };
 
-// What the world needs of the interface and of the online services, which come later in the
-// start-up than the world's own layer. Each owner fills its hooks when it starts; an empty hook
-// is skipped (the world then goes on as if the call did nothing).
-struct WorldServices {
-    // The HUD's dialog builder; returns the dialog object (null when none was made).
-    std::function<engine::GameObject*(WorldDialogRequest request)> showDialog;
+// The dialog builder of the interface as the world calls it (installed by the HUD). The default
+// builds nothing: the dialog counts as cancelled at once.
+class WorldDialogPort {
+  public:
+    virtual ~WorldDialogPort() = default;
+    // Opens the dialog; returns its object (null when none was made).
+    virtual engine::GameObject* ShowDialog(WorldDialogRequest request) {
+        if (request.onDismiss) {
+            request.onDismiss(false);
+        }
+        return nullptr;
+    }
+};
+
+// What the world needs of the online services, which start later than the world's own layer.
+// The defaults do nothing (no chat, no purchases, no patch: its completion never comes).
+class WorldOnlinePort {
+  public:
+    virtual ~WorldOnlinePort() = default;
+    using PurchaseCompletion = std::function<void(const std::string& pid, const std::string& err)>;
+
     // The chat's system message to the room.
-    std::function<void(const std::string& msg)> sendSystemMessage;
+    virtual void SendSystemMessage(const std::string& msg) { (void)msg; }
     // The purchase service: starts it (once) and takes its completion callback (product id,
-    // error text; "" = delivered).
-    std::function<void()> initializePurchasing;
-    std::function<void(std::function<void(const std::string& pid, const std::string& err)>)>
-        setPurchaseCompletion;
+    // error text; "" = delivered; empty: none).
+    virtual void InitializePurchasing() {}
+    virtual void SetPurchaseCompletion(PurchaseCompletion completion) { (void)completion; }
     // The login manager: sets do-nothing progress callbacks and `onCompleted`, then starts the
     // content patch (which reports completion at once once it has run in this process).
-    std::function<void(std::function<void(bool ok)> onCompleted)> startPatch;
-
-    static WorldServices& Current();
+    virtual void StartPatch(std::function<void(bool ok)> onCompleted) { (void)onCompleted; }
 };
 
 // The region offer dialog ("UI/Dialog_BuyRegion") as the world drives it: the component on the
