@@ -27,25 +27,6 @@ std::string FoodTypeName(FoodType type) {
     return name ? std::string(*name) : std::to_string(static_cast<std::int32_t>(type));
 }
 
-// A text of the string table for offers and dialogs; a table that cannot load gives the key.
-std::string Text(std::string_view key) {
-    try {
-        return StringTable::Get(key);
-    } catch (const std::exception& e) {
-        engine::LogWarning(std::string("string table unavailable: ") + e.what());
-        return std::string(key);
-    }
-}
-
-std::string Text(std::uint32_t uid) {
-    try {
-        return StringTable::Get(uid);
-    } catch (const std::exception& e) {
-        engine::LogWarning(std::string("string table unavailable: ") + e.what());
-        return "uid_" + std::to_string(uid);
-    }
-}
-
 MsgPrice GoldPrice(std::uint64_t lower) {
     MsgPrice price;
     price.type = PriceType::P_Gold;
@@ -347,12 +328,12 @@ bool UserDataManager::BuyRegion(const MsgRegion& region, bool quick) {
                              {"playtime", PlaytimeText()}});
     SendEvent("use_diamond", {{"type", "buy_region"}, {"amount", std::to_string(price->price)}});
     if (mServices.showShareDialog) {
-        const std::string title = Text(region.title);
+        const std::string title = StringTable::GetText(region.title);
         mServices.showShareDialog(
             ShareType::REGION,
-            Utils::FormatText(Text("str.msg.fb.share.region"),
+            Utils::FormatText(StringTable::GetText("str.msg.fb.share.region"),
                               {title, std::to_string(SettingInt("reward_facebook_share"))}),
-            Utils::FormatText(Text("str.fb.caption.region"), {title}));
+            Utils::FormatText(StringTable::GetText("str.fb.caption.region"), {title}));
     }
     SaveUser();
     return true;
@@ -617,12 +598,12 @@ MsgUserChef& UserDataManager::HireChef(MsgUserChef& userChef, bool succ, bool by
             }
         }
         if (grade == 3 && chef != nullptr && mServices.showShareDialog) {
-            const std::string name = Text(chef->name);
+            const std::string name = StringTable::GetText(chef->name);
             mServices.showShareDialog(
                 ShareType::CHEF,
-                Utils::FormatText(Text("str.msg.fb.share.chef"),
+                Utils::FormatText(StringTable::GetText("str.msg.fb.share.chef"),
                                   {name, std::to_string(SettingInt("reward_facebook_share"))}),
-                Utils::FormatText(Text("str.fb.caption.chef"), {name}));
+                Utils::FormatText(StringTable::GetText("str.fb.caption.chef"), {name}));
         }
     }
     SendEvent("hire_chef", {{"uid", data.GetStrByUid(result->uid)},
@@ -791,12 +772,12 @@ bool UserDataManager::UpgradeSkill(const MsgSkill& skill) {
                   {{"type", "upgrade_" + strId}, {"amount", std::to_string(price.price)}});
     }
     if (level == skill.upgrade_list.size() && mServices.showShareDialog) {
-        const std::string name = Text(skill.name);
+        const std::string name = StringTable::GetText(skill.name);
         mServices.showShareDialog(
             ShareType::SKILL,
-            Utils::FormatText(Text("str.msg.fb.share.skill"),
+            Utils::FormatText(StringTable::GetText("str.msg.fb.share.skill"),
                               {name, std::to_string(SettingInt("reward_facebook_share"))}),
-            Utils::FormatText(Text("str.fb.caption.skill"), {name}));
+            Utils::FormatText(StringTable::GetText("str.fb.caption.skill"), {name}));
     }
     return true;
 }

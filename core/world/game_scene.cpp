@@ -40,16 +40,6 @@ constexpr const char* kRealm = "game_pallamore";
 constexpr engine::Vec3 kBalloonPosition{-2.29f, -0.28f, 0.0f};
 constexpr float kHudTouchLockSeconds = 5.0f;
 
-// A string-table text; the key itself when the table cannot be read.
-std::string Text(std::string_view key) {
-    try {
-        return StringTable::Get(key);
-    } catch (const StringTableError& error) {
-        engine::LogError(std::string("GameScene: string table unavailable: ") + error.what());
-        return std::string(key);
-    }
-}
-
 void NotImplemented(std::string_view slot) {
     engine::LogError(std::string("GameScene.") + std::string(slot) + ": not implemented");
 }
@@ -544,10 +534,10 @@ void GameScene::OnPurchaseComplete(const std::string& pid, const std::string& er
     auto show = [](std::string_view titleKey, std::string msg) {
         WorldDialogRequest request;
         request.templatePath = "UI/Dialog_Single";
-        request.title = Text(titleKey);
+        request.title = StringTable::GetText(titleKey);
         request.msg = std::move(msg);
-        request.okTitle = Text("str.ok");
-        request.cancelTitle = Text("str.cancel");
+        request.okTitle = StringTable::GetText("str.ok");
+        request.cancelTitle = StringTable::GetText("str.cancel");
         engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));
     };
     if (err.empty()) {
@@ -563,15 +553,16 @@ void GameScene::OnPurchaseComplete(const std::string& pid, const std::string& er
             }
         }
         if (granted != nullptr) {
-            show("str.title.buy.gem.succ", Utils::FormatText(Text("str.msg.buy.gem.succ"),
-                                                             {std::to_string(granted->amount)}));
+            show("str.title.buy.gem.succ",
+                 Utils::FormatText(StringTable::GetText("str.msg.buy.gem.succ"),
+                                   {std::to_string(granted->amount)}));
             if (GameUiPort* ui = FindGameUI())
                 ui->GainDia(granted->amount);
             if (QuestManager* quests = QuestManager::instance)
                 quests->BoughtDiamond(granted->amount);
         }
     } else {
-        show("str.title.buy.gem.fail", Text("str.msg.buy.gem.fail"));
+        show("str.title.buy.gem.fail", StringTable::GetText("str.msg.buy.gem.fail"));
     }
     if (engine::GameObject* dark = GetWorld().FindPath("UI Root/DarkPanel"))
         dark->SetActive(false);

@@ -34,22 +34,6 @@ constexpr float kCloudMinSeconds = 25.0f;
 constexpr float kCloudMaxSeconds = 50.0f;
 constexpr float kSwipeMinLength = 100.0f;
 
-std::string Text(std::string_view key) {
-    try {
-        return StringTable::Get(key);
-    } catch (const StringTableError&) {
-        return std::string(key);
-    }
-}
-
-std::string Text(std::uint32_t uid) {
-    try {
-        return StringTable::Get(uid);
-    } catch (const StringTableError&) {
-        return "uid_" + std::to_string(uid);
-    }
-}
-
 // A region colour: three (or four) decimal components 0-255 separated by ",", "/", " " or ".".
 std::optional<engine::Color> RegionColor(std::string_view text) {
     int parts[4] = {0, 0, 0, 255};
@@ -345,8 +329,9 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
             std::string name;
             std::int32_t id = 0;
             scene->Users().GetUserNameToChat(name, id);
-            engine::Services().Get<WorldOnlinePort>().SendSystemMessage(Utils::FormatText(
-                Text("str.system.msg.buy.region"), {name, Text(regionPtr->title)}));
+            engine::Services().Get<WorldOnlinePort>().SendSystemMessage(
+                Utils::FormatText(StringTable::GetText("str.system.msg.buy.region"),
+                                  {name, StringTable::GetText(regionPtr->title)}));
         }
         if (engine::GameObject* dialog = offer.Get()) {
             dialog->SetParent(nullptr);
@@ -357,9 +342,10 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
     };
     WorldDialogRequest request;
     request.templatePath = "UI/Dialog";
-    request.title = Text("str.notice");
-    request.msg = Utils::FormatText(Text("str.msg.confirm.buy.region"),
-                                    {std::to_string(price ? price->price : 0), Text(region.title)});
+    request.title = StringTable::GetText("str.notice");
+    request.msg = Utils::FormatText(
+        StringTable::GetText("str.msg.confirm.buy.region"),
+        {std::to_string(price ? price->price : 0), StringTable::GetText(region.title)});
     request.onDismiss = std::move(finish);
     // Without a dialog builder the offer comes back as after a cancel.
     engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));

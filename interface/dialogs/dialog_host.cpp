@@ -56,11 +56,7 @@ int NextCounterDepth() {
 }  // namespace DialogDepth
 
 std::string DialogPort::Text(std::string_view key) {
-    try {
-        return StringTable::Get(key);
-    } catch (const StringTableError&) {
-        return std::string(key);
-    }
+    return StringTable::GetText(key);
 }
 
 std::string UiText(std::string_view key) {

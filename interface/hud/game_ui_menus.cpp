@@ -259,12 +259,7 @@ void GameUI::OnSkill(engine::GameObject* obj) {
 // ---- Dialogs the world opens -------------------------------------------------------------------
 
 void GameUI::ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()> onDismiss) {
-    std::string title;
-    try {
-        title = StringTable::Get(quest.title);
-    } catch (const StringTableError&) {
-        title = StringTable::TryGet(quest.title);
-    }
+    const std::string title = StringTable::GetText(quest.title);
     auto chain = [](std::function<void()> done) {
         return [done = std::move(done)](bool) {
             if (done) {
