@@ -11,6 +11,7 @@
 #include "core/player/money.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/util/number_format.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/date_time.hpp"
 #include "engine/system/log.hpp"
@@ -331,9 +332,9 @@ bool UserDataManager::BuyRegion(const MsgRegion& region, bool quick) {
         const std::string title = StringTable::GetText(region.title);
         mServices.showShareDialog(
             ShareType::REGION,
-            Utils::FormatText(StringTable::GetText("str.msg.fb.share.region"),
+            Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareRegion),
                               {title, std::to_string(SettingInt("reward_facebook_share"))}),
-            Utils::FormatText(StringTable::GetText("str.fb.caption.region"), {title}));
+            Utils::FormatText(StringTable::GetText(text_keys::kStrFbCaptionRegion), {title}));
     }
     SaveUser();
     return true;
@@ -601,9 +602,9 @@ MsgUserChef& UserDataManager::HireChef(MsgUserChef& userChef, bool succ, bool by
             const std::string name = StringTable::GetText(chef->name);
             mServices.showShareDialog(
                 ShareType::CHEF,
-                Utils::FormatText(StringTable::GetText("str.msg.fb.share.chef"),
+                Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareChef),
                                   {name, std::to_string(SettingInt("reward_facebook_share"))}),
-                Utils::FormatText(StringTable::GetText("str.fb.caption.chef"), {name}));
+                Utils::FormatText(StringTable::GetText(text_keys::kStrFbCaptionChef), {name}));
         }
     }
     SendEvent("hire_chef", {{"uid", data.GetStrByUid(result->uid)},
@@ -775,9 +776,9 @@ bool UserDataManager::UpgradeSkill(const MsgSkill& skill) {
         const std::string name = StringTable::GetText(skill.name);
         mServices.showShareDialog(
             ShareType::SKILL,
-            Utils::FormatText(StringTable::GetText("str.msg.fb.share.skill"),
+            Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareSkill),
                               {name, std::to_string(SettingInt("reward_facebook_share"))}),
-            Utils::FormatText(StringTable::GetText("str.fb.caption.skill"), {name}));
+            Utils::FormatText(StringTable::GetText(text_keys::kStrFbCaptionSkill), {name}));
     }
     return true;
 }

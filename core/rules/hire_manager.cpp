@@ -7,6 +7,7 @@
 #include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/ports/game_ui_port.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/date_time.hpp"
 #include "platform/device_facades.hpp"
@@ -67,7 +68,7 @@ void HireManager::StartSearching() {
         const auto now = engine::DefaultClock().Now();
         const auto fire = now.SecondsSinceEpoch() + static_cast<std::int64_t>(std::floor(t));
         mPush.add(std::string(kLocalPushKey), LocalPushDate(fire),
-                  StringTable::Get("str.localpush.search.finished"), 1, "");
+                  StringTable::Get(text_keys::kStrLocalpushSearchFinished), 1, "");
     }
 }
 

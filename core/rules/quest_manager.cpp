@@ -10,6 +10,7 @@
 #include "core/player/user_data_manager.hpp"
 #include "core/ports/game_ui_port.hpp"
 #include "core/util/number_format.hpp"
+#include "data/records/text_keys.hpp"
 
 namespace pallamore {
 
@@ -278,9 +279,9 @@ void QuestManager::ShowQuestCompleteDialog(const MsgQuest& quest) {
         }
         const std::string title = StringTable::Get(titleUid);
         share(ShareType::QUEST,
-              Utils::FormatText(StringTable::Get("str.msg.fb.share.quest"),
+              Utils::FormatText(StringTable::Get(text_keys::kStrMsgFbShareQuest),
                                 {title, std::to_string(SettingInt("reward_facebook_share"))}),
-              Utils::FormatText(StringTable::Get("str.fb.caption.quest"), {title}));
+              Utils::FormatText(StringTable::Get(text_keys::kStrFbCaptionQuest), {title}));
     });
     ui->SetShowQuestBadge(true);
 }

@@ -22,6 +22,7 @@
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
 #include "core/world/tip.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/canvas/canvas_ui.hpp"
 #include "engine/scene/service_slots.hpp"
@@ -536,8 +537,8 @@ void GameScene::OnPurchaseComplete(const std::string& pid, const std::string& er
         request.templatePath = "UI/Dialog_Single";
         request.title = StringTable::GetText(titleKey);
         request.msg = std::move(msg);
-        request.okTitle = StringTable::GetText("str.ok");
-        request.cancelTitle = StringTable::GetText("str.cancel");
+        request.okTitle = StringTable::GetText(text_keys::kStrOk);
+        request.cancelTitle = StringTable::GetText(text_keys::kStrCancel);
         engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));
     };
     if (err.empty()) {
@@ -553,8 +554,8 @@ void GameScene::OnPurchaseComplete(const std::string& pid, const std::string& er
             }
         }
         if (granted != nullptr) {
-            show("str.title.buy.gem.succ",
-                 Utils::FormatText(StringTable::GetText("str.msg.buy.gem.succ"),
+            show(text_keys::kStrTitleBuyGemSucc,
+                 Utils::FormatText(StringTable::GetText(text_keys::kStrMsgBuyGemSucc),
                                    {std::to_string(granted->amount)}));
             if (GameUiPort* ui = FindGameUI())
                 ui->GainDia(granted->amount);
@@ -562,7 +563,7 @@ void GameScene::OnPurchaseComplete(const std::string& pid, const std::string& er
                 quests->BoughtDiamond(granted->amount);
         }
     } else {
-        show("str.title.buy.gem.fail", StringTable::GetText("str.msg.buy.gem.fail"));
+        show(text_keys::kStrTitleBuyGemFail, StringTable::GetText(text_keys::kStrMsgBuyGemFail));
     }
     if (engine::GameObject* dark = GetWorld().FindPath("UI Root/DarkPanel"))
         dark->SetActive(false);

@@ -15,6 +15,7 @@
 #include "core/world/effects.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/sound_manager.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/canvas/canvas_ui.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
@@ -330,7 +331,7 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
             std::int32_t id = 0;
             scene->Users().GetUserNameToChat(name, id);
             engine::Services().Get<WorldOnlinePort>().SendSystemMessage(
-                Utils::FormatText(StringTable::GetText("str.system.msg.buy.region"),
+                Utils::FormatText(StringTable::GetText(text_keys::kStrSystemMsgBuyRegion),
                                   {name, StringTable::GetText(regionPtr->title)}));
         }
         if (engine::GameObject* dialog = offer.Get()) {
@@ -342,9 +343,9 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
     };
     WorldDialogRequest request;
     request.templatePath = "UI/Dialog";
-    request.title = StringTable::GetText("str.notice");
+    request.title = StringTable::GetText(text_keys::kStrNotice);
     request.msg = Utils::FormatText(
-        StringTable::GetText("str.msg.confirm.buy.region"),
+        StringTable::GetText(text_keys::kStrMsgConfirmBuyRegion),
         {std::to_string(price ? price->price : 0), StringTable::GetText(region.title)});
     request.onDismiss = std::move(finish);
     // Without a dialog builder the offer comes back as after a cancel.

@@ -16,6 +16,7 @@
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
 #include "core/world/store_support.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/canvas/canvas_ui.hpp"
 #include "engine/render/image.hpp"
@@ -78,7 +79,7 @@ void Store::OnCreate() {
     mNextGuestRespawnTime = 3.0f;
     mGuestInterval = 60.0f / mDefaultGuestRate;
 
-    SetChildText(self, "TxtBox/Txt", StringTable::Get("str.chef.empty"));
+    SetChildText(self, "TxtBox/Txt", StringTable::Get(text_keys::kStrChefEmpty));
     if (engine::GameObject* button = mBtnLocate.Get()) {
         button->SetActive(false);
         if (auto* click = button->GetComponent<engine::CanvasButton>()) {

@@ -8,6 +8,7 @@
 #include "core/player/friend_photo.hpp"
 #include "data/records/quest_records.hpp"
 #include "data/records/research_shop_records.hpp"
+#include "data/records/text_keys.hpp"
 #include "data/records/user_records.hpp"
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
@@ -147,9 +148,9 @@ engine::GameObject* ShowChatPopupNick() {
         return nullptr;
     }
     const std::pair<std::string_view, std::string_view> texts[] = {
-        {"wndTranslation/TxtTitle", "str.title.set.nickname"},
-        {"wndTranslation/TxtMsg", "str.msg.set.nickname"},
-        {"wndTranslation/InputName/TxtName", "str.placeholder.type.nickname"},
+        {"wndTranslation/TxtTitle", text_keys::kStrTitleSetNickname},
+        {"wndTranslation/TxtMsg", text_keys::kStrMsgSetNickname},
+        {"wndTranslation/InputName/TxtName", text_keys::kStrPlaceholderTypeNickname},
     };
     for (const auto& [path, key] : texts) {
         if (HasText(key)) {
@@ -174,7 +175,7 @@ engine::GameObject* ShowChatPopupAlert(const std::string& msg, const char* sub) 
     } else {
         SetLabelAt(*object, "wndTranslation/TxtSub", sub);
     }
-    SetLabelAt(*object, "wndTranslation/TxtTitle", UiText("str.notice"));
+    SetLabelAt(*object, "wndTranslation/TxtTitle", UiText(text_keys::kStrNotice));
     return object;
 }
 
@@ -258,9 +259,9 @@ std::shared_ptr<const engine::Image> GetFacebookPhoto(const MsgFacebookFriend& f
 
 std::string GetFoodTypeString(int type) {
     static constexpr std::string_view kKeys[] = {
-        "str.type.korean",  "str.type.american", "str.type.japanese",
-        "str.type.italian", "str.type.cafe",     "str.type.chinese",
-        "str.type.thai",    "str.type.french",   "str.type.mexican"};
+        text_keys::kStrTypeKorean,  text_keys::kStrTypeAmerican, text_keys::kStrTypeJapanese,
+        text_keys::kStrTypeItalian, text_keys::kStrTypeCafe,     text_keys::kStrTypeChinese,
+        text_keys::kStrTypeThai,    text_keys::kStrTypeFrench,   text_keys::kStrTypeMexican};
     if (type < 0 || type >= static_cast<int>(std::size(kKeys))) {
         return "";
     }

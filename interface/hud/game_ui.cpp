@@ -1,6 +1,7 @@
 // The HUD controller: set-up, frame loop, dialog host, back key and quit.
 #include "interface/hud/game_ui.hpp"
 
+#include "data/records/text_keys.hpp"
 #include "interface/hud/game_ui_internal.hpp"
 
 namespace pallamore {
@@ -132,14 +133,14 @@ void GameUI::OnCreate() {
         }
     }
     static constexpr std::pair<std::string_view, std::string_view> kTexts[] = {
-        {"BottomMenu/RootMoney/BtnCollect/TxtCollect", "str.btn.collect"},
-        {"BottomMenu/BtnCancelLocate/Txt", "str.cancel"},
-        {"BottomMenu/RootMenuBtn/BtnMenuFood/Title", "str.title.food"},
-        {"BottomMenu/RootMenuBtn/BtnMenuChef/Title", "str.title.chef"},
-        {"BottomMenu/RootMenuBtn/BtnMenuStore/Title", "str.title.manage"},
-        {"BottomMenu/RootMenuBtn/BtnMenuSkill/Title", "str.title.skill"},
-        {"BottomMenu/RootMenuBtn/BtnMenuQuest/Title", "str.title.quest"},
-        {"BottomMenu/RootMenuBtn/BtnMenuShop/Title", "str.title.shop"},
+        {"BottomMenu/RootMoney/BtnCollect/TxtCollect", text_keys::kStrBtnCollect},
+        {"BottomMenu/BtnCancelLocate/Txt", text_keys::kStrCancel},
+        {"BottomMenu/RootMenuBtn/BtnMenuFood/Title", text_keys::kStrTitleFood},
+        {"BottomMenu/RootMenuBtn/BtnMenuChef/Title", text_keys::kStrTitleChef},
+        {"BottomMenu/RootMenuBtn/BtnMenuStore/Title", text_keys::kStrTitleManage},
+        {"BottomMenu/RootMenuBtn/BtnMenuSkill/Title", text_keys::kStrTitleSkill},
+        {"BottomMenu/RootMenuBtn/BtnMenuQuest/Title", text_keys::kStrTitleQuest},
+        {"BottomMenu/RootMenuBtn/BtnMenuShop/Title", text_keys::kStrTitleShop},
     };
     for (const auto& [path, key] : kTexts) {
         Utils::SetLabelText(&root, path, key);
@@ -372,8 +373,9 @@ void GameUI::RunBackKeyLadder() {
 void GameUI::ShowQuitDialog() {
     mTimeScaleOnTutorial = engine::Time::TimeScale();
     engine::GameObject* dialog = Utils::ShowDialogThreeButton(
-        UiText("str.notice"), UiText("str.msg.quit.app"), UiText("str.button.go.review"),
-        UiText("str.ok"), UiText("str.cancel"), true, false);
+        UiText(text_keys::kStrNotice), UiText(text_keys::kStrMsgQuitApp),
+        UiText(text_keys::kStrButtonGoReview), UiText(text_keys::kStrOk),
+        UiText(text_keys::kStrCancel), true, false);
     mQuitDialog = dialog;
     if (dialog == nullptr) {
         return;

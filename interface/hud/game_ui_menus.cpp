@@ -1,4 +1,5 @@
 // The HUD controller: Menus, badges, skill and locate modes, and the dialogs the world opens.
+#include "data/records/text_keys.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "interface/hud/game_ui_internal.hpp"
 
@@ -278,8 +279,8 @@ void GameUI::ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()
             own->Destroy();
         }
     }
-    const std::string heading = UiText("str.title.quest.complete");
-    const std::string message = Utils::FormatText(UiText("str.msg.quest.complete"), {title});
+    const std::string heading = UiText(text_keys::kStrTitleQuestComplete);
+    const std::string message = Utils::FormatText(UiText(text_keys::kStrMsgQuestComplete), {title});
     engine::GameObject* dialog = Utils::ShowDialog("UI/Dialog_Single", heading.c_str(),
                                                    message.c_str(), nullptr, nullptr, false, false);
     auto* component = dialog != nullptr ? dialog->GetComponent<Dialog>() : nullptr;
@@ -331,10 +332,11 @@ void GameUI::OnStoreBuild(const MsgStore& store) {
     users.SaveUser();
     const auto& regions = GameDataManager::instance().regions();
     if (!regions.empty() && regions.front().uid == region->uid && userStore->floor == 3) {
-        engine::GameObject* review = Utils::ShowDialog(
-            "UI/Dialog_TxtButton", UiText("str.notice").c_str(),
-            UiText("str.msg.go.review.floor3").c_str(), UiText("str.button.go.review").c_str(),
-            UiText("str.cancel").c_str(), false, false);
+        engine::GameObject* review =
+            Utils::ShowDialog("UI/Dialog_TxtButton", UiText(text_keys::kStrNotice).c_str(),
+                              UiText(text_keys::kStrMsgGoReviewFloor3).c_str(),
+                              UiText(text_keys::kStrButtonGoReview).c_str(),
+                              UiText(text_keys::kStrCancel).c_str(), false, false);
         if (auto* dialog = review != nullptr ? review->GetComponent<Dialog>() : nullptr) {
             dialog->OnDissMiss = [](bool confirmed) {
                 if (confirmed) {

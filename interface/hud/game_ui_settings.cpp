@@ -1,5 +1,6 @@
 // The HUD controller: Settings menus, sound and effects switches, the pause rule and local
 // notifications.
+#include "data/records/text_keys.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "interface/hud/game_ui_internal.hpp"
 
@@ -129,15 +130,15 @@ void GameUI::CheckPushBtnImage() {
 // ---- Notifications and the pause rule ----------------------------------------------------------
 
 void GameUI::AddLocalPush() {
-    if (!Utils::HasText("str.localpush.weekday")) {
+    if (!Utils::HasText(text_keys::kStrLocalpushWeekday)) {
         return;
     }
     const PushFireTimes times{
         SettingText("localpush_fire_time_weekday1"), SettingText("localpush_fire_time_weekday2"),
         SettingText("localpush_fire_time_weekend1"), SettingText("localpush_fire_time_weekend2")};
-    const auto entries =
-        BuildWeekSchedule(engine::DefaultClock().Now(), times, UiText("str.localpush.weekday"),
-                          UiText("str.localpush.weekend"));
+    const auto entries = BuildWeekSchedule(engine::DefaultClock().Now(), times,
+                                           UiText(text_keys::kStrLocalpushWeekday),
+                                           UiText(text_keys::kStrLocalpushWeekend));
     for (const LocalPushEntry& entry : entries) {
         RemovePush(entry.key);
     }
@@ -166,7 +167,7 @@ void GameUI::OnAppPaused() {
     }
     RemovePush("localpush_full");
     AddPush("localpush_full", FormatPushTime(now.AddSeconds(kGoldFullPushDelaySeconds)),
-            UiText("str.localpush.gold.full"));
+            UiText(text_keys::kStrLocalpushGoldFull));
 }
 
 void GameUI::OnAppResumed() {
