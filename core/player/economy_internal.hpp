@@ -11,7 +11,7 @@
 #include "core/gamedata/text_format.hpp"
 #include "core/player/money.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/util/number_format.hpp"
+#include "core/format/number_format.hpp"
 #include "data/records/text_keys.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/date_time.hpp"

@@ -16,7 +16,7 @@
 #include "core/world/game_scene.hpp"
 #include "core/world/sound_manager.hpp"
 #include "data/records/text_keys.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"

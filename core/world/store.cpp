@@ -9,19 +9,19 @@
 #include "core/player/money.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/ports/game_ui_port.hpp"
-#include "core/rules/active_skill_manager.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/managers/active_skill_manager.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/guest_support.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/store_support.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore {
 

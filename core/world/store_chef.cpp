@@ -18,7 +18,7 @@
 #include "core/world/store_support.hpp"
 #include "data/records/text_keys.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/system/log.hpp"

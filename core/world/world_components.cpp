@@ -1,8 +1,8 @@
 #include "core/world/world_components.hpp"
 
-#include "core/rules/active_skill_manager.hpp"
-#include "core/rules/hire_manager.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/managers/active_skill_manager.hpp"
+#include "core/managers/hire_manager.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/object_pool_manager.hpp"

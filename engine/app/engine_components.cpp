@@ -2,7 +2,7 @@
 
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio_source.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/ui/ui_kit.hpp"
 

@@ -4,7 +4,7 @@
 #include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "interface/dialogs/dialog_host.hpp"
-#include "platform/device_facades.hpp"
+#include "platform/native/device_facades.hpp"
 
 namespace pallamore {
 

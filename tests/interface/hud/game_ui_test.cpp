@@ -18,7 +18,7 @@
 #include "core/world/world_components.hpp"
 #include "data/records/quest_records.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
@@ -33,7 +33,7 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/hud/hud_port.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
 #include "tests/core/world/world_test_support.hpp"
 
