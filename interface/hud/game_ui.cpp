@@ -177,16 +177,8 @@ void GameUI::OnStart() {
         sound->PlayBG(SoundManager::BG::BG_NORMAL);
     }
     CheckCoinFxBtnImage();
-    CheckSoundBtnImage();
     CheckPushBtnImage();
-    CheckChatBtnImage();
-    UpdateGoldLabel();
-    UpdateDiaLabel();
-    HideGameCenterMenu();
-    HideSettingMenu();
-    CheckSkillButtons();
-    CheckAllBadegeToShow();
-    ShowLocateCancelBtn(false);
+    RefreshControls();
     AddLocalPush();
     engine::Handle<GameUI> self(this);
     mTouchUp = engine::TouchGestures::Of(GetWorld())

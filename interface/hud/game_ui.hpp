@@ -172,6 +172,9 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnDestroy() override;
 
   private:
+    // The switches' images, the wallet labels, the closed top menus, the skill buttons, the
+    // badges and the hidden cancel-placement button, as OnStart and Reset leave them.
+    void RefreshControls();
     engine::Task ChangeMoney(std::uint64_t amount);
     engine::Task DisableButton(engine::Handle<engine::GameObject> button, float duration);
     engine::GameObject* RootDialog();

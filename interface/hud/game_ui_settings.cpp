@@ -195,7 +195,7 @@ void GameUI::OnAppResumed() {
     RemovePush("localpush_full");
 }
 
-void GameUI::Reset() {
+void GameUI::RefreshControls() {
     CheckSoundBtnImage();
     CheckChatBtnImage();
     UpdateGoldLabel();
@@ -205,6 +205,10 @@ void GameUI::Reset() {
     CheckSkillButtons();
     CheckAllBadegeToShow();
     ShowLocateCancelBtn(false);
+}
+
+void GameUI::Reset() {
+    RefreshControls();
     UserDataManager::instance().UpdateChatUserInfo();
     if (HireManager* hire = HireManager::instance) {
         hire->CheckState();
