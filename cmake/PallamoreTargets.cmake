@@ -17,12 +17,17 @@ if(PALLAMORE_SANITIZE)
   add_link_options(-fsanitize=${PALLAMORE_SANITIZE})
 endif()
 
-# pallamore_library(NAME SOURCES... [DEPS libs...])
+# pallamore_library(NAME SOURCES... [DEPS libs...] [PRIVATE_DEPS libs...])
 # A layer library with the project's warnings; sources may be empty while a layer is being built.
+# DEPS are re-exported (the library's headers include theirs); PRIVATE_DEPS are used by the
+# sources only (their headers stay out of the library's own).
 function(pallamore_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC pallamore_options ${ARG_DEPS})
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
 endfunction()
 
 # pallamore_test(NAME SOURCES... [DEPS libs...] [THREADS])

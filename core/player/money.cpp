@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/gamedata/constants.hpp"
-#include "core/util/number_format.hpp"
+#include "core/format/number_format.hpp"
 #include "engine/system/log.hpp"
 
 namespace pallamore::Utils {

@@ -6,7 +6,7 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/money.hpp"
 #include "core/player/save_cipher.hpp"
-#include "core/util/number_format.hpp"
+#include "core/format/number_format.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"

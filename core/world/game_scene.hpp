@@ -5,15 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rules/game_ui_port.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "core/ports/game_ui_port.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/ui/camera.hpp"
-#include "platform/kobal_game_iservice_api.hpp"
+#include "platform/network/kobal_game_iservice_api.hpp"
 
 namespace pallamore {
 

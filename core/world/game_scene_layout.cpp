@@ -11,12 +11,14 @@
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/util/color_text.hpp"
+#include "core/format/color_text.hpp"
+#include "core/ports/world_ports.hpp"
 #include "core/world/effects.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/sound_manager.hpp"
-#include "core/world/world_services.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "data/records/text_keys.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
@@ -33,22 +35,6 @@ constexpr float kCloudRestartX = 6.62f;
 constexpr float kCloudMinSeconds = 25.0f;
 constexpr float kCloudMaxSeconds = 50.0f;
 constexpr float kSwipeMinLength = 100.0f;
-
-std::string Text(std::string_view key) {
-    try {
-        return StringTable::Get(key);
-    } catch (const StringTableError&) {
-        return std::string(key);
-    }
-}
-
-std::string Text(std::uint32_t uid) {
-    try {
-        return StringTable::Get(uid);
-    } catch (const StringTableError&) {
-        return "uid_" + std::to_string(uid);
-    }
-}
 
 // A region's backdrop colour from its colour text; components beyond 0-255 are clamped for
 // drawing.
@@ -317,7 +303,6 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
     if (engine::GameObject* dialog = offer.Get())
         dialog->SetActive(false);
     const std::optional<MsgPrice>& price = quickBuy ? region.cost_quick : region.cost;
-    auto& services = WorldServices::Current();
     engine::Handle<GameScene> self(this);
     const MsgRegion* regionPtr = &region;
     auto finish = [self, offer, regionPtr, quickBuy](bool ok) {
@@ -335,9 +320,9 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
             std::string name;
             std::int32_t id = 0;
             scene->Users().GetUserNameToChat(name, id);
-            if (auto& send = WorldServices::Current().sendSystemMessage)
-                send(Utils::FormatText(Text("str.system.msg.buy.region"),
-                                       {name, Text(regionPtr->title)}));
+            engine::Services().Get<WorldOnlinePort>().SendSystemMessage(
+                Utils::FormatText(StringTable::GetText(text_keys::kStrSystemMsgBuyRegion),
+                                  {name, StringTable::GetText(regionPtr->title)}));
         }
         if (engine::GameObject* dialog = offer.Get()) {
             dialog->SetParent(nullptr);
@@ -346,18 +331,15 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
         if (engine::GameObject* button = scene->mBtnExpand.Get())
             button->SetActive(true);
     };
-    if (!services.showDialog) {
-        // No dialog builder: the offer comes back as after a cancel.
-        finish(false);
-        return;
-    }
     WorldDialogRequest request;
     request.templatePath = "UI/Dialog";
-    request.title = Text("str.notice");
-    request.msg = Utils::FormatText(Text("str.msg.confirm.buy.region"),
-                                    {std::to_string(price ? price->price : 0), Text(region.title)});
+    request.title = StringTable::GetText(text_keys::kStrNotice);
+    request.msg = Utils::FormatText(
+        StringTable::GetText(text_keys::kStrMsgConfirmBuyRegion),
+        {std::to_string(price ? price->price : 0), StringTable::GetText(region.title)});
     request.onDismiss = std::move(finish);
-    services.showDialog(std::move(request));
+    // Without a dialog builder the offer comes back as after a cancel.
+    engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));
 }
 
 void GameScene::OnBtnExpand() {

@@ -291,6 +291,37 @@ IoStatus MoveFile(const fs::path& from, const fs::path& to) {
     return IoStatus::Ok();
 }
 
+IoStatus WriteFileDurably(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    const int fd = OpenPrivateForWrite(path);
+    if (fd < 0) {
+        return IoStatus::Fail(Describe("cannot create", path, errno));
+    }
+    int error = 0;
+    if (!WriteFully(fd, bytes.data(), bytes.size(), &error)) {
+        ::close(fd);
+        return IoStatus::Fail(Describe("cannot write", path, error));
+    }
+    if (::fsync(fd) != 0) {
+        const int syncError = errno;
+        ::close(fd);
+        return IoStatus::Fail(Describe("cannot flush", path, syncError));
+    }
+    if (::close(fd) != 0) {
+        return IoStatus::Fail(Describe("cannot close", path, errno));
+    }
+    return IoStatus::Ok();
+}
+
+IoStatus MoveFileDurably(const fs::path& from, const fs::path& to) {
+    if (IoStatus moved = MoveFile(from, to); !moved) {
+        return moved;
+    }
+    if (int error = 0; !SyncFolder(to.parent_path(), &error)) {
+        return IoStatus::Fail(Describe("cannot flush the folder of", to, error));
+    }
+    return IoStatus::Ok();
+}
+
 IoStatus AtomicReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
     fs::path temp = path;
     temp += ".tmp";

@@ -80,6 +80,14 @@ IoStatus DeleteFile(const std::filesystem::path& path);
 // Renames `from` to `to`; an existing `to` is replaced. Fails when `from` does not exist.
 IoStatus MoveFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Writes a whole file and fsyncs it before closing (created owner-only, or truncated). The parent
+// folder must exist.
+IoStatus WriteFileDurably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Renames `from` to `to` (an existing `to` is replaced) and fsyncs the folder of `to`, so the
+// rename survives a power cut.
+IoStatus MoveFileDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Crash-safe replacement of a whole file: writes the bytes to a temporary file in the same folder
 // ("<name>.tmp", one writer per file at a time), flushes and fsyncs it, renames it over `path` and
 // fsyncs the folder. After a crash at any moment `path` holds either its old content or the new

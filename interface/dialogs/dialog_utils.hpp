@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/player/ports.hpp"
-#include "core/util/color_text.hpp"
+#include "core/format/color_text.hpp"
 
 namespace engine {
 class Button;
@@ -95,7 +95,7 @@ std::string GetFoodTypeString(int type);
 void DestroyAllChild(engine::GameObject* parent);
 engine::GameObject* GetRootObject();
 // The entry of a named localization table when its lookup has already completed with a text
-// (DialogServices::localizedString); empty otherwise, without waiting.
+// (DialogPort::LocalizedString); empty otherwise, without waiting.
 std::optional<std::string> GetLocalizedString(std::string_view tableName, std::string_view keyName);
 
 // Whether the string table knows a text for `key` (it does not give the key back).

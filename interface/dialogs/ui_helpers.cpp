@@ -5,6 +5,7 @@
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/ui/atlas.hpp"
@@ -172,8 +173,8 @@ void OpenURLOnClickTextList::OnClick() {
         return;
     }
     const std::string link = label->LinkUnderLastTouch();
-    if (!link.empty() && DialogServices::Current().openUrl) {
-        DialogServices::Current().openUrl(link);
+    if (!link.empty()) {
+        engine::Services().Get<DialogPort>().OpenUrl(link);
     }
 }
 

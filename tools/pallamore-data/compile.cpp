@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "core/util/color_text.hpp"
+#include "core/format/color_text.hpp"
 #include "data/codec/field_visitor.hpp"
 #include "data/codec/type_registry.hpp"
 #include "data/records/records.hpp"

@@ -302,7 +302,7 @@ TEST_P(Purchases, GrantTheFirstMatchingGemPackOnly) {
     const PurchaseCase c = GetParam();
     Open();
     std::vector<std::string> titles;
-    WorldServices::Current().showDialog = [&](WorldDialogRequest request) -> engine::GameObject* {
+    WorldPorts().showDialog = [&](WorldDialogRequest request) -> engine::GameObject* {
         EXPECT_EQ(request.templatePath, "UI/Dialog_Single");
         titles.push_back(request.title);
         return nullptr;
@@ -460,14 +460,12 @@ TEST_F(Swipes, BuyingFromTheOfferConfirmsPaysAndAnnounces) {
     OpenTwoRegions(false);
     std::vector<std::function<void(bool)>> confirmations;
     std::vector<std::string> messages;
-    WorldServices::Current().showDialog = [&](WorldDialogRequest request) -> engine::GameObject* {
+    WorldPorts().showDialog = [&](WorldDialogRequest request) -> engine::GameObject* {
         EXPECT_EQ(request.templatePath, "UI/Dialog");
         confirmations.push_back(request.onDismiss);
         return nullptr;
     };
-    WorldServices::Current().sendSystemMessage = [&](const std::string& msg) {
-        messages.push_back(msg);
-    };
+    WorldPorts().sendSystemMessage = [&](const std::string& msg) { messages.push_back(msg); };
     GameScene& scene = *Scene();
     scene.OnSwipeEnd(Swipe(engine::SwipeDirection::Left, 300.0f));
     Finish();
@@ -659,9 +657,7 @@ namespace {
 
 TEST_F(SceneTest, TheWorldAnswersTheGameServiceApiOnlyWhileItLives) {
     std::function<void(bool)> patched;
-    WorldServices::Current().startPatch = [&](std::function<void(bool)> done) {
-        patched = std::move(done);
-    };
+    WorldPorts().startPatch = [&](std::function<void(bool)> done) { patched = std::move(done); };
     Open();
     ASSERT_TRUE(patched);
     patched(false);  // whatever the result

@@ -454,5 +454,32 @@ TEST_F(SimulationTest, RecordListThatMovesKeepsTheStoreAndChefBound) {
     EXPECT_EQ(store.WorkingChef(), &User().chefs.front());
 }
 
+TEST_F(SimulationTest, RecordInsertedAheadKeepsTheStoreAndChefOnTheirOwnRecords) {
+    // Room in the lists: records put in ahead shift the bound ones up a place without the lists
+    // moving in memory, so the old addresses now hold the new records.
+    User().stores.reserve(8);
+    User().stored_gold.reserve(8);
+    User().chefs.reserve(8);
+    MsgUserChef& chef = AddChef(uid::kChefPlain);
+    Store& store = Build(&chef);
+    MsgUserStore other = UserStore();
+    other.floor = 9;
+    other.total_sales_count = 0;
+    User().stores.insert(User().stores.begin(), other);
+    User().stored_gold.insert(User().stored_gold.begin(), 0);
+    MsgUserChef otherChef;
+    otherChef.uid = uid::kChefAmerican;
+    otherChef.floor = 9;
+    User().chefs.insert(User().chefs.begin(), otherChef);
+
+    store.FoodSold(nullptr);
+    EXPECT_EQ(store.UserStore(), &User().stores[1]);
+    EXPECT_EQ(store.WorkingChef(), &User().chefs[1]);
+    EXPECT_EQ(User().stores[1].total_sales_count, 1u);
+    EXPECT_EQ(User().stores[0].total_sales_count, 0u);
+    EXPECT_EQ(User().chefs[1].sales_count, 1u);
+    EXPECT_EQ(User().chefs[0].sales_count, 0u);
+}
+
 }  // namespace
 }  // namespace pallamore::store_testing

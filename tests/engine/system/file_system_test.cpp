@@ -114,6 +114,26 @@ TEST(FileOperations, WriteReadDeleteMove) {
     EXPECT_EQ(ReadAllText(a), std::string());
 }
 
+TEST(FileOperations, DurableWriteAndMoveKeepTheBytesOwnerOnly) {
+    TempDir temp;
+    const fs::path a = temp / "a.new";
+    const fs::path b = temp / "a.dat";
+    const Bytes payload = {0x01, 0x02, 0x03};
+    ASSERT_TRUE(WriteAllText(b, "old"));
+    ASSERT_TRUE(WriteFileDurably(a, payload));
+    EXPECT_EQ(fs::status(a).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(MoveFileDurably(a, b));  // replaces b
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_EQ(ReadAllBytes(b), payload);
+
+    const IoStatus missing = MoveFileDurably(temp / "missing", b);
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error().find("missing"), std::string::npos);
+    EXPECT_EQ(ReadAllBytes(b), payload) << "a failed move leaves the target alone";
+    EXPECT_FALSE(WriteFileDurably(temp / "no/such/folder/file", payload));
+}
+
 TEST(FileOperations, FailuresAreReportedNotThrown) {
     TempDir temp;
     std::string error;

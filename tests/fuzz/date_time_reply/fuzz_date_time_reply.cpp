@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/rules/date_time_service.hpp"
+#include "core/managers/date_time_service.hpp"
 #include "engine/system/log.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
