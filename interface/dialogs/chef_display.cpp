@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/util/number_format.hpp"
 #include "core/world/sound_manager.hpp"
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"

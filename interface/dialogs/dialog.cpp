@@ -13,7 +13,7 @@
 #include "interface/dialogs/dialog_nego.hpp"
 #include "interface/dialogs/dialog_research.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

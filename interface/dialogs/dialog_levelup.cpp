@@ -11,7 +11,7 @@
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog_host.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 

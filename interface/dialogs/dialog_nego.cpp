@@ -6,7 +6,7 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/effects.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/world.hpp"
@@ -16,7 +16,7 @@
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog_host.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <map>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
-#include "core/util/number_format.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
@@ -21,8 +21,9 @@
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
-#include "platform/component_extensions.hpp"
-#include "platform/kobal_game_web_log.hpp"
+#include "interface/ports/online_ports.hpp"
+#include "platform/properties/kobal_game_web_log.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {
@@ -73,11 +74,6 @@ std::string PercentText(float bonusValue) {
 }
 
 }  // namespace
-
-ResearchServices& ResearchServices::Current() {
-    static ResearchServices services;
-    return services;
-}
 
 ResearchBonusInfo BonusInfo(MsgResearch::BonusType type) {
     switch (type) {
@@ -495,16 +491,10 @@ void Dialog_Research::ShowResult() {
     engine::Handle<Dialog_Research> self(this);
     if (success) {
         if (research.isHidden) {
-            if (const auto& send = ResearchServices::Current().sendChatSystemMessage) {
-                std::string name;
-                if (const auto& info = users.Services().chatUserInfo) {
-                    if (ChatUserInfo* user = info()) {
-                        name = user->userName;
-                    }
-                }
-                send(Utils::FormatText(UiText("str.system.msg.hidden.research"),
-                                       {name, ChefDisplay::UidText(research.title)}));
-            }
+            ChatPort& chat = OnlinePorts::Chat();
+            chat.SendSystemMessage(
+                Utils::FormatText(UiText("str.system.msg.hidden.research"),
+                                  {chat.UserName(), ChefDisplay::UidText(research.title)}));
         }
         wallet->Gem -= cost;
         users.ResearchComplete(research);

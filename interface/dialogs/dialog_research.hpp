@@ -17,13 +17,6 @@ namespace pallamore {
 
 class DialogHost;
 
-// What the research dialog needs of the chat: a system line for a hidden research found. Empty:
-// no line is sent.
-struct ResearchServices {
-    std::function<void(const std::string& message)> sendChatSystemMessage;
-    static ResearchServices& Current();
-};
-
 // The badge sprite, success text key and analytics name of a research bonus ("" for others).
 struct ResearchBonusInfo {
     const char* sprite;

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/text_format.hpp"
+#include "core/managers/hire_manager.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
-#include "core/rules/hire_manager.hpp"
-#include "core/rules/quest_manager.hpp"
-#include "core/util/number_format.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
@@ -23,8 +23,8 @@
 #include "interface/dialogs/dialog_nego.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/menus/menu_panel_chef.hpp"
-#include "platform/component_extensions.hpp"
-#include "platform/kobal_game_web_log.hpp"
+#include "platform/properties/kobal_game_web_log.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/ui/sprite.hpp"
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog_host.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/text_format.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"
@@ -24,8 +24,8 @@
 #include "interface/menus/menu_cell_chef.hpp"
 #include "interface/menus/menu_panel_quest.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
-#include "platform/component_extensions.hpp"
-#include "platform/kobal_game_web_log.hpp"
+#include "platform/properties/kobal_game_web_log.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

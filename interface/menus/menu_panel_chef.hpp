@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rules/hire_manager.hpp"
+#include "core/managers/hire_manager.hpp"
 #include "data/records/records.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/text_format.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
-#include "core/rules/quest_manager.hpp"
-#include "core/util/number_format.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
@@ -22,7 +22,7 @@
 #include "interface/dialogs/dialog_research.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

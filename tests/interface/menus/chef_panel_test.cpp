@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/gamedata/game_data_manager.hpp"
-#include "core/rules/hire_manager.hpp"
+#include "core/managers/hire_manager.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"

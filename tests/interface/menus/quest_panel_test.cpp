@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/gamedata/game_data_manager.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "engine/scene/game_object.hpp"
 #include "interface/menus/menu_panel_quest.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"

@@ -7,6 +7,7 @@
 #include "engine/scene/game_object.hpp"
 #include "interface/dialogs/dialog_research.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
+#include "interface/ports/online_ports.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
 namespace pallamore::testing {
@@ -16,8 +17,25 @@ constexpr std::uint32_t kHidden = 990001;   // [A, A, B], hidden: slots fill in 
 constexpr std::uint32_t kVisible = 990002;  // [A, A, B], its recipe shown
 constexpr std::uint32_t kTooLong = 990003;  // six slots, one more than the layout has
 
+// The chat as the research dialog sees it: the lines it was asked to send.
+class RecordingChat : public ChatPort {
+  public:
+    void SendSystemMessage(const std::string& message) override { lines.push_back(message); }
+    std::string UserName() const override { return "Tess"; }
+    std::vector<std::string> lines;
+};
+
 class ResearchScreen : public GameScreen {
   protected:
+    void SetUp() override {
+        GameScreen::SetUp();
+        OnlinePorts::InstallChat(chat);
+    }
+    void TearDown() override {
+        OnlinePorts::InstallChat(nullptr);
+        GameScreen::TearDown();
+    }
+    std::shared_ptr<RecordingChat> chat = std::make_shared<RecordingChat>();
     void EditGameData(MsgGameData& data) override {
         a = data.resources[0].uid;
         b = data.resources[1].uid;
@@ -113,6 +131,9 @@ TEST_F(ResearchScreen, RecipeMatchesInAnyOrderAndIsSavedWhenTheResultShows) {
     EXPECT_EQ(saved.resources[0], 1u);
     EXPECT_EQ(saved.gem, gems - 20);
     EXPECT_EQ(PlainText(complete + "/Msg"), "Sale price +10%");
+    // A hidden research found is news for the chat.
+    ASSERT_EQ(chat->lines.size(), 1u);
+    EXPECT_NE(chat->lines[0].find("Tess"), std::string::npos) << chat->lines[0];
     Shot("dialog_research_complete");
     Tap(complete + "/BtnOK");
     Frames(2);
@@ -132,6 +153,7 @@ TEST_F(ResearchScreen, AMismatchCostsTheResourcesButNoGemsAndOffersARetry) {
     EXPECT_EQ(User().resources[1], 997u);
     EXPECT_TRUE(User().researches.empty());
     EXPECT_EQ(Saved().resources[1], 997u);
+    EXPECT_TRUE(chat->lines.empty());
     Shot("dialog_research_fail");
 
     Tap(fail + "/BtnRetry");

@@ -8,22 +8,17 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
-#include "core/rules/date_time_service.hpp"
+#include "core/managers/date_time_service.hpp"
 #include "core/world/game_scene.hpp"
-#include "core/world/world_components.hpp"
 #include "data/codec/serializer.hpp"
-#include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/system/file_system.hpp"
-#include "engine/ui/ui_kit.hpp"
-#include "interface/dialogs/dialog.hpp"
+#include "interface/components/interface_components.hpp"
 #include "interface/dialogs/dialog_host.hpp"
-#include "interface/dialogs/ui_helpers.hpp"
-#include "interface/hud/game_ui.hpp"
-#include "interface/menus/menu_panel_chef.hpp"
+#include "interface/hud/hud_port.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -114,21 +109,14 @@ void GameScreen::SetUp() {
     engine::Resources::Default().SetSearchRoots(
         {PALLAMORE_SCREENS_RESOURCES_DIR, PALLAMORE_SCREENS_ASSETS_DIR});
     engine::Resources::Default().ClearCache();
-    engine::RegisterUiComponents();
-    engine::RegisterCanvasComponents();
-    engine::RegisterAnimComponents();
-    RegisterWorldComponents();
-    RegisterDialogComponents();
-    RegisterUiHelperComponents();
-    RegisterHudComponents();
-    RegisterMenuComponents();
+    RegisterInterfaceComponents();
     ResourceManager::instance().SetProvider(
         std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
     engine::SeedDefaultRandom(7);
     engine::Time::SetTimeScale(1.0f);
     StringTable::ResetInstance();
-    DialogServices::Current() = {};
-    HudServices::Current() = {};
+    engine::Services().Reset<DialogPort>();
+    engine::Services().Reset<HudPort>();
 
     auto bytes = engine::ReadAllBytes(std::filesystem::path(PALLAMORE_SCREENS_ASSETS_DIR) /
                                       "CommonData/gamedata.pb");
@@ -163,8 +151,8 @@ void GameScreen::TearDown() {
     auto& users = UserDataManager::instance();
     users.WaitForPendingSaves();
     users.Services() = {};
-    HudServices::Current() = {};
-    DialogServices::Current() = {};
+    engine::Services().Reset<HudPort>();
+    engine::Services().Reset<DialogPort>();
     engine::Time::SetTimeScale(1.0f);
     gBits = nullptr;
     engine::SetDefaultClock(mPreviousClock);
