@@ -22,6 +22,7 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_nego.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
+#include "interface/hud/game_ui.hpp"
 #include "interface/menus/menu_panel_chef.hpp"
 #include "platform/properties/kobal_game_web_log.hpp"
 #include "platform/support/component_extensions.hpp"
@@ -56,6 +57,15 @@ bool TutorialShowing() {
 TUTORIAL_STEP TutorialStep() {
     const GameUiPort* ui = FindGameUI();
     return ui != nullptr ? ui->GetTutorialStep() : TUTORIAL_STEP::FIRST_COMMENT;
+}
+
+// The tutorial's arrow at an object of the hire views (x and y of its position, z = 0).
+void PointTutorialArrowAt(const engine::GameObject* target) {
+    auto* ui = dynamic_cast<GameUI*>(FindGameUI());
+    if (ui != nullptr && target != nullptr && ui->mIsTutorialShowing) {
+        const engine::Vec3 at = target->Position();
+        ui->SetTutorialArrowPos(at.x, at.y, 0.0f);
+    }
 }
 
 void StartTutorialStep(TUTORIAL_STEP step) {
@@ -268,6 +278,9 @@ void MenuChef_SearchFinish::Refresh() {
                                ChefDisplay::GaugeValue(applicant.stat_price));
         ChefDisplay::FillGauge(slot.FindChild("RootGaugeGuest"),
                                ChefDisplay::GaugeValue(applicant.stat_guest));
+    }
+    if (TutorialShowing()) {
+        PointTutorialArrowAt(slots->FindChild("RootChef2/ChefImage"));
     }
 }
 
@@ -591,6 +604,7 @@ void MenuChef_SelectedChefInfo::ShowNegoResultDialog(MsgUserChef& userChef, bool
     if (TutorialShowing() && TutorialStep() == TUTORIAL_STEP::WAIT_FOR_NEGO_RESULT) {
         StartTutorialStep(TUTORIAL_STEP::TAP_CHEF_LOCATE_BTN);
         ChefDisplay::SetButtonEnabled(*dialog, "BtnCancel", false);
+        PointTutorialArrowAt(dialog->FindChild("BtnOK"));
     }
     if (auto* component = dialog->GetComponent<Dialog>()) {
         engine::Handle<MenuChef_SelectedChefInfo> self(this);
