@@ -306,6 +306,30 @@ TEST_F(ChefScreen, TheListShowsSlotsAndBuysOneMore) {
     EXPECT_FALSE(Enabled(kPanel + "/RootList/RootRegionBtn/Tab2/Bg"));
 }
 
+TEST_F(ChefScreen, ARegionTabShowsOnlyItsPlacedChefs) {
+    MsgUserChef placed = Hired();
+    placed.floor = 1;
+    placed.region = User().stores[0].region;
+    User().chefs.push_back(Hired());  // not placed: only on the "all" tab
+    User().chefs.push_back(placed);
+    Wallet().ChefCap = 7;
+    OpenPanel();
+    Tap(kPanel + "/BtnListMenu");
+    Frames(2);
+    EXPECT_TRUE(Shown(Row(0) + "/RootInfo"));
+    EXPECT_TRUE(Shown(Row(1) + "/RootInfo"));
+    Tap(kPanel + "/RootList/RootRegionBtn/Tab1/Bg");
+    Frames(2);
+    EXPECT_EQ(Panel().SelectedTab(), 1);
+    EXPECT_TRUE(Shown(Row(0) + "/RootInfo"));
+    EXPECT_EQ(PlainText(Row(0) + "/RootInfo/Floor"), "1F");
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_TRUE(Shown(Row(i) + "/RootEmpty")) << i;
+    }
+    EXPECT_EQ(World().FindPath(Row(5)), nullptr) << "five rows: one chef and four free";
+    Shot("chef_panel_region");
+}
+
 TEST_F(ChefScreen, GradeUpRollsTheNewGradeAndIsSaved) {
     const MsgChefGrade* grade = GameDataManager::instance().GetChefGradeByStar(1);
     User().chefs.push_back(Hired(1, grade->max_lv));
