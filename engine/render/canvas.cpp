@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -59,6 +60,9 @@ float RoundedBoxDistance(float px, float py, float cx, float cy, float hw, float
 inline float CoverageFromDistance(float d) {
     return std::clamp(0.5f - d, 0.0f, 1.0f);
 }
+
+// FillShape's peak for shapes it must test pixel by pixel.
+constexpr float kNotConvex = std::numeric_limits<float>::quiet_NaN();
 
 std::uint8_t* TargetRow(Image& target, int y) {
     return target.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target.Pitch());
@@ -312,10 +316,29 @@ const SoftClipCoverage& Canvas::SoftClips(int first, int end) const {
     return soft;
 }
 
+namespace {
+
+// The first x in [first, end) where `test` holds, for a test that once true stays true along x
+// (`end` when it never holds).
+template <typename Test>
+int FirstWhere(int first, int end, Test&& test) {
+    while (first < end) {
+        const int mid = first + (end - first) / 2;
+        if (test(mid)) {
+            end = mid;
+        } else {
+            first = mid + 1;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
 // Shapes with a coverage per pixel: each row's alphas (the colour's, the coverage and the soft
 // clips' fading) into a coverage row, then one blend of the row.
 template <typename Coverage>
-void Canvas::FillShape(const RectF& bounds, Color color, Coverage&& coverage) {
+void Canvas::FillShape(const RectF& bounds, Color color, Coverage&& coverage, float peakX) {
     const RectF area = bounds.Normalized().Intersect(mClip);
     if (area.IsEmpty()) {
         return;
@@ -334,20 +357,69 @@ void Canvas::FillShape(const RectF& bounds, Color color, Coverage&& coverage) {
     std::vector<std::uint8_t>& mask = Scratch().mask;
     factors.resize(xs.Size());
     mask.resize(xs.Size());
+    // Convex shapes: the first column right of the peak (where the coverage stops rising).
+    const bool convex = !std::isnan(peakX);
+    const int middle =
+        convex ? FirstWhere(xs.first, xs.end,
+                            [peakX](int x) { return static_cast<float>(x) + 0.5f - peakX >= 0.0f; })
+               : xs.first;
     for (int y = ys.first; y < ys.end; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
-        for (int x = xs.first; x < xs.end; ++x) {
-            factors[static_cast<std::size_t>(x - xs.first)] =
-                baseAlpha * coverage(static_cast<float>(x) + 0.5f, py);
+        auto alphaAt = [&](int x) {
+            return baseAlpha * coverage(static_cast<float>(x) + 0.5f, py);
+        };
+        // Pixels [first, end) have some coverage, [fullFirst, fullEnd) all of it.
+        int first = xs.first;
+        int end = xs.end;
+        int fullFirst = end;
+        int fullEnd = end;
+        if (convex) {
+            // Rising left of the middle, falling right of it: full pixels form one run around
+            // the middle, covered ones a run around that.
+            first = FirstWhere(xs.first, middle, [&](int x) { return alphaAt(x) > 0.0f; });
+            fullFirst = FirstWhere(first, middle, [&](int x) { return alphaAt(x) >= baseAlpha; });
+            fullEnd = FirstWhere(middle, xs.end, [&](int x) { return !(alphaAt(x) >= baseAlpha); });
+            end = FirstWhere(fullEnd, xs.end, [&](int x) { return !(alphaAt(x) > 0.0f); });
+            if (first >= end) {
+                continue;
+            }
         }
+        float* f = factors.data() - xs.first;
+        std::uint8_t* m = mask.data() - xs.first;
+        std::uint8_t* row = TargetRow(mTarget, y);
+        // Pixels [a, b) with their coverage computed.
+        auto blendCovered = [&](int a, int b) {
+            for (int x = a; x < b; ++x) {
+                f[x] = alphaAt(x);
+            }
+            for (int x = a; x < b; ++x) {
+                m[x] = static_cast<std::uint8_t>(ToAlpha(f[x]));
+            }
+            canvas_rows::BlendColour(color, 0, m + a, row + a * 4, static_cast<std::size_t>(b - a));
+        };
         if (soft.Active()) {
-            soft.MultiplyRow(y, xs.first, xs.end, factors.data());
+            // The full run's alpha is faded too; it goes with the rest.
+            for (int x = fullFirst; x < fullEnd; ++x) {
+                f[x] = baseAlpha;
+            }
+            for (int x = first; x < fullFirst; ++x) {
+                f[x] = alphaAt(x);
+            }
+            for (int x = fullEnd; x < end; ++x) {
+                f[x] = alphaAt(x);
+            }
+            soft.MultiplyRow(y, first, end, f + first);
+            for (int x = first; x < end; ++x) {
+                m[x] = static_cast<std::uint8_t>(ToAlpha(f[x]));
+            }
+            canvas_rows::BlendColour(color, 0, m + first, row + first * 4,
+                                     static_cast<std::size_t>(end - first));
+            continue;
         }
-        for (std::size_t i = 0; i < mask.size(); ++i) {
-            mask[i] = static_cast<std::uint8_t>(ToAlpha(factors[i]));
-        }
-        canvas_rows::BlendColour(color, 0, mask.data(), TargetRow(mTarget, y) + xs.first * 4,
-                                 mask.size());
+        blendCovered(first, fullFirst);
+        canvas_rows::BlendColour(color, ToAlpha(baseAlpha), nullptr, row + fullFirst * 4,
+                                 static_cast<std::size_t>(fullEnd - fullFirst));
+        blendCovered(fullEnd, end);
     }
 }
 
@@ -404,13 +476,17 @@ void Canvas::OutlineRect(const RectF& rect, Color color, float thickness) {
         return;
     }
     if (t * 2.0f >= r.width || t * 2.0f >= r.height) {
-        FillShape(r, color, [](float, float) { return 1.0f; });
+        FillShape(
+            r, color, [](float, float) { return 1.0f; }, kNotConvex);
         return;
     }
     const RectF inner{r.x + t, r.y + t, r.width - 2.0f * t, r.height - 2.0f * t};
-    FillShape(r, color, [inner](float px, float py) {
-        return inner.Contains({px, py}) ? 0.0f : 1.0f;
-    });
+    FillShape(
+        r, color,
+        [inner](float px, float py) {
+            return inner.Contains({px, py}) ? 0.0f : 1.0f;
+        },
+        kNotConvex);
 }
 
 void Canvas::FillRoundedRect(const RectF& rect, float radius, Color color) {
@@ -420,10 +496,12 @@ void Canvas::FillRoundedRect(const RectF& rect, float radius, Color color) {
     const float hh = r.height * 0.5f;
     const float rad = std::clamp(radius * scale, 0.0f, std::min(hw, hh));
     const Vec2 c = r.Center();
-    FillShape(RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f}, color,
-              [=](float px, float py) {
-                  return CoverageFromDistance(RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad));
-              });
+    FillShape(
+        RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f}, color,
+        [=](float px, float py) {
+            return CoverageFromDistance(RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad));
+        },
+        c.x);
 }
 
 void Canvas::OutlineRoundedRect(const RectF& rect, float radius, Color color, float thickness) {
@@ -434,21 +512,25 @@ void Canvas::OutlineRoundedRect(const RectF& rect, float radius, Color color, fl
     const float rad = std::clamp(radius * scale, 0.0f, std::min(hw, hh));
     const float t = std::max(0.0f, thickness * scale);
     const Vec2 c = r.Center();
-    FillShape(RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f}, color,
-              [=](float px, float py) {
-                  const float d = RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad);
-                  return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
-              });
+    FillShape(
+        RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f}, color,
+        [=](float px, float py) {
+            const float d = RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad);
+            return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
+        },
+        kNotConvex);
 }
 
 void Canvas::FillCircle(Vec2 center, float radius, Color color) {
     const Vec2 c = TransformPoint(center);
     const float scale = mTransforms.empty() ? 1.0f : std::fabs(mTransforms.back().scale.x);
     const float r = std::max(0.0f, radius * scale);
-    FillShape(RectF{c.x - r - 1.0f, c.y - r - 1.0f, 2.0f * r + 2.0f, 2.0f * r + 2.0f}, color,
-              [=](float px, float py) {
-                  return CoverageFromDistance(std::hypot(px - c.x, py - c.y) - r);
-              });
+    FillShape(
+        RectF{c.x - r - 1.0f, c.y - r - 1.0f, 2.0f * r + 2.0f, 2.0f * r + 2.0f}, color,
+        [=](float px, float py) {
+            return CoverageFromDistance(std::hypot(px - c.x, py - c.y) - r);
+        },
+        c.x);
 }
 
 void Canvas::OutlineCircle(Vec2 center, float radius, Color color, float thickness) {
@@ -456,11 +538,13 @@ void Canvas::OutlineCircle(Vec2 center, float radius, Color color, float thickne
     const float scale = mTransforms.empty() ? 1.0f : std::fabs(mTransforms.back().scale.x);
     const float r = std::max(0.0f, radius * scale);
     const float t = std::max(0.0f, thickness * scale);
-    FillShape(RectF{c.x - r - 1.0f, c.y - r - 1.0f, 2.0f * r + 2.0f, 2.0f * r + 2.0f}, color,
-              [=](float px, float py) {
-                  const float d = std::hypot(px - c.x, py - c.y) - r;
-                  return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
-              });
+    FillShape(
+        RectF{c.x - r - 1.0f, c.y - r - 1.0f, 2.0f * r + 2.0f, 2.0f * r + 2.0f}, color,
+        [=](float px, float py) {
+            const float d = std::hypot(px - c.x, py - c.y) - r;
+            return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
+        },
+        kNotConvex);
 }
 
 void Canvas::DrawLine(Vec2 from, Vec2 to, Color color, float thickness) {
@@ -473,14 +557,17 @@ void Canvas::DrawLine(Vec2 from, Vec2 to, Color color, float thickness) {
                        std::fabs(a.y - b.y) + 2.0f * half + 2.0f};
     const Vec2 ab = b - a;
     const float len2 = ab.x * ab.x + ab.y * ab.y;
-    FillShape(bounds, color, [=](float px, float py) {
-        const Vec2 ap{px - a.x, py - a.y};
-        const float t =
-            len2 > 0.0f ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0f, 1.0f) : 0.0f;
-        const float dx = ap.x - ab.x * t;
-        const float dy = ap.y - ab.y * t;
-        return CoverageFromDistance(std::sqrt(dx * dx + dy * dy) - half);
-    });
+    FillShape(
+        bounds, color,
+        [=](float px, float py) {
+            const Vec2 ap{px - a.x, py - a.y};
+            const float t =
+                len2 > 0.0f ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0f, 1.0f) : 0.0f;
+            const float dx = ap.x - ab.x * t;
+            const float dy = ap.y - ab.y * t;
+            return CoverageFromDistance(std::sqrt(dx * dx + dy * dy) - half);
+        },
+        kNotConvex);
 }
 
 // A picture draw worked out once: which target pixels, which texels, how they are scaled.

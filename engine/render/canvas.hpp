@@ -118,8 +118,10 @@ class Canvas {
     };
 
     struct ImageDraw;
+    // `peakX`: for a convex shape symmetric about x = peakX (coverage never falls towards it
+    // along a row), which lets rows skip the coverage test where it is 0 or 1; NaN otherwise.
     template <typename Coverage>
-    void FillShape(const RectF& bounds, Color color, Coverage&& coverage);
+    void FillShape(const RectF& bounds, Color color, Coverage&& coverage, float peakX);
     bool PlanImage(const Image& image, const RectF& dest, const ImageDrawOptions& options,
                    ImageDraw* plan) const;
     void DrawImageRows(const ImageDraw& plan);

@@ -76,16 +76,20 @@ using Words = std::uint64_t __attribute__((vector_size(16)));
 
 // The same tests read straight from memory (cheaper than taking a vector register apart).
 inline bool AllOpaqueAt(const void* p) {
-    std::uint64_t w[2];
-    std::memcpy(w, p, 16);
-    const std::uint64_t x = w[0] & w[1];
+    std::uint64_t w0;
+    std::uint64_t w1;
+    std::memcpy(&w0, p, 8);
+    std::memcpy(&w1, static_cast<const std::uint8_t*>(p) + 8, 8);
+    const std::uint64_t x = w0 & w1;
     return ((x & (x >> 32)) & 0xFF000000u) == 0xFF000000u;
 }
 
 inline bool AllTransparentAt(const void* p) {
-    std::uint64_t w[2];
-    std::memcpy(w, p, 16);
-    const std::uint64_t x = w[0] | w[1];
+    std::uint64_t w0;
+    std::uint64_t w1;
+    std::memcpy(&w0, p, 8);
+    std::memcpy(&w1, static_cast<const std::uint8_t*>(p) + 8, 8);
+    const std::uint64_t x = w0 | w1;
     return ((x | (x >> 32)) & 0xFF000000u) == 0;
 }
 
