@@ -175,22 +175,23 @@ RowScratch& Scratch() {
 
 // A source row of a picture for the mapped columns, filtered: premultiplied texels, or the
 // picture's own straight texels when the columns are its texels one for one and the row is
-// whole (`straight` is then set).
+// whole (`straight` is then set). `opaque` tells whether every texel given is opaque.
 const std::uint32_t* FetchRow(const Image& image, const ColumnMap& columns, int y0, int y1,
                               std::uint32_t fy, std::vector<std::uint32_t>& filtered,
-                              std::vector<std::uint32_t>& out, bool* straight) {
+                              std::vector<std::uint32_t>& out, bool* straight, bool* opaque) {
     const std::size_t pitch = static_cast<std::size_t>(image.Pitch());
     const std::uint8_t* row0 =
         image.Data() + static_cast<std::size_t>(y0) * pitch + std::size_t{columns.lo} * 4;
     *straight = false;
     if (columns.identity && fy == 0) {
         *straight = true;
+        *opaque = canvas_rows::RowOpaque(row0, columns.span);
         return reinterpret_cast<const std::uint32_t*>(row0);
     }
     const std::uint8_t* row1 =
         image.Data() + static_cast<std::size_t>(y1) * pitch + std::size_t{columns.lo} * 4;
     filtered.resize(columns.span + 1);
-    canvas_rows::FilterRows(row0, row1, fy, columns.span, filtered.data());
+    *opaque = canvas_rows::FilterRows(row0, row1, fy, columns.span, filtered.data());
     filtered[columns.span] = 0;
     if (columns.identity) {
         return filtered.data();
@@ -753,8 +754,11 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
         std::uint32_t fy = 0;
         plan.yAxis.Map(y, &y0, &fy);
         bool straight = false;
+        bool opaque = false;
         const std::uint32_t* texels = FetchRow(*plan.image, s.columns, y0, fy != 0 ? y0 + 1 : y0,
-                                               fy, s.filtered, s.pixels, &straight);
+                                               fy, s.filtered, s.pixels, &straight, &opaque);
+        // Opaque texels at full strength replace the target.
+        const bool copy = opaque && plan.modulation.IsIdentity();
         // Coverage: the mask's alpha over the whole span, the soft clips' fading where it is
         // below 1 (edges only for a row inside the fading).
         const bool inside = !soft.Active() || soft.RowInside(y);
@@ -766,8 +770,10 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
             std::uint32_t mfy = 0;
             plan.maskY.Map(y, &m0, &mfy);
             bool maskStraight = false;
-            const std::uint32_t* m = FetchRow(*plan.mask, s.maskColumns, m0, mfy != 0 ? m0 + 1 : m0,
-                                              mfy, s.maskFiltered, s.maskTexels, &maskStraight);
+            bool maskOpaque = false;
+            const std::uint32_t* m =
+                FetchRow(*plan.mask, s.maskColumns, m0, mfy != 0 ? m0 + 1 : m0, mfy, s.maskFiltered,
+                         s.maskTexels, &maskStraight, &maskOpaque);
             for (std::size_t i = 0; i < count; ++i) {
                 s.mask[i] = static_cast<std::uint8_t>(m[i] >> 24);
             }
@@ -786,6 +792,10 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
         std::uint8_t* row = TargetRow(mTarget, y);
         auto blend = [&](int a, int b, bool withMask) {
             const auto offset = static_cast<std::size_t>(a - cols.first);
+            if (copy && !withMask) {
+                std::memcpy(row + a * 4, texels + offset, static_cast<std::size_t>(b - a) * 4);
+                return;
+            }
             canvas_rows::BlendSprite(texels + offset, straight, plan.modulation,
                                      withMask ? s.mask.data() + offset : nullptr, row + a * 4,
                                      static_cast<std::size_t>(b - a));

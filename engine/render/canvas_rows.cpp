@@ -5,6 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+// The kernels are built twice, for the baseline instruction set and for AVX2, and the loader
+// picks the one the processor runs. They use integers only, so both give the same pixels.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PALLAMORE_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define PALLAMORE_ROW_KERNEL
+#endif
+
 namespace engine::canvas_rows {
 namespace {
 
@@ -91,20 +99,6 @@ inline bool AllTransparentAt(const void* p) {
     std::memcpy(&w1, static_cast<const std::uint8_t*>(p) + 8, 8);
     const std::uint64_t x = w0 | w1;
     return ((x | (x >> 32)) & 0xFF000000u) == 0;
-}
-
-// True when every pixel of the row is opaque.
-inline bool RowOpaque(const std::uint8_t* row, std::size_t count) {
-    if (count == 0 || row[3] != 255 || row[count * 4 - 1] != 255) {
-        return count == 0;  // sprites with see-through edges show it at once
-    }
-    std::uint32_t all = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t p;
-        std::memcpy(&p, row + i * 4, 4);
-        all &= p;
-    }
-    return all >= 0xFF000000u;
 }
 
 // "Source over" of a straight colour at `alpha` onto one target pixel of any alpha.
@@ -196,8 +190,8 @@ inline void BlendPremultiplied(std::uint8_t* dst, std::uint32_t pr, std::uint32_
 }
 
 // Two opaque rows filtered byte by byte (opaque texels need no premultiplying).
-void LerpOpaqueRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
-                    std::size_t bytes, std::uint8_t* out) {
+PALLAMORE_ROW_KERNEL void LerpOpaqueRows(const std::uint8_t* row0, const std::uint8_t* row1,
+                                         std::uint32_t fy, std::size_t bytes, std::uint8_t* out) {
     const std::uint32_t w1 = fy;
     const std::uint32_t w0 = kFilterOne - fy;
     for (std::size_t i = 0; i < bytes; ++i) {
@@ -312,8 +306,9 @@ template <bool kStraight, bool kScaled, bool kMasked>
 }
 
 template <bool kStraight, bool kScaled, bool kMasked>
-void BlendSpriteT(const std::uint32_t* texels, const Modulation& modulation,
-                  const std::uint8_t* mask, std::uint8_t* dst, std::size_t count) {
+PALLAMORE_ROW_KERNEL void BlendSpriteT(const std::uint32_t* texels, const Modulation& modulation,
+                                       const std::uint8_t* mask, std::uint8_t* dst,
+                                       std::size_t count) {
     const Lanes factor{modulation.r, modulation.g, modulation.b, modulation.a,
                        modulation.r, modulation.g, modulation.b, modulation.a};
     std::size_t i = 0;
@@ -364,8 +359,8 @@ void BlendSpriteT(const std::uint32_t* texels, const Modulation& modulation,
 }
 
 template <bool kMasked>
-void BlendColourT(Color colour, std::uint32_t alpha, const std::uint8_t* mask, std::uint8_t* dst,
-                  std::size_t count) {
+PALLAMORE_ROW_KERNEL void BlendColourT(Color colour, std::uint32_t alpha, const std::uint8_t* mask,
+                                       std::uint8_t* dst, std::size_t count) {
     const Lanes rgb{colour.r, colour.g, colour.b, 255, colour.r, colour.g, colour.b, 255};
     const std::uint32_t solid = std::uint32_t{colour.r} | (std::uint32_t{colour.g} << 8) |
                                 (std::uint32_t{colour.b} << 16) | 0xFF000000u;
@@ -402,15 +397,28 @@ void Premultiply(const std::uint8_t* straight, std::size_t count, std::uint32_t*
     FilterRows(straight, straight, 0, count, out);
 }
 
-void FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
-                std::size_t count, std::uint32_t* out) {
+PALLAMORE_ROW_KERNEL bool RowOpaque(const std::uint8_t* row, std::size_t count) {
+    if (count == 0 || row[3] != 255 || row[count * 4 - 1] != 255) {
+        return count == 0;  // sprites with see-through edges show it at once
+    }
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, row + i * 4, 4);
+        all &= p;
+    }
+    return all >= 0xFF000000u;
+}
+
+PALLAMORE_ROW_KERNEL bool FilterRows(const std::uint8_t* row0, const std::uint8_t* row1,
+                                     std::uint32_t fy, std::size_t count, std::uint32_t* out) {
     if (fy == 0 ? RowOpaque(row0, count) : RowOpaque(row0, count) && RowOpaque(row1, count)) {
         if (fy == 0) {
             std::memcpy(out, row0, count * 4);
         } else {
             LerpOpaqueRows(row0, row1, fy, count * 4, reinterpret_cast<std::uint8_t*>(out));
         }
-        return;
+        return true;
     }
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
@@ -429,10 +437,12 @@ void FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_
         FilterRowsBlock(a, b, fy, o);
         std::memcpy(out + i, o, n * 4);
     }
+    return false;
 }
 
-void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
-                   const std::uint64_t* weights, std::size_t count, std::uint32_t* out) {
+PALLAMORE_ROW_KERNEL void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
+                                        const std::uint64_t* weights, std::size_t count,
+                                        std::uint32_t* out) {
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         Lanes w01;

@@ -34,9 +34,13 @@ inline std::uint32_t ToAlpha(float a) {
 // Straight RGBA texels to premultiplied (alpha unchanged).
 void Premultiply(const std::uint8_t* straight, std::size_t count, std::uint32_t* out);
 
+// True when every pixel of the row is opaque.
+bool RowOpaque(const std::uint8_t* row, std::size_t count);
+
 // Two texel rows filtered vertically into premultiplied texels: `row1` weighs `fy` (of
-// kFilterOne), `row0` the rest; with fy == 0 only `row0` is read.
-void FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
+// kFilterOne), `row0` the rest; with fy == 0 only `row0` is read. True when every texel read
+// was opaque (so is every texel written, and any mix of them).
+bool FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
                 std::size_t count, std::uint32_t* out);
 
 // Horizontal filter of premultiplied texels: out[i] mixes texels[index[i]] and
