@@ -159,36 +159,6 @@ inline void BlendPremultiplied(std::uint8_t* dst, std::uint32_t pr, std::uint32_
                   std::min<std::uint32_t>(255, (pb * 255 + alpha / 2) / alpha), alpha);
 }
 
-// Two texel rows filtered vertically: four texels from each.
-[[gnu::always_inline]] inline void FilterRowsBlock(const std::uint8_t* row0,
-                                                   const std::uint8_t* row1, std::uint32_t fy,
-                                                   std::uint32_t* out) {
-    const Bytes16 va = Load16(row0);
-    if (fy == 0) {
-        if (AllOpaqueAt(row0)) {
-            std::memcpy(out, &va, 16);  // opaque texels are their own premultiplied form
-        } else {
-            Store16(out, PremultiplyLanes(LowHalf(va)), PremultiplyLanes(HighHalf(va)));
-        }
-        return;
-    }
-    const Bytes16 vb = Load16(row1);
-    Lanes a0 = LowHalf(va);
-    Lanes a1 = HighHalf(va);
-    Lanes b0 = LowHalf(vb);
-    Lanes b1 = HighHalf(vb);
-    if (!AllOpaqueAt(row0) || !AllOpaqueAt(row1)) {
-        a0 = PremultiplyLanes(a0);
-        a1 = PremultiplyLanes(a1);
-        b0 = PremultiplyLanes(b0);
-        b1 = PremultiplyLanes(b1);
-    }
-    const Lanes w0 = Splat(kFilterOne - fy);
-    const Lanes w1 = Splat(fy);
-    const Lanes half = Splat(kFilterOne / 2);
-    Store16(out, (a0 * w0 + b0 * w1 + half) >> 7, (a1 * w0 + b1 * w1 + half) >> 7);
-}
-
 // Two opaque rows filtered byte by byte (opaque texels need no premultiplying).
 PALLAMORE_ROW_KERNEL void LerpOpaqueRows(const std::uint8_t* row0, const std::uint8_t* row1,
                                          std::uint32_t fy, std::size_t bytes, std::uint8_t* out) {
@@ -391,6 +361,105 @@ PALLAMORE_ROW_KERNEL void BlendColourT(Color colour, std::uint32_t alpha, const 
     }
 }
 
+// Word kernels for rows whose target pixels are all opaque (the common case): each pixel is one
+// 32-bit word split into two words of two 16-bit fields (red and blue, green and alpha), so a
+// pixel is a handful of integer operations without branches, and the compiler vectorises the
+// loops over whole rows (four or eight pixels per instruction). They give exactly the lanes'
+// results.
+constexpr std::uint32_t kFields = 0x00FF00FFu;
+
+// Each 16-bit field (at most 65025) divided by 255, rounded.
+inline std::uint32_t Div255Fields(std::uint32_t x) {
+    x += 0x00800080u;
+    return ((x + ((x >> 8) & kFields)) >> 8) & kFields;
+}
+
+// Every channel of `p` times k / 255 (k at most 255), rounded.
+inline std::uint32_t ScaleWord(std::uint32_t p, std::uint32_t k) {
+    return Div255Fields((p & kFields) * k) | (Div255Fields(((p >> 8) & kFields) * k) << 8);
+}
+
+inline std::uint32_t LoadWord(const void* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+inline void StoreWord(void* p, std::uint32_t w) {
+    std::memcpy(p, &w, 4);
+}
+
+// A premultiplied texel over an opaque target pixel.
+inline std::uint32_t OverOpaque(std::uint32_t s, std::uint32_t d) {
+    return s + ScaleWord(d, 255 - (s >> 24));
+}
+
+inline std::uint32_t PremultiplyWord(std::uint32_t t) {
+    return (ScaleWord(t, t >> 24) & 0x00FFFFFFu) | (t & 0xFF000000u);
+}
+
+// Every channel times k / 256 (k at most 256), rounded as the lanes do.
+inline std::uint32_t ModulateWord(std::uint32_t p, std::uint32_t k) {
+    return ((((p & kFields) * k + 0x00800080u) >> 8) & kFields) |
+           (((((p >> 8) & kFields) * k + 0x00800080u) >> 8) & kFields) << 8;
+}
+
+// Two premultiplied texels mixed with `w1` (of kFilterOne) of the second.
+inline std::uint32_t LerpWord(std::uint32_t a, std::uint32_t b, std::uint32_t w1) {
+    const std::uint32_t w0 = kFilterOne - w1;
+    return ((((a & kFields) * w0 + (b & kFields) * w1 + 0x00400040u) >> 7) & kFields) |
+           ((((((a >> 8) & kFields) * w0 + ((b >> 8) & kFields) * w1 + 0x00400040u) >> 7) & kFields)
+            << 8);
+}
+
+// The sprite blend over an all-opaque target row, for a modulation with one factor `k` for
+// every channel (256: none).
+PALLAMORE_ROW_KERNEL void BlendSpriteWords(const std::uint32_t* texels, bool straight,
+                                           std::uint32_t k, const std::uint8_t* mask,
+                                           std::uint8_t* dst, std::size_t count) {
+    if (!straight && k == 256 && mask == nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            StoreWord(dst + i * 4, OverOpaque(LoadWord(texels + i), LoadWord(dst + i * 4)));
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t t = LoadWord(texels + i);
+        if (straight) {
+            t = PremultiplyWord(t);
+        }
+        if (k != 256) {
+            t = ModulateWord(t, k);
+        }
+        if (mask != nullptr) {
+            t = ScaleWord(t, mask[i]);
+        }
+        StoreWord(dst + i * 4, OverOpaque(t, LoadWord(dst + i * 4)));
+    }
+}
+
+// One colour over an all-opaque target row at mask[i], or at `alpha` without a mask.
+PALLAMORE_ROW_KERNEL void BlendColourWords(Color colour, std::uint32_t alpha,
+                                           const std::uint8_t* mask, std::uint8_t* dst,
+                                           std::size_t count) {
+    const std::uint32_t rb = std::uint32_t{colour.r} | (std::uint32_t{colour.b} << 16);
+    const std::uint32_t ga = std::uint32_t{colour.g} | (255u << 16);
+    auto blend = [rb, ga](std::uint32_t d, std::uint32_t a) {
+        const std::uint32_t inv = 255 - a;
+        return Div255Fields(rb * a + (d & kFields) * inv) |
+               (Div255Fields(ga * a + ((d >> 8) & kFields) * inv) << 8);
+    };
+    if (mask == nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            StoreWord(dst + i * 4, blend(LoadWord(dst + i * 4), alpha));
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        StoreWord(dst + i * 4, blend(LoadWord(dst + i * 4), mask[i]));
+    }
+}
+
 }  // namespace
 
 void Premultiply(const std::uint8_t* straight, std::size_t count, std::uint32_t* out) {
@@ -420,22 +489,15 @@ PALLAMORE_ROW_KERNEL bool FilterRows(const std::uint8_t* row0, const std::uint8_
         }
         return true;
     }
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        FilterRowsBlock(row0 + i * 4, row1 + i * 4, fy, out + i);
-    }
-    if (i < count) {
-        // Through padded copies: never reads past the rows.
-        const std::size_t n = count - i;
-        std::uint8_t a[16] = {};
-        std::uint8_t b[16] = {};
-        std::uint32_t o[4];
-        std::memcpy(a, row0 + i * 4, n * 4);
-        if (fy != 0) {
-            std::memcpy(b, row1 + i * 4, n * 4);
+    if (fy == 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            StoreWord(out + i, PremultiplyWord(LoadWord(row0 + i * 4)));
         }
-        FilterRowsBlock(a, b, fy, o);
-        std::memcpy(out + i, o, n * 4);
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        StoreWord(out + i, LerpWord(PremultiplyWord(LoadWord(row0 + i * 4)),
+                                    PremultiplyWord(LoadWord(row1 + i * 4)), fy));
     }
     return false;
 }
@@ -487,6 +549,12 @@ Modulation Modulation::From(std::uint32_t alpha256, Color tint) {
 
 void BlendSprite(const std::uint32_t* texels, bool straight, const Modulation& modulation,
                  const std::uint8_t* mask, std::uint8_t* dst, std::size_t count) {
+    const bool uniform = modulation.r == modulation.a && modulation.g == modulation.a &&
+                         modulation.b == modulation.a;
+    if (uniform && RowOpaque(dst, count)) {
+        BlendSpriteWords(texels, straight, modulation.a, mask, dst, count);
+        return;
+    }
     const bool scaled = !modulation.IsIdentity();
     const bool masked = mask != nullptr;
     // Eight kernels, each with its own tests compiled out.
@@ -504,6 +572,18 @@ void BlendSprite(const std::uint32_t* texels, bool straight, const Modulation& m
 
 void BlendColour(Color colour, std::uint32_t alpha, const std::uint8_t* mask, std::uint8_t* dst,
                  std::size_t count) {
+    if (mask == nullptr && alpha >= 255) {
+        const std::uint32_t solid = std::uint32_t{colour.r} | (std::uint32_t{colour.g} << 8) |
+                                    (std::uint32_t{colour.b} << 16) | 0xFF000000u;
+        for (std::size_t i = 0; i < count; ++i) {
+            StoreWord(dst + i * 4, solid);
+        }
+        return;
+    }
+    if ((mask != nullptr || alpha != 0) && RowOpaque(dst, count)) {
+        BlendColourWords(colour, alpha, mask, dst, count);
+        return;
+    }
     if (mask != nullptr) {
         BlendColourT<true>(colour, 0, mask, dst, count);
     } else if (alpha != 0) {
