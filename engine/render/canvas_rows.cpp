@@ -368,6 +368,10 @@ PALLAMORE_ROW_KERNEL void BlendColourT(Color colour, std::uint32_t alpha, const 
 // results.
 constexpr std::uint32_t kFields = 0x00FF00FFu;
 
+// Rows shorter than this (glyph rows) stay with the groups of four: the opacity test of the row
+// would cost more than it saves.
+constexpr std::size_t kWordRow = 16;
+
 // Each 16-bit field (at most 65025) divided by 255, rounded.
 inline std::uint32_t Div255Fields(std::uint32_t x) {
     x += 0x00800080u;
@@ -413,29 +417,38 @@ inline std::uint32_t LerpWord(std::uint32_t a, std::uint32_t b, std::uint32_t w1
 }
 
 // The sprite blend over an all-opaque target row, for a modulation with one factor `k` for
-// every channel (256: none).
-PALLAMORE_ROW_KERNEL void BlendSpriteWords(const std::uint32_t* texels, bool straight,
-                                           std::uint32_t k, const std::uint8_t* mask,
-                                           std::uint8_t* dst, std::size_t count) {
-    if (!straight && k == 256 && mask == nullptr) {
-        for (std::size_t i = 0; i < count; ++i) {
-            StoreWord(dst + i * 4, OverOpaque(LoadWord(texels + i), LoadWord(dst + i * 4)));
-        }
-        return;
-    }
+// every channel; one branch-free loop per kind.
+template <bool kStraight, bool kScaled, bool kMasked>
+PALLAMORE_ROW_KERNEL void BlendSpriteWordsT(const std::uint32_t* texels, std::uint32_t k,
+                                            const std::uint8_t* mask, std::uint8_t* dst,
+                                            std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t t = LoadWord(texels + i);
-        if (straight) {
+        if constexpr (kStraight) {
             t = PremultiplyWord(t);
         }
-        if (k != 256) {
+        if constexpr (kScaled) {
             t = ModulateWord(t, k);
         }
-        if (mask != nullptr) {
+        if constexpr (kMasked) {
             t = ScaleWord(t, mask[i]);
         }
         StoreWord(dst + i * 4, OverOpaque(t, LoadWord(dst + i * 4)));
     }
+}
+
+void BlendSpriteWords(const std::uint32_t* texels, bool straight, std::uint32_t k,
+                      const std::uint8_t* mask, std::uint8_t* dst, std::size_t count) {
+    using Kernel = void (*)(const std::uint32_t*, std::uint32_t, const std::uint8_t*, std::uint8_t*,
+                            std::size_t);
+    static constexpr Kernel kKernels[8] = {
+        BlendSpriteWordsT<false, false, false>, BlendSpriteWordsT<false, false, true>,
+        BlendSpriteWordsT<false, true, false>,  BlendSpriteWordsT<false, true, true>,
+        BlendSpriteWordsT<true, false, false>,  BlendSpriteWordsT<true, false, true>,
+        BlendSpriteWordsT<true, true, false>,   BlendSpriteWordsT<true, true, true>,
+    };
+    kKernels[(straight ? 4 : 0) + (k != 256 ? 2 : 0) + (mask != nullptr ? 1 : 0)](texels, k, mask,
+                                                                                  dst, count);
 }
 
 // One colour over an all-opaque target row at mask[i], or at `alpha` without a mask.
@@ -551,7 +564,7 @@ void BlendSprite(const std::uint32_t* texels, bool straight, const Modulation& m
                  const std::uint8_t* mask, std::uint8_t* dst, std::size_t count) {
     const bool uniform = modulation.r == modulation.a && modulation.g == modulation.a &&
                          modulation.b == modulation.a;
-    if (uniform && RowOpaque(dst, count)) {
+    if (uniform && count >= kWordRow && RowOpaque(dst, count)) {
         BlendSpriteWords(texels, straight, modulation.a, mask, dst, count);
         return;
     }
@@ -580,7 +593,7 @@ void BlendColour(Color colour, std::uint32_t alpha, const std::uint8_t* mask, st
         }
         return;
     }
-    if ((mask != nullptr || alpha != 0) && RowOpaque(dst, count)) {
+    if ((mask != nullptr || alpha != 0) && count >= kWordRow && RowOpaque(dst, count)) {
         BlendColourWords(colour, alpha, mask, dst, count);
         return;
     }
