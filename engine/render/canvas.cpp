@@ -165,6 +165,7 @@ struct RowScratch {
     std::vector<std::uint8_t> mask;  // a target row span of coverage
     std::vector<std::uint8_t> mask2;
     std::vector<float> coverage;
+    std::vector<canvas_rows::SoftClip> softClips;
     SoftClipCoverage soft;
 };
 
@@ -306,7 +307,8 @@ void Canvas::PopOpacity() {
 }
 
 const SoftClipCoverage& Canvas::SoftClips(int first, int end) const {
-    std::vector<canvas_rows::SoftClip> clips;
+    std::vector<canvas_rows::SoftClip>& clips = Scratch().softClips;
+    clips.clear();
     for (const ClipEntry& e : mClips) {
         if (e.softEdge > 0.0f) {
             clips.push_back(canvas_rows::SoftClip{e.rect, e.softEdge});

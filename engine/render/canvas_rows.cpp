@@ -612,12 +612,18 @@ void MultiplyMask(std::uint8_t* mask, const std::uint8_t* by, std::size_t count)
 }
 
 void SoftClipCoverage::Prepare(std::span<const SoftClip> clips, int first, int end) {
-    mClips.clear();
+    // The entries (and their column buffers) are kept for the next draw.
+    if (mEntries.size() < clips.size()) {
+        mEntries.resize(clips.size());
+    }
+    mClips = std::span<Entry>(mEntries.data(), clips.size());
     mFirst = first;
     mInnerFirst = first;
     mInnerEnd = end;
-    for (const SoftClip& clip : clips) {
-        Entry entry{clip, {}};
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const SoftClip& clip = clips[c];
+        Entry& entry = mEntries[c];
+        entry.clip = clip;
         entry.columns.resize(static_cast<std::size_t>(std::max(0, end - first)));
         for (int x = first; x < end; ++x) {
             const float px = static_cast<float>(x) + 0.5f;
@@ -636,7 +642,6 @@ void SoftClipCoverage::Prepare(std::span<const SoftClip> clips, int first, int e
         }
         mInnerFirst = std::max(mInnerFirst, a);
         mInnerEnd = std::min(mInnerEnd, b);
-        mClips.push_back(std::move(entry));
     }
     mInnerEnd = std::max(mInnerEnd, mInnerFirst);
 }

@@ -111,7 +111,8 @@ class SoftClipCoverage {
         SoftClip clip;
         std::vector<float> columns;  // factor of each prepared column
     };
-    std::vector<Entry> mClips;
+    std::vector<Entry> mEntries;
+    std::span<Entry> mClips;              // the entries in use
     mutable std::vector<float> mFactors;  // row buffers
     mutable std::vector<float> mFactors2;
     int mFirst = 0;
