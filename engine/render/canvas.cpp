@@ -232,6 +232,7 @@ Canvas::Canvas(int width, int height) : mTarget(width, height) {
 
 void Canvas::Clear(Color color) {
     mTarget.Fill(color);
+    mOpaque = color.a == 255;
 }
 
 void Canvas::RecomputeClip() {
@@ -398,7 +399,8 @@ void Canvas::FillShape(const RectF& bounds, Color color, Coverage&& coverage, fl
             for (int x = a; x < b; ++x) {
                 m[x] = static_cast<std::uint8_t>(ToAlpha(f[x]));
             }
-            canvas_rows::BlendColour(color, 0, m + a, row + a * 4, static_cast<std::size_t>(b - a));
+            canvas_rows::BlendColour(color, 0, m + a, row + a * 4, static_cast<std::size_t>(b - a),
+                                     mOpaque);
         };
         if (soft.Active()) {
             // The full run's alpha is faded too; it goes with the rest.
@@ -416,12 +418,12 @@ void Canvas::FillShape(const RectF& bounds, Color color, Coverage&& coverage, fl
                 m[x] = static_cast<std::uint8_t>(ToAlpha(f[x]));
             }
             canvas_rows::BlendColour(color, 0, m + first, row + first * 4,
-                                     static_cast<std::size_t>(end - first));
+                                     static_cast<std::size_t>(end - first), mOpaque);
             continue;
         }
         blendCovered(first, fullFirst);
         canvas_rows::BlendColour(color, ToAlpha(baseAlpha), nullptr, row + fullFirst * 4,
-                                 static_cast<std::size_t>(fullEnd - fullFirst));
+                                 static_cast<std::size_t>(fullEnd - fullFirst), mOpaque);
         blendCovered(fullEnd, end);
     }
 }
@@ -446,7 +448,7 @@ void Canvas::FillRect(const RectF& rect, Color color) {
     for (int y = ys.first; y < ys.end; ++y) {
         std::uint8_t* row = TargetRow(mTarget, y);
         if (!soft.Active()) {
-            canvas_rows::BlendColour(color, alpha, nullptr, row + xs.first * 4, xs.Size());
+            canvas_rows::BlendColour(color, alpha, nullptr, row + xs.first * 4, xs.Size(), mOpaque);
             continue;
         }
         // The fading edges with their coverage, the inside (if the row has one) at one alpha.
@@ -455,7 +457,7 @@ void Canvas::FillRect(const RectF& rect, Color color) {
                      inside ? soft.InnerEnd() : xs.end, [&](int a, int b, bool masked) {
                          if (!masked) {
                              canvas_rows::BlendColour(color, alpha, nullptr, row + a * 4,
-                                                      static_cast<std::size_t>(b - a));
+                                                      static_cast<std::size_t>(b - a), mOpaque);
                              return;
                          }
                          std::uint8_t* m = mask.data() + (a - xs.first);
@@ -466,7 +468,7 @@ void Canvas::FillRect(const RectF& rect, Color color) {
                              m[i] = static_cast<std::uint8_t>(ToAlpha(f[i]));
                          }
                          canvas_rows::BlendColour(color, 0, m, row + a * 4,
-                                                  static_cast<std::size_t>(b - a));
+                                                  static_cast<std::size_t>(b - a), mOpaque);
                      });
     }
 }
@@ -800,7 +802,7 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
             }
             canvas_rows::BlendSprite(texels + offset, straight, plan.modulation,
                                      withMask ? s.mask.data() + offset : nullptr, row + a * 4,
-                                     static_cast<std::size_t>(b - a));
+                                     static_cast<std::size_t>(b - a), mOpaque);
         };
         for (int r = 0; r < runCount; ++r) {
             if (masked || !soft.Active()) {
@@ -915,7 +917,7 @@ void Canvas::DrawText(const Font& font, std::string_view utf8, const RectF& box,
                     canvas_rows::MultiplyMask(mask.data(), fading.data(), count);
                 }
                 canvas_rows::BlendColour(color, 0, mask.data(), TargetRow(mTarget, y) + x0 * 4,
-                                         count);
+                                         count, mOpaque);
             }
         }
     }

@@ -69,7 +69,12 @@ class Canvas {
     int Width() const { return mTarget.Width(); }
     int Height() const { return mTarget.Height(); }
     const Image& Target() const { return mTarget; }
-    Image& Target() { return mTarget; }
+    // Writing pixels directly may leave see-through ones: from then until the next opaque Clear
+    // the canvas tests the target rows it blends onto.
+    Image& Target() {
+        mOpaque = false;
+        return mTarget;
+    }
 
     // Sets every pixel (ignores clip, transform and opacity).
     void Clear(Color color);
@@ -132,6 +137,7 @@ class Canvas {
     float Opacity() const { return mOpacity.empty() ? 1.0f : mOpacity.back(); }
 
     Image mTarget;
+    bool mOpaque = false;  // every target pixel is known to be opaque (blending keeps it so)
     std::vector<ClipEntry> mClips;
     RectF mClip;  // intersection of all clips and the target
     std::vector<Transform> mTransforms;

@@ -561,10 +561,11 @@ Modulation Modulation::From(std::uint32_t alpha256, Color tint) {
 }
 
 void BlendSprite(const std::uint32_t* texels, bool straight, const Modulation& modulation,
-                 const std::uint8_t* mask, std::uint8_t* dst, std::size_t count) {
+                 const std::uint8_t* mask, std::uint8_t* dst, std::size_t count,
+                 bool opaqueTarget) {
     const bool uniform = modulation.r == modulation.a && modulation.g == modulation.a &&
                          modulation.b == modulation.a;
-    if (uniform && count >= kWordRow && RowOpaque(dst, count)) {
+    if (uniform && count >= kWordRow && (opaqueTarget || RowOpaque(dst, count))) {
         BlendSpriteWords(texels, straight, modulation.a, mask, dst, count);
         return;
     }
@@ -584,7 +585,7 @@ void BlendSprite(const std::uint32_t* texels, bool straight, const Modulation& m
 }
 
 void BlendColour(Color colour, std::uint32_t alpha, const std::uint8_t* mask, std::uint8_t* dst,
-                 std::size_t count) {
+                 std::size_t count, bool opaqueTarget) {
     if (mask == nullptr && alpha >= 255) {
         const std::uint32_t solid = std::uint32_t{colour.r} | (std::uint32_t{colour.g} << 8) |
                                     (std::uint32_t{colour.b} << 16) | 0xFF000000u;
@@ -593,7 +594,8 @@ void BlendColour(Color colour, std::uint32_t alpha, const std::uint8_t* mask, st
         }
         return;
     }
-    if ((mask != nullptr || alpha != 0) && count >= kWordRow && RowOpaque(dst, count)) {
+    if ((mask != nullptr || alpha != 0) && count >= kWordRow &&
+        (opaqueTarget || RowOpaque(dst, count))) {
         BlendColourWords(colour, alpha, mask, dst, count);
         return;
     }

@@ -68,13 +68,15 @@ struct Modulation {
 
 // "Source over" of a row of texels onto the target row `dst`: texels (premultiplied, or straight
 // with `straight`) scaled by `modulation`, then by `mask` (coverage 0..255 per pixel, or null).
+// `opaqueTarget`: the caller knows every target pixel is opaque.
 void BlendSprite(const std::uint32_t* texels, bool straight, const Modulation& modulation,
-                 const std::uint8_t* mask, std::uint8_t* dst, std::size_t count);
+                 const std::uint8_t* mask, std::uint8_t* dst, std::size_t count,
+                 bool opaqueTarget = false);
 
 // "Source over" of one straight colour (its alpha ignored) onto the target row: with `mask`
 // null at the constant `alpha`, otherwise at mask[i] per pixel.
 void BlendColour(Color colour, std::uint32_t alpha, const std::uint8_t* mask, std::uint8_t* dst,
-                 std::size_t count);
+                 std::size_t count, bool opaqueTarget = false);
 
 // mask[i] = mask[i] * by[i] / 255, rounded.
 void MultiplyMask(std::uint8_t* mask, const std::uint8_t* by, std::size_t count);

@@ -294,3 +294,23 @@ TEST(CanvasKinds, MaskAreaSpansThePieces) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// After an opaque Clear the canvas takes its target as opaque; pixels written straight into it
+// afterwards are see-through again and must blend as such.
+TEST(CanvasKinds, PixelsWrittenAfterClearBlendAsTheyAre) {
+    Canvas canvas(24, 1);
+    canvas.Clear(colors::kBlue);
+    canvas.Target().SetPixel(5, 0, colors::kTransparent);
+    canvas.Target().SetPixel(17, 0, colors::kTransparent);
+    canvas.FillRect(RectF{0, 0, 24, 1}, Color{255, 0, 0, 128});
+    canvas.DrawImage(Image(24, 1, Color{0, 255, 0, 0}), RectF{0, 0, 24, 1});  // nothing to add
+    EXPECT_EQ(canvas.Target().GetPixel(5, 0), (Color{255, 0, 0, 128}));
+    EXPECT_EQ(canvas.Target().GetPixel(17, 0), (Color{255, 0, 0, 128}));
+    EXPECT_EQ(canvas.Target().GetPixel(4, 0), (Color{128, 0, 127, 255}));
+}
+
+}  // namespace
+}  // namespace engine
