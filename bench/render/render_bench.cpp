@@ -3,8 +3,10 @@
 // the runs a table gives each sprite case's time over SDL2's, the radial fill and soft clip cases
 // over the plain sprite case, and the game frame in milliseconds.
 //
-// Run pinned to one core, with repetitions, e.g.
-//   taskset -c 3 bench_render --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// Run pinned to one core, with repetitions interleaved (so that a busy machine slows both sides
+// alike), e.g.
+//   taskset -c 3 bench_render --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
