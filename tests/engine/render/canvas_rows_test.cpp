@@ -314,3 +314,92 @@ TEST(CanvasKinds, PixelsWrittenAfterClearBlendAsTheyAre) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Rows over a wholly opaque target are blended word by word, rows with a see-through pixel in
+// groups of four: every opaque pixel must come out the same either way. One canvas gets a
+// see-through column; the other pixels of the two must match for every drawing kind.
+TEST(CanvasKinds, OpaqueRowsBlendLikeMixedRows) {
+    Image sprite(9, 7);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            sprite.SetPixel(
+                x, y,
+                Color{static_cast<std::uint8_t>(x * 28), static_cast<std::uint8_t>(250 - y * 30),
+                      static_cast<std::uint8_t>((x * y * 13) % 256),
+                      static_cast<std::uint8_t>(x == 0 || y == 6 ? 0 : 60 + x * 20)});
+        }
+    }
+    const Image mask = AlphaStrip({0, 90, 255, 200, 30});
+    ImageDrawOptions tinted;
+    tinted.tint = Color{255, 180, 90, 200};
+    tinted.alpha = 0.7f;
+    ImageDrawOptions faded;
+    faded.alpha = 0.45f;
+    ImageDrawOptions masked;
+    masked.mask = &mask;
+    masked.alpha = 0.8f;
+    const std::vector<std::pair<std::string, std::function<void(Canvas&)>>> kinds = {
+        {"native size",
+         [&](Canvas& c) {
+             c.DrawImage(sprite, RectF{3, 2, 9, 7});
+         }},
+        {"scaled",
+         [&](Canvas& c) {
+             c.DrawImage(sprite, RectF{1.5f, 0.25f, 37, 21});
+         }},
+        {"faded",
+         [&](Canvas& c) {
+             c.DrawImage(sprite, RectF{0, 0, 40, 24}, faded);
+         }},
+        {"tinted",
+         [&](Canvas& c) {
+             c.DrawImage(sprite, RectF{2, 1, 33, 19}, tinted);
+         }},
+        {"masked",
+         [&](Canvas& c) {
+             c.DrawImage(sprite, RectF{0, 3, 40, 17}, masked);
+         }},
+        {"soft clip",
+         [&](Canvas& c) {
+             c.PushClip(RectF{2, 2, 34, 18}, 5);
+             c.DrawImage(sprite, RectF{0, 0, 40, 24});
+             c.FillRect(RectF{0, 0, 40, 24}, Color{10, 200, 90, 120});
+             c.PopClip();
+         }},
+        {"rectangle",
+         [](Canvas& c) {
+             c.FillRect(RectF{0, 0, 40, 24}, Color{250, 120, 10, 90});
+         }},
+        {"circle",
+         [](Canvas& c) {
+             c.FillCircle(Vec2{20, 12}, 11.3f, Color{20, 20, 250, 170});
+         }},
+    };
+    for (const auto& [name, draw] : kinds) {
+        SCOPED_TRACE(name);
+        Canvas whole(40, 24);
+        Canvas mixed(40, 24);
+        whole.Clear(Color{30, 60, 90, 255});
+        mixed.Clear(Color{30, 60, 90, 255});
+        for (int y = 0; y < 24; ++y) {
+            mixed.Target().SetPixel(21, y, Color{30, 60, 90, 120});
+        }
+        draw(whole);
+        draw(mixed);
+        int differing = 0;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (x != 21 && whole.Target().GetPixel(x, y) != mixed.Target().GetPixel(x, y)) {
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+}  // namespace
+}  // namespace engine
