@@ -902,22 +902,24 @@ void Canvas::DrawText(const Font& font, std::string_view utf8, const RectF& box,
             const auto count = static_cast<std::size_t>(x1 - x0);
             mask.resize(count);
             fading.resize(count);
+            const bool columnsInside = x0 >= soft.InnerFirst() && x1 <= soft.InnerEnd();
             for (int y = y0; y < y1; ++y) {
-                // The glyph's coverage at the colour's alpha, faded by the soft clips.
                 const std::uint8_t* cov = glyph.coverage.data() +
                                           static_cast<std::size_t>((y - gy) * glyph.width) +
                                           (x0 - gx);
+                std::uint8_t* out = TargetRow(mTarget, y) + x0 * 4;
+                if (!soft.Active() || (columnsInside && soft.RowInside(y))) {
+                    canvas_rows::BlendGlyphRow(color, alpha256, cov, out, count);
+                    continue;
+                }
+                // The glyph's coverage at the colour's alpha, faded by the soft clips.
                 for (std::size_t k = 0; k < count; ++k) {
                     mask[k] = static_cast<std::uint8_t>(
                         std::min<std::uint32_t>((cov[k] * alpha256 + 128) >> 8, 255));
                 }
-                if (soft.Active() &&
-                    !(soft.RowInside(y) && x0 >= soft.InnerFirst() && x1 <= soft.InnerEnd())) {
-                    soft.Row(y, x0, x1, fading.data());
-                    canvas_rows::MultiplyMask(mask.data(), fading.data(), count);
-                }
-                canvas_rows::BlendColour(color, 0, mask.data(), TargetRow(mTarget, y) + x0 * 4,
-                                         count, mOpaque);
+                soft.Row(y, x0, x1, fading.data());
+                canvas_rows::MultiplyMask(mask.data(), fading.data(), count);
+                canvas_rows::BlendColour(color, 0, mask.data(), out, count, mOpaque);
             }
         }
     }

@@ -586,12 +586,20 @@ void BlendSprite(const std::uint32_t* texels, bool straight, const Modulation& m
 
 void BlendColour(Color colour, std::uint32_t alpha, const std::uint8_t* mask, std::uint8_t* dst,
                  std::size_t count, bool opaqueTarget) {
+    if (count == 0) {
+        return;
+    }
     if (mask == nullptr && alpha >= 255) {
         const std::uint32_t solid = std::uint32_t{colour.r} | (std::uint32_t{colour.g} << 8) |
                                     (std::uint32_t{colour.b} << 16) | 0xFF000000u;
-        for (std::size_t i = 0; i < count; ++i) {
-            StoreWord(dst + i * 4, solid);
+        // One prepared row of the colour, copied.
+        thread_local std::vector<std::uint32_t> row;
+        thread_local std::uint32_t rowColour = 0;
+        if (row.size() < count || rowColour != solid) {
+            row.assign(std::max(count, row.size()), solid);
+            rowColour = solid;
         }
+        std::memcpy(dst, row.data(), count * 4);
         return;
     }
     if ((mask != nullptr || alpha != 0) && count >= kWordRow &&
@@ -603,6 +611,16 @@ void BlendColour(Color colour, std::uint32_t alpha, const std::uint8_t* mask, st
         BlendColourT<true>(colour, 0, mask, dst, count);
     } else if (alpha != 0) {
         BlendColourT<false>(colour, std::min<std::uint32_t>(alpha, 255), nullptr, dst, count);
+    }
+}
+
+void BlendGlyphRow(Color colour, std::uint32_t alpha256, const std::uint8_t* coverage,
+                   std::uint8_t* dst, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t a = std::min<std::uint32_t>((coverage[i] * alpha256 + 128) >> 8, 255);
+        if (a != 0) {  // most of a glyph's box is empty
+            BlendStraight(dst + i * 4, colour.r, colour.g, colour.b, a);
+        }
     }
 }
 

@@ -78,6 +78,11 @@ void BlendSprite(const std::uint32_t* texels, bool straight, const Modulation& m
 void BlendColour(Color colour, std::uint32_t alpha, const std::uint8_t* mask, std::uint8_t* dst,
                  std::size_t count, bool opaqueTarget = false);
 
+// A glyph row: the colour at coverage[i] * alpha256 / 256 per pixel, exactly like BlendColour
+// with that mask, skipping the empty pixels one by one (glyph rows are short and mostly empty).
+void BlendGlyphRow(Color colour, std::uint32_t alpha256, const std::uint8_t* coverage,
+                   std::uint8_t* dst, std::size_t count);
+
 // mask[i] = mask[i] * by[i] / 255, rounded.
 void MultiplyMask(std::uint8_t* mask, const std::uint8_t* by, std::size_t count);
 
