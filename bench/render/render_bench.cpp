@@ -1,8 +1,23 @@
+// The software canvas drawing a 720x1280 frame, side by side with SDL2's software renderer
+// (SDL_CreateSoftwareRenderer on a surface of the same size) drawing the same sprite set. After
+// the runs a table gives each sprite case's time over SDL2's, the radial fill and soft clip cases
+// over the plain sprite case, and the game frame in milliseconds.
+//
+// Run pinned to one core, with repetitions interleaved (so that a busy machine slows both sides
+// alike), e.g.
+//   taskset -c 3 bench_render --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true
+
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/canvas.hpp"
 
@@ -40,6 +55,16 @@ const Image& Atlas() {
     return atlas;
 }
 
+const Image& OpaqueSprite() {
+    static const Image sprite = MakeSprite(96, 96, false);
+    return sprite;
+}
+
+const Image& EdgedSprite() {
+    static const Image sprite = MakeSprite(96, 96, true);
+    return sprite;
+}
+
 RectF QuadAt(int i, float width, float height) {
     return RectF{static_cast<float>((i * 37) % (kWidth - 90)),
                  static_cast<float>((i * 91) % (kHeight - 90)), width, height};
@@ -50,33 +75,13 @@ void SetFrameCounters(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_Clear(benchmark::State& state) {
-    Canvas canvas(kWidth, kHeight);
-    for (auto _ : state) {
-        canvas.Clear(kBackground);
-        benchmark::DoNotOptimize(canvas.Target().Data());
-        benchmark::ClobberMemory();
-    }
-    SetFrameCounters(state);
+void Finish(benchmark::State& state, Canvas& canvas) {
+    (void)state;
+    benchmark::DoNotOptimize(canvas.Target().Data());
+    benchmark::ClobberMemory();
 }
-BENCHMARK(BM_Clear)->Unit(benchmark::kMillisecond);
 
-// 300 rectangles of 90x80; arg = colour alpha.
-void BM_Rects(benchmark::State& state) {
-    Canvas canvas(kWidth, kHeight);
-    const auto alpha = static_cast<std::uint8_t>(state.range(0));
-    for (auto _ : state) {
-        canvas.Clear(kBackground);
-        for (int i = 0; i < kQuads; ++i) {
-            canvas.FillRect(QuadAt(i, 90.0f, 80.0f), Color{200, 100, 50, alpha});
-        }
-        benchmark::DoNotOptimize(canvas.Target().Data());
-        benchmark::ClobberMemory();
-    }
-    SetFrameCounters(state);
-}
-BENCHMARK(BM_Rects)->ArgName("alpha")->Arg(255)->Arg(128)->Unit(benchmark::kMillisecond);
-
+// The sprite set both renderers draw.
 enum Kind : int {
     kOpaque = 0,   // opaque texels, no options
     kEdges = 1,    // texels with a see-through border
@@ -98,14 +103,58 @@ ImageDrawOptions OptionsFor(int kind) {
     return options;
 }
 
+ImageDrawOptions TintedGreen() {
+    ImageDrawOptions options;
+    options.tint = Color{120, 220, 120, 255};
+    return options;
+}
+
+ImageDrawOptions AtlasCell(int column) {
+    ImageDrawOptions options;
+    options.source = RectF{64.0f * static_cast<float>(column), 0.0f, 64.0f, 64.0f};
+    return options;
+}
+
+const Image& SpriteFor(int kind) {
+    return (kind == kOpaque || kind == kFaded) ? OpaqueSprite() : EdgedSprite();
+}
+
+void BM_Clear(benchmark::State& state) {
+    Canvas canvas(kWidth, kHeight);
+    for (auto _ : state) {
+        canvas.Clear(kBackground);
+        Finish(state, canvas);
+    }
+    SetFrameCounters(state);
+}
+BENCHMARK(BM_Clear)->Name("Canvas/Clear")->Unit(benchmark::kMillisecond);
+
+// 300 rectangles of 90x80; arg = colour alpha.
+void BM_Rects(benchmark::State& state) {
+    Canvas canvas(kWidth, kHeight);
+    const auto alpha = static_cast<std::uint8_t>(state.range(0));
+    for (auto _ : state) {
+        canvas.Clear(kBackground);
+        for (int i = 0; i < kQuads; ++i) {
+            canvas.FillRect(QuadAt(i, 90.0f, 80.0f), Color{200, 100, 50, alpha});
+        }
+        Finish(state, canvas);
+    }
+    SetFrameCounters(state);
+}
+BENCHMARK(BM_Rects)
+    ->Name("Canvas/Rects")
+    ->ArgName("alpha")
+    ->Arg(255)
+    ->Arg(128)
+    ->Unit(benchmark::kMillisecond);
+
 // 300 sprite draws; args = kind, destination size in pixels (source sprites are 96x96, so 96 is
 // drawn at its own size on whole pixels).
 void BM_Sprites(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const auto size = static_cast<float>(state.range(1));
-    const Image opaque = MakeSprite(96, 96, false);
-    const Image edged = MakeSprite(96, 96, true);
-    const Image& sprite = (kind == kOpaque || kind == kFaded) ? opaque : edged;
+    const Image& sprite = SpriteFor(kind);
     const ImageDrawOptions options = OptionsFor(kind);
     Canvas canvas(kWidth, kHeight);
     for (auto _ : state) {
@@ -113,23 +162,118 @@ void BM_Sprites(benchmark::State& state) {
         for (int i = 0; i < kQuads; ++i) {
             canvas.DrawImage(sprite, QuadAt(i, size, size), options);
         }
-        benchmark::DoNotOptimize(canvas.Target().Data());
+        Finish(state, canvas);
+    }
+    SetFrameCounters(state);
+}
+
+// The same sprite set through SDL2's software renderer: textures with blending, colour and alpha
+// modulation, linear scaling (nearest for the nearest case, as ours).
+class SdlTarget {
+  public:
+    SdlTarget() {
+        mSurface = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (mSurface != nullptr) {
+            mRenderer = SDL_CreateSoftwareRenderer(mSurface);
+        }
+    }
+    ~SdlTarget() {
+        for (SDL_Texture* t : mTextures) {
+            SDL_DestroyTexture(t);
+        }
+        if (mRenderer != nullptr) {
+            SDL_DestroyRenderer(mRenderer);
+        }
+        if (mSurface != nullptr) {
+            SDL_FreeSurface(mSurface);
+        }
+    }
+    SdlTarget(const SdlTarget&) = delete;
+    SdlTarget& operator=(const SdlTarget&) = delete;
+
+    bool Ok() const { return mRenderer != nullptr; }
+    SDL_Renderer* Renderer() const { return mRenderer; }
+    const SDL_Surface* Surface() const { return mSurface; }
+
+    // A texture of the image (straight RGBA) in the target's format, blending on.
+    SDL_Texture* Upload(const Image& image, SDL_ScaleMode scale) {
+        SDL_Texture* texture =
+            SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                              image.Width(), image.Height());
+        if (texture == nullptr) {
+            return nullptr;
+        }
+        std::vector<std::uint32_t> argb(static_cast<std::size_t>(image.Width() * image.Height()));
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                const Color c = image.GetPixel(x, y);
+                argb[static_cast<std::size_t>(y * image.Width() + x)] =
+                    (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) |
+                    (std::uint32_t{c.g} << 8) | c.b;
+            }
+        }
+        SDL_UpdateTexture(texture, nullptr, argb.data(), image.Width() * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, scale);
+        mTextures.push_back(texture);
+        return texture;
+    }
+
+    void Clear() {
+        SDL_SetRenderDrawColor(mRenderer, kBackground.r, kBackground.g, kBackground.b, 255);
+        SDL_RenderClear(mRenderer);
+    }
+
+  private:
+    SDL_Surface* mSurface = nullptr;
+    SDL_Renderer* mRenderer = nullptr;
+    std::vector<SDL_Texture*> mTextures;
+};
+
+void BM_SdlSprites(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    SdlTarget target;
+    if (!target.Ok()) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_Texture* texture = target.Upload(
+        SpriteFor(kind), kind == kNearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    const ImageDrawOptions options = OptionsFor(kind);
+    SDL_SetTextureColorMod(texture, options.tint.r, options.tint.g, options.tint.b);
+    SDL_SetTextureAlphaMod(
+        texture, static_cast<std::uint8_t>(options.alpha * options.tint.AlphaF() * 255.0f + 0.5f));
+    for (auto _ : state) {
+        target.Clear();
+        for (int i = 0; i < kQuads; ++i) {
+            const RectF q = QuadAt(i, 0.0f, 0.0f);
+            const SDL_Rect dest{static_cast<int>(q.x), static_cast<int>(q.y), size, size};
+            SDL_RenderCopy(target.Renderer(), texture, nullptr, &dest);
+        }
+        SDL_RenderFlush(target.Renderer());
+        benchmark::DoNotOptimize(target.Surface()->pixels);
         benchmark::ClobberMemory();
     }
     SetFrameCounters(state);
 }
-BENCHMARK(BM_Sprites)
-    ->ArgNames({"kind", "size"})
-    ->Args({kOpaque, 96})
-    ->Args({kEdges, 96})
-    ->Args({kFaded, 96})
-    ->Args({kOpaque, 80})
-    ->Args({kEdges, 80})
-    ->Args({kFaded, 80})
-    ->Args({kTinted, 80})
-    ->Args({kNearest, 80})
-    ->Args({kEdges, 120})
-    ->Unit(benchmark::kMillisecond);
+
+void SpriteCases(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"kind", "size"})
+        ->Args({kOpaque, 96})
+        ->Args({kEdges, 96})
+        ->Args({kFaded, 96})
+        ->Args({kTinted, 96})
+        ->Args({kOpaque, 80})
+        ->Args({kEdges, 80})
+        ->Args({kFaded, 80})
+        ->Args({kTinted, 80})
+        ->Args({kNearest, 80})
+        ->Args({kEdges, 120})
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Sprites)->Name("Canvas/Sprites")->Apply(SpriteCases);
+BENCHMARK(BM_SdlSprites)->Name("SDL/Sprites")->Apply(SpriteCases);
 
 // 300 atlas cells (64x64 source parts) drawn at 80x80, a fractional position every other draw.
 void BM_AtlasCells(benchmark::State& state) {
@@ -147,16 +291,15 @@ void BM_AtlasCells(benchmark::State& state) {
             }
             canvas.DrawImage(Atlas(), dest, options);
         }
-        benchmark::DoNotOptimize(canvas.Target().Data());
-        benchmark::ClobberMemory();
+        Finish(state, canvas);
     }
     SetFrameCounters(state);
 }
-BENCHMARK(BM_AtlasCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtlasCells)->Name("Canvas/AtlasCells")->Unit(benchmark::kMillisecond);
 
-// 300 filled sprites (progress bars and cooldown dials) at 80x80; arg = fill method.
+// 300 filled sprites (progress bars and cooldown dials) at 80x80, the see-through sprite; arg =
+// fill method.
 void BM_FilledSprites(benchmark::State& state) {
-    const Image sprite = MakeSprite(96, 96, true);
     ImageDrawOptions options;
     options.fill = static_cast<FillMethod>(state.range(0));
     Canvas canvas(kWidth, kHeight);
@@ -164,37 +307,41 @@ void BM_FilledSprites(benchmark::State& state) {
         canvas.Clear(kBackground);
         for (int i = 0; i < kQuads; ++i) {
             options.fillAmount = static_cast<float>(i % 10 + 1) / 11.0f;
-            canvas.DrawImage(sprite, QuadAt(i, 80.0f, 80.0f), options);
+            canvas.DrawImage(EdgedSprite(), QuadAt(i, 80.0f, 80.0f), options);
         }
-        benchmark::DoNotOptimize(canvas.Target().Data());
-        benchmark::ClobberMemory();
+        Finish(state, canvas);
     }
     SetFrameCounters(state);
 }
 BENCHMARK(BM_FilledSprites)
+    ->Name("Canvas/FilledSprites")
     ->ArgName("fill")
     ->Arg(static_cast<int>(FillMethod::Horizontal))
     ->Arg(static_cast<int>(FillMethod::Radial360))
     ->Unit(benchmark::kMillisecond);
 
-// 300 scaled sprites inside a scroll view clip; arg = soft edge of the clip in pixels.
+// 300 see-through sprites at 80x80 inside a scroll view clip; arg = soft edge of the clip in
+// pixels.
 void BM_ClippedSprites(benchmark::State& state) {
-    const Image sprite = MakeSprite(96, 96, true);
     const auto soft = static_cast<float>(state.range(0));
     Canvas canvas(kWidth, kHeight);
     for (auto _ : state) {
         canvas.Clear(kBackground);
         canvas.PushClip(RectF{60.5f, 200.0f, 600.0f, 800.0f}, soft);
         for (int i = 0; i < kQuads; ++i) {
-            canvas.DrawImage(sprite, QuadAt(i, 80.0f, 80.0f));
+            canvas.DrawImage(EdgedSprite(), QuadAt(i, 80.0f, 80.0f));
         }
         canvas.PopClip();
-        benchmark::DoNotOptimize(canvas.Target().Data());
-        benchmark::ClobberMemory();
+        Finish(state, canvas);
     }
     SetFrameCounters(state);
 }
-BENCHMARK(BM_ClippedSprites)->ArgName("soft")->Arg(0)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClippedSprites)
+    ->Name("Canvas/ClippedSprites")
+    ->ArgName("soft")
+    ->Arg(0)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond);
 
 // 30 labels of 24-pixel text (glyphs already cached after the first frame).
 void BM_Text(benchmark::State& state) {
@@ -210,86 +357,243 @@ void BM_Text(benchmark::State& state) {
             canvas.DrawText(*font, "Gold 1,234,567  Gems 89",
                             RectF{10.0f, static_cast<float>(i * 40), 700.0f, 40.0f});
         }
-        benchmark::DoNotOptimize(canvas.Target().Data());
-        benchmark::ClobberMemory();
+        Finish(state, canvas);
     }
     SetFrameCounters(state);
 }
-BENCHMARK(BM_Text)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text)->Name("Canvas/Text")->Unit(benchmark::kMillisecond);
 
-// A typical game frame: (arg 1: a full-screen background picture drawn scaled up, then) 300 mixed
-// quads (scaled opaque and see-through sprites, tinted and faded ones, atlas icons, panels and bars
-// as rectangles, a progress bar) and 20 labels, partly inside a scroll view clip.
+// 300 mixed quads: scaled opaque and see-through sprites, tinted and faded ones, atlas icons,
+// panels and bars as rectangles, a progress bar, a few in a hard clip.
+void DrawMixedQuads(Canvas& canvas) {
+    for (int i = 0; i < kQuads; ++i) {
+        const auto size = static_cast<float>(56 + (i * 13) % 48);
+        const RectF dest = QuadAt(i, size, size);
+        switch (i % 10) {
+            case 0:
+            case 1:
+                canvas.DrawImage(OpaqueSprite(), dest);
+                break;
+            case 2:
+            case 3:
+                canvas.DrawImage(EdgedSprite(), dest);
+                break;
+            case 4: {
+                ImageDrawOptions options;
+                options.tint = Color{255, 220, 160, 255};
+                options.alpha = 0.75f;
+                canvas.DrawImage(EdgedSprite(), dest, options);
+                break;
+            }
+            case 5: {
+                ImageDrawOptions options;
+                options.source = RectF{static_cast<float>((i % 8) * 64), 128.0f, 64.0f, 64.0f};
+                canvas.DrawImage(Atlas(), dest, options);
+                break;
+            }
+            case 6:
+                canvas.FillRect(dest, Color{20, 20, 30, 160});
+                break;
+            case 7:
+                canvas.FillRect(RectF{dest.x, dest.y, size, 12.0f}, Color{240, 200, 40, 255});
+                break;
+            case 8: {
+                ImageDrawOptions options;
+                options.fill = FillMethod::Horizontal;
+                options.fillAmount = 0.4f;
+                canvas.DrawImage(EdgedSprite(), RectF{dest.x, dest.y, size * 2.0f, 24.0f}, options);
+                break;
+            }
+            default:
+                canvas.PushClip(RectF{0.0f, 300.0f, kWidth, 700.0f});
+                canvas.DrawImage(OpaqueSprite(), RectF{dest.x, dest.y, 96.0f, 96.0f});
+                canvas.PopClip();
+                break;
+        }
+    }
+}
+
+// (arg 1: a full-screen background picture drawn scaled up, then) 300 mixed quads and 20 labels.
 void BM_TypicalFrame(benchmark::State& state) {
     const std::shared_ptr<Font> font = Font::Default(20);
     const Image background = MakeSprite(360, 640, false);
-    const Image opaque = MakeSprite(96, 96, false);
-    const Image edged = MakeSprite(96, 96, true);
     Canvas canvas(kWidth, kHeight);
     for (auto _ : state) {
         canvas.Clear(kBackground);
         if (state.range(0) != 0) {
             canvas.DrawImage(background, RectF{0.0f, 0.0f, kWidth, kHeight});
         }
-        for (int i = 0; i < kQuads; ++i) {
-            const auto size = static_cast<float>(56 + (i * 13) % 48);
-            const RectF dest = QuadAt(i, size, size);
-            switch (i % 10) {
-                case 0:
-                case 1:
-                    canvas.DrawImage(opaque, dest);
-                    break;
-                case 2:
-                case 3:
-                    canvas.DrawImage(edged, dest);
-                    break;
-                case 4: {
-                    ImageDrawOptions options;
-                    options.tint = Color{255, 220, 160, 255};
-                    options.alpha = 0.75f;
-                    canvas.DrawImage(edged, dest, options);
-                    break;
-                }
-                case 5: {
-                    ImageDrawOptions options;
-                    options.source = RectF{static_cast<float>((i % 8) * 64), 128.0f, 64.0f, 64.0f};
-                    canvas.DrawImage(Atlas(), dest, options);
-                    break;
-                }
-                case 6:
-                    canvas.FillRect(dest, Color{20, 20, 30, 160});
-                    break;
-                case 7:
-                    canvas.FillRect(RectF{dest.x, dest.y, size, 12.0f}, Color{240, 200, 40, 255});
-                    break;
-                case 8: {
-                    ImageDrawOptions options;
-                    options.fill = FillMethod::Horizontal;
-                    options.fillAmount = 0.4f;
-                    canvas.DrawImage(edged, RectF{dest.x, dest.y, size * 2.0f, 24.0f}, options);
-                    break;
-                }
-                default:
-                    canvas.PushClip(RectF{0.0f, 300.0f, kWidth, 700.0f});
-                    canvas.DrawImage(opaque, RectF{dest.x, dest.y, 96.0f, 96.0f});
-                    canvas.PopClip();
-                    break;
-            }
-        }
+        DrawMixedQuads(canvas);
         if (font) {
             for (int i = 0; i < 20; ++i) {
                 canvas.DrawText(*font, "Dish " + std::to_string(i) + "  x" + std::to_string(i * 7),
                                 RectF{20.0f, static_cast<float>(40 + i * 60), 400.0f, 30.0f});
             }
         }
-        benchmark::DoNotOptimize(canvas.Target().Data());
-        benchmark::ClobberMemory();
+        Finish(state, canvas);
     }
     SetFrameCounters(state);
 }
-BENCHMARK(BM_TypicalFrame)->ArgName("background")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypicalFrame)
+    ->Name("Canvas/TypicalFrame")
+    ->ArgName("background")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A game frame: the world (a full-screen picture scaled up, 120 scaled sprites of furniture and
+// people), the HUD (top bar with labels, buttons, two radial cooldown dials, a progress bar) and
+// an open list panel: a dimmed backdrop, a frame, and ten rows (panel, icon, two labels, a
+// button) scrolled inside a soft-edged clip.
+void BM_GameFrame(benchmark::State& state) {
+    const std::shared_ptr<Font> font = Font::Default(20);
+    const Image world = MakeSprite(360, 640, false);
+    Canvas canvas(kWidth, kHeight);
+    for (auto _ : state) {
+        canvas.Clear(kBackground);
+        // World.
+        canvas.DrawImage(world, RectF{0.0f, 0.0f, kWidth, kHeight});
+        for (int i = 0; i < 120; ++i) {
+            const auto size = static_cast<float>(48 + (i * 13) % 48);
+            canvas.DrawImage(i % 3 == 0 ? OpaqueSprite() : EdgedSprite(), QuadAt(i, size, size));
+        }
+        // HUD.
+        canvas.FillRect(RectF{0.0f, 0.0f, kWidth, 90.0f}, Color{20, 20, 30, 200});
+        for (int i = 0; i < 4; ++i) {
+            const float x = 10.0f + static_cast<float>(i) * 178.0f;
+            canvas.DrawImage(Atlas(), RectF{x, 15.0f, 60.0f, 60.0f}, AtlasCell(i));
+            if (font) {
+                canvas.DrawText(*font, "12,345", RectF{x + 66.0f, 30.0f, 100.0f, 30.0f});
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            ImageDrawOptions dial;
+            dial.fill = FillMethod::Radial360;
+            dial.fillAmount = 0.3f + 0.4f * static_cast<float>(i);
+            dial.tint = Color{255, 255, 255, 180};
+            canvas.DrawImage(EdgedSprite(),
+                             RectF{20.0f + 110.0f * static_cast<float>(i), 1140.0f, 96.0f, 96.0f},
+                             dial);
+        }
+        ImageDrawOptions bar;
+        bar.fill = FillMethod::Horizontal;
+        bar.fillAmount = 0.65f;
+        canvas.DrawImage(EdgedSprite(), RectF{260.0f, 1180.0f, 440.0f, 40.0f}, bar);
+        // The open list.
+        canvas.FillRect(RectF{0.0f, 0.0f, kWidth, kHeight}, Color{0, 0, 0, 140});
+        canvas.FillRoundedRect(RectF{30.0f, 160.0f, 660.0f, 960.0f}, 24.0f,
+                               Color{235, 225, 200, 255});
+        canvas.PushClip(RectF{50.0f, 220.0f, 620.0f, 860.0f}, 24.0f);
+        for (int row = 0; row < 10; ++row) {
+            const float y = 200.0f + static_cast<float>(row) * 96.0f - 37.0f;
+            canvas.FillRect(RectF{56.0f, y, 608.0f, 88.0f}, Color{250, 245, 230, 255});
+            canvas.DrawImage(EdgedSprite(), RectF{64.0f, y + 4.0f, 80.0f, 80.0f});
+            canvas.DrawImage(OpaqueSprite(), RectF{560.0f, y + 20.0f, 96.0f, 48.0f}, TintedGreen());
+            if (font) {
+                canvas.DrawText(*font, "Chef " + std::to_string(row),
+                                RectF{160.0f, y + 12.0f, 380.0f, 30.0f},
+                                TextStyle{.color = colors::kBlack});
+                canvas.DrawText(*font, "Grade " + std::to_string(row % 5 + 1) + "  Cuisine",
+                                RectF{160.0f, y + 48.0f, 380.0f, 30.0f},
+                                TextStyle{.color = Color{90, 80, 70, 255}});
+            }
+        }
+        canvas.PopClip();
+        Finish(state, canvas);
+    }
+    SetFrameCounters(state);
+}
+BENCHMARK(BM_GameFrame)->Name("Canvas/GameFrame")->Unit(benchmark::kMillisecond);
+
+// Collects each run's time per frame (the median when repeated) for the table at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            const double ms = run.GetAdjustedRealTime();  // in the run's unit: milliseconds
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    mMedian[name] = ms;
+                }
+            } else {
+                mSingle[name].push_back(ms);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double Time(const std::string& name) const {
+        if (auto it = mMedian.find(name); it != mMedian.end()) {
+            return it->second;
+        }
+        if (auto it = mSingle.find(name); it != mSingle.end() && !it->second.empty()) {
+            std::vector<double> v = it->second;
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        }
+        return -1.0;
+    }
+
+    void PrintRatios() const {
+        std::printf("\n%-34s %9s %9s %7s\n", "sprite case (300 draws)", "canvas", "SDL2", "ratio");
+        for (const auto& [name, ms] : Names()) {
+            (void)ms;
+            if (name.rfind("Canvas/Sprites/", 0) != 0) {
+                continue;
+            }
+            const std::string tail = name.substr(std::string("Canvas/Sprites/").size());
+            const double ours = Time(name);
+            const double sdl = Time("SDL/Sprites/" + tail);
+            if (ours > 0.0 && sdl > 0.0) {
+                std::printf("%-34s %6.3f ms %6.3f ms %6.2fx %s\n", tail.c_str(), ours, sdl,
+                            ours / sdl, ours <= sdl ? "" : "(over 1.0)");
+            }
+        }
+        const double plain = Time("Canvas/Sprites/kind:1/size:80");
+        std::printf("\n%-34s %9s %7s\n", "against plain (see-through, 80)", "canvas", "ratio");
+        for (const char* name : {"Canvas/FilledSprites/fill:3", "Canvas/ClippedSprites/soft:16",
+                                 "Canvas/ClippedSprites/soft:0"}) {
+            const double t = Time(name);
+            if (t > 0.0 && plain > 0.0) {
+                std::printf("%-34s %6.3f ms %6.2fx %s\n", name + 7, t, t / plain,
+                            t <= 1.5 * plain ? "" : "(over 1.5)");
+            }
+        }
+        const double frame = Time("Canvas/GameFrame");
+        if (frame > 0.0) {
+            std::printf("\n%-34s %6.3f ms %s\n", "game frame", frame,
+                        frame <= 3.0 ? "" : "(over 3 ms)");
+        }
+    }
+
+  private:
+    std::map<std::string, double> Names() const {
+        std::map<std::string, double> all = mMedian;
+        for (const auto& [name, v] : mSingle) {
+            all.emplace(name, 0.0);
+        }
+        return all;
+    }
+
+    std::map<std::string, double> mMedian;
+    std::map<std::string, std::vector<double>> mSingle;
+};
 
 }  // namespace
 }  // namespace engine
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    engine::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

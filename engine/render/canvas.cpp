@@ -1,21 +1,30 @@
 #include "engine/render/canvas.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
+#include "engine/render/canvas_rows.hpp"
 #include "engine/render/text_markup.hpp"
 
 namespace engine {
+
+using canvas_rows::Modulation;
+using canvas_rows::SoftClipCoverage;
+using canvas_rows::ToAlpha;
+
 namespace {
 
 // Pixels whose centre lies in [lo, hi): [first, end).
 struct Span {
     int first;
     int end;
+
+    bool IsEmpty() const { return first >= end; }
+    std::size_t Size() const { return static_cast<std::size_t>(std::max(0, end - first)); }
 };
 
 // A rectangle whose numbers can be turned into pixel indices: finite and not absurdly far off.
@@ -40,80 +49,6 @@ Span PixelSpan(float lo, float hi, int limit) {
     return Span{first, std::max(first, end)};
 }
 
-// "Source over" with straight alpha; `alpha` is the source's effective alpha 0..255.
-inline void Blend(std::uint8_t* dst, std::uint32_t r, std::uint32_t g, std::uint32_t b,
-                  std::uint32_t alpha) {
-    if (alpha == 0) {
-        return;
-    }
-    const std::uint32_t da = dst[3];
-    if (alpha >= 255) {
-        dst[0] = static_cast<std::uint8_t>(r);
-        dst[1] = static_cast<std::uint8_t>(g);
-        dst[2] = static_cast<std::uint8_t>(b);
-        dst[3] = 255;
-        return;
-    }
-    const std::uint32_t inv = 255 - alpha;
-    if (da == 255) {
-        dst[0] = static_cast<std::uint8_t>((r * alpha + dst[0] * inv + 127) / 255);
-        dst[1] = static_cast<std::uint8_t>((g * alpha + dst[1] * inv + 127) / 255);
-        dst[2] = static_cast<std::uint8_t>((b * alpha + dst[2] * inv + 127) / 255);
-        return;
-    }
-    // General case: out alpha = a + da (1 - a); colours weighted by their share of it.
-    const std::uint32_t dw = da * inv;     // destination weight * 255
-    const std::uint32_t sw = alpha * 255;  // source weight * 255
-    const std::uint32_t total = sw + dw;   // out alpha * 255
-    if (total == 0) {
-        return;
-    }
-    dst[0] = static_cast<std::uint8_t>((r * sw + dst[0] * dw + total / 2) / total);
-    dst[1] = static_cast<std::uint8_t>((g * sw + dst[1] * dw + total / 2) / total);
-    dst[2] = static_cast<std::uint8_t>((b * sw + dst[2] * dw + total / 2) / total);
-    dst[3] = static_cast<std::uint8_t>((total + 127) / 255);
-}
-
-// Bilinear filter weights are fractions of this.
-constexpr std::uint32_t kFilterOne = 128;
-
-inline std::uint32_t Div255(std::uint32_t x) {
-    return (x + 127) / 255;
-}
-
-// "Source over" of a premultiplied colour (components already multiplied by `alpha`, 0..255).
-inline void BlendPremultiplied(std::uint8_t* dst, std::uint32_t pr, std::uint32_t pg,
-                               std::uint32_t pb, std::uint32_t alpha) {
-    const std::uint32_t da = dst[3];
-    if (alpha >= 255) {
-        dst[0] = static_cast<std::uint8_t>(pr);
-        dst[1] = static_cast<std::uint8_t>(pg);
-        dst[2] = static_cast<std::uint8_t>(pb);
-        dst[3] = 255;
-        return;
-    }
-    const std::uint32_t inv = 255 - alpha;
-    if (da == 255) {
-        dst[0] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, pr + Div255(dst[0] * inv)));
-        dst[1] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, pg + Div255(dst[1] * inv)));
-        dst[2] = static_cast<std::uint8_t>(std::min<std::uint32_t>(255, pb + Div255(dst[2] * inv)));
-        return;
-    }
-    // A see-through target (rare): back to straight colour and the general formula.
-    if (alpha == 0) {
-        return;
-    }
-    Blend(dst, (pr * 255 + alpha / 2) / alpha, (pg * 255 + alpha / 2) / alpha,
-          (pb * 255 + alpha / 2) / alpha, alpha);
-}
-
-inline std::uint32_t ToAlpha(float a) {
-    if (!(a > 0.0f)) {  // also NaN
-        return 0;
-    }
-    return static_cast<std::uint32_t>(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
 float RoundedBoxDistance(float px, float py, float cx, float cy, float hw, float hh, float r) {
     const float qx = std::fabs(px - cx) - (hw - r);
     const float qy = std::fabs(py - cy) - (hh - r);
@@ -126,237 +61,167 @@ inline float CoverageFromDistance(float d) {
     return std::clamp(0.5f - d, 0.0f, 1.0f);
 }
 
-}  // namespace
+// FillShape's peak for shapes it must test pixel by pixel.
+constexpr float kNotConvex = std::numeric_limits<float>::quiet_NaN();
 
-namespace {
-
-// Row kernels of the sprite and rectangle drawing. They work on four pixels at a time as two
-// vectors of eight 16-bit lanes (R, G, B, A, R, G, B, A); the compiler turns these into SIMD
-// instructions.
-using Lanes = std::uint16_t __attribute__((vector_size(16)));
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-
-inline Bytes16 Load16(const void* p) {
-    Bytes16 b;
-    std::memcpy(&b, p, 16);
-    return b;
+std::uint8_t* TargetRow(Image& target, int y) {
+    return target.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target.Pitch());
 }
 
-inline Lanes LowHalf(Bytes16 b) {
-    const Bytes16 z{};
-    return std::bit_cast<Lanes>(
-        __builtin_shufflevector(b, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
-}
+// One axis of a picture drawn into a box: target pixel -> source texel and filter fraction.
+struct AxisMap {
+    float boxStart = 0.0f;  // the box in target pixels
+    float boxSize = 1.0f;
+    bool flip = false;
+    float start = 0.0f;  // the source part in texels
+    float size = 1.0f;
+    int lo = 0;  // texels the filter may read (the source part's whole texels)
+    int hi = 0;
+    bool bilinear = true;
 
-inline Lanes HighHalf(Bytes16 b) {
-    const Bytes16 z{};
-    return std::bit_cast<Lanes>(__builtin_shufflevector(b, z, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28,
-                                                        13, 29, 14, 30, 15, 31));
-}
-
-// Two halves with lanes of at most 255 back to sixteen bytes.
-inline void Store16(void* p, Lanes low, Lanes high) {
-    const Bytes16 b =
-        __builtin_shufflevector(std::bit_cast<Bytes16>(low), std::bit_cast<Bytes16>(high), 0, 2, 4,
-                                6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    std::memcpy(p, &b, 16);
-}
-
-inline Lanes Splat(std::uint32_t v) {
-    const auto s = static_cast<std::uint16_t>(v);
-    return Lanes{s, s, s, s, s, s, s, s};
-}
-
-// x / 255 rounded to nearest, exact for 0 <= x <= 65025.
-inline Lanes Div255Lanes(Lanes x) {
-    x += Splat(128);
-    return (x + (x >> 8)) >> 8;
-}
-
-inline Lanes AlphaOf(Lanes v) {
-    return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
-}
-
-// Straight colour to premultiplied (alpha unchanged).
-inline Lanes Premultiply(Lanes v) {
-    const Lanes alphaLane{0, 0, 0, 255, 0, 0, 0, 255};
-    return Div255Lanes(v * (AlphaOf(v) | alphaLane));
-}
-
-inline bool AllOpaque(const std::uint32_t* p) {
-    return (p[0] & p[1] & p[2] & p[3]) >= 0xFF000000u;
-}
-
-// Runs `block(i)` on groups of four from 0; the last partial group goes to `tail(i, n)`.
-template <typename Block, typename Tail>
-inline void ForBlocks(std::size_t count, Block&& block, Tail&& tail) {
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        block(i);
-    }
-    if (i < count) {
-        tail(i, count - i);
-    }
-}
-
-// Two texel rows filtered vertically into premultiplied texels: four texels from `row0` and
-// `row1` (straight RGBA) with the weight `fy` of row1 out of kFilterOne.
-[[gnu::always_inline]] inline void FilterRowsBlock(const std::uint8_t* row0,
-                                                   const std::uint8_t* row1, std::uint32_t fy,
-                                                   std::uint32_t* out) {
-    std::uint32_t a[4];
-    std::memcpy(a, row0, 16);
-    if (fy == 0) {
-        if (AllOpaque(a)) {
-            std::memcpy(out, a, 16);  // opaque texels are their own premultiplied form
-        } else {
-            const Bytes16 v = Load16(a);
-            Store16(out, Premultiply(LowHalf(v)), Premultiply(HighHalf(v)));
-        }
-        return;
-    }
-    std::uint32_t b[4];
-    std::memcpy(b, row1, 16);
-    const Bytes16 va = Load16(a);
-    const Bytes16 vb = Load16(b);
-    Lanes a0 = LowHalf(va);
-    Lanes a1 = HighHalf(va);
-    Lanes b0 = LowHalf(vb);
-    Lanes b1 = HighHalf(vb);
-    if (!AllOpaque(a) || !AllOpaque(b)) {
-        a0 = Premultiply(a0);
-        a1 = Premultiply(a1);
-        b0 = Premultiply(b0);
-        b1 = Premultiply(b1);
-    }
-    const Lanes w0 = Splat(kFilterOne - fy);
-    const Lanes w1 = Splat(fy);
-    const Lanes half = Splat(kFilterOne / 2);
-    Store16(out, (a0 * w0 + b0 * w1 + half) >> 7, (a1 * w0 + b1 * w1 + half) >> 7);
-}
-
-void FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
-                std::size_t count, std::uint32_t* out) {
-    ForBlocks(
-        count, [&](std::size_t i) { FilterRowsBlock(row0 + i * 4, row1 + i * 4, fy, out + i); },
-        [&](std::size_t i, std::size_t n) {
-            // Through padded copies: never reads past the rows.
-            std::uint8_t a[16] = {};
-            std::uint8_t b[16] = {};
-            std::uint32_t o[4];
-            std::memcpy(a, row0 + i * 4, n * 4);
-            std::memcpy(b, row1 + i * 4, n * 4);
-            FilterRowsBlock(a, b, fy, o);
-            std::memcpy(out + i, o, n * 4);
-        });
-}
-
-// Two destination pixels from texel pairs: each pair (texels[index], texels[index + 1]) mixed
-// with the weight `w1` lanes of the second texel.
-[[gnu::always_inline]] inline Lanes FilterColumnPair(const std::uint32_t* first,
-                                                     const std::uint32_t* second, Lanes w1) {
-    std::uint8_t pairs[16];
-    std::memcpy(pairs, first, 8);
-    std::memcpy(pairs + 8, second, 8);
-    const Bytes16 v = Load16(pairs);
-    const Lanes p = LowHalf(v);   // texels i and i + 1 of the first pixel
-    const Lanes q = HighHalf(v);  // those of the second pixel
-    const Lanes left = __builtin_shufflevector(p, q, 0, 1, 2, 3, 8, 9, 10, 11);
-    const Lanes right = __builtin_shufflevector(p, q, 4, 5, 6, 7, 12, 13, 14, 15);
-    return (left * (Splat(kFilterOne) - w1) + right * w1 + Splat(kFilterOne / 2)) >> 7;
-}
-
-// Horizontal filter of premultiplied texels: out[i] = texels[index[i]] and texels[index[i] + 1]
-// mixed with the weight in weights[i] (four equal 16-bit lanes; `texels` holds a spare entry at
-// the end for a weight of 0 at the last texel).
-void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
-                   const std::uint64_t* weights, std::size_t count, std::uint32_t* out) {
-    auto block = [&](const std::uint32_t* idx, const std::uint64_t* w, std::uint32_t* o) {
-        Lanes w01;
-        Lanes w23;
-        std::memcpy(&w01, w, 16);
-        std::memcpy(&w23, w + 2, 16);
-        Store16(o, FilterColumnPair(texels + idx[0], texels + idx[1], w01),
-                FilterColumnPair(texels + idx[2], texels + idx[3], w23));
-    };
-    ForBlocks(
-        count, [&](std::size_t i) { block(index + i, weights + i, out + i); },
-        [&](std::size_t i, std::size_t n) {
-            std::uint32_t idx[4] = {index[i], index[i], index[i], index[i]};
-            std::uint64_t w[4] = {};
-            std::uint32_t o[4];
-            std::memcpy(idx, index + i, n * 4);
-            std::memcpy(w, weights + i, n * 8);
-            block(idx, w, o);
-            std::memcpy(out + i, o, n * 4);
-        });
-}
-
-// "Source over" of four premultiplied source pixels onto the target (all opaque there).
-// `factor` scales the source per channel (x/256: the tint and extra alpha; only with kScaled).
-template <bool kScaled>
-[[gnu::always_inline]] inline void BlendBlock(const std::uint32_t* source, std::uint8_t* dst,
-                                              Lanes factor) {
-    const Bytes16 s = Load16(source);
-    const Bytes16 d = Load16(dst);
-    auto blend = [&](Lanes v, Lanes under) {
-        if constexpr (kScaled) {
-            v = (v * factor + Splat(128)) >> 8;
-        }
-        return v + Div255Lanes(under * (Splat(255) - AlphaOf(v)));
-    };
-    Store16(dst, blend(LowHalf(s), LowHalf(d)), blend(HighHalf(s), HighHalf(d)));
-}
-
-// BlendBlock over a row; see-through target pixels go to `fallback(dst, premultipliedTexel)`.
-template <bool kScaled, typename Fallback>
-void BlendRow(const std::uint32_t* source, std::uint8_t* dst, std::size_t count, Lanes factor,
-              Fallback&& fallback) {
-    auto block = [&](const std::uint32_t* s, std::uint8_t* d, std::size_t n) {
-        if ((s[0] | s[1] | s[2] | s[3]) < 0x01000000u) {
-            return;  // all transparent
-        }
-        if (!kScaled && AllOpaque(s)) {
-            std::memcpy(d, s, n * 4);
+    // Texel `i0` of the pixel and the weight `frac` (of kFilterOne) of texel i0 + 1; with a
+    // fraction of 0 only i0 counts.
+    void Map(int pixel, int* i0, std::uint32_t* frac) const {
+        const float t = (static_cast<float>(pixel) + 0.5f - boxStart) / boxSize;
+        const float st = flip ? 1.0f - t : t;
+        const float pos = start + st * size - 0.5f;  // in pixel-centre space
+        if (!bilinear) {
+            *i0 = std::clamp(static_cast<int>(std::floor(pos + 0.5f)), lo, hi);
+            *frac = 0;
             return;
         }
-        std::uint32_t under[4];
-        std::memcpy(under, d, 16);
-        if (AllOpaque(under)) {
-            BlendBlock<kScaled>(s, d, factor);
-        } else {
-            for (std::size_t j = 0; j < n; ++j) {
-                if (s[j] >= 0x01000000u) {
-                    fallback(d + j * 4, s[j]);
-                }
-            }
+        constexpr std::uint32_t kOne = canvas_rows::kFilterOne;
+        const float fl = std::floor(pos);
+        int a = std::clamp(static_cast<int>(fl), lo, hi);
+        const int b = std::clamp(static_cast<int>(fl) + 1, lo, hi);
+        auto f = static_cast<std::uint32_t>(std::clamp((pos - fl) * static_cast<float>(kOne) + 0.5f,
+                                                       0.0f, static_cast<float>(kOne)));
+        if (f == kOne) {
+            a = b;
+            f = 0;
         }
-    };
-    ForBlocks(
-        count, [&](std::size_t i) { block(source + i, dst + i * 4, 4); },
-        [&](std::size_t i, std::size_t n) {
-            // Padded copies: transparent source, opaque target beyond the row.
-            std::uint32_t s[4] = {};
-            std::uint32_t d[4] = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
-            std::memcpy(s, source + i, n * 4);
-            std::memcpy(d, dst + i * 4, n * 4);
-            std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(d);
-            block(s, bytes, n);
-            std::memcpy(dst + i * 4, d, n * 4);
-        });
-}
+        if (a == b) {
+            f = 0;
+        }
+        *i0 = a;
+        *frac = f;
+    }
 
-// The per-thread buffers of the row kernels, kept between draws.
+    // The whole texels of a source part on this axis.
+    static AxisMap For(float boxStart, float boxSize, bool flip, float start, float size,
+                       bool bilinear) {
+        AxisMap m{boxStart, boxSize, flip, start, size, 0, 0, bilinear};
+        m.lo = static_cast<int>(std::floor(start));
+        m.hi = std::max(m.lo, static_cast<int>(std::ceil(start + size)) - 1);
+        return m;
+    }
+};
+
+// Target columns of a draw mapped to the texels of one source row.
+struct ColumnMap {
+    std::vector<std::uint32_t> index;    // per column: texel, counted from `lo`
+    std::vector<std::uint64_t> weights;  // per column: weight of the next texel, in four lanes
+    std::uint32_t lo = 0;                // first texel read
+    std::size_t span = 0;                // texels read
+    bool identity = false;               // consecutive whole texels, left to right
+    bool whole = false;                  // every column on one whole texel
+
+    void Build(const AxisMap& axis, Span cols) {
+        const std::size_t count = cols.Size();
+        index.resize(count);
+        weights.resize(count);
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        whole = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            int texel = 0;
+            std::uint32_t frac = 0;
+            axis.Map(cols.first + static_cast<int>(i), &texel, &frac);
+            const auto t = static_cast<std::uint32_t>(texel);
+            index[i] = t;
+            weights[i] = std::uint64_t{frac} * 0x0001000100010001u;
+            whole = whole && frac == 0;
+            first = i == 0 ? t : std::min(first, t);
+            last = i == 0 ? t + (frac != 0 ? 1 : 0) : std::max(last, t + (frac != 0 ? 1 : 0));
+        }
+        lo = first;
+        span = count == 0 ? 0 : last - first + 1;
+        identity = whole;
+        for (std::size_t i = 0; i < count; ++i) {
+            index[i] -= lo;
+            identity = identity && index[i] == i;
+        }
+    }
+};
+
+// The per-thread buffers of the row drawing, kept between draws.
 struct RowScratch {
-    std::vector<std::uint32_t> filtered;  // one source row span, filtered vertically (+1 spare)
-    std::vector<std::uint32_t> pixels;    // one destination row span, premultiplied
-    std::vector<std::uint32_t> index;     // per destination column: texel index in `filtered`
-    std::vector<std::uint64_t> weights;   // per destination column: weight of the next texel x4
+    ColumnMap columns;                    // of the picture
+    ColumnMap maskColumns;                // of the alpha mask
+    std::vector<std::uint32_t> filtered;  // a source row filtered vertically (+1 spare)
+    std::vector<std::uint32_t> pixels;    // a target row span of premultiplied texels
+    std::vector<std::uint32_t> maskFiltered;
+    std::vector<std::uint32_t> maskTexels;
+    std::vector<std::uint8_t> mask;  // a target row span of coverage
+    std::vector<std::uint8_t> mask2;
+    std::vector<float> coverage;
+    std::vector<canvas_rows::SoftClip> softClips;
+    SoftClipCoverage soft;
 };
 
 RowScratch& Scratch() {
     thread_local RowScratch scratch;
     return scratch;
+}
+
+// A source row of a picture for the mapped columns, filtered: premultiplied texels, or the
+// picture's own straight texels when the columns are its texels one for one and the row is
+// whole (`straight` is then set). `opaque` tells whether every texel given is opaque.
+const std::uint32_t* FetchRow(const Image& image, const ColumnMap& columns, int y0, int y1,
+                              std::uint32_t fy, std::vector<std::uint32_t>& filtered,
+                              std::vector<std::uint32_t>& out, bool* straight, bool* opaque) {
+    const std::size_t pitch = static_cast<std::size_t>(image.Pitch());
+    const std::uint8_t* row0 =
+        image.Data() + static_cast<std::size_t>(y0) * pitch + std::size_t{columns.lo} * 4;
+    *straight = false;
+    if (columns.identity && fy == 0) {
+        *straight = true;
+        *opaque = canvas_rows::RowOpaque(row0, columns.span);
+        return reinterpret_cast<const std::uint32_t*>(row0);
+    }
+    const std::uint8_t* row1 =
+        image.Data() + static_cast<std::size_t>(y1) * pitch + std::size_t{columns.lo} * 4;
+    filtered.resize(columns.span + 1);
+    *opaque = canvas_rows::FilterRows(row0, row1, fy, columns.span, filtered.data());
+    filtered[columns.span] = 0;
+    if (columns.identity) {
+        return filtered.data();
+    }
+    out.resize(columns.index.size());
+    if (columns.whole) {
+        canvas_rows::GatherColumns(filtered.data(), columns.index.data(), out.size(), out.data());
+    } else {
+        canvas_rows::FilterColumns(filtered.data(), columns.index.data(), columns.weights.data(),
+                                   out.size(), out.data());
+    }
+    return out.data();
+}
+
+// Splits [first, end) at the inner columns of the soft clips: `draw(a, b, masked)` for the
+// pieces, masked outside [innerFirst, innerEnd).
+template <typename Draw>
+void SplitAtInner(int first, int end, int innerFirst, int innerEnd, Draw&& draw) {
+    const int a = std::clamp(innerFirst, first, end);
+    const int b = std::clamp(innerEnd, a, end);
+    if (first < a) {
+        draw(first, a, true);
+    }
+    if (a < b) {
+        draw(a, b, false);
+    }
+    if (b < end) {
+        draw(b, end, true);
+    }
 }
 
 }  // namespace
@@ -367,6 +232,7 @@ Canvas::Canvas(int width, int height) : mTarget(width, height) {
 
 void Canvas::Clear(Color color) {
     mTarget.Fill(color);
+    mOpaque = color.a == 255;
 }
 
 void Canvas::RecomputeClip() {
@@ -392,24 +258,6 @@ void Canvas::PopClip() {
 
 RectF Canvas::CurrentClip() const {
     return mClip;
-}
-
-bool Canvas::HasSoftClip() const {
-    return std::any_of(mClips.begin(), mClips.end(),
-                       [](const ClipEntry& e) { return e.softEdge > 0.0f; });
-}
-
-float Canvas::SoftClipFactor(float px, float py) const {
-    float factor = 1.0f;
-    for (const ClipEntry& e : mClips) {
-        if (e.softEdge <= 0.0f) {
-            continue;
-        }
-        const float d = std::min(std::min(px - e.rect.x, e.rect.Right() - px),
-                                 std::min(py - e.rect.y, e.rect.Bottom() - py));
-        factor *= std::clamp(d / e.softEdge, 0.0f, 1.0f);
-    }
-    return factor;
 }
 
 void Canvas::PushTransform(Vec2 translate, Vec2 scale) {
@@ -459,8 +307,42 @@ void Canvas::PopOpacity() {
     }
 }
 
+const SoftClipCoverage& Canvas::SoftClips(int first, int end) const {
+    std::vector<canvas_rows::SoftClip>& clips = Scratch().softClips;
+    clips.clear();
+    for (const ClipEntry& e : mClips) {
+        if (e.softEdge > 0.0f) {
+            clips.push_back(canvas_rows::SoftClip{e.rect, e.softEdge});
+        }
+    }
+    SoftClipCoverage& soft = Scratch().soft;
+    soft.Prepare(clips, first, end);
+    return soft;
+}
+
+namespace {
+
+// The first x in [first, end) where `test` holds, for a test that once true stays true along x
+// (`end` when it never holds).
+template <typename Test>
+int FirstWhere(int first, int end, Test&& test) {
+    while (first < end) {
+        const int mid = first + (end - first) / 2;
+        if (test(mid)) {
+            end = mid;
+        } else {
+            first = mid + 1;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
+// Shapes with a coverage per pixel: each row's alphas (the colour's, the coverage and the soft
+// clips' fading) into a coverage row, then one blend of the row.
 template <typename Coverage>
-void Canvas::FillShape(const RectF& bounds, Color color, Coverage&& coverage) {
+void Canvas::FillShape(const RectF& bounds, Color color, Coverage&& coverage, float peakX) {
     const RectF area = bounds.Normalized().Intersect(mClip);
     if (area.IsEmpty()) {
         return;
@@ -471,69 +353,123 @@ void Canvas::FillShape(const RectF& bounds, Color color, Coverage&& coverage) {
     }
     const Span xs = PixelSpan(area.x, area.Right(), mTarget.Width());
     const Span ys = PixelSpan(area.y, area.Bottom(), mTarget.Height());
-    const bool soft = HasSoftClip();
-    const std::size_t pitch = static_cast<std::size_t>(mTarget.Pitch());
+    if (xs.IsEmpty()) {
+        return;
+    }
+    const SoftClipCoverage& soft = SoftClips(xs.first, xs.end);
+    std::vector<float>& factors = Scratch().coverage;
+    std::vector<std::uint8_t>& mask = Scratch().mask;
+    factors.resize(xs.Size());
+    mask.resize(xs.Size());
+    // Convex shapes: the first column right of the peak (where the coverage stops rising).
+    const bool convex = !std::isnan(peakX);
+    const int middle =
+        convex ? FirstWhere(xs.first, xs.end,
+                            [peakX](int x) { return static_cast<float>(x) + 0.5f - peakX >= 0.0f; })
+               : xs.first;
     for (int y = ys.first; y < ys.end; ++y) {
-        std::uint8_t* row = mTarget.Data() + static_cast<std::size_t>(y) * pitch;
         const float py = static_cast<float>(y) + 0.5f;
-        for (int x = xs.first; x < xs.end; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            float a = baseAlpha * coverage(px, py);
-            if (soft) {
-                a *= SoftClipFactor(px, py);
+        auto alphaAt = [&](int x) {
+            return baseAlpha * coverage(static_cast<float>(x) + 0.5f, py);
+        };
+        // Pixels [first, end) have some coverage, [fullFirst, fullEnd) all of it.
+        int first = xs.first;
+        int end = xs.end;
+        int fullFirst = end;
+        int fullEnd = end;
+        if (convex) {
+            // Rising left of the middle, falling right of it: full pixels form one run around
+            // the middle, covered ones a run around that.
+            first = FirstWhere(xs.first, middle, [&](int x) { return alphaAt(x) > 0.0f; });
+            fullFirst = FirstWhere(first, middle, [&](int x) { return alphaAt(x) >= baseAlpha; });
+            fullEnd = FirstWhere(middle, xs.end, [&](int x) { return !(alphaAt(x) >= baseAlpha); });
+            end = FirstWhere(fullEnd, xs.end, [&](int x) { return !(alphaAt(x) > 0.0f); });
+            if (first >= end) {
+                continue;
             }
-            Blend(row + static_cast<std::size_t>(x) * 4, color.r, color.g, color.b, ToAlpha(a));
         }
+        float* f = factors.data() - xs.first;
+        std::uint8_t* m = mask.data() - xs.first;
+        std::uint8_t* row = TargetRow(mTarget, y);
+        // Pixels [a, b) with their coverage computed.
+        auto blendCovered = [&](int a, int b) {
+            for (int x = a; x < b; ++x) {
+                f[x] = alphaAt(x);
+            }
+            for (int x = a; x < b; ++x) {
+                m[x] = static_cast<std::uint8_t>(ToAlpha(f[x]));
+            }
+            canvas_rows::BlendColour(color, 0, m + a, row + a * 4, static_cast<std::size_t>(b - a),
+                                     mOpaque);
+        };
+        if (soft.Active()) {
+            // The full run's alpha is faded too; it goes with the rest.
+            for (int x = fullFirst; x < fullEnd; ++x) {
+                f[x] = baseAlpha;
+            }
+            for (int x = first; x < fullFirst; ++x) {
+                f[x] = alphaAt(x);
+            }
+            for (int x = fullEnd; x < end; ++x) {
+                f[x] = alphaAt(x);
+            }
+            soft.MultiplyRow(y, first, end, f + first);
+            for (int x = first; x < end; ++x) {
+                m[x] = static_cast<std::uint8_t>(ToAlpha(f[x]));
+            }
+            canvas_rows::BlendColour(color, 0, m + first, row + first * 4,
+                                     static_cast<std::size_t>(end - first), mOpaque);
+            continue;
+        }
+        blendCovered(first, fullFirst);
+        canvas_rows::BlendColour(color, ToAlpha(baseAlpha), nullptr, row + fullFirst * 4,
+                                 static_cast<std::size_t>(fullEnd - fullFirst), mOpaque);
+        blendCovered(fullEnd, end);
     }
 }
 
 void Canvas::FillRect(const RectF& rect, Color color) {
-    if (HasSoftClip()) {
-        FillShape(TransformRect(rect), color, [](float, float) { return 1.0f; });
-        return;
-    }
-    // The common case: one colour, one alpha, no per-pixel coverage.
     const RectF area = TransformRect(rect).Normalized().Intersect(mClip);
-    const std::uint32_t alpha = ToAlpha(color.AlphaF() * Opacity());
+    const float baseAlpha = color.AlphaF() * Opacity();
+    const std::uint32_t alpha = ToAlpha(baseAlpha);
     if (area.IsEmpty() || alpha == 0) {
         return;
     }
     const Span xs = PixelSpan(area.x, area.Right(), mTarget.Width());
     const Span ys = PixelSpan(area.y, area.Bottom(), mTarget.Height());
-    if (xs.first >= xs.end) {
+    if (xs.IsEmpty()) {
         return;
     }
-    const std::size_t pitch = static_cast<std::size_t>(mTarget.Pitch());
-    const std::size_t count = static_cast<std::size_t>(xs.end - xs.first);
-    // One row of the (premultiplied) colour, copied or blended onto every row of the area.
-    std::vector<std::uint32_t>& pixels = Scratch().pixels;
-    const std::uint32_t texel = alpha == 255
-                                    ? (std::uint32_t{color.r} | (std::uint32_t{color.g} << 8) |
-                                       (std::uint32_t{color.b} << 16) | 0xFF000000u)
-                                    : (Div255(color.r * alpha) | (Div255(color.g * alpha) << 8) |
-                                       (Div255(color.b * alpha) << 16) | (alpha << 24));
-    pixels.assign(count, texel);
-    // Target pixels in a group with see-through ones: one at a time, opaque ones exactly like
-    // the groups.
-    auto fallback = [&color, alpha](std::uint8_t* dst, std::uint32_t premultiplied) {
-        if (dst[3] != 255) {
-            Blend(dst, color.r, color.g, color.b, alpha);
-            return;
-        }
-        const std::uint32_t inv = 255 - alpha;
-        for (int c = 0; c < 3; ++c) {
-            const std::uint32_t p = (premultiplied >> (8 * c)) & 0xFFu;
-            dst[c] = static_cast<std::uint8_t>(p + Div255(dst[c] * inv));
-        }
-    };
+    const SoftClipCoverage& soft = SoftClips(xs.first, xs.end);
+    std::vector<std::uint8_t>& mask = Scratch().mask;
+    std::vector<float>& factors = Scratch().coverage;
+    mask.resize(xs.Size());
+    factors.resize(xs.Size());
     for (int y = ys.first; y < ys.end; ++y) {
-        std::uint8_t* dst = mTarget.Data() + static_cast<std::size_t>(y) * pitch +
-                            static_cast<std::size_t>(xs.first) * 4;
-        if (alpha == 255) {
-            std::memcpy(dst, pixels.data(), count * 4);
-        } else {
-            BlendRow<false>(pixels.data(), dst, count, Lanes{}, fallback);
+        std::uint8_t* row = TargetRow(mTarget, y);
+        if (!soft.Active()) {
+            canvas_rows::BlendColour(color, alpha, nullptr, row + xs.first * 4, xs.Size(), mOpaque);
+            continue;
         }
+        // The fading edges with their coverage, the inside (if the row has one) at one alpha.
+        const bool inside = soft.RowInside(y);
+        SplitAtInner(xs.first, xs.end, inside ? soft.InnerFirst() : xs.end,
+                     inside ? soft.InnerEnd() : xs.end, [&](int a, int b, bool masked) {
+                         if (!masked) {
+                             canvas_rows::BlendColour(color, alpha, nullptr, row + a * 4,
+                                                      static_cast<std::size_t>(b - a), mOpaque);
+                             return;
+                         }
+                         std::uint8_t* m = mask.data() + (a - xs.first);
+                         float* f = factors.data() + (a - xs.first);
+                         std::fill(f, f + (b - a), baseAlpha);
+                         soft.MultiplyRow(y, a, b, f);
+                         for (int i = 0; i < b - a; ++i) {
+                             m[i] = static_cast<std::uint8_t>(ToAlpha(f[i]));
+                         }
+                         canvas_rows::BlendColour(color, 0, m, row + a * 4,
+                                                  static_cast<std::size_t>(b - a), mOpaque);
+                     });
     }
 }
 
@@ -545,13 +481,17 @@ void Canvas::OutlineRect(const RectF& rect, Color color, float thickness) {
         return;
     }
     if (t * 2.0f >= r.width || t * 2.0f >= r.height) {
-        FillShape(r, color, [](float, float) { return 1.0f; });
+        FillShape(
+            r, color, [](float, float) { return 1.0f; }, kNotConvex);
         return;
     }
     const RectF inner{r.x + t, r.y + t, r.width - 2.0f * t, r.height - 2.0f * t};
-    FillShape(r, color, [inner](float px, float py) {
-        return inner.Contains({px, py}) ? 0.0f : 1.0f;
-    });
+    FillShape(
+        r, color,
+        [inner](float px, float py) {
+            return inner.Contains({px, py}) ? 0.0f : 1.0f;
+        },
+        kNotConvex);
 }
 
 void Canvas::FillRoundedRect(const RectF& rect, float radius, Color color) {
@@ -561,10 +501,12 @@ void Canvas::FillRoundedRect(const RectF& rect, float radius, Color color) {
     const float hh = r.height * 0.5f;
     const float rad = std::clamp(radius * scale, 0.0f, std::min(hw, hh));
     const Vec2 c = r.Center();
-    FillShape(RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f}, color,
-              [=](float px, float py) {
-                  return CoverageFromDistance(RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad));
-              });
+    FillShape(
+        RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f}, color,
+        [=](float px, float py) {
+            return CoverageFromDistance(RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad));
+        },
+        c.x);
 }
 
 void Canvas::OutlineRoundedRect(const RectF& rect, float radius, Color color, float thickness) {
@@ -575,21 +517,25 @@ void Canvas::OutlineRoundedRect(const RectF& rect, float radius, Color color, fl
     const float rad = std::clamp(radius * scale, 0.0f, std::min(hw, hh));
     const float t = std::max(0.0f, thickness * scale);
     const Vec2 c = r.Center();
-    FillShape(RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f}, color,
-              [=](float px, float py) {
-                  const float d = RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad);
-                  return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
-              });
+    FillShape(
+        RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f}, color,
+        [=](float px, float py) {
+            const float d = RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad);
+            return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
+        },
+        kNotConvex);
 }
 
 void Canvas::FillCircle(Vec2 center, float radius, Color color) {
     const Vec2 c = TransformPoint(center);
     const float scale = mTransforms.empty() ? 1.0f : std::fabs(mTransforms.back().scale.x);
     const float r = std::max(0.0f, radius * scale);
-    FillShape(RectF{c.x - r - 1.0f, c.y - r - 1.0f, 2.0f * r + 2.0f, 2.0f * r + 2.0f}, color,
-              [=](float px, float py) {
-                  return CoverageFromDistance(std::hypot(px - c.x, py - c.y) - r);
-              });
+    FillShape(
+        RectF{c.x - r - 1.0f, c.y - r - 1.0f, 2.0f * r + 2.0f, 2.0f * r + 2.0f}, color,
+        [=](float px, float py) {
+            return CoverageFromDistance(std::hypot(px - c.x, py - c.y) - r);
+        },
+        c.x);
 }
 
 void Canvas::OutlineCircle(Vec2 center, float radius, Color color, float thickness) {
@@ -597,11 +543,13 @@ void Canvas::OutlineCircle(Vec2 center, float radius, Color color, float thickne
     const float scale = mTransforms.empty() ? 1.0f : std::fabs(mTransforms.back().scale.x);
     const float r = std::max(0.0f, radius * scale);
     const float t = std::max(0.0f, thickness * scale);
-    FillShape(RectF{c.x - r - 1.0f, c.y - r - 1.0f, 2.0f * r + 2.0f, 2.0f * r + 2.0f}, color,
-              [=](float px, float py) {
-                  const float d = std::hypot(px - c.x, py - c.y) - r;
-                  return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
-              });
+    FillShape(
+        RectF{c.x - r - 1.0f, c.y - r - 1.0f, 2.0f * r + 2.0f, 2.0f * r + 2.0f}, color,
+        [=](float px, float py) {
+            const float d = std::hypot(px - c.x, py - c.y) - r;
+            return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
+        },
+        kNotConvex);
 }
 
 void Canvas::DrawLine(Vec2 from, Vec2 to, Color color, float thickness) {
@@ -614,319 +562,134 @@ void Canvas::DrawLine(Vec2 from, Vec2 to, Color color, float thickness) {
                        std::fabs(a.y - b.y) + 2.0f * half + 2.0f};
     const Vec2 ab = b - a;
     const float len2 = ab.x * ab.x + ab.y * ab.y;
-    FillShape(bounds, color, [=](float px, float py) {
-        const Vec2 ap{px - a.x, py - a.y};
-        const float t =
-            len2 > 0.0f ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0f, 1.0f) : 0.0f;
-        const float dx = ap.x - ab.x * t;
-        const float dy = ap.y - ab.y * t;
-        return CoverageFromDistance(std::sqrt(dx * dx + dy * dy) - half);
-    });
+    FillShape(
+        bounds, color,
+        [=](float px, float py) {
+            const Vec2 ap{px - a.x, py - a.y};
+            const float t =
+                len2 > 0.0f ? std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0f, 1.0f) : 0.0f;
+            const float dx = ap.x - ab.x * t;
+            const float dy = ap.y - ab.y * t;
+            return CoverageFromDistance(std::sqrt(dx * dx + dy * dy) - half);
+        },
+        kNotConvex);
 }
 
-namespace {
-
-// Folds the global alpha (x/256), a tint channel (x/255) and the premultiplied alpha (x/255) into
-// one factor: colour = (sum of weight * alpha * colour) * factor >> 48 (weights total 2^14).
-std::uint64_t ColourFactor(std::uint64_t alpha256, std::uint64_t tint) {
-    // Rounded up, so that exact halves round up like the straight-alpha blend.
-    return (alpha256 * tint * (std::uint64_t{1} << 26) + 65024) / 65025;
-}
-
-inline std::uint32_t LoadTexel(const std::uint8_t* p) {
-    std::uint32_t t;
-    std::memcpy(&t, p, 4);
-    return t;
-}
-
-}  // namespace
-
-struct Canvas::ImageSpanJob {
-    struct Column {
-        std::uint32_t offset0;  // byte offsets of the two texels in a source row
-        std::uint32_t offset1;
-        std::uint32_t fx;  // filter fraction 0..kFilterOne-1
-    };
-    std::vector<Column> columns;
-    bool identity = false;  // columns are consecutive single texels, left to right
-    FillMethod fill = FillMethod::None;
-    bool fillInvert = false;
-    float fillAmount = 1.0f;
+// A picture draw worked out once: which target pixels, which texels, how they are scaled.
+struct Canvas::ImageDraw {
+    const Image* image = nullptr;
+    AxisMap xAxis;
+    AxisMap yAxis;
+    Span cols{0, 0};  // target pixels drawn (a horizontal or vertical fill already applied)
+    Span rows{0, 0};
+    Modulation modulation;
+    // A radial fill short of the whole turn.
+    bool radial = false;
     Vec2 centre;
     float sweep = 0.0f;
-    bool soft = false;
-    bool plain = true;  // no tint, full alpha, no soft clip: opaque texels are copied
-    const Canvas* canvas = nullptr;
-    std::uint32_t alpha256 = 256;
-    std::uint64_t tr = 255;
-    std::uint64_t tg = 255;
-    std::uint64_t tb = 255;
-    std::uint64_t fr = 0;
-    std::uint64_t fg = 0;
-    std::uint64_t fb = 0;
+    bool invert = false;
+    // The alpha mask.
+    const Image* mask = nullptr;
+    AxisMap maskX;
+    AxisMap maskY;
 };
 
 namespace {
 
-// Blends one filtered texel sum; see DrawImageSpan.
-inline void BlendSums(std::uint8_t* dst, std::uint32_t asum, std::uint32_t rsum, std::uint32_t gsum,
-                      std::uint32_t bsum, std::uint64_t ga, std::uint64_t kr, std::uint64_t kg,
-                      std::uint64_t kb) {
-    constexpr std::uint64_t kHalf48 = std::uint64_t{1} << 47;
-    // Effective alpha and premultiplied colour, both 0..255.
-    const auto ea = static_cast<std::uint32_t>((asum * ga + (1u << 21)) >> 22);
-    if (ea == 0) {
-        return;
+// The pixels of row y, columns `cols`, inside a radial fill's sweep: those whose angle
+// (clockwise from 12 o'clock around the centre; anticlockwise with `invert`) is not past the
+// sweep. Left and right of the centre the angle changes monotonically along a row, so each side
+// holds one run, found by bisection. Returns the number of runs (0 to 2) written to `runs`.
+int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span runs[2]) {
+    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
+    const float dy = centre.y - (static_cast<float>(y) + 0.5f);
+    auto shown = [&](int x) {
+        float angle = std::atan2(static_cast<float>(x) + 0.5f - centre.x, dy);
+        if (angle < 0.0f) {
+            angle += kTurn;
+        }
+        if (invert) {
+            angle = kTurn - angle;
+        }
+        return !(angle > sweep);
+    };
+    auto leftOfCentre = [&](int x) { return static_cast<float>(x) + 0.5f - centre.x < 0.0f; };
+    // The first column right of (or on) the centre: estimated, then settled by the test itself.
+    int middle = static_cast<int>(std::clamp(
+        std::ceil(centre.x - 0.5f), static_cast<float>(cols.first), static_cast<float>(cols.end)));
+    while (middle > cols.first && !leftOfCentre(middle - 1)) {
+        --middle;
     }
-    const auto pr = static_cast<std::uint32_t>((rsum * kr + kHalf48) >> 48);
-    const auto pg = static_cast<std::uint32_t>((gsum * kg + kHalf48) >> 48);
-    const auto pb = static_cast<std::uint32_t>((bsum * kb + kHalf48) >> 48);
-    BlendPremultiplied(dst, std::min(pr, ea), std::min(pg, ea), std::min(pb, ea),
-                       std::min<std::uint32_t>(ea, 255));
+    while (middle < cols.end && leftOfCentre(middle)) {
+        ++middle;
+    }
+    int count = 0;
+    for (const Span part : {Span{cols.first, middle}, Span{middle, cols.end}}) {
+        if (part.IsEmpty()) {
+            continue;
+        }
+        const bool first = shown(part.first);
+        const bool last = shown(part.end - 1);
+        Span run{0, 0};
+        if (first && last) {
+            run = part;
+        } else if (first || last) {
+            // The change between shown and hidden lies in (lo, hi].
+            int lo = part.first;
+            int hi = part.end - 1;
+            while (hi - lo > 1) {
+                const int mid = lo + (hi - lo) / 2;
+                (shown(mid) == first ? lo : hi) = mid;
+            }
+            run = first ? Span{part.first, hi} : Span{hi, part.end};
+        }
+        if (run.IsEmpty()) {
+            continue;
+        }
+        if (count > 0 && runs[count - 1].end == run.first) {
+            runs[count - 1].end = run.end;
+        } else {
+            runs[count++] = run;
+        }
+    }
+    return count;
 }
 
 }  // namespace
 
-template <bool kRadial, bool kSoft>
-void Canvas::DrawImageSpanT(const ImageSpanJob& job, const std::uint8_t* row0,
-                            const std::uint8_t* row1, std::uint32_t fy, std::uint8_t* out,
-                            int firstX, int y) {
-    // Everything the loop reads is copied into locals first: the pixel stores go through byte
-    // pointers, which could alias any field and would force reloads.
-    const ImageSpanJob::Column* columns = job.columns.data();
-    const std::size_t count = job.columns.size();
-    const bool plain = job.plain;
-    const std::uint64_t alpha256 = job.alpha256;
-    const std::uint64_t fr = job.fr;
-    const std::uint64_t fg = job.fg;
-    const std::uint64_t fb = job.fb;
-    const std::uint64_t tr = job.tr;
-    const std::uint64_t tg = job.tg;
-    const std::uint64_t tb = job.tb;
-    const Vec2 centre = job.centre;
-    const float sweep = job.sweep;
-    const bool invert = job.fillInvert;
-    const Canvas* canvas = job.canvas;
-    const float py = static_cast<float>(y) + 0.5f;
-    const std::uint32_t ify = kFilterOne - fy;
-    std::uint8_t* dst = out + static_cast<std::size_t>(firstX) * 4;
-    for (std::size_t i = 0; i < count; ++i, dst += 4) {
-        const ImageSpanJob::Column c = columns[i];
-        const float px = static_cast<float>(firstX + static_cast<int>(i)) + 0.5f;
-        if constexpr (kRadial) {
-            float angle = std::atan2(px - centre.x, centre.y - py);  // 0 at 12 o'clock, clockwise
-            if (angle < 0.0f) {
-                angle += 2.0f * std::numbers::pi_v<float>;
-            }
-            if (invert) {
-                angle = 2.0f * std::numbers::pi_v<float> - angle;
-            }
-            if (angle > sweep) {
-                continue;
-            }
-        }
-        std::uint64_t ga = alpha256;
-        std::uint64_t kr = fr;
-        std::uint64_t kg = fg;
-        std::uint64_t kb = fb;
-        if constexpr (kSoft) {
-            ga = static_cast<std::uint64_t>(
-                static_cast<float>(alpha256) * canvas->SoftClipFactor(px, py) + 0.5f);
-            kr = ColourFactor(ga, tr);
-            kg = ColourFactor(ga, tg);
-            kb = ColourFactor(ga, tb);
-        }
-        // Premultiplied filtering: transparent texels do not darken the edges.
-        const std::uint32_t t00 = LoadTexel(row0 + c.offset0);
-        if (c.fx == 0 && fy == 0) {
-            const std::uint32_t a = t00 >> 24;
-            if (a == 0) {
-                continue;
-            }
-            if (a == 255 && plain) {
-                std::memcpy(dst, &t00, 4);
-                continue;
-            }
-            BlendSums(dst, a << 14, ((t00 & 0xFF) * a) << 14, (((t00 >> 8) & 0xFF) * a) << 14,
-                      (((t00 >> 16) & 0xFF) * a) << 14, ga, kr, kg, kb);
-            continue;
-        }
-        const std::uint32_t t10 = LoadTexel(row0 + c.offset1);
-        const std::uint32_t t01 = LoadTexel(row1 + c.offset0);
-        const std::uint32_t t11 = LoadTexel(row1 + c.offset1);
-        const std::uint32_t ifx = kFilterOne - c.fx;
-        if ((t00 & t10 & t01 & t11) >= 0xFF000000u) {
-            // Four opaque texels (backgrounds, sprite interiors): straight colour equals
-            // premultiplied colour, so two channels are filtered at once per 32-bit word.
-            auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t wa, std::uint32_t wb) {
-                return ((a * wa + b * wb + 0x00400040u) >> 7) & 0x00FF00FFu;
-            };
-            const std::uint32_t rb =
-                lerp(lerp(t00 & 0x00FF00FFu, t10 & 0x00FF00FFu, ifx, c.fx),
-                     lerp(t01 & 0x00FF00FFu, t11 & 0x00FF00FFu, ifx, c.fx), ify, fy);
-            const std::uint32_t g =
-                lerp(lerp((t00 >> 8) & 0xFFu, (t10 >> 8) & 0xFFu, ifx, c.fx),
-                     lerp((t01 >> 8) & 0xFFu, (t11 >> 8) & 0xFFu, ifx, c.fx), ify, fy);
-            if (plain) {
-                const std::uint32_t texel = rb | (g << 8) | 0xFF000000u;
-                std::memcpy(dst, &texel, 4);
-            } else {
-                constexpr std::uint32_t kOpaque = 255u << 14;
-                BlendSums(dst, kOpaque, (rb & 0xFFu) * kOpaque, g * kOpaque,
-                          ((rb >> 16) & 0xFFu) * kOpaque, ga, kr, kg, kb);
-            }
-            continue;
-        }
-        const std::uint32_t w00 = ifx * ify * (t00 >> 24);
-        const std::uint32_t w10 = c.fx * ify * (t10 >> 24);
-        const std::uint32_t w01 = ifx * fy * (t01 >> 24);
-        const std::uint32_t w11 = c.fx * fy * (t11 >> 24);
-        const std::uint32_t asum = w00 + w10 + w01 + w11;  // alpha * 2^14
-        if (asum == 0) {
-            continue;
-        }
-        // colour * alpha * 2^14 per channel
-        const std::uint32_t rsum =
-            w00 * (t00 & 0xFF) + w10 * (t10 & 0xFF) + w01 * (t01 & 0xFF) + w11 * (t11 & 0xFF);
-        const std::uint32_t gsum = w00 * ((t00 >> 8) & 0xFF) + w10 * ((t10 >> 8) & 0xFF) +
-                                   w01 * ((t01 >> 8) & 0xFF) + w11 * ((t11 >> 8) & 0xFF);
-        const std::uint32_t bsum = w00 * ((t00 >> 16) & 0xFF) + w10 * ((t10 >> 16) & 0xFF) +
-                                   w01 * ((t01 >> 16) & 0xFF) + w11 * ((t11 >> 16) & 0xFF);
-        BlendSums(dst, asum, rsum, gsum, bsum, ga, kr, kg, kb);
-    }
-}
-
-void Canvas::DrawImageSpan(const ImageSpanJob& job, const std::uint8_t* row0,
-                           const std::uint8_t* row1, std::uint32_t fy, std::uint8_t* out,
-                           int firstX, int y) {
-    const bool radial = job.fill == FillMethod::Radial360 && job.fillAmount < 1.0f;
-    if (job.identity && fy == 0 && job.plain && !radial) {
-        // Drawn at its own size on whole pixels: a straight run of texels.
-        const std::uint8_t* source = row0 + job.columns.front().offset0;
-        std::uint8_t* dst = out + static_cast<std::size_t>(firstX) * 4;
-        const std::size_t count = job.columns.size();
-        for (std::size_t i = 0; i < count; ++i, source += 4, dst += 4) {
-            const std::uint32_t a = source[3];
-            if (a == 255) {
-                std::memcpy(dst, source, 4);
-            } else if (a != 0) {
-                BlendPremultiplied(dst, Div255(source[0] * a), Div255(source[1] * a),
-                                   Div255(source[2] * a), a);
-            }
-        }
-        return;
-    }
-    if (radial) {
-        if (job.soft) {
-            DrawImageSpanT<true, true>(job, row0, row1, fy, out, firstX, y);
-        } else {
-            DrawImageSpanT<true, false>(job, row0, row1, fy, out, firstX, y);
-        }
-    } else if (job.soft) {
-        DrawImageSpanT<false, true>(job, row0, row1, fy, out, firstX, y);
-    } else {
-        DrawImageSpanT<false, false>(job, row0, row1, fy, out, firstX, y);
-    }
-}
-
-void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOptions& options) {
-    if (image.IsEmpty()) {
-        return;
+bool Canvas::PlanImage(const Image& image, const RectF& dest, const ImageDrawOptions& options,
+                       ImageDraw* plan) const {
+    if (image.IsEmpty() || (options.mask != nullptr && options.mask->IsEmpty())) {
+        return false;
     }
     const float fillAmount =
         std::isnan(options.fillAmount) ? 0.0f : std::clamp(options.fillAmount, 0.0f, 1.0f);
     if (options.fill != FillMethod::None && fillAmount <= 0.0f) {
-        return;
+        return false;
     }
     // Source part, clamped to the image, in pixels.
-    RectF src = options.source.value_or(
-        RectF{0.0f, 0.0f, static_cast<float>(image.Width()), static_cast<float>(image.Height())});
-    src = src.Normalized().Intersect(
-        RectF{0.0f, 0.0f, static_cast<float>(image.Width()), static_cast<float>(image.Height())});
+    const RectF whole{0.0f, 0.0f, static_cast<float>(image.Width()),
+                      static_cast<float>(image.Height())};
+    const RectF src = options.source.value_or(whole).Normalized().Intersect(whole);
     if (src.IsEmpty()) {
-        return;
+        return false;
     }
     const RectF d = TransformRect(dest);
     if (!IsDrawable(d) || (options.source && !IsDrawable(*options.source))) {
-        return;
+        return false;
     }
-    const bool flipX = d.width < 0.0f;
-    const bool flipY = d.height < 0.0f;
     const RectF box = d.Normalized();
-    if (box.IsEmpty()) {
-        return;
-    }
     const RectF area = box.Intersect(mClip);
-    if (area.IsEmpty()) {
-        return;
+    if (box.IsEmpty() || area.IsEmpty()) {
+        return false;
     }
     const float alpha = std::clamp(options.alpha, 0.0f, 1.0f) * Opacity() * options.tint.AlphaF();
     if (!(alpha > 0.0f)) {  // also NaN
-        return;
+        return false;
     }
-    const Span xs = PixelSpan(area.x, area.Right(), mTarget.Width());
-    const Span ys = PixelSpan(area.y, area.Bottom(), mTarget.Height());
-    if (xs.first >= xs.end || ys.first >= ys.end) {
-        return;
-    }
-    // Integer bounds of the source part, for clamping the filter (no bleeding across atlas
-    // neighbours).
-    const int sx0 = static_cast<int>(std::floor(src.x));
-    const int sy0 = static_cast<int>(std::floor(src.y));
-    const int sx1 = std::max(sx0, static_cast<int>(std::ceil(src.Right())) - 1);
-    const int sy1 = std::max(sy0, static_cast<int>(std::ceil(src.Bottom())) - 1);
-
-    ImageSpanJob job;
-    job.fill = options.fill;
-    job.fillInvert = options.fillInvert;
-    job.fillAmount = fillAmount;
-    job.centre = box.Center();
-    job.sweep = fillAmount * 2.0f * std::numbers::pi_v<float>;
-    job.soft = HasSoftClip();
-    job.canvas = this;
-    job.alpha256 = static_cast<std::uint32_t>(alpha * 256.0f + 0.5f);
-    job.tr = options.tint.r;
-    job.tg = options.tint.g;
-    job.tb = options.tint.b;
-    job.plain = job.alpha256 >= 256 && job.tr == 255 && job.tg == 255 && job.tb == 255 && !job.soft;
-    job.fr = ColourFactor(job.alpha256, job.tr);
-    job.fg = ColourFactor(job.alpha256, job.tg);
-    job.fb = ColourFactor(job.alpha256, job.tb);
-
-    // Columns (and rows) map to source texels with filter fractions; a fraction of 0 means a
-    // single texel.
-    auto mapAxis = [&](float t, bool flip, float start, float size, int lo, int hi, int* i0,
-                       int* i1, std::uint32_t* frac) {
-        const float st = flip ? 1.0f - t : t;
-        const float pos = start + st * size - 0.5f;  // in pixel-centre space
-        if (!options.bilinear) {
-            *i0 = std::clamp(static_cast<int>(std::floor(pos + 0.5f)), lo, hi);
-            *i1 = *i0;
-            *frac = 0;
-            return;
-        }
-        const float fl = std::floor(pos);
-        int a = std::clamp(static_cast<int>(fl), lo, hi);
-        int b = std::clamp(static_cast<int>(fl) + 1, lo, hi);
-        auto f = static_cast<std::uint32_t>(
-            std::clamp((pos - fl) * static_cast<float>(kFilterOne) + 0.5f, 0.0f,
-                       static_cast<float>(kFilterOne)));
-        if (f == kFilterOne) {
-            a = b;
-            f = 0;
-        }
-        if (f == 0 || a == b) {
-            b = a;
-            f = 0;
-        }
-        *i0 = a;
-        *i1 = b;
-        *frac = f;
-    };
-
     // A horizontal or vertical fill only narrows the spans.
-    Span cols = xs;
-    Span rows = ys;
+    Span cols = PixelSpan(area.x, area.Right(), mTarget.Width());
+    Span rows = PixelSpan(area.y, area.Bottom(), mTarget.Height());
     if (options.fill == FillMethod::Horizontal) {
         const float visible = box.width * fillAmount;
         cols =
@@ -940,117 +703,121 @@ void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOpt
                    : PixelSpan(std::max(area.y, box.Bottom() - visible), area.Bottom(),
                                mTarget.Height());
     }
-    if (cols.first >= cols.end || rows.first >= rows.end) {
-        return;
+    if (cols.IsEmpty() || rows.IsEmpty()) {
+        return false;
     }
+    plan->image = &image;
+    plan->cols = cols;
+    plan->rows = rows;
+    plan->xAxis =
+        AxisMap::For(box.x, box.width, d.width < 0.0f, src.x, src.width, options.bilinear);
+    plan->yAxis =
+        AxisMap::For(box.y, box.height, d.height < 0.0f, src.y, src.height, options.bilinear);
+    plan->modulation =
+        Modulation::From(static_cast<std::uint32_t>(alpha * 256.0f + 0.5f), options.tint);
+    plan->radial = options.fill == FillMethod::Radial360 && fillAmount < 1.0f;
+    plan->centre = box.Center();
+    plan->sweep = fillAmount * 2.0f * std::numbers::pi_v<float>;
+    plan->invert = options.fillInvert;
+    plan->mask = options.mask;
+    if (options.mask != nullptr) {
+        const RectF m = TransformRect(options.maskArea.value_or(dest)).Normalized();
+        if (!IsDrawable(m) || m.IsEmpty()) {
+            return false;
+        }
+        plan->maskX = AxisMap::For(m.x, m.width, false, 0.0f,
+                                   static_cast<float>(options.mask->Width()), true);
+        plan->maskY = AxisMap::For(m.y, m.height, false, 0.0f,
+                                   static_cast<float>(options.mask->Height()), true);
+    }
+    return true;
+}
 
-    job.columns.resize(static_cast<std::size_t>(cols.end - cols.first));
-    for (int x = cols.first; x < cols.end; ++x) {
-        ImageSpanJob::Column& c = job.columns[static_cast<std::size_t>(x - cols.first)];
-        int x0 = 0;
-        int x1 = 0;
-        mapAxis((static_cast<float>(x) + 0.5f - box.x) / box.width, flipX, src.x, src.width, sx0,
-                sx1, &x0, &x1, &c.fx);
-        c.offset0 = static_cast<std::uint32_t>(x0) * 4;
-        c.offset1 = static_cast<std::uint32_t>(x1) * 4;
+// Row by row: the runs of the row (the whole span, or a radial fill's runs), the source row
+// filtered once, the coverage (alpha mask, soft clips) where the row needs it, then one blend
+// per run.
+void Canvas::DrawImageRows(const ImageDraw& plan) {
+    RowScratch& s = Scratch();
+    const Span cols = plan.cols;
+    const std::size_t count = cols.Size();
+    s.columns.Build(plan.xAxis, cols);
+    if (plan.mask != nullptr) {
+        s.maskColumns.Build(plan.maskX, cols);
     }
-    job.identity = true;
-    for (std::size_t i = 0; i < job.columns.size(); ++i) {
-        const ImageSpanJob::Column& c = job.columns[i];
-        if (c.fx != 0 || c.offset0 != job.columns.front().offset0 + 4 * i) {
-            job.identity = false;
-            break;
+    const SoftClipCoverage& soft = SoftClips(cols.first, cols.end);
+    s.mask.resize(count);
+    s.mask2.resize(count);
+    for (int y = plan.rows.first; y < plan.rows.end; ++y) {
+        Span runs[2] = {cols, cols};
+        const int runCount =
+            plan.radial ? RadialRuns(plan.centre, plan.sweep, plan.invert, y, cols, runs) : 1;
+        if (runCount == 0) {
+            continue;
         }
-    }
-    const std::size_t pitch = static_cast<std::size_t>(mTarget.Pitch());
-    const std::size_t srcPitch = static_cast<std::size_t>(image.Pitch());
-    const bool radial = options.fill == FillMethod::Radial360 && fillAmount < 1.0f;
-    if (!job.soft && !radial) {
-        // By rows: the two source rows filtered vertically once, then the columns, then one
-        // blend of the whole span.
-        RowScratch& scratch = Scratch();
-        const std::size_t count = job.columns.size();
-        std::uint32_t lo = job.columns.front().offset0 / 4;
-        std::uint32_t hi = lo;
-        for (const ImageSpanJob::Column& c : job.columns) {
-            lo = std::min(lo, c.offset0 / 4);
-            hi = std::max(hi, c.offset1 / 4);
-        }
-        const std::size_t span = hi - lo + 1;
-        scratch.filtered.resize(span + 1);
-        scratch.filtered[span] = 0;
-        scratch.pixels.resize(count);
-        scratch.index.resize(count);
-        scratch.weights.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            scratch.index[i] = job.columns[i].offset0 / 4 - lo;
-            scratch.weights[i] = std::uint64_t{job.columns[i].fx} * 0x0001000100010001u;
-        }
-        auto factorOf = [&](std::uint32_t tint) { return (job.alpha256 * tint + 127) / 255; };
-        const std::uint32_t kr = factorOf(static_cast<std::uint32_t>(job.tr));
-        const std::uint32_t kg = factorOf(static_cast<std::uint32_t>(job.tg));
-        const std::uint32_t kb = factorOf(static_cast<std::uint32_t>(job.tb));
-        const std::uint32_t ka = job.alpha256;
-        const Lanes factor{static_cast<std::uint16_t>(kr), static_cast<std::uint16_t>(kg),
-                           static_cast<std::uint16_t>(kb), static_cast<std::uint16_t>(ka),
-                           static_cast<std::uint16_t>(kr), static_cast<std::uint16_t>(kg),
-                           static_cast<std::uint16_t>(kb), static_cast<std::uint16_t>(ka)};
-        // A see-through target pixel: the scalar blend, which keeps straight alpha right.
-        auto fallback = [kr, kg, kb, ka, plain = job.plain](std::uint8_t* dst, std::uint32_t t) {
-            std::uint32_t r = t & 0xFFu;
-            std::uint32_t g = (t >> 8) & 0xFFu;
-            std::uint32_t b = (t >> 16) & 0xFFu;
-            std::uint32_t a = t >> 24;
-            if (!plain) {
-                r = (r * kr + 128) >> 8;
-                g = (g * kg + 128) >> 8;
-                b = (b * kb + 128) >> 8;
-                a = (a * ka + 128) >> 8;
-            }
-            if (a != 0) {
-                BlendPremultiplied(dst, r, g, b, a);
-            }
-        };
-        auto drawRows = [&]<bool kScaled>() {
-            for (int y = rows.first; y < rows.end; ++y) {
-                int y0 = 0;
-                int y1 = 0;
-                std::uint32_t fy = 0;
-                mapAxis((static_cast<float>(y) + 0.5f - box.y) / box.height, flipY, src.y,
-                        src.height, sy0, sy1, &y0, &y1, &fy);
-                const std::uint8_t* row0 =
-                    image.Data() + static_cast<std::size_t>(y0) * srcPitch + lo * 4;
-                const std::uint8_t* row1 =
-                    image.Data() + static_cast<std::size_t>(y1) * srcPitch + lo * 4;
-                FilterRows(row0, row1, fy, span, scratch.filtered.data());
-                const std::uint32_t* pixels = scratch.filtered.data();
-                if (!job.identity) {
-                    FilterColumns(scratch.filtered.data(), scratch.index.data(),
-                                  scratch.weights.data(), count, scratch.pixels.data());
-                    pixels = scratch.pixels.data();
-                }
-                BlendRow<kScaled>(pixels,
-                                  mTarget.Data() + static_cast<std::size_t>(y) * pitch +
-                                      static_cast<std::size_t>(cols.first) * 4,
-                                  count, factor, fallback);
-            }
-        };
-        if (job.plain) {
-            drawRows.template operator()<false>();
-        } else {
-            drawRows.template operator()<true>();
-        }
-        return;
-    }
-    for (int y = rows.first; y < rows.end; ++y) {
         int y0 = 0;
-        int y1 = 0;
         std::uint32_t fy = 0;
-        mapAxis((static_cast<float>(y) + 0.5f - box.y) / box.height, flipY, src.y, src.height, sy0,
-                sy1, &y0, &y1, &fy);
-        DrawImageSpan(job, image.Data() + static_cast<std::size_t>(y0) * srcPitch,
-                      image.Data() + static_cast<std::size_t>(y1) * srcPitch, fy,
-                      mTarget.Data() + static_cast<std::size_t>(y) * pitch, cols.first, y);
+        plan.yAxis.Map(y, &y0, &fy);
+        bool straight = false;
+        bool opaque = false;
+        const std::uint32_t* texels = FetchRow(*plan.image, s.columns, y0, fy != 0 ? y0 + 1 : y0,
+                                               fy, s.filtered, s.pixels, &straight, &opaque);
+        // Opaque texels at full strength replace the target.
+        const bool copy = opaque && plan.modulation.IsIdentity();
+        // Coverage: the mask's alpha over the whole span, the soft clips' fading where it is
+        // below 1 (edges only for a row inside the fading).
+        const bool inside = !soft.Active() || soft.RowInside(y);
+        const bool masked = plan.mask != nullptr || !inside;
+        int innerFirst = cols.end;
+        int innerEnd = cols.end;
+        if (plan.mask != nullptr) {
+            int m0 = 0;
+            std::uint32_t mfy = 0;
+            plan.maskY.Map(y, &m0, &mfy);
+            bool maskStraight = false;
+            bool maskOpaque = false;
+            const std::uint32_t* m =
+                FetchRow(*plan.mask, s.maskColumns, m0, mfy != 0 ? m0 + 1 : m0, mfy, s.maskFiltered,
+                         s.maskTexels, &maskStraight, &maskOpaque);
+            for (std::size_t i = 0; i < count; ++i) {
+                s.mask[i] = static_cast<std::uint8_t>(m[i] >> 24);
+            }
+            if (soft.Active()) {
+                soft.Row(y, cols.first, cols.end, s.mask2.data());
+                canvas_rows::MultiplyMask(s.mask.data(), s.mask2.data(), count);
+            }
+        } else if (!inside) {
+            soft.Row(y, cols.first, cols.end, s.mask.data());
+        } else if (soft.Active()) {
+            innerFirst = std::clamp(soft.InnerFirst(), cols.first, cols.end);
+            innerEnd = std::clamp(soft.InnerEnd(), innerFirst, cols.end);
+            soft.Row(y, cols.first, innerFirst, s.mask.data());
+            soft.Row(y, innerEnd, cols.end, s.mask.data() + (innerEnd - cols.first));
+        }
+        std::uint8_t* row = TargetRow(mTarget, y);
+        auto blend = [&](int a, int b, bool withMask) {
+            const auto offset = static_cast<std::size_t>(a - cols.first);
+            if (copy && !withMask) {
+                std::memcpy(row + a * 4, texels + offset, static_cast<std::size_t>(b - a) * 4);
+                return;
+            }
+            canvas_rows::BlendSprite(texels + offset, straight, plan.modulation,
+                                     withMask ? s.mask.data() + offset : nullptr, row + a * 4,
+                                     static_cast<std::size_t>(b - a), mOpaque);
+        };
+        for (int r = 0; r < runCount; ++r) {
+            if (masked || !soft.Active()) {
+                blend(runs[r].first, runs[r].end, masked);
+            } else {
+                SplitAtInner(runs[r].first, runs[r].end, innerFirst, innerEnd, blend);
+            }
+        }
+    }
+}
+
+void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOptions& options) {
+    ImageDraw plan;
+    if (PlanImage(image, dest, options, &plan)) {
+        DrawImageRows(plan);
     }
 }
 
@@ -1076,10 +843,11 @@ void Canvas::DrawText(const Font& font, std::string_view utf8, const RectF& box,
         top = b.Bottom() - static_cast<float>(totalHeight);
     }
     const float opacity = Opacity();
-    const bool soft = HasSoftClip();
     const Span clipX = PixelSpan(mClip.x, mClip.Right(), mTarget.Width());
     const Span clipY = PixelSpan(mClip.y, mClip.Bottom(), mTarget.Height());
-    const std::size_t pitch = static_cast<std::size_t>(mTarget.Pitch());
+    const SoftClipCoverage& soft = SoftClips(clipX.first, clipX.end);
+    std::vector<std::uint8_t>& mask = Scratch().mask;
+    std::vector<std::uint8_t>& fading = Scratch().mask2;
     std::vector<Color> colorStack{style.color};
 
     for (std::size_t li = 0; li < lines.size(); ++li) {
@@ -1127,24 +895,31 @@ void Canvas::DrawText(const Font& font, std::string_view utf8, const RectF& box,
             const int x1 = std::min(gx + glyph.width, clipX.end);
             const int y0 = std::max(gy, clipY.first);
             const int y1 = std::min(gy + glyph.height, clipY.end);
+            if (x0 >= x1) {
+                continue;
+            }
             const auto alpha256 = static_cast<std::uint32_t>(baseAlpha * 256.0f + 0.5f);
+            const auto count = static_cast<std::size_t>(x1 - x0);
+            mask.resize(count);
+            fading.resize(count);
+            const bool columnsInside = x0 >= soft.InnerFirst() && x1 <= soft.InnerEnd();
             for (int y = y0; y < y1; ++y) {
-                const std::uint8_t* cov =
-                    glyph.coverage.data() + static_cast<std::size_t>((y - gy) * glyph.width);
-                std::uint8_t* out = mTarget.Data() + static_cast<std::size_t>(y) * pitch;
-                for (int x = x0; x < x1; ++x) {
-                    std::uint32_t a = (cov[x - gx] * alpha256 + 128) >> 8;
-                    if (a == 0) {
-                        continue;
-                    }
-                    if (soft) {
-                        a = ToAlpha(static_cast<float>(a) / 255.0f *
-                                    SoftClipFactor(static_cast<float>(x) + 0.5f,
-                                                   static_cast<float>(y) + 0.5f));
-                    }
-                    Blend(out + static_cast<std::size_t>(x) * 4, color.r, color.g, color.b,
-                          std::min<std::uint32_t>(a, 255));
+                const std::uint8_t* cov = glyph.coverage.data() +
+                                          static_cast<std::size_t>((y - gy) * glyph.width) +
+                                          (x0 - gx);
+                std::uint8_t* out = TargetRow(mTarget, y) + x0 * 4;
+                if (!soft.Active() || (columnsInside && soft.RowInside(y))) {
+                    canvas_rows::BlendGlyphRow(color, alpha256, cov, out, count);
+                    continue;
                 }
+                // The glyph's coverage at the colour's alpha, faded by the soft clips.
+                for (std::size_t k = 0; k < count; ++k) {
+                    mask[k] = static_cast<std::uint8_t>(
+                        std::min<std::uint32_t>((cov[k] * alpha256 + 128) >> 8, 255));
+                }
+                soft.Row(y, x0, x1, fading.data());
+                canvas_rows::MultiplyMask(mask.data(), fading.data(), count);
+                canvas_rows::BlendColour(color, 0, mask.data(), out, count, mOpaque);
             }
         }
     }

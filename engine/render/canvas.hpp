@@ -11,6 +11,10 @@
 
 namespace engine {
 
+namespace canvas_rows {
+class SoftClipCoverage;
+}
+
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 
@@ -40,12 +44,20 @@ struct ImageDrawOptions {
     float fillAmount = 1.0f;  // 0..1, clamped; 0 draws nothing
     bool fillInvert = false;
     bool bilinear = true;  // false: nearest pixel
+    // An alpha mask (not owned; it must outlive the call): the drawing shows only as much as the
+    // mask's alpha, the whole mask image stretched (bilinear) over `maskArea`, which is in the
+    // same coordinates as the destination (the normalised destination when empty). Pieces of one
+    // picture (9-slice) share one mask by giving the whole picture's rectangle.
+    const Image* mask = nullptr;
+    std::optional<RectF> maskArea;
 };
 
 // Software rendering into an RGBA image, the same code headless and windowed. Coordinates are
 // pixels, y down; pixel (i, j) covers [i, i+1) x [j, j+1) and is drawn when its centre is inside
 // a shape (shape edges of circles and rounded rects are anti-aliased). Drawing blends "source
-// over" with straight alpha. Output depends only on the input: same calls, same pixels.
+// over" onto the straight-alpha target; pictures are filtered and blended premultiplied. Every
+// kind of drawing is done a row span at a time (engine/render/canvas_rows.hpp). Output depends
+// only on the input: same calls, same pixels.
 //
 // State stacks: clip rectangles (nested clips intersect; each may have a soft edge that fades
 // the drawing over that many pixels inside its border), transforms (translation and scale,
@@ -57,7 +69,12 @@ class Canvas {
     int Width() const { return mTarget.Width(); }
     int Height() const { return mTarget.Height(); }
     const Image& Target() const { return mTarget; }
-    Image& Target() { return mTarget; }
+    // Writing pixels directly may leave see-through ones: from then until the next opaque Clear
+    // the canvas tests the target rows it blends onto.
+    Image& Target() {
+        mOpaque = false;
+        return mTarget;
+    }
 
     // Sets every pixel (ignores clip, transform and opacity).
     void Clear(Color color);
@@ -105,23 +122,22 @@ class Canvas {
         Vec2 scale{1.0f, 1.0f};
     };
 
-    struct ImageSpanJob;
-    template <bool kRadial, bool kSoft>
-    static void DrawImageSpanT(const ImageSpanJob& job, const std::uint8_t* row0,
-                               const std::uint8_t* row1, std::uint32_t fy, std::uint8_t* out,
-                               int firstX, int y);
-    static void DrawImageSpan(const ImageSpanJob& job, const std::uint8_t* row0,
-                              const std::uint8_t* row1, std::uint32_t fy, std::uint8_t* out,
-                              int firstX, int y);
-
+    struct ImageDraw;
+    // `peakX`: for a convex shape symmetric about x = peakX (coverage never falls towards it
+    // along a row), which lets rows skip the coverage test where it is 0 or 1; NaN otherwise.
     template <typename Coverage>
-    void FillShape(const RectF& bounds, Color color, Coverage&& coverage);
-    float SoftClipFactor(float px, float py) const;
-    bool HasSoftClip() const;
+    void FillShape(const RectF& bounds, Color color, Coverage&& coverage, float peakX);
+    bool PlanImage(const Image& image, const RectF& dest, const ImageDrawOptions& options,
+                   ImageDraw* plan) const;
+    void DrawImageRows(const ImageDraw& plan);
+    // The soft clips' coverage prepared for target columns [first, end) (inactive without soft
+    // clips); valid until the next call on this thread.
+    const canvas_rows::SoftClipCoverage& SoftClips(int first, int end) const;
     void RecomputeClip();
     float Opacity() const { return mOpacity.empty() ? 1.0f : mOpacity.back(); }
 
     Image mTarget;
+    bool mOpaque = false;  // every target pixel is known to be opaque (blending keeps it so)
     std::vector<ClipEntry> mClips;
     RectF mClip;  // intersection of all clips and the target
     std::vector<Transform> mTransforms;

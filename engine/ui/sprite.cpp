@@ -102,6 +102,10 @@ void Sprite::Draw(Canvas& canvas, const WidgetDrawContext& context) {
     options.tint = mColor.WithAlpha(255);
     options.alpha = context.alpha * Alpha();
     const RectF dest = context.screenRect;
+    if (mAlphaMask != nullptr) {
+        options.mask = mAlphaMask.get();
+        options.maskArea = dest;  // one mask over all pieces
+    }
     const RectF source = RectF::FromI(sprite->rect);
     if (mType == SpriteType::Filled) {
         options.source = source;
@@ -208,6 +212,7 @@ void Texture::Draw(Canvas& canvas, const WidgetDrawContext& context) {
     options.tint = mColor.WithAlpha(255);
     options.alpha = context.alpha * Alpha();
     options.bilinear = true;
+    options.mask = mAlphaMask.get();
     canvas.DrawImage(*image, context.screenRect, options);
 }
 

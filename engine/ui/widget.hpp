@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,6 +69,12 @@ class Widget : public Component, public TintTarget {
     const std::string& Material() const { return mMaterial; }
     void SetMaterial(std::string material) { mMaterial = std::move(material); }
 
+    // An alpha mask stretched over the widget's rectangle: the pictures the widget draws (a
+    // texture's image, a sprite, every piece of a 9-slice) show only as much as the mask's alpha
+    // (a friend's photo in a round frame). Null for none.
+    const std::shared_ptr<const Image>& AlphaMask() const { return mAlphaMask; }
+    void SetAlphaMask(std::shared_ptr<const Image> mask) { mAlphaMask = std::move(mask); }
+
     bool SafeAreaFlag() const { return mSafeArea; }
     void SetSafeAreaFlag(bool flag) { mSafeArea = flag; }
 
@@ -106,6 +113,7 @@ class Widget : public Component, public TintTarget {
     Color mColor = colors::kWhite;
     Vec2 mPivot{0.5f, 0.5f};
     std::string mMaterial;
+    std::shared_ptr<const Image> mAlphaMask;
     bool mSafeArea = false;
     bool mTouchable = false;
 };

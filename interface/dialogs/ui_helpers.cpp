@@ -240,6 +240,7 @@ void UIMask::UpdateShader() {
     if (!mClipTexture) {
         // Back to what the widget drew with before the mask.
         widget->SetMaterial(mPrevMat);
+        widget->SetAlphaMask(nullptr);
         mWidgetMaterial.reset();
         return;
     }
@@ -258,6 +259,8 @@ void UIMask::UpdateShader() {
     }
     mWidgetMaterial->textures["_MainTex"] = MainTexture(*widget);
     mWidgetMaterial->textures["_Alpha"] = mClipTexture;
+    // What the masking shader does: the widget's picture shows through the clip's alpha.
+    widget->SetAlphaMask(mClipTexture);
 }
 
 void RegisterUiHelperComponents() {

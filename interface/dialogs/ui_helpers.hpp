@@ -107,7 +107,9 @@ struct UiMaterial {
 
 // Masks the texture or the sprite widget on its object with the alpha of a clip texture: the
 // widget gets a material of the masking shader that samples its picture as "_MainTex" and the
-// clip texture as "_Alpha". Without a clip texture the widget's previous material comes back.
+// clip texture as "_Alpha", and draws through the clip texture's alpha (stretched over the
+// widget's rectangle). Without a clip texture the widget's previous material and its unmasked
+// look come back.
 // An object with both a texture and a sprite widget (or neither) is left alone.
 class UIMask : public engine::Component {
   public:

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/system/log.hpp"
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +9,7 @@
 #include "engine/render/image.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/system/log.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/ui_kit.hpp"
@@ -141,6 +140,34 @@ TEST(UIMask, MasksOneWidgetAndGivesItsMaterialBack) {
         EXPECT_EQ(f.Only()->Material(), "");
         EXPECT_EQ(f.mask->WidgetMaterial(), nullptr);
     }
+}
+
+// The widget's picture shows through the clip texture's alpha, stretched over the widget: a clip
+// of two texels (alpha 255, 0) over 4 pixels gives 255, 191, 64, 0 (bilinear, edges clamped).
+TEST(UIMask, MaskedPictureShowsThroughTheClipAlpha) {
+    MaskFixture f(true, false);
+    auto clip = std::make_shared<engine::Image>(2, 1);
+    clip->SetPixel(0, 0, engine::Color{0, 0, 0, 255});
+    clip->SetPixel(1, 0, engine::Color{0, 0, 0, 0});
+    f.mask->clipTexture(clip);
+    f.mask->UpdateShader();
+    auto draw = [&f] {
+        engine::Canvas canvas(4, 4);
+        canvas.Clear(engine::colors::kBlack);
+        engine::WidgetDrawContext context;
+        context.screenRect = engine::RectF{0, 0, 4, 4};
+        f.textureWidget->Draw(canvas, context);
+        return canvas.Target();
+    };
+    const engine::Image masked = draw();
+    EXPECT_EQ(masked.GetPixel(0, 1), engine::colors::kWhite);
+    EXPECT_EQ(masked.GetPixel(1, 1), (engine::Color{191, 191, 191, 255}));
+    EXPECT_EQ(masked.GetPixel(2, 3), (engine::Color{64, 64, 64, 255}));
+    EXPECT_EQ(masked.GetPixel(3, 1), engine::colors::kBlack);
+
+    f.mask->clipTexture(nullptr);
+    f.mask->UpdateShader();
+    EXPECT_EQ(draw().GetPixel(3, 1), engine::colors::kWhite);
 }
 
 TEST(UIMask, EdgesLeaveTheWidgetAlone) {
