@@ -98,7 +98,8 @@ struct HttpTransport::Worker {
         CURL* easy = curl_easy_init();
         running->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
+                         req.allowFileScheme ? "file,http,https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
