@@ -1,6 +1,7 @@
 #include "platform/http_transport.hpp"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <deque>
 #include <map>
@@ -188,6 +189,11 @@ struct HttpTransport::Worker {
         } else {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            char* scheme = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme);
+            if (scheme != nullptr && strcasecmp(scheme, "file") == 0) {
+                status = 200;  // a local file that could be read has no status of its own
+            }
             result.httpStatus = status;
             if (status < 200 || status > 299) {
                 result.transportError = true;
