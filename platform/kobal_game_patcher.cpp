@@ -297,6 +297,11 @@ void KobalGamePatcherDummyImpl::StartFetch(const std::string& url) {
     request.timeoutMs = PlatformSettings::Get().httpTimeoutMs;
     request.allowFileScheme = mLocalHost;
     mFetch = HttpTransport::Shared()->Start(std::move(request));
+    if (mLocalHost) {
+        // A local folder answers at once: waiting here makes a run over installed content take
+        // the same frames every time (headless runs stay reproducible).
+        mFetch->Wait();
+    }
 }
 
 void KobalGamePatcherDummyImpl::OnUpdate() {

@@ -191,6 +191,25 @@ TEST_F(Startup, AllFilesMatchingLoadTheGameDataThePlayerAndThenTheGameScene) {
     EXPECT_EQ(engine::DefaultPreferences().GetInt("has_checked_socialwarn", 0), 1);
 }
 
+TEST_F(Startup, ALaterLaunchKeepsTheChatSwitchAndASignedInPlayerStillReachesTheGameOffThePhone) {
+    engine::DefaultPreferences().SetInt("has_checked_socialwarn", 1);
+    engine::DefaultPreferences().SetInt("chat_activate", 1);
+    // Signed in on an earlier run: the sign-in runs again; off the phone it fails at once and
+    // the cloud check completes as on a device without a cloud copy.
+    engine::DefaultPreferences().SetInt("did_gamecenter_login", 1);
+    Publish(mFiles);
+    Launch();
+    ASSERT_TRUE(SceneIsGame());
+    EXPECT_EQ(engine::DefaultPreferences().GetInt("chat_activate", 0), 1);
+    EXPECT_FALSE(LoginManager::Instance().CloudLoggedIn());
+    EXPECT_FALSE(LoginManager::Instance().UserCloudData());
+    // The game scene's own call reports completion at once.
+    int completions = 0;
+    LoginManager::Instance().SetOnPatchCompleted([&](bool ok) { completions += ok ? 1 : 0; });
+    LoginManager::Instance().StartPatch();
+    EXPECT_EQ(completions, 1);
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(std::vector<HostEntry>&)> change;
