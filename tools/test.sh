@@ -22,6 +22,10 @@ cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs" --target bench_world
 build/bench/bench/world/bench_world --benchmark_min_time=0.5
 
+echo "== launch-to-game benchmark (Release; reported, not asserted; target 1.0 s on one core)"
+cmake --build --preset bench -j "$jobs" --target bench_startup
+taskset -c 0 build/bench/bench/startup/bench_startup
+
 if [[ -x tools/fuzz.sh ]]; then
   echo "== fuzzing"
   bash tools/fuzz.sh

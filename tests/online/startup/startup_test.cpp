@@ -17,7 +17,9 @@
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/file_system.hpp"
+#include "engine/system/platform_info.hpp"
 #include "engine/system/preferences.hpp"
+#include "engine/ui/sprite.hpp"
 #include "engine/ui/ui_kit.hpp"
 #include "engine/ui/ui_testing.hpp"
 #include "interface/dialogs/dialog.hpp"
@@ -208,6 +210,37 @@ TEST_F(Startup, ALaterLaunchKeepsTheChatSwitchAndASignedInPlayerStillReachesTheG
     LoginManager::Instance().SetOnPatchCompleted([&](bool ok) { completions += ok ? 1 : 0; });
     LoginManager::Instance().StartPatch();
     EXPECT_EQ(completions, 1);
+}
+
+TEST_F(Startup, OnlyNamesEndingInLowerCaseDotPbAreVerified) {
+    Publish(mFiles);
+    // Listed without a checksum, so neither the patcher nor the data-file check verifies them.
+    json list = {{"file", json::array()}};
+    for (const HostEntry& file : mFiles) {
+        list["file"].push_back(
+            {{"md5", Md5Of(file.bytes)}, {"name", file.name}, {"url", "files/" + file.name}});
+    }
+    mServer.Serve("/files/upper.PB", "anything");
+    list["file"].push_back({{"name", "upper.PB"}, {"url", "files/upper.PB"}});
+    list["file"].push_back({{"name", "other.txt"}, {"url", "files/notes.txt"}});
+    mServer.Serve("/list.json", json{{"data", list}}.dump());
+    Launch();
+    EXPECT_TRUE(SceneIsGame());
+    EXPECT_EQ(LoginManager::ListedNames().size(), mFiles.size() + 2);
+}
+
+TEST_F(Startup, AKoreanDeviceShowsTheKoreanLogoAndNotice) {
+    engine::ScopedPlatformOverride korean(engine::Platform::Desktop,
+                                          engine::SystemLanguage::Korean);
+    PlatformSettings::Get().contentBaseUrl = "http://127.0.0.1:1";
+    Launch();
+    auto* logo = mWorld->FindPath("UI Root/Logo")->GetComponent<engine::Texture>();
+    EXPECT_EQ(logo->GetImage(), engine::Resources::Default().LoadImage("BG/Src/logo_kr"));
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_EQ(UiTesting::Probe(*mWorld, "UI Root/RootDialog/Dialog/Msg").plainText,
+              NetworkNotice().message);
+    EXPECT_EQ(UiTesting::Probe(*mWorld, "UI Root/RootDialog/Dialog/BtnCancel/Txt").plainText,
+              "종료");
 }
 
 struct FailureCase {
