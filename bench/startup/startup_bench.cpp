@@ -15,6 +15,7 @@
 #include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
+#include "core/player/user_data_manager.hpp"
 #include "core/world/world_components.hpp"
 #include "engine/anim/animator.hpp"
 #include "engine/audio/audio_source.hpp"
@@ -107,6 +108,7 @@ void BM_LaunchToFirstGameFrame(benchmark::State& state) {
             }
         }
         md5Seconds += std::chrono::duration<double>(Clock::now() - md5Start).count();
+        UserDataManager::instance().WaitForPendingSaves();
         world.reset();
         data.reset();
         state.ResumeTiming();

@@ -11,6 +11,7 @@ class DesktopGameServices final : public GameServicesSdk {
     void InitializeAndActivate() override {}
     std::string GetServerAuthCode() override { return ""; }
     void SignOut() override {}
+    void ShowAchievementsUI(std::function<void()> /*onClosed*/) override {}
     bool HasSavedGameClient() const override { return false; }
     void OpenWithAutomaticConflictResolution(const std::string& /*filename*/,
                                              OpenHandler /*handler*/) override {}

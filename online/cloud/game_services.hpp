@@ -42,6 +42,8 @@ class GameServicesSdk {
     // logged.
     virtual std::string GetServerAuthCode() = 0;
     virtual void SignOut() = 0;
+    // Shows the achievement screen; `onClosed` when it goes away.
+    virtual void ShowAchievementsUI(std::function<void()> onClosed) = 0;
 
     virtual bool HasSavedGameClient() const = 0;
     using OpenHandler =

@@ -53,6 +53,10 @@ class FakeGameServices final : public GameServicesSdk {
     void InitializeAndActivate() override { ++initializations; }
     std::string GetServerAuthCode() override { return serverAuthCode; }
     void SignOut() override { ++signOuts; }
+    void ShowAchievementsUI(std::function<void()> onClosed) override {
+        ++achievementScreens;
+        onClosed();
+    }
     bool HasSavedGameClient() const override { return hasClient; }
     void OpenWithAutomaticConflictResolution(const std::string& filename,
                                              OpenHandler handler) override {
@@ -94,6 +98,7 @@ class FakeGameServices final : public GameServicesSdk {
     std::vector<Commit> commits;
     int reads = 0;
     int signOuts = 0;
+    int achievementScreens = 0;
     int initializations = 0;
 };
 

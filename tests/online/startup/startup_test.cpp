@@ -104,7 +104,10 @@ class Startup : public testing::Test {
                   {"notes.txt", Bytes("not verified")}};
     }
     void TearDown() override {
+        // The new player's first save runs on a worker; nothing may change under it.
+        UserDataManager::instance().WaitForPendingSaves();
         mWorld.reset();
+        UserDataManager::instance().WaitForPendingSaves();
         HttpTransport::SetShared(nullptr);
         PlatformSettings::Reset();
         LoginManager::ResetForTesting();
