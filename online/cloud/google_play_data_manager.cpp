@@ -1,5 +1,8 @@
 #include "online/cloud/google_play_data_manager.hpp"
 
+#include <stdexcept>
+
+#include "core/player/save_cipher.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/scene/game_object.hpp"
@@ -11,6 +14,7 @@ namespace pallamore {
 namespace {
 
 engine::Handle<GooglePlayDataManager> gInstance;
+engine::Handle<GameCenterDataManager> gGameCenterInstance;
 
 CloudDecrypt SaveCipherDecrypt() {
     return [](std::span<const std::uint8_t> bytes) {
@@ -202,8 +206,47 @@ void GooglePlayDataManager::OnDestroy() {
     }
 }
 
+// ---- The other platform
+// ---------------------------------------------------------------------------
+
+void GameCenterDataManager::Describe(engine::TypeBuilder<GameCenterDataManager>& /*type*/) {}
+
+GameCenterDataManager* GameCenterDataManager::instance() {
+    GameCenterDataManager* current = gGameCenterInstance.Get();
+    return current != nullptr && !current->IsDestroyPending() ? current : nullptr;
+}
+
+void GameCenterDataManager::OnCreate() {
+    if (instance() != nullptr) {
+        Owner().Destroy();
+        return;
+    }
+    gGameCenterInstance = this;
+    mIsInstance = true;
+    Owner().SurviveSceneLoads();
+}
+
+void GameCenterDataManager::OnDestroy() {
+    if (mIsInstance && gGameCenterInstance.Get() == this) {
+        gGameCenterInstance.Reset();
+    }
+}
+
+void GameCenterDataManager::OnReadGameComplete(const std::string& text) {
+    std::optional<MsgUser> record;
+    try {
+        record = ReadCloudRecord(Base64Decode(text), SaveCipherDecrypt());
+    } catch (const std::invalid_argument&) {
+        engine::LogInfo("Read iOS Game Binary failed");
+    }
+    if (OnReadComplete) {
+        OnReadComplete(std::move(record));
+    }
+}
+
 void RegisterCloudComponents() {
     engine::TypeRegistry::Instance().Register<GooglePlayDataManager>();
+    engine::TypeRegistry::Instance().Register<GameCenterDataManager>();
 }
 
 }  // namespace pallamore

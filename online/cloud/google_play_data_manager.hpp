@@ -90,6 +90,32 @@ class GooglePlayDataManager : public engine::Component {
     bool mIsInstance = false;
 };
 
+// The other platform's cloud manager. Its game center stores nothing in this system: reads and
+// writes do nothing; a Base64 record handed to OnReadGameComplete is read as the slot's data is.
+// The first instance is kept, later ones destroy their own object.
+class GameCenterDataManager : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "Pallamore.GameCenterDataManager";
+    static void Describe(engine::TypeBuilder<GameCenterDataManager>& type);
+
+    static GameCenterDataManager* instance();
+
+    std::function<void(std::optional<MsgUser>)> OnReadComplete;
+
+    void ReadSavedGame() {}
+    void WriteSavedGame(const std::string& /*text*/) {}
+    // Decodes the Base64 text and reads the record (none for text that is not Base64 or holds
+    // no record), then calls OnReadComplete when it is set.
+    void OnReadGameComplete(const std::string& text);
+
+  protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+
+  private:
+    bool mIsInstance = false;
+};
+
 // Registers the cloud component types. Idempotent.
 void RegisterCloudComponents();
 

@@ -348,6 +348,23 @@ TEST(CloudRecord, TheCipherFormWinsWhenItDecryptsOtherwiseThePlainForm) {
     EXPECT_TRUE(ReadCloudRecord(Encoded(plain), nullptr));
 }
 
+TEST(CloudRecord, TheOtherPlatformsCopyIsBase64AndReadTheSameWay) {
+    engine::World world;
+    engine::GameObject& object = engine::GameObject::Create("GameCenterDataManager");
+    auto& manager = object.AddComponent<GameCenterDataManager>();
+    EXPECT_EQ(GameCenterDataManager::instance(), &manager);
+    std::vector<std::optional<MsgUser>> delivered;
+    manager.OnReadComplete = [&](std::optional<MsgUser> record) {
+        delivered.push_back(std::move(record));
+    };
+    manager.OnReadGameComplete(Base64Encode(Encoded(Player("ios", 3.0f))));
+    manager.OnReadGameComplete("not base64!");
+    ASSERT_EQ(delivered.size(), 2u);
+    ASSERT_TRUE(delivered[0]);
+    EXPECT_EQ(delivered[0]->name.Str(), "ios");
+    EXPECT_FALSE(delivered[1]);
+}
+
 TEST(CloudRecord, ThePlayedTimeIsTheWholeSeconds) {
     EXPECT_EQ(CloudPlayedSeconds(125.9f), 125);
     EXPECT_EQ(CloudPlayedSeconds(0.0f), 0);
