@@ -28,6 +28,9 @@ namespace pallamore {
 namespace {
 
 constexpr double kBackendWaitSeconds = 10.0;
+// The sign-in chain with its cloud check ends on every path the services report; a service
+// that never answers at all must not keep the intro up either.
+constexpr double kSignInWaitSeconds = 20.0;
 // Game time is summed frame by frame, so a press meant to come exactly 2 s later may read a
 // hair above 2 s.
 constexpr double kTimeEpsilon = 1e-6;
@@ -216,12 +219,22 @@ void IntroScene::OnPatchCompleted(bool /*ok*/) {
     LoginManager& login = LoginManager::Instance();
     std::shared_ptr<Flags> flags = mFlags;
     login.SetOnCheckCloudDataCompleted([flags] {
+        flags->bSignInOver = true;
         flags->bDone = true;
         if (LoginManager* manager = LoginManager::RegisteredInstance()) {
             manager->SetOnCheckCloudDataCompleted(nullptr);
         }
     });
     login.LoginGameCenter();
+    StartTask(SignInTimeLimit());
+}
+
+engine::Task IntroScene::SignInTimeLimit() {
+    co_await engine::WaitSeconds{kSignInWaitSeconds};
+    if (!mFlags->bSignInOver) {
+        engine::LogWarning("the sign-in did not finish in time; the game starts without it");
+        mFlags->bDone = true;
+    }
 }
 
 void IntroScene::ShowNetworkDialog() {
@@ -256,7 +269,8 @@ void IntroScene::OnUpdate() {
         engine::Application::Quit();
         return;
     }
-    if (mFlags->bDone.exchange(false)) {
+    if (mFlags->bDone.exchange(false) && !mGameRequested) {
+        mGameRequested = true;
         world.LoadScene("Game");
     }
 }

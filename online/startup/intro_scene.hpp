@@ -41,8 +41,9 @@ class BackKeyQuitRule {
 // the patched files, waits for the backend's dependency check (at most 10 s), the tracking
 // status and the permission dialog, then has the login manager configure sign-in and run the
 // content patch with the data-file check; a player who signed in on an earlier run signs in
-// again (with the cloud check) before the game scene loads. A failed patch or check shows the
-// network notice with "Retry" and "Quit" instead of leaving the progress screen up for ever.
+// again (with the cloud check, at most 20 s of game time) before the game scene loads. A failed
+// patch or check shows the network notice with "Retry" and "Quit" instead of leaving the progress
+// screen up for ever.
 class IntroScene : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.IntroScene";
@@ -54,6 +55,7 @@ class IntroScene : public engine::Component {
         std::atomic<bool> bDone{false};
         std::atomic<bool> bInitFB{false};
         std::atomic<bool> bInitAtt{false};
+        std::atomic<bool> bSignInOver{false};
     };
 
     void InitPatcher();
@@ -74,6 +76,7 @@ class IntroScene : public engine::Component {
   private:
     engine::Task StartupTask();
     engine::Task PermissionStep();
+    engine::Task SignInTimeLimit();
     void OnPatchProgress(float percent);
     void OnPatchCompleted(bool ok);
     void ShowNetworkDialog();
@@ -83,6 +86,7 @@ class IntroScene : public engine::Component {
     engine::Handle<engine::Label> mLabel;
     engine::Handle<engine::Sprite> mProgress;
     engine::Handle<engine::GameObject> mNetworkDialog;
+    bool mGameRequested = false;
 };
 
 // Registers the start-up component types (and the cloud manager's). Idempotent.

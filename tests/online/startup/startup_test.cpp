@@ -26,6 +26,7 @@
 #include "online/startup/intro_scene.hpp"
 #include "online/startup/login_manager.hpp"
 #include "platform/content_files.hpp"
+#include "platform/device_facades.hpp"
 #include "platform/http_transport.hpp"
 #include "platform/kobal_game_patcher.hpp"
 #include "platform/platform_settings.hpp"
@@ -109,6 +110,7 @@ class Startup : public testing::Test {
         mWorld.reset();
         UserDataManager::instance().WaitForPendingSaves();
         HttpTransport::SetShared(nullptr);
+        SetSocialPlatform(nullptr);
         PlatformSettings::Reset();
         LoginManager::ResetForTesting();
         GameDataManager::instance().Reset();
@@ -244,6 +246,34 @@ TEST_F(Startup, AKoreanDeviceShowsTheKoreanLogoAndNotice) {
               NetworkNotice().message);
     EXPECT_EQ(UiTesting::Probe(*mWorld, "UI Root/RootDialog/Dialog/BtnCancel/Txt").plainText,
               "종료");
+}
+
+// A game-services sign-in that never answers.
+class SilentSocial final : public SocialPlatform {
+  public:
+    void Authenticate(std::function<void(bool)> done) override { pending = std::move(done); }
+    bool IsAuthenticated() const override { return false; }
+    void ReportScore(const std::string&, std::int64_t, std::function<void(bool)>) override {}
+    std::function<void(bool)> pending;
+};
+
+TEST_F(Startup, ASignInThatNeverAnswersEndsAfterTwentySecondsOfGameTime) {
+    auto social = std::make_shared<SilentSocial>();
+    SetSocialPlatform(social);
+    engine::DefaultPreferences().SetInt("did_gamecenter_login", 1);
+    Publish(mFiles);
+    mWorld = std::make_unique<engine::World>();
+    ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
+    for (int i = 0; i < 2000 && !social->pending; ++i) {
+        mWorld->Step(1.0 / 30);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(social->pending);
+    UiTesting::RunFrames(*mWorld, 30 * 19);
+    EXPECT_FALSE(SceneIsGame());
+    UiTesting::RunFrames(*mWorld, 30 * 2);
+    UiTesting::RunFrames(*mWorld, 2);
+    EXPECT_TRUE(SceneIsGame());
 }
 
 struct FailureCase {
