@@ -28,10 +28,6 @@ for bench in "${benches[@]}"; do
   PALLAMORE_BENCH_QUICK=1 "$bench" --benchmark_min_time=0.2
 done
 
-echo "== launch-to-game benchmark (Release; reported, not asserted; target 1.0 s on one core)"
-cmake --build --preset bench -j "$jobs" --target bench_startup
-taskset -c 0 build/bench/bench/startup/bench_startup
-
 if [[ -x tools/fuzz.sh ]]; then
   echo "== fuzzing"
   bash tools/fuzz.sh

@@ -11,30 +11,23 @@
 #include <random>
 #include <string>
 
+#include "app/game_components.hpp"
+#include "app/game_services.hpp"
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/world/world_components.hpp"
-#include "engine/anim/animator.hpp"
-#include "engine/audio/audio_source.hpp"
-#include "engine/canvas/canvas_ui.hpp"
-#include "engine/physics/collider.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/preferences.hpp"
-#include "engine/ui/ui_kit.hpp"
-#include "interface/dialogs/dialog.hpp"
-#include "interface/dialogs/ui_helpers.hpp"
-#include "interface/hud/game_ui.hpp"
 #include "online/startup/intro_scene.hpp"
 #include "online/startup/login_manager.hpp"
-#include "platform/content_files.hpp"
-#include "platform/kobal_game_patcher.hpp"
-#include "platform/platform_settings.hpp"
+#include "platform/network/content_files.hpp"
+#include "platform/network/kobal_game_patcher.hpp"
+#include "platform/properties/platform_settings.hpp"
 
 namespace pallamore {
 namespace {
@@ -44,16 +37,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 30.0;
 
 void RegisterGame() {
-    engine::RegisterUiComponents();
-    engine::RegisterCanvasComponents();
-    engine::RegisterAnimComponents();
-    engine::RegisterPhysicsComponents();
-    engine::RegisterAudioComponents();
-    RegisterWorldComponents();
-    RegisterDialogComponents();
-    RegisterUiHelperComponents();
-    RegisterHudComponents();
-    RegisterStartupComponents();
+    RegisterGameComponents();
+    InstallGameServices();
     ResourceManager::instance().SetProvider(
         std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
 }

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "engine/system/file_system.hpp"
-#include "platform/content_files.hpp"
+#include "platform/network/content_files.hpp"
 
 namespace pallamore {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "platform/content_files.hpp"
+#include "platform/network/content_files.hpp"
 
 namespace pallamore {
 

@@ -5,7 +5,7 @@
 
 #include "engine/scene/resources.hpp"
 #include "engine/system/log.hpp"
-#include "platform/platform_settings.hpp"
+#include "platform/properties/platform_settings.hpp"
 
 namespace pallamore {
 

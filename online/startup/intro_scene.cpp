@@ -16,12 +16,13 @@
 #include "engine/ui/sprite.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
+#include "interface/ports/online_ports.hpp"
 #include "online/cloud/game_services.hpp"
 #include "online/cloud/google_play_data_manager.hpp"
 #include "online/startup/login_manager.hpp"
-#include "platform/device_facades.hpp"
-#include "platform/kobal_game_property.hpp"
-#include "platform/small_facades.hpp"
+#include "platform/native/device_facades.hpp"
+#include "platform/native/small_facades.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore {
 
@@ -195,7 +196,8 @@ engine::Task IntroScene::PermissionStep() {
     }
     KobalGameProperty& property = KobalGameProperty::Instance();
     if (!property.GetBool("has_checked_socialwarn", false)) {
-        // The first run on this device: chat starts switched off (the chat manager reads it).
+        // The first run on this device: chat starts switched off.
+        OnlinePorts::Chat().EnableChat(false);
         property.SetBool("chat_activate", false, true);
         property.SetBool("has_checked_socialwarn", true, true);
     }

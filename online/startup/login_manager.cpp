@@ -15,11 +15,11 @@
 #include "online/cloud/google_play_data_manager.hpp"
 #include "online/content/file_list.hpp"
 #include "online/startup/content_host_setting.hpp"
-#include "platform/content_files.hpp"
-#include "platform/device_facades.hpp"
-#include "platform/kobal_game_patcher.hpp"
-#include "platform/kobal_game_property.hpp"
-#include "platform/kobal_game_web_log.hpp"
+#include "platform/native/device_facades.hpp"
+#include "platform/network/content_files.hpp"
+#include "platform/network/kobal_game_patcher.hpp"
+#include "platform/properties/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_web_log.hpp"
 
 namespace pallamore {
 

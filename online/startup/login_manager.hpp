@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "data/records/user_records.hpp"
-#include "platform/kobal_singleton.hpp"
+#include "platform/support/kobal_singleton.hpp"
 
 namespace engine {
 class PreferenceStore;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "online/content/file_list.hpp"
-#include "platform/content_files.hpp"
+#include "platform/network/content_files.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include "online/content/file_list.hpp"
 #include "online/startup/content_host_setting.hpp"
 #include "online/startup/login_manager.hpp"
-#include "platform/content_files.hpp"
+#include "platform/network/content_files.hpp"
 
 namespace pallamore {
 namespace {

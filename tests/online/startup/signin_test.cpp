@@ -23,8 +23,9 @@
 #include "online/cloud/game_services.hpp"
 #include "online/cloud/google_play_data_manager.hpp"
 #include "online/startup/login_manager.hpp"
-#include "platform/device_facades.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "online/startup/sign_in_ports.hpp"
+#include "platform/native/device_facades.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore {
 namespace {
@@ -237,6 +238,30 @@ TEST_F(SignIn, ASuccessfulChainRemembersTheCodeSignsInToTheBackendAndReadsTheClo
     EXPECT_EQ(mCompletions.load(), 1);  // the read is not delivered twice ...
     EXPECT_EQ(mServices->reads, 1);
     EXPECT_EQ(mLogin->UserCloudData()->name.Str(), "cloud player");
+}
+
+TEST_F(SignIn, TheHudsPortsSignInAndHandOverTheCloudCopy) {
+    InstallSignInPorts();
+    EXPECT_FALSE(OnlinePorts::Cloud().CloudLoggedIn());
+    EXPECT_EQ(OnlinePorts::Cloud().UserCloudData(), nullptr);
+    std::atomic<int> finished{0};
+    OnlinePorts::SignIn().LoginGameCenter([&] { ++finished; });
+    mBackend->Join();
+    EXPECT_EQ(finished.load(), 1);
+    EXPECT_TRUE(OnlinePorts::Cloud().CloudLoggedIn());
+    const MsgUser* cloud = OnlinePorts::Cloud().UserCloudData();
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->name.Str(), "cloud player");
+    EXPECT_FLOAT_EQ(cloud->playtime, 300.0f);
+    // The achievement screen opens only when signed in.
+    int closed = 0;
+    OnlinePorts::SignIn().ShowAchievementUI([&] { ++closed; });
+    EXPECT_EQ(mServices->achievementScreens, 1);
+    EXPECT_EQ(closed, 1);
+    mSocial->authenticated = false;
+    OnlinePorts::SignIn().ShowAchievementUI([&] { ++closed; });
+    EXPECT_EQ(mServices->achievementScreens, 1);
+    OnlinePorts::ResetToDefaults();
 }
 
 TEST_F(SignIn, TheRememberedCodeIsUsedWhenTheSdkGivesNoneAndALegacyPlainCopyIsErased) {

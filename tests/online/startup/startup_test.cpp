@@ -25,11 +25,11 @@
 #include "interface/dialogs/dialog.hpp"
 #include "online/startup/intro_scene.hpp"
 #include "online/startup/login_manager.hpp"
-#include "platform/content_files.hpp"
-#include "platform/device_facades.hpp"
-#include "platform/http_transport.hpp"
-#include "platform/kobal_game_patcher.hpp"
-#include "platform/platform_settings.hpp"
+#include "platform/native/device_facades.hpp"
+#include "platform/network/content_files.hpp"
+#include "platform/network/http_transport.hpp"
+#include "platform/network/kobal_game_patcher.hpp"
+#include "platform/properties/platform_settings.hpp"
 #include "tests/platform/support/local_http_server.hpp"
 
 namespace pallamore {
