@@ -307,4 +307,15 @@ void LoginManager::CheckCloudData() {
     }
 }
 
+void StartWorldPatch(std::function<void(bool ok)> onCompleted) {
+    LoginManager& login = LoginManager::Instance();
+    login.SetOnPatchProgress([](float) {});
+    login.SetOnPatchCompleted([done = std::move(onCompleted)](bool ok) {
+        if (done) {
+            done(ok);
+        }
+    });
+    login.StartPatch();
+}
+
 }  // namespace pallamore

@@ -112,4 +112,8 @@ class LoginManager : public ComponentSingleton<LoginManager> {
     std::atomic<bool> mFAuth{false};
 };
 
+// The world's start of the patch (its online port's StartPatch): progress to nothing, completion
+// to `onCompleted`, then StartPatch, which after the intro's run reports completion at once.
+void StartWorldPatch(std::function<void(bool ok)> onCompleted);
+
 }  // namespace pallamore

@@ -212,8 +212,7 @@ TEST_F(Startup, ALaterLaunchKeepsTheChatSwitchAndASignedInPlayerStillReachesTheG
     EXPECT_FALSE(LoginManager::Instance().UserCloudData());
     // The game scene's own call reports completion at once.
     int completions = 0;
-    LoginManager::Instance().SetOnPatchCompleted([&](bool ok) { completions += ok ? 1 : 0; });
-    LoginManager::Instance().StartPatch();
+    StartWorldPatch([&](bool ok) { completions += ok ? 1 : 0; });
     EXPECT_EQ(completions, 1);
 }
 
