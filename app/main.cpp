@@ -12,9 +12,10 @@
 
 int main(int argc, char** argv) {
     engine::AppSetup setup;
-    // The scene the game opens: the restaurant world with its HUD ("--scene Demo" shows the
-    // engine's own demo).
-    setup.defaultScene = "Game";
+    // The scene the game opens: the intro, which patches and checks the content and then opens
+    // the restaurant world ("--scene Game" opens the world at once with the built-in data,
+    // "--scene Demo" shows the engine's own demo).
+    setup.defaultScene = "Intro";
     for (const char* root : {PALLAMORE_DEFAULT_RESOURCE_ROOTS}) {
         setup.defaultResourceRoots.emplace_back(root);
     }

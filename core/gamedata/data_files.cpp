@@ -1,6 +1,7 @@
 #include "core/gamedata/data_files.hpp"
 
 #include "engine/system/log.hpp"
+#include "engine/system/platform_info.hpp"
 
 namespace pallamore {
 namespace {
@@ -20,6 +21,13 @@ void SetDataFilePathResolver(DataFilePathResolver resolver) {
 
 std::string GetDataFileFullPath(std::string_view fileName) {
     return Resolver() ? Resolver()(fileName) : std::string();
+}
+
+NoticeText NetworkNotice() {
+    if (engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean) {
+        return {"알림", "네트워크 연결을 확인 후 다시 실행해 주세요."};
+    }
+    return {"Notice", "Please check your network condition and try again."};
 }
 
 void SetMissingDataDialog(MissingDataDialog dialog) {

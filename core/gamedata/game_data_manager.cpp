@@ -90,10 +90,8 @@ Status GameDataManager::LoadGameData() {
     if (Constants::useDownloadData) {
         const std::string path = GetDataFileFullPath("gamedata_v6.pb");
         if (path.empty()) {
-            const bool korean = engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean;
-            ShowMissingDataDialog(korean ? "알림" : "Notice",
-                                  korean ? "네트워크 연결을 확인 후 다시 실행해 주세요."
-                                         : "Please check your network condition and try again.");
+            const NoticeText notice = NetworkNotice();
+            ShowMissingDataDialog(notice.title, notice.message);
             return Status::Failure("the game-data file is not in the patch list");
         }
         std::string error;

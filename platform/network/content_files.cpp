@@ -5,6 +5,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace pallamore {
 
@@ -90,6 +91,24 @@ bool IsSafeStoredName(std::string_view name) {
         }
     }
     return true;
+}
+
+Expected<std::string> ParseVersionDocument(std::string_view document) {
+    const auto json = nlohmann::json::parse(document, nullptr, false);
+    if (!json.is_object() || !json.contains("listdata") || !json["listdata"].is_object() ||
+        !json["listdata"].contains("url") || !json["listdata"]["url"].is_string()) {
+        return Expected<std::string>::Failure("version document has no text \"listdata\".\"url\"");
+    }
+    return json["listdata"]["url"].get<std::string>();
+}
+
+Expected<std::string> ParseListDocument(std::string_view document) {
+    const auto json = nlohmann::json::parse(document, nullptr, false);
+    if (!json.is_object() || !json.contains("data")) {
+        return Expected<std::string>::Failure("list document is not an object with \"data\"");
+    }
+    const auto& data = json["data"];
+    return data.is_string() ? data.get<std::string>() : data.dump();
 }
 
 }  // namespace pallamore

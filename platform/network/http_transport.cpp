@@ -1,6 +1,7 @@
 #include "platform/network/http_transport.hpp"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <deque>
 #include <map>
@@ -98,7 +99,8 @@ struct HttpTransport::Worker {
         CURL* easy = curl_easy_init();
         running->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
+                         req.allowFileScheme ? "file,http,https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
@@ -187,6 +189,11 @@ struct HttpTransport::Worker {
         } else {
             long status = 0;
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            char* scheme = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_SCHEME, &scheme);
+            if (scheme != nullptr && strcasecmp(scheme, "file") == 0) {
+                status = 200;  // a local file that could be read has no status of its own
+            }
             result.httpStatus = status;
             if (status < 200 || status > 299) {
                 result.transportError = true;

@@ -28,6 +28,9 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> form;
     // Whole-transfer time-out; 0 means none.
     long timeoutMs = 5000;
+    // Also accepts "file://" URLs (read by libcurl from the local disk). Only for URLs of a
+    // content host that is itself a local folder; redirects never lead to a file.
+    bool allowFileScheme = false;
 };
 
 // The outcome of one transfer, as the platform client reports it.
@@ -75,7 +78,8 @@ class HttpTransfer {
 };
 
 // The asynchronous HTTP(S) client: one worker thread drives every transfer through libcurl's multi
-// interface. Only the "http" and "https" schemes are accepted, also on redirects; response bodies
+// interface. Only the "http" and "https" schemes are accepted (and "file" for a request that
+// allows it), redirects go to "http" and "https" only; response bodies
 // are capped (`maxBodyBytes`) so a broken server cannot exhaust memory.
 class HttpTransport {
   public:

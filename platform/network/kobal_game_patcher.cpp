@@ -264,8 +264,13 @@ void KobalGamePatcherDummyImpl::initPatcher(const std::string& cmsId, const std:
         word = mUsePhoneConfig ? "gals" : "galtab";
     }
     const PlatformSettings& settings = PlatformSettings::Get();
-    mVersionUrl = settings.contentScheme + "://" + dnsPrefix + "." + settings.contentDomain +
-                  "/app/version/" + cmsId + "_" + word;
+    const std::string host =
+        settings.contentBaseUrl.empty()
+            ? settings.contentScheme + "://" + dnsPrefix + "." + settings.contentDomain
+            : settings.contentBaseUrl.substr(0, settings.contentBaseUrl.find_last_not_of('/') + 1);
+    mHostUrl = host;
+    mVersionUrl = host + "/app/version/" + cmsId + "_" + word;
+    mLocalHost = mVersionUrl.starts_with("file://");
     if (mFetch) {
         mFetch->Cancel();  // a new run replaces the one in progress
         mFetch.reset();
@@ -290,7 +295,13 @@ void KobalGamePatcherDummyImpl::StartFetch(const std::string& url) {
     HttpRequest request;
     request.url = url;
     request.timeoutMs = PlatformSettings::Get().httpTimeoutMs;
+    request.allowFileScheme = mLocalHost;
     mFetch = HttpTransport::Shared()->Start(std::move(request));
+    if (mLocalHost) {
+        // A local folder answers at once: waiting here makes a run over installed content take
+        // the same frames every time (headless runs stay reproducible).
+        mFetch->Wait();
+    }
 }
 
 void KobalGamePatcherDummyImpl::OnUpdate() {
@@ -343,13 +354,12 @@ void KobalGamePatcherDummyImpl::OnVersionFetched(const HttpResult& result) {
         return;
     }
     mVersion = BodyText(result);
-    const auto json = nlohmann::json::parse(mVersion, nullptr, false);
-    if (!json.is_object() || !json.contains("listdata") || !json["listdata"].is_object() ||
-        !json["listdata"].contains("url") || !json["listdata"]["url"].is_string()) {
-        Fail("version document has no text \"listdata\".\"url\"");
+    auto listUrl = ParseVersionDocument(mVersion);
+    if (!listUrl) {
+        Fail(listUrl.Error());
         return;
     }
-    mListDataUrl = json["listdata"]["url"].get<std::string>();
+    mListDataUrl = ResolveUrl(listUrl.Value());
     moveNextState(SimplePatcherState::DownloadList);
 }
 
@@ -360,13 +370,12 @@ void KobalGamePatcherDummyImpl::OnListFetched(const HttpResult& result) {
         Fail("list document: " + Explain(result));
         return;
     }
-    const auto json = nlohmann::json::parse(BodyText(result), nullptr, false);
-    if (!json.is_object() || !json.contains("data")) {
-        Fail("list document is not an object with \"data\"");
+    auto list = ParseListDocument(BodyText(result));
+    if (!list) {
+        Fail(list.Error());
         return;
     }
-    const auto& data = json["data"];
-    mListData = data.is_string() ? data.get<std::string>() : data.dump();
+    mListData = std::move(list).Value();
     moveNextState(SimplePatcherState::DiffList);
 }
 
@@ -406,7 +415,7 @@ void KobalGamePatcherDummyImpl::ReportFileStatus() {
         return;
     }
     mOnFetched = &KobalGamePatcherDummyImpl::OnFileFetched;
-    StartFetch(file.url);
+    StartFetch(ResolveUrl(file.url));
 }
 
 void KobalGamePatcherDummyImpl::OnFileFetched(const HttpResult& result) {
@@ -429,7 +438,7 @@ void KobalGamePatcherDummyImpl::OnFileFetched(const HttpResult& result) {
         Fail("file " + file.name + " could not be stored: " + stored.error());
         return;
     }
-    mUrlToPath[file.url] = path.string();
+    mUrlToPath[ResolveUrl(file.url)] = path.string();
     ++mFileIndex;
     const float total = static_cast<float>(mDownloadList.size() + 1);
     Facade()->onVyPatcherDownloadStatus(FloatText(static_cast<float>(mFileIndex) / total * 100.0f));
@@ -440,8 +449,16 @@ void KobalGamePatcherDummyImpl::OnFileFetched(const HttpResult& result) {
     ReportFileStatus();
 }
 
+std::string KobalGamePatcherDummyImpl::ResolveUrl(const std::string& url) const {
+    if (url.find("://") != std::string::npos) {
+        return url;
+    }
+    const std::size_t start = url.find_first_not_of('/');
+    return mHostUrl + "/" + (start == std::string::npos ? std::string() : url.substr(start));
+}
+
 std::string KobalGamePatcherDummyImpl::LocalPathOf(const std::string& url) const {
-    auto it = mUrlToPath.find(url);
+    auto it = mUrlToPath.find(ResolveUrl(url));
     return it == mUrlToPath.end() ? std::string() : it->second;
 }
 

@@ -90,7 +90,8 @@ class KobalGamePatcher : public KobalSingleton<KobalGamePatcher>, public NativeR
     static inline std::string mCmsId;
 };
 
-// The off-device fallback patcher. Steps run one after the other, each 0.01 s of game clock after
+// The off-device fallback patcher. The version document's list URL and the listed file URLs may
+// be relative to the content host. Steps run one after the other, each 0.01 s of game clock after
 // the previous one: Begin (status "0"), DownloadVersion, DownloadList, DiffList (hands the list to
 // the facade's filter and waits for its answer), CheckFileAndDownload (each file fetched, checked
 // against its checksum and stored atomically in the patch folder; a status after each), End
@@ -131,6 +132,9 @@ class KobalGamePatcherDummyImpl : public KobalSingleton<KobalGamePatcherDummyImp
 
     // The local path a URL was stored at by the last run, or "".
     std::string LocalPathOf(const std::string& url) const;
+    // A URL without a scheme ("list.json", "files/a.pb") is relative to the content host of the
+    // run; others stay as they are.
+    std::string ResolveUrl(const std::string& url) const;
 
     // The folder downloaded files are kept in: <data folder>/<PlatformSettings::patchFolder>.
     static std::filesystem::path PatchFolder();
@@ -156,11 +160,13 @@ class KobalGamePatcherDummyImpl : public KobalSingleton<KobalGamePatcherDummyImp
     std::string mVersionUrl;
     std::string mListData;
     std::string mListDataUrl;
+    std::string mHostUrl;
     std::vector<WebFile> mDownloadList;
     bool mUsePhoneConfig = true;
     SimplePatcherState mState = SimplePatcherState::Begin;
 
     bool mRunning = false;
+    bool mLocalHost = false;               // the content host is a local folder ("file://")
     std::shared_ptr<HttpTransfer> mFetch;  // the fetch in flight
     void (KobalGamePatcherDummyImpl::*mOnFetched)(const HttpResult&) = nullptr;
     std::size_t mFileIndex = 0;

@@ -11,6 +11,8 @@ PlatformSettings StartValues() {
     const char* domain = std::getenv("PALLAMORE_CONTENT_DOMAIN");
     settings.contentDomain =
         domain != nullptr && *domain != '\0' ? domain : "content.pallamore.invalid";
+    const char* base = std::getenv("PALLAMORE_CONTENT_URL");
+    settings.contentBaseUrl = base != nullptr ? base : "";
     const char* logHost = std::getenv("PALLAMORE_WEBLOG_HOST");
     settings.webLogHost =
         logHost != nullptr && *logHost != '\0' ? logHost : "log.pallamore.invalid";

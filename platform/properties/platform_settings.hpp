@@ -13,6 +13,12 @@ struct PlatformSettings {
     // "content.pallamore.invalid", a name that never resolves: a build must configure it.
     std::string contentScheme = "https";
     std::string contentDomain;
+    // A whole base URL of the content host ("https://fs.example.com/pallamore" or
+    // "file:///usr/share/pallamore/content"); when set it takes the place of scheme, prefix and
+    // domain: versions are fetched from "<contentBaseUrl>/app/version/<cmsId>_<word>". Only a
+    // "file://" base lets the patcher read local files (listed URLs included); a web host's
+    // documents can never make it read one. Start value: PALLAMORE_CONTENT_URL, else empty.
+    std::string contentBaseUrl;
     // Folder (below the data folder) where the off-device patcher keeps downloaded files.
     std::string patchFolder = "patch";
 

@@ -61,6 +61,7 @@ ArtRequest RequestFor(const content::Content& content) {
         Add(request.backgrounds, seenBg, Text(region.value, "groundSprite"));
         Add(request.backgrounds, seenBg, Text(region.value, "bgSprite"));
     }
+    Add(request.backgrounds, seenBg, "logo");
     Add(request.backgrounds, seenBg, "logo_kr");
     std::set<std::string> seenGuest;
     for (const auto& guest : table("guests")) {

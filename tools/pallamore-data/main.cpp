@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/system/file_system.hpp"
+#include "online/content/content_host.hpp"
 #include "tools/pallamore-data/compile.hpp"
 #include "tools/pallamore-data/content.hpp"
 #include "tools/pallamore-data/record_json.hpp"
@@ -32,6 +33,12 @@ int Usage() {
                  "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, "
                  "OUT_DIR/string_forbidden.pb\n"
                  "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR] [--templates RES_DIR]\n"
+                 "  pallamore-data publish CONTENT_OR_ASSETS OUT_DIR [--base-url URL] [--cms-id "
+                 "ID]\n"
+                 "      writes a content host: OUT_DIR/app/version/<ID>_..., OUT_DIR/list.json "
+                 "(MD5 of\n"
+                 "      every file), OUT_DIR/files/*.pb; URLs relative to the host unless "
+                 "--base-url\n"
                  "  pallamore-data decode TYPE FILE        prints the record as JSON\n"
                  "  pallamore-data encode TYPE JSON_FILE OUT_FILE\n";
     return 2;
@@ -136,6 +143,48 @@ int RunBuild(const fs::path& contentDir, const fs::path& outDir,
     return 0;
 }
 
+// The data files of CONTENT_OR_ASSETS: a build's assets folder (CommonData/), a folder of
+// compiled data files, or the authored content (compiled first).
+std::optional<std::vector<pallamore::HostFile>> DataFilesOf(
+    const fs::path& input, const pallamore::content::CheckOptions& options) {
+    std::error_code ec;
+    for (const fs::path& folder : {input / "CommonData", input}) {
+        if (fs::is_regular_file(folder / "gamedata.pb", ec)) {
+            auto files = pallamore::CollectDataFiles(folder);
+            if (!files) {
+                std::cerr << files.Error() << "\n";
+                return std::nullopt;
+            }
+            return std::move(files).Value();
+        }
+    }
+    const auto content = pallamore::content::LoadContent(input);
+    const auto output = pallamore::content::BuildContent(content, options);
+    std::vector<pallamore::HostFile> files;
+    files.push_back({"gamedata_v6.pb", output.gameData});
+    for (const auto& [language, bytes] : output.strings) {
+        files.push_back({"string." + language + ".pb", bytes});
+    }
+    files.push_back({"string_forbidden.pb", output.forbidden});
+    return files;
+}
+
+int RunPublish(const fs::path& input, const fs::path& outDir, const std::string& baseUrl,
+               const std::string& cmsId, const pallamore::content::CheckOptions& options) {
+    auto files = DataFilesOf(input, options);
+    if (!files) {
+        return 1;
+    }
+    pallamore::ContentHostOptions host;
+    host.baseUrl = baseUrl;
+    host.cmsId = cmsId;
+    if (pallamore::Status written = pallamore::WriteContentHost(outDir, *files, host); !written) {
+        std::cerr << written.Error() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int RunDecode(const std::string& type, const fs::path& file) {
     std::vector<std::uint8_t> bytes;
     if (!ReadBytes(file, bytes)) {
@@ -191,11 +240,21 @@ int main(int argc, char** argv) {
         pallamore::content::CheckOptions options;
         options.assets = TakeFolder(args, "--assets", bad);
         options.templates = TakeFolder(args, "--templates", bad);
+        const std::optional<fs::path> baseUrl = TakeFolder(args, "--base-url", bad);
+        const std::optional<fs::path> cmsId = TakeFolder(args, "--cms-id", bad);
         if (bad) {
             return Usage();
         }
         if (command == "build" && args.size() == 2) {
             return RunBuild(args[0], args[1], options);
+        }
+        if (command == "publish" && args.size() == 2) {
+            return RunPublish(args[0], args[1], baseUrl ? baseUrl->string() : "",
+                              cmsId ? cmsId->string() : PALLAMORE_CMS_ID, options);
+        }
+        const bool hostOptions = baseUrl || cmsId;
+        if (hostOptions) {
+            return Usage();
         }
         if (command == "check" && args.size() == 1) {
             return RunCheck(args[0], options);

@@ -1,0 +1,466 @@
+// Start-up end to end: the intro scene against a local HTTP content host (version document, list
+// document, data files), the data-file check, the network notice with retry and quit, the
+// progress texts and the back key.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "core/gamedata/constants.hpp"
+#include "core/gamedata/data_files.hpp"
+#include "core/gamedata/game_data_manager.hpp"
+#include "core/player/user_data_manager.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/scene/time.hpp"
+#include "engine/scene/world.hpp"
+#include "engine/system/file_system.hpp"
+#include "engine/system/platform_info.hpp"
+#include "engine/system/preferences.hpp"
+#include "engine/ui/sprite.hpp"
+#include "engine/ui/ui_kit.hpp"
+#include "engine/ui/ui_testing.hpp"
+#include "interface/dialogs/dialog.hpp"
+#include "online/startup/intro_scene.hpp"
+#include "online/startup/login_manager.hpp"
+#include "platform/native/device_facades.hpp"
+#include "platform/network/content_files.hpp"
+#include "platform/network/http_transport.hpp"
+#include "platform/network/kobal_game_patcher.hpp"
+#include "platform/properties/platform_settings.hpp"
+#include "tests/platform/support/local_http_server.hpp"
+
+namespace pallamore {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using engine::UiTesting;
+using nlohmann::json;
+using test::LocalHttpServer;
+
+fs::path SourceDir() {
+    const char* dir = std::getenv("PALLAMORE_SOURCE_DIR");
+    return dir != nullptr ? fs::path(dir) : fs::current_path();
+}
+
+std::string Md5Of(const std::vector<std::uint8_t>& bytes) {
+    return Md5Hex(bytes);
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// A small extra data file whose MD5 starts with "0" (its first byte is below 16).
+std::vector<std::uint8_t> LeadingZeroFile() {
+    for (int i = 0;; ++i) {
+        std::vector<std::uint8_t> bytes = Bytes("extra data " + std::to_string(i));
+        if (Md5Of(bytes).starts_with("0")) {
+            return bytes;
+        }
+    }
+}
+
+struct HostEntry {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::string> md5 = std::nullopt;  // none: the right one
+    bool served = true;
+};
+
+class Startup : public testing::Test {
+  protected:
+    void SetUp() override {
+        mRoot = fs::temp_directory_path() /
+                ("pallamore-startup-" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot / "data");
+        mData = std::make_unique<engine::ScopedDataFolder>(mRoot / "data");
+        engine::ResetDefaultPreferences();
+
+        PlatformSettings::Reset();
+        PlatformSettings::Get().contentBaseUrl = mServer.BaseUrl();
+        HttpTransport::SetShared(std::make_shared<HttpTransport>());
+
+        LoginManager::ResetForTesting();
+        GameDataManager::instance().Reset();
+        Constants::useDownloadData = false;
+        engine::RegisterUiComponents();
+        RegisterDialogComponents();
+        RegisterStartupComponents();
+        engine::Resources::Default().SetSearchRoots({SourceDir() / "tests/online/startup/fixtures",
+                                                     SourceDir() / "resources",
+                                                     PALLAMORE_TEST_ASSETS_DIR});
+        engine::Resources::Default().ClearCache();
+
+        const fs::path common = fs::path(PALLAMORE_TEST_ASSETS_DIR) / "CommonData";
+        mFiles = {{"gamedata_v6.pb", *engine::ReadAllBytes(common / "gamedata.pb")},
+                  {"string.en.pb", *engine::ReadAllBytes(common / "string.en.pb")},
+                  {"string_forbidden.pb", *engine::ReadAllBytes(common / "string_forbidden.pb")},
+                  {"extra.pb", LeadingZeroFile()},
+                  {"notes.txt", Bytes("not verified")}};
+    }
+    void TearDown() override {
+        // The new player's first save runs on a worker; nothing may change under it.
+        UserDataManager::instance().WaitForPendingSaves();
+        mWorld.reset();
+        UserDataManager::instance().WaitForPendingSaves();
+        HttpTransport::SetShared(nullptr);
+        SetSocialPlatform(nullptr);
+        PlatformSettings::Reset();
+        LoginManager::ResetForTesting();
+        GameDataManager::instance().Reset();
+        Constants::useDownloadData = false;
+        SetDataFilePathResolver({});
+        engine::Time::SetTimeScale(1.0f);
+        mData.reset();
+        engine::ResetDefaultPreferences();
+        fs::remove_all(mRoot);
+    }
+
+    // The host's three documents; `list` replaces the file list (e.g. a malformed one).
+    void Publish(const std::vector<HostEntry>& files, std::optional<std::string> list = {}) {
+        json entries = json::array();
+        for (const HostEntry& file : files) {
+            if (file.served) {
+                mServer.Serve("/files/" + file.name,
+                              std::string(file.bytes.begin(), file.bytes.end()));
+            }
+            entries.push_back({{"md5", file.md5.value_or(Md5Of(file.bytes))},
+                               {"name", file.name},
+                               {"url", "files/" + file.name},
+                               {"size", file.bytes.size()},
+                               {"version", 1}});
+        }
+        mServer.Serve("/list.json", list ? json{{"data", *list}}.dump()
+                                         : json{{"data", {{"file", entries}}}}.dump());
+        mServer.Serve("/app/version/" + Constants::CmsID() + "_",
+                      json{{"listdata", {{"url", "list.json"}}}}.dump());
+    }
+
+    // Opens the intro and runs frames until the game scene loads or the notice shows.
+    void Launch() {
+        mWorld = std::make_unique<engine::World>();
+        ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
+        RunUntilSettled();
+    }
+    void RunUntilSettled() {
+        for (int i = 0; i < 2000 && !SceneIsGame() && !NoticeShown(); ++i) {
+            mWorld->Step(1.0 / 30);
+            std::this_thread::sleep_for(1ms);
+        }
+        UiTesting::RunFrames(*mWorld, 3);
+    }
+    bool SceneIsGame() const { return mWorld->ActiveSceneName() == "Game"; }
+    bool NoticeShown() const { return mWorld->FindPath("UI Root/RootDialog/Dialog") != nullptr; }
+    IntroScene* Intro() const {
+        engine::GameObject* object = mWorld->FindPath("IntroScene");
+        return object != nullptr ? object->GetComponent<IntroScene>() : nullptr;
+    }
+
+    // Everything below the temporary root except the data folder.
+    std::set<std::string> WrittenOutsideData() const {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(mRoot)) {
+            const fs::path relative = fs::relative(entry.path(), mRoot);
+            if (*relative.begin() != "data") {
+                found.insert(relative.string());
+            }
+        }
+        return found;
+    }
+
+    std::vector<HostEntry> mFiles;
+    LocalHttpServer mServer;
+    fs::path mRoot;
+    std::unique_ptr<engine::ScopedDataFolder> mData;
+    std::unique_ptr<engine::World> mWorld;
+};
+
+TEST_F(Startup, AllFilesMatchingLoadTheGameDataThePlayerAndThenTheGameScene) {
+    Publish(mFiles);
+    Launch();
+    ASSERT_TRUE(SceneIsGame());
+    EXPECT_TRUE(GameDataManager::instance().IsLoaded());
+    EXPECT_NE(UserDataManager::instance().user(), nullptr);
+    EXPECT_TRUE(LoginManager::IsPatched());
+    // The loaders read the patched copies in the data folder.
+    const std::string path = LoginManager::Instance().GetFileFullPath("gamedata_v6.pb");
+    EXPECT_EQ(fs::path(path).parent_path(), mRoot / "data" / "patch");
+    EXPECT_EQ(GetDataFileFullPath("extra.pb"), (mRoot / "data" / "patch" / "extra.pb").string());
+    EXPECT_TRUE(WrittenOutsideData().empty());
+    // The first run switched chat off and remembered that it did.
+    EXPECT_EQ(engine::DefaultPreferences().GetInt("chat_activate", 7), 0);
+    EXPECT_EQ(engine::DefaultPreferences().GetInt("has_checked_socialwarn", 0), 1);
+}
+
+TEST_F(Startup, ALaterLaunchKeepsTheChatSwitchAndASignedInPlayerStillReachesTheGameOffThePhone) {
+    engine::DefaultPreferences().SetInt("has_checked_socialwarn", 1);
+    engine::DefaultPreferences().SetInt("chat_activate", 1);
+    // Signed in on an earlier run: the sign-in runs again; off the phone it fails at once and
+    // the cloud check completes as on a device without a cloud copy.
+    engine::DefaultPreferences().SetInt("did_gamecenter_login", 1);
+    Publish(mFiles);
+    Launch();
+    ASSERT_TRUE(SceneIsGame());
+    EXPECT_EQ(engine::DefaultPreferences().GetInt("chat_activate", 0), 1);
+    EXPECT_FALSE(LoginManager::Instance().CloudLoggedIn());
+    EXPECT_FALSE(LoginManager::Instance().UserCloudData());
+    // The game scene's own call reports completion at once.
+    int completions = 0;
+    StartWorldPatch([&](bool ok) { completions += ok ? 1 : 0; });
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(Startup, OnlyNamesEndingInLowerCaseDotPbAreVerified) {
+    Publish(mFiles);
+    // Listed without a checksum, so neither the patcher nor the data-file check verifies them.
+    json list = {{"file", json::array()}};
+    for (const HostEntry& file : mFiles) {
+        list["file"].push_back(
+            {{"md5", Md5Of(file.bytes)}, {"name", file.name}, {"url", "files/" + file.name}});
+    }
+    mServer.Serve("/files/upper.PB", "anything");
+    list["file"].push_back({{"name", "upper.PB"}, {"url", "files/upper.PB"}});
+    list["file"].push_back({{"name", "other.txt"}, {"url", "files/notes.txt"}});
+    mServer.Serve("/list.json", json{{"data", list}}.dump());
+    Launch();
+    EXPECT_TRUE(SceneIsGame());
+    EXPECT_EQ(LoginManager::ListedNames().size(), mFiles.size() + 2);
+}
+
+TEST_F(Startup, AKoreanDeviceShowsTheKoreanLogoAndNotice) {
+    engine::ScopedPlatformOverride korean(engine::Platform::Desktop,
+                                          engine::SystemLanguage::Korean);
+    PlatformSettings::Get().contentBaseUrl = "http://127.0.0.1:1";
+    Launch();
+    auto* logo = mWorld->FindPath("UI Root/Logo")->GetComponent<engine::Texture>();
+    EXPECT_EQ(logo->GetImage(), engine::Resources::Default().LoadImage("BG/Src/logo_kr"));
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_EQ(UiTesting::Probe(*mWorld, "UI Root/RootDialog/Dialog/Msg").plainText,
+              NetworkNotice().message);
+    EXPECT_EQ(UiTesting::Probe(*mWorld, "UI Root/RootDialog/Dialog/BtnCancel/Txt").plainText,
+              "종료");
+}
+
+// A game-services sign-in that never answers.
+class SilentSocial final : public SocialPlatform {
+  public:
+    void Authenticate(std::function<void(bool)> done) override { pending = std::move(done); }
+    bool IsAuthenticated() const override { return false; }
+    void ReportScore(const std::string&, std::int64_t, std::function<void(bool)>) override {}
+    std::function<void(bool)> pending;
+};
+
+TEST_F(Startup, ASignInThatNeverAnswersEndsAfterTwentySecondsOfGameTime) {
+    auto social = std::make_shared<SilentSocial>();
+    SetSocialPlatform(social);
+    engine::DefaultPreferences().SetInt("did_gamecenter_login", 1);
+    Publish(mFiles);
+    mWorld = std::make_unique<engine::World>();
+    ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
+    for (int i = 0; i < 2000 && !social->pending; ++i) {
+        mWorld->Step(1.0 / 30);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(social->pending);
+    UiTesting::RunFrames(*mWorld, 30 * 19);
+    EXPECT_FALSE(SceneIsGame());
+    UiTesting::RunFrames(*mWorld, 30 * 2);
+    UiTesting::RunFrames(*mWorld, 2);
+    EXPECT_TRUE(SceneIsGame());
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(std::vector<HostEntry>&)> change;
+    std::optional<std::string> list = std::nullopt;  // a file list replacing the good one
+};
+
+class StartupFailure : public Startup, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailure, ShowsTheNoticeLoadsNothingAndWritesOnlyInTheDataFolder) {
+    std::vector<HostEntry> files = mFiles;
+    if (GetParam().change) {
+        GetParam().change(files);
+    }
+    Publish(files, GetParam().list);
+    Launch();
+    EXPECT_FALSE(SceneIsGame());
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_EQ(UiTesting::Probe(*mWorld, "UI Root/RootDialog/Dialog/Msg").plainText,
+              "Please check your network condition and try again.");
+    EXPECT_FALSE(GameDataManager::instance().IsLoaded());
+    EXPECT_FALSE(LoginManager::IsPatched());
+    EXPECT_EQ(WrittenOutsideData(), std::set<std::string>());
+    // It stays so: no completion arrives later.
+    UiTesting::RunFrames(*mWorld, 30);
+    EXPECT_FALSE(SceneIsGame());
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupFailure,
+    testing::Values(
+        FailureCase{"WrongMd5",
+                    [](auto& files) {
+                        std::string md5 = Md5Hex(files[0].bytes);
+                        md5[5] = md5[5] == 'a' ? 'b' : 'a';
+                        files[0].md5 = md5;
+                    }},
+        FailureCase{"UpperCaseMd5",
+                    [](auto& files) { files[1].md5 = Upper(Md5Hex(files[1].bytes)); }},
+        FailureCase{"LeadingZeroDropped",
+                    [](auto& files) { files[3].md5 = Md5Hex(files[3].bytes).substr(1); }},
+        FailureCase{"MissingFile", [](auto& files) { files[2].served = false; }},
+        FailureCase{"ParentFolderName", [](auto& files) { files[0].name = "../gamedata_v6.pb"; }},
+        FailureCase{"NameWithSeparator", [](auto& files) { files[0].name = "sub/gamedata_v6.pb"; }},
+        FailureCase{"NameWithControlCharacter", [](auto& files) { files[3].name = "extra\n.pb"; }},
+        FailureCase{"DotDotName", [](auto& files) { files[4].name = ".."; }},
+        FailureCase{"RepeatedName", [](auto& files) { files[4].name = "string.en.pb"; }},
+        FailureCase{"EmptyList", [](auto& files) { files.clear(); }},
+        FailureCase{"FileListNotJson", {}, std::string("{\"file\": [")},
+        FailureCase{"FileListWithoutArray", {}, std::string("{\"file\": {}}")},
+        FailureCase{"EntryNotAnObject", {}, std::string("{\"file\": [1]}")},
+        // Fetched unverified (no checksum for the patcher), then refused by the data-file check.
+        FailureCase{
+            "NoMd5Listed",
+            {},
+            std::string(
+                R"({"file": [{"name": "gamedata_v6.pb", "url": "files/gamedata_v6.pb"}]})")}),
+    [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
+
+TEST_F(Startup, AMalformedVersionDocumentShowsTheNotice) {
+    Publish(mFiles);
+    mServer.Serve("/app/version/" + Constants::CmsID() + "_", "{\"listdata\": 3}");
+    Launch();
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_FALSE(GameDataManager::instance().IsLoaded());
+}
+
+TEST_F(Startup, RetryAfterTheHostIsBackLoadsTheGameAndQuitEndsTheApplication) {
+    // The host is down: every document answers 503.
+    mServer.Serve("/app/version/" + Constants::CmsID() + "_", "down", 503);
+    Launch();
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_FALSE(GameDataManager::instance().IsLoaded());
+
+    // Still down: retry shows the notice again.
+    ASSERT_EQ(UiTesting::Tap(*mWorld, "UI Root/RootDialog/Dialog/BtnOK").hitPath,
+              "UI Root/RootDialog/Dialog/BtnOK");
+    RunUntilSettled();
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_FALSE(mWorld->QuitRequested());
+
+    // Back again: retry goes all the way.
+    Publish(mFiles);
+    ASSERT_EQ(UiTesting::Tap(*mWorld, "UI Root/RootDialog/Dialog/BtnOK").hitPath,
+              "UI Root/RootDialog/Dialog/BtnOK");
+    RunUntilSettled();
+    EXPECT_TRUE(SceneIsGame());
+    EXPECT_TRUE(GameDataManager::instance().IsLoaded());
+    EXPECT_FALSE(mWorld->QuitRequested());
+}
+
+TEST_F(Startup, QuitOnTheNoticeEndsTheApplication) {
+    PlatformSettings::Get().contentBaseUrl = "http://127.0.0.1:1";  // nothing listens there
+    Launch();
+    ASSERT_TRUE(NoticeShown());
+    ASSERT_EQ(UiTesting::Tap(*mWorld, "UI Root/RootDialog/Dialog/BtnCancel").hitPath,
+              "UI Root/RootDialog/Dialog/BtnCancel");
+    EXPECT_TRUE(mWorld->QuitRequested());
+}
+
+TEST_F(Startup, TheInstalledContentIsReadThroughTheSamePatcherPathAsAFileUrl) {
+    PlatformSettings::Get().contentBaseUrl.clear();
+    Launch();
+    ASSERT_TRUE(SceneIsGame());
+    EXPECT_TRUE(PlatformSettings::Get().contentBaseUrl.starts_with("file:///"));
+    EXPECT_EQ(mServer.Requests().size(), 0u);
+    EXPECT_TRUE(engine::FileExists(mRoot / "data" / "patch" / "gamedata_v6.pb"));
+}
+
+TEST_F(Startup, AWebHostCannotMakeThePatcherReadALocalFile) {
+    std::vector<HostEntry> files = mFiles;
+    Publish(files);
+    // A listed URL pointing at a local file of the right MD5 is refused by the transport.
+    const fs::path local = mRoot / "secret.pb";
+    ASSERT_TRUE(engine::WriteAllBytes(local, files[0].bytes));
+    json entries = json::array();
+    entries.push_back({{"md5", Md5Of(files[0].bytes)},
+                       {"name", "gamedata_v6.pb"},
+                       {"url", "file://" + local.string()}});
+    mServer.Serve("/list.json", json{{"data", {{"file", entries}}}}.dump());
+    Launch();
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_FALSE(engine::FileExists(mRoot / "data" / "patch" / "gamedata_v6.pb"));
+}
+
+TEST_F(Startup, ProgressShowsTheRoundedUpPercentAndTheFill) {
+    Publish(mFiles);
+    mServer.Script("/app/version/" + Constants::CmsID() + "_",
+                   {{.status = 200,
+                     .body = json{{"listdata", {{"url", "list.json"}}}}.dump(),
+                     .headers = {},
+                     .delay = 300ms}});
+    mWorld = std::make_unique<engine::World>();
+    ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
+    UiTesting::RunFrames(*mWorld, 3);
+    const struct {
+        const char* reported;
+        const char* text;
+        float fill;
+    } cases[] = {{"12.3", "13 %", 0.123f}, {"0", "0 %", 0.0f}, {"100", "100 %", 1.0f}};
+    for (const auto& c : cases) {
+        KobalGamePatcher::Instance().onVyPatcherDownloadStatus(c.reported);
+        EXPECT_EQ(UiTesting::Probe(*mWorld, "UI Root/RootProg/Txt").plainText, c.text);
+        EXPECT_NEAR(*UiTesting::Probe(*mWorld, "UI Root/RootProg/Prog").fillAmount, c.fill, 1e-6);
+    }
+    EXPECT_EQ(PatchProgressText(12.3f), "13 %");
+    EXPECT_EQ(PatchProgressText(0.0f), "0 %");
+}
+
+TEST(BackKeyQuitRule, ASecondPressWithinTwoSecondsQuitsALaterOneStartsAgain) {
+    BackKeyQuitRule exactly;
+    EXPECT_FALSE(exactly.Press(1.0));
+    EXPECT_TRUE(exactly.Press(3.0));  // 2.0 s later
+
+    BackKeyQuitRule later;
+    EXPECT_FALSE(later.Press(1.0));
+    EXPECT_FALSE(later.Press(3.1));  // 2.1 s later: the new first press
+    EXPECT_DOUBLE_EQ(later.LastPressTime(), 3.1);
+    EXPECT_TRUE(later.Press(4.0));
+}
+
+TEST_F(Startup, TheBackKeyTwiceWithinTwoSecondsOfGameTimeQuitsTheIntro) {
+    // The host answers late, so the intro is still on its progress screen.
+    mServer.Script("/app/version/" + Constants::CmsID() + "_",
+                   {{.status = 503, .body = "late", .headers = {}, .delay = 3000ms}});
+    for (const auto& [gap, quits] : {std::pair{2.0, true}, std::pair{2.1, false}}) {
+        mWorld.reset();
+        mWorld = std::make_unique<engine::World>();
+        ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
+        mWorld->Step(0.5);
+        UiTesting::Back(*mWorld, 0.5f);
+        // Frames of 0.1 s: the second press lands `gap` seconds after the first.
+        const int frames = static_cast<int>(std::lround(gap / 0.1)) - 1;
+        for (int i = 0; i < frames; ++i) {
+            mWorld->Step(0.1);
+        }
+        UiTesting::Back(*mWorld, 0.1f);
+        EXPECT_EQ(mWorld->QuitRequested(), quits) << "gap " << gap;
+    }
+}
+
+}  // namespace
+}  // namespace pallamore
