@@ -7,7 +7,9 @@
 
 // The kernels are built twice, for the baseline instruction set and for AVX2, and the loader
 // picks the one the processor runs. They use integers only, so both give the same pixels.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// ThreadSanitizer builds keep one version: the loader's choice runs before the sanitizer's
+// runtime is up and crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define PALLAMORE_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define PALLAMORE_ROW_KERNEL

@@ -171,12 +171,17 @@ std::vector<std::int16_t> SynthesizeSound(const std::string& name) {
 
 std::vector<std::uint8_t> EncodeWav(const std::vector<std::int16_t>& samples) {
     std::vector<std::uint8_t> out;
+    out.reserve(44 + samples.size() * 2);
     auto word = [&](std::uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) {
             out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xff));
         }
     };
-    auto text = [&](const char* four) { out.insert(out.end(), four, four + 4); };
+    auto text = [&](const char (&four)[5]) {
+        for (int i = 0; i < 4; ++i) {
+            out.push_back(static_cast<std::uint8_t>(four[i]));
+        }
+    };
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
     text("RIFF");
     word(36 + dataBytes, 4);
