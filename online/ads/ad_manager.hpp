@@ -22,6 +22,8 @@ struct AdUnitSettings {
     std::string testBannerUnit = "test-banner";
     std::string testInterstitialUnit = "test-interstitial";
     std::string testRewardedUnit = "test-rewarded";
+    // The network's name in the analytics events of a video.
+    std::string networkName = "mobile_ads";
 
     static AdUnitSettings& Get();
     static void Reset();

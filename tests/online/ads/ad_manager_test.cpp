@@ -10,6 +10,7 @@
 
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
+#include "online/ads/advert_port.hpp"
 #include "online/ads/video_ad_manager.hpp"
 #include "tests/online/ads/fake_mobile_ads.hpp"
 
@@ -377,6 +378,43 @@ TEST(VideoAdManagerTest, KeepsTheFirstInstanceAndReportsCompletionOnTheMainThrea
     world.Step(1.0 / 30);
     EXPECT_EQ(results, (std::vector<bool>{true}));
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+}  // namespace
+}  // namespace pallamore
+
+namespace pallamore {
+namespace {
+
+TEST_F(AdManagerTest, InterfacePortDrivesTheManager) {
+    std::shared_ptr<AdvertPort> port = MakeAdManagerAdvertPort();
+    EXPECT_FALSE(port->IsVideoAdReady());
+    port->CacheRewardVideo();
+    auto ad = mSdk->CompleteLoad();
+    Frame();
+    EXPECT_TRUE(port->IsVideoAdReady());
+
+    std::vector<std::string> seen;
+    AdvertPort::RewardVideoCallbacks callbacks;
+    callbacks.onRewarded = [&](const std::string& unit, const std::string& type) {
+        seen.push_back(unit + ":" + type);
+    };
+    callbacks.onClosed = [&](const std::string& unit, bool rewarded) {
+        seen.push_back(unit + (rewarded ? ":rewarded" : ":skipped"));
+    };
+    port->ShowRewardVideo(std::move(callbacks));
+    ad->Opened();
+    Frame();
+    EXPECT_TRUE(port->IsShowingRewardVideo());
+    ad->Earned("gems");
+    ad->Closed();
+    Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Rewarded:gems", "Rewarded:rewarded"}));
+    EXPECT_FALSE(port->IsShowingRewardVideo());
+    EXPECT_EQ(port->NetworkName(), "mobile_ads");
+
+    port->ShowBanner([](const std::string&) {});
+    EXPECT_EQ(mSdk->banners.size(), 1u);
 }
 
 }  // namespace

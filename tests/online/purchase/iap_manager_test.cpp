@@ -12,6 +12,7 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
+#include "online/purchase/purchase_port.hpp"
 #include "tests/core/player/test_world.hpp"
 #include "tests/online/purchase/fake_app_store.hpp"
 
@@ -290,6 +291,35 @@ TEST(IAPManagerDesktop, NoPriceAndEveryPurchaseFailsWithoutCharging) {
     world.Step(1.0 / 30);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("PurchasingUnavailable"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pallamore
+
+namespace pallamore {
+namespace {
+
+TEST_F(IAPManagerTest, InterfacePortRefusesWhatCannotStartAndReportsDeliveries) {
+    std::shared_ptr<PurchasePort> port = MakeIapPurchasePort();
+    std::vector<Outcome> seen;
+    port->SetOnPurchaseComplete([&](const std::string& pid, const std::string& error) {
+        seen.push_back({pid, error});
+    });
+    EXPECT_FALSE(port->PurchaseItem("gem.small"));  // not started: refused, no result follows
+    Frame();
+    EXPECT_TRUE(seen.empty());
+
+    mApp->Finish();
+    port->InitializePurchasing();
+    Frame();
+    mStore->listener->OnInitialized(mController, std::make_shared<StoreExtensions>());
+    Frame();
+    EXPECT_EQ(port->GetPriceText("gem.big"), "$4.99");
+    EXPECT_FALSE(port->PurchaseItem("gem.gone"));
+    EXPECT_TRUE(port->PurchaseItem("gem.big"));
+    Deliver("gem.big", "t9");
+    EXPECT_EQ(seen, (std::vector<Outcome>{{"gem.big", ""}}));
+    EXPECT_TRUE(outcomes.empty());  // the port's handler replaced the fixture's
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/system/file_system.hpp"
 #include "engine/ui/label.hpp"
 #include "online/social/picture_codec.hpp"
+#include "online/social/social_port.hpp"
 #include "tests/core/player/player_test_base.hpp"
 #include "tests/online/social/fake_social_network.hpp"
 #include "tests/platform/support/local_http_server.hpp"
@@ -431,6 +432,43 @@ TEST(FacebookManagerDesktop, LoginAndShareEndAsUnavailable) {
     EXPECT_EQ(feeds, (std::vector<bool>{false}));
     EXPECT_FALSE(fb.IsBusy());
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+}  // namespace
+}  // namespace pallamore
+
+namespace pallamore {
+namespace {
+
+TEST_F(FacebookManagerTest, InterfacePortLogsInFetchesAndShares) {
+    std::shared_ptr<SocialPort> port = MakeFacebookSocialPort();
+    EXPECT_EQ(&SocialNetworkManager(), mFb);
+    EXPECT_FALSE(port->IsLoggedIn());
+    std::vector<std::string> seen;
+    port->Login([&](bool ok) { seen.push_back(ok ? "login" : "failed"); },
+                [&] { seen.push_back("photos"); });
+    mSdk->AnswerLogin(true);
+    Frame();
+    EXPECT_TRUE(port->IsLoggedIn());
+    mSdk->AnswerQuery(Friends({{"Ann", "/page.html"}}));
+    RunUntil([&] { return seen.size() == 2u; });
+    // A fetch without every picture reads as a failed login: the HUD offers it again.
+    EXPECT_EQ(seen, (std::vector<std::string>{"login", "failed"}));
+
+    seen.clear();
+    port->Login([&](bool ok) { seen.push_back(ok ? "login" : "failed"); },
+                [&] { seen.push_back("photos"); });
+    mSdk->AnswerQuery(Friends({{"Ann", "/good.jpg"}}));
+    RunUntil([&] { return mSdk->queries.size() == 3u; });
+    mSdk->AnswerQuery(Friends({}));
+    RunUntil([&] { return !seen.empty(); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"photos"}));
+
+    std::vector<bool> posted;
+    port->Feed("T", "C", "https://example.invalid/l", "", [&](bool ok) { posted.push_back(ok); });
+    mSdk->feed(SocialShareResult{"", R"({"posted":true})", false});
+    Frame();
+    EXPECT_EQ(posted, (std::vector<bool>{true}));
 }
 
 }  // namespace
