@@ -24,6 +24,7 @@ namespace pallamore {
 struct MsgUser;
 
 // ---- Adverts ---------------------------------------------------------------------------------
+// (The HUD asks this port whether a reward video shows, and the chat port about the chat window.)
 
 // The bottom banner and the rewarded video.
 class AdvertPort {
@@ -64,19 +65,14 @@ class AdvertPort {
 
 // ---- Purchases -------------------------------------------------------------------------------
 
-// The app-store purchase of the shop's cash items. The result of a purchase goes to the world's
-// purchase handler (product id, error text; "" = delivered), which grants the gems and hides the
-// "Loading..." overlay.
+// The app-store purchase of the shop's cash items. Starting the service and the completion
+// (product id, error text; "" = delivered) belong to the world, which grants the gems and hides
+// the "Loading..." overlay (the world's online port): an implementation serves both ports from
+// one purchase service.
 class PurchasePort {
   public:
     virtual ~PurchasePort() = default;
 
-    using Completion = std::function<void(const std::string& productId, const std::string& error)>;
-
-    // Starts the service once (later calls do nothing).
-    virtual void InitializePurchasing() {}
-    // The one completion handler (the world's); replaces the previous one; empty clears it.
-    virtual void SetOnPurchaseComplete(Completion completion) { (void)completion; }
     // The store's localized price of the product; "" while the store has not given one (or does
     // not sell it).
     virtual std::string GetPriceText(const std::string& productId) const {
@@ -84,8 +80,8 @@ class PurchasePort {
         return {};
     }
     // Starts buying the product. True when a purchase is under way (its result then reaches the
-    // completion handler); false when none could be started (service not running, unknown
-    // product, another purchase in progress): no result will come.
+    // world's completion handler); false when none could be started (service not running,
+    // unknown product, another purchase in progress): no result will come.
     virtual bool PurchaseItem(const std::string& productId) {
         (void)productId;
         return false;

@@ -11,10 +11,6 @@ namespace {
 
 class IapPurchasePort final : public PurchasePort {
   public:
-    void InitializePurchasing() override { IAPManager::Instance().InitializePurchasing(); }
-    void SetOnPurchaseComplete(Completion completion) override {
-        IAPManager::Instance().onPurchaseComplete = std::move(completion);
-    }
     std::string GetPriceText(const std::string& productId) const override {
         return IAPManager::Instance().GetPriceText(productId);
     }

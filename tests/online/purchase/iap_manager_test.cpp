@@ -301,25 +301,16 @@ namespace {
 
 TEST_F(IAPManagerTest, InterfacePortRefusesWhatCannotStartAndReportsDeliveries) {
     std::shared_ptr<PurchasePort> port = MakeIapPurchasePort();
-    std::vector<Outcome> seen;
-    port->SetOnPurchaseComplete([&](const std::string& pid, const std::string& error) {
-        seen.push_back({pid, error});
-    });
     EXPECT_FALSE(port->PurchaseItem("gem.small"));  // not started: refused, no result follows
     Frame();
-    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(outcomes.empty());
 
-    mApp->Finish();
-    port->InitializePurchasing();
-    Frame();
-    mStore->listener->OnInitialized(mController, std::make_shared<StoreExtensions>());
-    Frame();
+    Started();
     EXPECT_EQ(port->GetPriceText("gem.big"), "$4.99");
     EXPECT_FALSE(port->PurchaseItem("gem.gone"));
     EXPECT_TRUE(port->PurchaseItem("gem.big"));
     Deliver("gem.big", "t9");
-    EXPECT_EQ(seen, (std::vector<Outcome>{{"gem.big", ""}}));
-    EXPECT_TRUE(outcomes.empty());  // the port's handler replaced the fixture's
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{{"gem.big", ""}}));
 }
 
 }  // namespace
