@@ -127,6 +127,31 @@ bool FacebookManager::IsPosted(const SocialShareResult& result) {
     return posted;
 }
 
+std::optional<std::vector<FacebookManager::FriendEntry>> FacebookManager::ParseFriends(
+    const std::string& raw) {
+    const nlohmann::json answer = nlohmann::json::parse(raw, nullptr, false);
+    if (!answer.is_object())
+        return std::nullopt;
+    std::vector<FriendEntry> entries;
+    auto data = answer.find("data");
+    if (data == answer.end() || !data->is_array())
+        return entries;
+    for (const nlohmann::json& entry : *data) {
+        FriendEntry parsed;
+        if (entry.is_object()) {
+            parsed.name = TextAt(entry, "name");
+            auto picture = entry.find("picture");
+            if (picture != entry.end() && picture->is_object()) {
+                auto pictureData = picture->find("data");
+                if (pictureData != picture->end() && pictureData->is_object())
+                    parsed.pictureUrl = TextAt(*pictureData, "url");
+            }
+        }
+        entries.push_back(std::move(parsed));
+    }
+    return entries;
+}
+
 UserDataManager& FacebookManager::Users() const {
     return RulesPlayer(mUsers);
 }
@@ -311,29 +336,12 @@ void FacebookManager::FriendsCallBack(Step step, const SocialGraphResult& result
         FetchFailed("query failed: " + result.error);
         return;
     }
-    const nlohmann::json answer = nlohmann::json::parse(result.rawResult, nullptr, false);
-    if (!answer.is_object()) {
+    std::optional<std::vector<FriendEntry>> entries = ParseFriends(result.rawResult);
+    if (!entries) {
         FetchFailed("the answer is not a JSON object");
         return;
     }
-    std::vector<FriendEntry> entries;
-    if (auto data = answer.find("data"); data != answer.end() && data->is_array()) {
-        for (const nlohmann::json& entry : *data) {
-            if (!entry.is_object()) {
-                entries.push_back({});
-                continue;
-            }
-            FriendEntry parsed{TextAt(entry, "name"), ""};
-            if (auto picture = entry.find("picture");
-                picture != entry.end() && picture->is_object()) {
-                if (auto pictureData = picture->find("data");
-                    pictureData != picture->end() && pictureData->is_object())
-                    parsed.pictureUrl = TextAt(*pictureData, "url");
-            }
-            entries.push_back(std::move(parsed));
-        }
-    }
-    StartTask(LoadAllFriendPhoto(step, std::move(entries)));
+    StartTask(LoadAllFriendPhoto(step, std::move(*entries)));
 }
 
 engine::Task FacebookManager::LoadAllFriendPhoto(Step step, std::vector<FriendEntry> entries) {

@@ -90,16 +90,22 @@ class FacebookManager : public engine::Component {
     // The picture file of a friend's local id.
     static std::filesystem::path PhotoPathFor(std::string_view friendUid);
 
+    // One entry of a friends answer.
+    struct FriendEntry {
+        std::string name;
+        std::string pictureUrl;
+        friend bool operator==(const FriendEntry&, const FriendEntry&) = default;
+    };
+    // The entries of a friends answer's "data" array (none there: empty); none when the answer
+    // is not a JSON object.
+    static std::optional<std::vector<FriendEntry>> ParseFriends(const std::string& raw);
+
   protected:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroy() override;
 
   private:
-    struct FriendEntry {
-        std::string name;
-        std::string pictureUrl;
-    };
     enum class Step { Installed, Invitable };
 
     UserDataManager& Users() const;

@@ -473,3 +473,21 @@ TEST_F(FacebookManagerTest, InterfacePortLogsInFetchesAndShares) {
 
 }  // namespace
 }  // namespace pallamore
+
+namespace pallamore {
+namespace {
+
+TEST(FacebookFriendsAnswer, ReadsNamesAndPictureUrlsOfTheDataArray) {
+    using Entry = FacebookManager::FriendEntry;
+    const auto entries = FacebookManager::ParseFriends(
+        R"({"data":[{"name":"Ann","id":"1","picture":{"data":{"url":"https://x/a.jpg"}}},)"
+        R"({"name":7,"picture":{"data":{"url":null}}},"odd",{"picture":"flat"}],"paging":{}})");
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(*entries, (std::vector<Entry>{{"Ann", "https://x/a.jpg"}, {}, {}, {}}));
+    EXPECT_EQ(FacebookManager::ParseFriends(R"({"data":{}})"), std::vector<Entry>{});
+    EXPECT_EQ(FacebookManager::ParseFriends("[]"), std::nullopt);
+    EXPECT_EQ(FacebookManager::ParseFriends("{\"data\":["), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pallamore
