@@ -24,7 +24,6 @@ namespace pallamore {
 struct MsgUser;
 
 // ---- Adverts ---------------------------------------------------------------------------------
-// (The HUD asks this port whether a reward video shows, and the chat port about the chat window.)
 
 // The bottom banner and the rewarded video.
 class AdvertPort {
@@ -171,6 +170,8 @@ struct ChatSettings {
     std::string gradeColors[6];
 };
 
+// The chat as the HUD and the nickname entry use it (system messages to the room go through the
+// world's online port).
 class ChatPort {
   public:
     virtual ~ChatPort() = default;
@@ -190,8 +191,6 @@ class ChatPort {
     virtual std::int32_t UserId() const { return 0; }
     virtual void ResetUserName(const std::string& name) { (void)name; }
     virtual void ApplySettings(const ChatSettings& settings) { (void)settings; }
-    // A system message to the room.
-    virtual void SendSystemMessage(const std::string& msg) { (void)msg; }
     // The forbidden-word list: loaded, and whether `text` holds a forbidden word.
     virtual bool HasSlangList() const { return false; }
     virtual bool FindSlang(std::string_view text) const {
