@@ -9,7 +9,7 @@
 
 #include "engine/scene/type_registry.hpp"
 #include "online/ads/mobile_ads.hpp"
-#include "platform/kobal_singleton.hpp"
+#include "platform/support/kobal_singleton.hpp"
 
 namespace pallamore {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/rules/scene_manager.hpp"
+#include "core/managers/scene_manager.hpp"
 #include "engine/scene/main_thread_queue.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/system/log.hpp"

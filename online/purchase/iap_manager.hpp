@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "online/purchase/app_store.hpp"
-#include "platform/kobal_singleton.hpp"
+#include "platform/support/kobal_singleton.hpp"
 
 namespace pallamore {
 

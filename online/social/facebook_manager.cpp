@@ -7,7 +7,7 @@
 #include "core/gamedata/text_format.hpp"
 #include "core/player/friend_photo.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/scene_manager.hpp"
+#include "core/managers/scene_manager.hpp"
 #include "engine/scene/main_thread_queue.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
@@ -15,7 +15,7 @@
 #include "engine/system/log.hpp"
 #include "engine/ui/label.hpp"
 #include "online/social/picture_codec.hpp"
-#include "platform/kobal_web_client.hpp"
+#include "platform/network/kobal_web_client.hpp"
 
 namespace pallamore {
 
