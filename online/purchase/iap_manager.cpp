@@ -117,7 +117,12 @@ std::vector<ProductDefinition> IAPManager::BuildCatalogue(const std::vector<MsgS
             Log("cash item " + std::to_string(item.uid) + " is not a gem pack: not sold");
             continue;
         }
-        products.push_back({item.product_id_playstore.Str(), ProductType::Consumable});
+        const std::string id = item.product_id_playstore.Str();
+        bool known = false;
+        for (const ProductDefinition& product : products)
+            known = known || product.id == id;
+        if (!known)  // one product per id, however many items name it
+            products.push_back({id, ProductType::Consumable});
     }
     return products;
 }
@@ -233,7 +238,7 @@ void IAPManager::PurchaseItem(const std::string& productId) {
         ReportNotStarted(productId, PurchaseFailureReason::ProductUnavailable);
         return;
     }
-    Log("Purchasing product asychronously: '" + product->definitionId + "'");
+    Log("Purchasing product asynchronously: '" + product->definitionId + "'");
     proc_id = product->definitionId;
     m_StoreController->InitiatePurchase(product->definitionId);
 }

@@ -5,9 +5,9 @@
 
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
+#include "core/managers/scene_manager.hpp"
 #include "core/player/friend_photo.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/managers/scene_manager.hpp"
 #include "engine/scene/main_thread_queue.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
