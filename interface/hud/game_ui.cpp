@@ -62,6 +62,7 @@ void GameUI::Describe(engine::TypeBuilder<GameUI>& type) {
         .Method("OnBtnAchievement", &GameUI::OnBtnAchievement)
         .Method("OnBtnFacebook", &GameUI::OnBtnFacebook)
         .Method("OnBtnAd", &GameUI::OnBtnAd)
+        .Method("CheckAdReady", &GameUI::CheckAdReady, MethodAccess::NonPublic)
         .Method("OnBtnChat", &GameUI::OnBtnChat)
         .Method("HideSettingMenu", &GameUI::HideSettingMenu)
         .Method("HideGameCenterMenu", &GameUI::HideGameCenterMenu)
@@ -191,7 +192,11 @@ void GameUI::OnStart() {
     if (user != nullptr && !user->tutorial_finished) {
         HideAllBadges();
         StartTutorial();
+    } else {
+        RequestBannerAd();
+        OnlinePorts::Adverts().CacheRewardVideo();
     }
+    CallRepeating("CheckAdReady", 1.0f, 1.0f);
     // The world lays itself out and builds its stores at the end of its first frame; asking it
     // again here is the same routine and runs once.
     if (GameScene* scene = GameScene::Find()) {

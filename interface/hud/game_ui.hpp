@@ -149,9 +149,14 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnBtnStore();
     void OnBtnQuest();
     void OnBtnShop();
+    // The social network: the button and the login with the friend fetch.
+    void OnBtnFacebook();
+    void LoginToFacebook();
+    // Adverts: the bottom banner, the advert button's state (every second) and the video.
+    void RequestBannerAd();
+    void CheckAdReady();
+    void OnBtnAd();
     // Online hooks of later parts: nothing yet.
-    void OnBtnFacebook() {}
-    void OnBtnAd() {}
     void OnBtnChat() {}
     void OnBtnAchievement() {}
 

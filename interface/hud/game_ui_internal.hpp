@@ -12,11 +12,11 @@
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
-#include "core/player/user_data_manager.hpp"
-#include "core/ports/world_ports.hpp"
 #include "core/managers/active_skill_manager.hpp"
 #include "core/managers/hire_manager.hpp"
 #include "core/managers/quest_manager.hpp"
+#include "core/player/user_data_manager.hpp"
+#include "core/ports/world_ports.hpp"
 #include "core/world/effects.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
@@ -26,7 +26,6 @@
 #include "core/world/world_components.hpp"
 #include "data/records/quest_records.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/main_thread_queue.hpp"
 #include "engine/scene/resources.hpp"
@@ -41,13 +40,15 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/widget.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/hud/game_ui.hpp"
-#include "platform/support/component_extensions.hpp"
+#include "interface/ports/online_ports.hpp"
 #include "platform/native/device_facades.hpp"
 #include "platform/properties/kobal_game_property.hpp"
 #include "platform/properties/kobal_game_web_log.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore::hud_detail {
 
@@ -68,6 +69,14 @@ inline MsgUser* User() {
 }
 inline UserEncData* Wallet() {
     return UserDataManager::instance().userEnc();
+}
+// The player's play time as the analytics events carry it ("playtime": up to 7 digits).
+inline std::string PlaytimeText() {
+    const MsgUser* user = User();
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g",
+                  user != nullptr ? static_cast<double>(user->playtime) : 0.0);
+    return text;
 }
 
 inline engine::Label* LabelAt(engine::GameObject& root, std::string_view path) {

@@ -242,14 +242,10 @@ void GameUI::OnSkill(engine::GameObject* obj) {
         }
         wallet->Gem -= cost;
         UpdateDiaLabel();
-        const MsgUser* user = User();
-        char playtime[32];
-        std::snprintf(playtime, sizeof playtime, "%.7g",
-                      user != nullptr ? static_cast<double>(user->playtime) : 0.0);
         KobalGameWebLog::Log(
             "use_diamond", std::vector<WebLogText>{
                                "type", "use_" + GameDataManager::instance().GetStrByUid(skill.uid),
-                               "amount", std::to_string(cost), "playtime", playtime});
+                               "amount", std::to_string(cost), "playtime", PlaytimeText()});
     }
     manager->UseSkill(skill, !ready);
     PlayFx(kFxButton);

@@ -214,8 +214,11 @@ void GameUI::Reset() {
         hire->CheckState();
     }
     if (mIsTutorialShowing) {
-        FinishTutorial();
+        FinishTutorial();  // which requests the banner and the next video
         mIsTutorialShowing = false;
+    } else {
+        RequestBannerAd();
+        OnlinePorts::Adverts().CacheRewardVideo();
     }
     SetChildActive("TopBar/BtnFacebook", true);
     RemovePush("localpush_full");

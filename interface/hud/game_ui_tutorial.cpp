@@ -40,6 +40,8 @@ void GameUI::FinishTutorial() {
     UserDataManager::instance().SaveUser();
     SetChildActive("TopBar/BtnFacebook", true);
     SetChildActive("TopBar/BtnAd", true);
+    RequestBannerAd();
+    OnlinePorts::Adverts().CacheRewardVideo();
 }
 
 TUTORIAL_STEP GameUI::GetTutorialStep() const {

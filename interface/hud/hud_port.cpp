@@ -4,6 +4,7 @@
 #include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/ports/online_ports.hpp"
 #include "platform/native/device_facades.hpp"
 
 namespace pallamore {
@@ -19,6 +20,10 @@ void HudPort::PlayFx(int fx, float delaySeconds) {
     } else {
         sound->PlayFx(clip, false);
     }
+}
+
+bool HudPort::IsShowingRewardVideo() const {
+    return OnlinePorts::Adverts().IsShowingRewardVideo();
 }
 
 void HudPort::SetMuted(bool muted) {

@@ -16,8 +16,8 @@ class HudPort {
     // Sound effects by FX number (Button 0, Collect_Btn 1, Collect_Coin 2) and the mute switch.
     virtual void PlayFx(int fx, float delaySeconds);
     virtual void SetMuted(bool muted);
-    // Adverts: a reward video is on screen.
-    virtual bool IsShowingRewardVideo() const { return false; }
+    // Adverts: a reward video is on screen (default: the advert port's answer).
+    virtual bool IsShowingRewardVideo() const;
     // The chat window: open (active), closing it, and switching the chat on or off.
     virtual bool IsChatWindowActive() const { return false; }
     virtual void CloseChatWindow() {}

@@ -174,6 +174,7 @@ MsgGameData MakeGameData() {
     SettingFloat(doc, "interval_search", 600.0f);
     SettingFloat(doc, "prob_fb_friend_appear", 1.0f);
     SettingInt(doc, "reward_facebook_share", 3);
+    SettingInt(doc, "reward_video_ad", 4);
     SettingFloat(doc, "interval_video_ad", 300.0f);
     SettingFloat(doc, "stored_as_float", 2.5f);
 

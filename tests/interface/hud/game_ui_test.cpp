@@ -33,6 +33,7 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/hud/hud_port.hpp"
+#include "interface/ports/online_ports.hpp"
 #include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
 #include "tests/core/world/world_test_support.hpp"
@@ -650,6 +651,105 @@ TEST_F(Hud, RendersHeadless) {
     EXPECT_NEAR(bar.r, 0x3b, 24) << int(bar.r) << "," << int(bar.g) << "," << int(bar.b);
     EXPECT_NEAR(bar.g, 0x2a, 24);
     EXPECT_NEAR(bar.b, 0x20, 24);
+}
+
+// ---- Online hooks: the advert button and the social-network button ----------------------------
+
+// Advert and social ports whose answers the test sets.
+class FakeAdverts final : public AdvertPort {
+  public:
+    void ShowBanner(std::function<void(const std::string&)>) override { ++banners; }
+    bool IsVideoAdReady() const override { return ready; }
+    void CacheRewardVideo() override { ++caches; }
+    void ShowRewardVideo(RewardVideoCallbacks callbacks) override { shown = std::move(callbacks); }
+    bool ready = false;
+    int banners = 0;
+    int caches = 0;
+    RewardVideoCallbacks shown;
+};
+
+class FakeSocial final : public SocialPort {
+  public:
+    void Login(std::function<void(bool)> onLoginResult, std::function<void()> onPhotos) override {
+        login = std::move(onLoginResult);
+        photos = std::move(onPhotos);
+    }
+    std::function<void(bool)> login;
+    std::function<void()> photos;
+};
+
+class HudOnline : public Hud {
+  public:
+    void SetUp() override {
+        OnlinePorts::InstallAdverts(adverts);
+        OnlinePorts::InstallSocial(social);
+        Hud::SetUp();
+    }
+    void TearDown() override {
+        Hud::TearDown();
+        OnlinePorts::ResetToDefaults();
+    }
+    std::shared_ptr<FakeAdverts> adverts = std::make_shared<FakeAdverts>();
+    std::shared_ptr<FakeSocial> social = std::make_shared<FakeSocial>();
+};
+
+TEST_F(HudOnline, StartRequestsTheBannerAndAVideoAndTheButtonFollowsReadiness) {
+    EXPECT_EQ(adverts->banners, 1);
+    EXPECT_EQ(adverts->caches, 1);
+    EXPECT_EQ(UserDataManager::instance().user()->banner_ad_click_count, 1u);
+    Frames(35);
+    EXPECT_FALSE(Find("TopBar/BtnAd")->ActiveSelf());
+    adverts->ready = true;
+    Frames(31);
+    EXPECT_TRUE(Find("TopBar/BtnAd")->ActiveSelf());
+    // A video watched just now: the button waits for the interval.
+    UserDataManager::instance().user()->last_video_ad_time = engine::DefaultClock().Now().ToText();
+    Frames(31);
+    EXPECT_FALSE(Find("TopBar/BtnAd")->ActiveSelf());
+}
+
+TEST_F(HudOnline, RewardedVideoGrantsGemsAndASkippedOneOnlyTellsSo) {
+    const std::uint64_t before = Wallet().Gem;
+    ui->OnBtnAd();
+    ASSERT_TRUE(adverts->shown.onClosed);
+    adverts->shown.onRewarded("Rewarded", "coins");
+    adverts->shown.onClosed("Rewarded", true);
+    const std::uint64_t reward = Wallet().Gem - before;
+    EXPECT_EQ(reward, 4u);  // "reward_video_ad"
+    EXPECT_EQ(UserDataManager::instance().user()->video_ad_click_count, 1u);
+    EXPECT_EQ(DialogCount(), 1u);
+    EXPECT_FALSE(UserDataManager::instance().user()->last_video_ad_time.empty());
+    for (GameObject* child : Find("RootDialog")->Children()) {
+        child->Destroy();
+    }
+    Frames();
+
+    ui->OnBtnAd();
+    adverts->shown.onClosed("Rewarded", false);
+    EXPECT_EQ(Wallet().Gem - before, reward);
+    EXPECT_EQ(DialogCount(), 1u);
+}
+
+TEST_F(HudOnline, FacebookLoginFailureOffersTheButtonAgainAndSuccessMarksTheReward) {
+    ui->OnBtnFacebook();
+    ASSERT_TRUE(social->login);
+    EXPECT_FALSE(Find("TopBar/BtnFacebook")->ActiveSelf());
+    social->login(false);
+    EXPECT_TRUE(Find("TopBar/BtnFacebook")->ActiveSelf());
+    EXPECT_EQ(DialogCount(), 1u);
+    for (GameObject* child : Find("RootDialog")->Children()) {
+        child->Destroy();
+    }
+    Frames();
+
+    ui->OnBtnFacebook();
+    social->login(true);
+    social->photos();
+    MsgUser& user = *UserDataManager::instance().user();
+    EXPECT_TRUE(user.recieved_facebook_reward);
+    EXPECT_TRUE(user.facebook_friends_saved);
+    EXPECT_FALSE(Find("TopBar/BtnFacebook")->ActiveSelf());
+    EXPECT_EQ(DialogCount(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,493 @@
+// The social-network manager through the SDK double, with friend pictures from a local HTTP
+// server: the login, the two friend steps with their pictures and saves, the answers that fail
+// or never come, the feed share and its answer rules, and the desktop's unavailable answers.
+#include "online/social/facebook_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/player/friend_photo.hpp"
+#include "engine/scene/time.hpp"
+#include "engine/scene/world.hpp"
+#include "engine/system/file_system.hpp"
+#include "engine/ui/label.hpp"
+#include "online/social/picture_codec.hpp"
+#include "online/social/social_port.hpp"
+#include "tests/core/player/player_test_base.hpp"
+#include "tests/online/social/fake_social_network.hpp"
+#include "tests/platform/support/local_http_server.hpp"
+
+namespace pallamore {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeSocialNetwork;
+
+std::string GoodJpeg() {
+    engine::Image image(16, 12, engine::Color{200, 40, 40, 255});
+    auto bytes = EncodeJpeg(image, 90);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+class FacebookManagerTest : public testing::PlayerTest {
+  protected:
+    void SetUp() override {
+        NewPlayer();
+        std::filesystem::create_directories(mTemp.Path() / "data");
+        mManager->Services().isTutorialShowing = [this] {
+            ++saves;
+            return false;
+        };
+        engine::GameObject& root = engine::GameObject::Create("UI Root");
+        mDark = &engine::GameObject::Create("DarkPanel", &root);
+        engine::GameObject& bg = engine::GameObject::Create("Bg", mDark);
+        mText = &engine::GameObject::Create("Txt", &bg).AddComponent<engine::Label>();
+        mDark->SetActive(false);
+
+        FacebookManager::InstallSdk(mSdk);
+        mFb = &engine::GameObject::Create("FacebookManager").AddComponent<FacebookManager>();
+        mFb->SetUserDataManager(mManager.get());
+        mFb->OnLoginResult = [this](bool ok) { logins.push_back(ok); };
+        mFb->OnLoadPhotoFinished = [this] { ++finished; };
+        mFb->OnLoadPhotoFailed = [this] { ++failed; };
+        mFb->OnFeedResult = [this](bool posted) { feeds.push_back(posted); };
+        Frame();
+
+        mServer.Serve("/good.jpg", GoodJpeg());
+        mServer.Serve("/page.html", "<html><body>Not a picture</body></html>");
+    }
+    void TearDown() override { FacebookManager::InstallSdk(nullptr); }
+
+    void Frame() { mScene.Step(1.0 / 30); }
+    // Frames until `done` (bounded, so a fault cannot hang the suite).
+    void RunUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            Frame();
+            std::this_thread::sleep_for(1ms);
+        }
+        Frame();
+    }
+    // A graph answer listing friends whose pictures are at these server paths.
+    std::string Friends(const std::vector<std::pair<std::string, std::string>>& entries) {
+        nlohmann::json data = nlohmann::json::array();
+        for (const auto& [name, path] : entries) {
+            data.push_back({{"name", name},
+                            {"id", "x"},
+                            {"picture", {{"data", {{"url", mServer.Url(path)}}}}}});
+        }
+        return nlohmann::json{{"data", data}}.dump();
+    }
+    std::vector<std::string> Uids() const {
+        std::vector<std::string> uids;
+        for (const auto& f : mManager->user()->facebook_friends)
+            uids.push_back(f.uid.Str());
+        return uids;
+    }
+    // Logs in and answers the first query with `installed`; waits until its pictures are done.
+    void LoginAndAnswer(const std::string& installed) {
+        mFb->Login();
+        mSdk->AnswerLogin(true);
+        Frame();
+        ASSERT_EQ(mSdk->queries.size(), 1u);
+        mSdk->AnswerQuery(installed);
+        RunUntil([&] { return mSdk->queries.size() == 2u || failed > 0; });
+    }
+
+    engine::World mScene;
+    engine::ScopedDataFolder mDataFolder{mTemp.Path() / "data"};
+    std::shared_ptr<FakeSocialNetwork> mSdk = std::make_shared<FakeSocialNetwork>();
+    test::LocalHttpServer mServer;
+    engine::GameObject* mDark = nullptr;
+    engine::Label* mText = nullptr;
+    FacebookManager* mFb = nullptr;
+    int saves = 0;
+    int finished = 0;
+    int failed = 0;
+    std::vector<bool> logins;
+    std::vector<bool> feeds;
+};
+
+TEST_F(FacebookManagerTest, FullFetchNamesTheFriendsInOrderAndStoresEveryPicture) {
+    EXPECT_EQ(mSdk->initCount, 1);
+    EXPECT_EQ(FacebookManager::instance, mFb);
+    mFb->Login();
+    EXPECT_TRUE(mDark->ActiveSelf());
+    EXPECT_EQ(mText->Text(), "str.facebook.auth");
+    EXPECT_EQ(mSdk->permissions, (std::vector<std::string>{"user_friends"}));
+    mSdk->AnswerLogin(true);
+    Frame();
+    EXPECT_EQ(logins, (std::vector<bool>{true}));
+    ASSERT_EQ(mSdk->queries.size(), 1u);
+    EXPECT_EQ(mSdk->queries[0], FacebookManager::FriendsQuery("en_US"));
+    EXPECT_EQ(mSdk->queries[0],
+              "me/friends?fields=name,id,picture.width(160).height(160)&locale=en_US&limit=200");
+
+    mSdk->AnswerQuery(Friends({{"Ann", "/good.jpg"}, {"Bo", "/good.jpg"}, {"Cy", "/good.jpg"}}));
+    RunUntil([&] { return mSdk->queries.size() == 2u; });
+    ASSERT_EQ(mSdk->queries.size(), 2u);
+    EXPECT_EQ(mSdk->queries[1], FacebookManager::InvitableFriendsQuery("en_US"));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(mDark->ActiveSelf());
+
+    mSdk->AnswerQuery(Friends({{"Di", "/good.jpg"}, {"Ed", "/good.jpg"}}));
+    RunUntil([&] { return finished > 0; });
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(saves, 2);
+    EXPECT_FALSE(mDark->ActiveSelf());
+    EXPECT_EQ(mFb->PhotoSavedCount(), 5);
+    EXPECT_EQ(Uids(), (std::vector<std::string>{"fb_1", "fb_2", "fb_3", "fb_4", "fb_5"}));
+    EXPECT_EQ(mManager->user()->facebook_friends[3].name.Str(), "Di");
+    for (const auto& f : mManager->user()->facebook_friends) {
+        const std::string expected = engine::DataFolder().string() + "/" + f.uid.Str() + ".jpg";
+        EXPECT_EQ(f.photoPath.Str(), expected);
+        auto photo = LoadFriendPhoto(f);
+        ASSERT_NE(photo, nullptr) << f.uid.Str();
+        EXPECT_EQ(photo->Width(), 16);
+        EXPECT_FALSE(engine::FileExists(expected + ".tmp"));
+    }
+    // The label counted the pictures ({0} of {1}; the invitable count of the first step was 0).
+    EXPECT_EQ(mText->Text(), "str.facebook.loading.photo");
+    EXPECT_EQ(mServer.CountFor("/good.jpg"), 5u);
+}
+
+TEST_F(FacebookManagerTest, LoggedInWithReadablePicturesFinishesAtOnce) {
+    LoginAndAnswer(Friends({{"Ann", "/good.jpg"}}));
+    mSdk->AnswerQuery(Friends({}));
+    RunUntil([&] { return finished > 0; });
+    ASSERT_EQ(finished, 1);
+
+    mFb->Login();
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(mSdk->queries.size(), 2u);
+    EXPECT_FALSE(mDark->ActiveSelf());
+
+    // A picture that became unreadable makes the next login fetch again.
+    ASSERT_TRUE(engine::DeleteFile(mManager->user()->facebook_friends[0].photoPath.Str()));
+    mFb->Login();
+    EXPECT_EQ(mSdk->queries.size(), 3u);
+}
+
+TEST_F(FacebookManagerTest, LoggedInWithoutFriendsRunsTheFullFetch) {
+    mSdk->loggedIn = true;
+    mFb->Login();
+    EXPECT_FALSE(mDark->ActiveSelf());
+    ASSERT_EQ(mSdk->queries.size(), 1u);
+    EXPECT_TRUE(logins.empty());
+}
+
+TEST_F(FacebookManagerTest, AnswerWithoutDataEmptiesTheListAndGoesOn) {
+    LoginAndAnswer(Friends({{"Ann", "/good.jpg"}}));
+    mSdk->AnswerQuery(Friends({}));
+    RunUntil([&] { return finished > 0; });
+    ASSERT_EQ(Uids().size(), 1u);
+
+    mSdk->loggedIn = true;
+    ASSERT_TRUE(engine::DeleteFile(mManager->user()->facebook_friends[0].photoPath.Str()));
+    mFb->Login();
+    mSdk->AnswerQuery(R"({"paging":{}})");
+    RunUntil([&] { return mSdk->queries.size() == 4u; });
+    EXPECT_TRUE(Uids().empty());
+    mSdk->AnswerQuery(R"({"data":"none"})");
+    RunUntil([&] { return finished > 1; });
+    EXPECT_EQ(finished, 2);
+}
+
+struct PictureCase {
+    const char* name;
+    const char* path;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FacebookPicture : public FacebookManagerTest,
+                        public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(FacebookPicture, APictureThatIsNotAnImageIsNeitherStoredNorCounted) {
+    LoginAndAnswer(Friends({{"Ann", "/good.jpg"}, {"Bo", GetParam().path}}));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(mSdk->queries.size(), 1u);  // no invitable query
+    EXPECT_FALSE(mDark->ActiveSelf());
+    EXPECT_EQ(saves, 1);  // the records added so far are saved
+    EXPECT_EQ(mFb->PhotoSavedCount(), 1);
+    ASSERT_EQ(Uids(), (std::vector<std::string>{"fb_1", "fb_2"}));
+    EXPECT_FALSE(mManager->user()->facebook_friends[0].photoPath.IsNullOrEmpty());
+    EXPECT_TRUE(mManager->user()->facebook_friends[1].photoPath.IsNullOrEmpty());
+    EXPECT_FALSE(engine::FileExists(FacebookManager::PhotoPathFor("fb_2")));
+    EXPECT_FALSE(mFb->IsBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FacebookPicture,
+                         ::testing::Values(PictureCase{"NotFound", "/missing.jpg"},
+                                           PictureCase{"HtmlPage", "/page.html"}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(FacebookManagerTest, RefusedLoginHidesTheOverlayAndKeepsTheFriends) {
+    LoginAndAnswer(Friends({{"Ann", "/good.jpg"}}));
+    mSdk->AnswerQuery(Friends({}));
+    RunUntil([&] { return finished > 0; });
+    mSdk->loggedIn = false;
+    logins.clear();
+
+    mFb->Login();
+    mSdk->AnswerLogin(false);
+    Frame();
+    EXPECT_EQ(logins, (std::vector<bool>{false}));
+    EXPECT_FALSE(mDark->ActiveSelf());
+    EXPECT_EQ(Uids(), (std::vector<std::string>{"fb_1"}));
+}
+
+TEST_F(FacebookManagerTest, AnswersThatNeverComeEndTheirStep) {
+    mFb->SetAnswerTimeout(0.5);
+    mFb->Login();
+    RunUntil([&] { return !logins.empty(); });
+    EXPECT_EQ(logins, (std::vector<bool>{false}));
+    EXPECT_FALSE(mDark->ActiveSelf());
+    mSdk->AnswerLogin(true);  // too late: dropped
+    Frame();
+    EXPECT_EQ(logins.size(), 1u);
+    EXPECT_TRUE(mSdk->queries.empty());
+
+    mFb->Login();  // logged in now: the query that never answers
+    RunUntil([&] { return failed > 0; });
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(mFb->IsBusy());
+}
+
+TEST_F(FacebookManagerTest, FailedQueryKeepsTheStoredFriends) {
+    LoginAndAnswer(Friends({{"Ann", "/good.jpg"}}));
+    mSdk->AnswerQuery("", "network down");
+    RunUntil([&] { return failed > 0; });
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(Uids(), (std::vector<std::string>{"fb_1"}));
+    EXPECT_FALSE(mDark->ActiveSelf());
+
+    mSdk->loggedIn = true;
+    ASSERT_TRUE(engine::DeleteFile(mManager->user()->facebook_friends[0].photoPath.Str()));
+    mFb->Login();
+    mSdk->AnswerQuery("not json");
+    Frame();
+    EXPECT_EQ(failed, 2);
+    EXPECT_EQ(Uids(), (std::vector<std::string>{"fb_1"}));
+}
+
+TEST_F(FacebookManagerTest, AnswersFromTheSdkThreadAreHandledOnTheMainThread) {
+    mFb->Login();
+    std::thread sdkThread([this] { mSdk->AnswerLogin(true); });
+    sdkThread.join();
+    EXPECT_TRUE(logins.empty());
+    Frame();
+    EXPECT_EQ(logins, (std::vector<bool>{true}));
+    const std::string answer = Friends({{"Ann", "/good.jpg"}});
+    std::thread queryThread([this, answer] { mSdk->AnswerQuery(answer); });
+    queryThread.join();
+    RunUntil([&] { return mSdk->queries.size() == 2u; });
+    EXPECT_EQ(Uids(), (std::vector<std::string>{"fb_1"}));
+}
+
+struct PostedCase {
+    const char* raw;
+    std::string error;
+    bool posted;
+};
+
+TEST(FacebookShareAnswer, PostedFollowsTheAnswerFields) {
+    const std::vector<PostedCase> cases = {
+        {R"({"posted":true})", "", true},
+        {R"({"posted":false})", "", false},
+        {R"({"id":""})", "", false},
+        {R"({"id":"123_456"})", "", true},
+        {R"({"post_id":"123_456"})", "", true},
+        {R"({"id":"","post_id":"123_456"})", "", false},
+        {R"({"posted":true,"id":""})", "", true},
+        {R"({"id":"123"})", "cancelled", false},
+        {"not json", "", false},
+        {R"(["id"])", "", false},
+        {"{}", "", false},
+    };
+    for (const PostedCase& c : cases) {
+        EXPECT_EQ(FacebookManager::IsPosted(SocialShareResult{c.error, c.raw, false}), c.posted)
+            << c.raw << " / " << c.error;
+    }
+}
+
+TEST(FacebookLocale, FollowsTheSystemLanguage) {
+    using engine::SystemLanguage;
+    EXPECT_EQ(FacebookManager::Locale(SystemLanguage::Korean), "ko_KR");
+    EXPECT_EQ(FacebookManager::Locale(SystemLanguage::Japanese), "ja_JP");
+    EXPECT_EQ(FacebookManager::Locale(SystemLanguage::Chinese), "zh_CN");
+    EXPECT_EQ(FacebookManager::Locale(SystemLanguage::ChineseTraditional), "zh_CN");
+    EXPECT_EQ(FacebookManager::Locale(SystemLanguage::French), "en_US");
+    EXPECT_EQ(FacebookManager::Locale(SystemLanguage::Unknown), "en_US");
+}
+
+TEST_F(FacebookManagerTest, KoreanDeviceAsksWithItsLocale) {
+    engine::ScopedPlatformOverride korean(std::nullopt, engine::SystemLanguage::Korean);
+    mSdk->loggedIn = true;
+    mFb->Login();
+    ASSERT_EQ(mSdk->queries.size(), 1u);
+    EXPECT_NE(mSdk->queries[0].find("&locale=ko_KR&"), std::string::npos);
+}
+
+TEST_F(FacebookManagerTest, FeedSharesTheLinkPausesAndAnswersOnce) {
+    mFb->Feed("Title", "Caption", "https://example.invalid/link", "https://example.invalid/p.png");
+    EXPECT_TRUE(mDark->ActiveSelf());
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    ASSERT_EQ(mSdk->feeds.size(), 1u);
+    const SocialFeedRequest& request = mSdk->feeds[0];
+    EXPECT_EQ(request.toId, "");
+    EXPECT_EQ(request.link, "https://example.invalid/link");
+    EXPECT_EQ(request.linkName, "Title");
+    EXPECT_EQ(request.linkCaption, "https://example.invalid/link");
+    EXPECT_EQ(request.linkDescription, "Caption");
+    EXPECT_EQ(request.picture, "https://example.invalid/p.png");
+    EXPECT_EQ(request.mediaSource, "");
+
+    mSdk->feed(SocialShareResult{"", R"({"post_id":"1_2"})", false});
+    mSdk->feed(SocialShareResult{"", R"({"post_id":"1_2"})", false});  // the SDK repeats itself
+    Frame();
+    Frame();
+    EXPECT_EQ(feeds, (std::vector<bool>{true}));
+    EXPECT_FALSE(mDark->ActiveSelf());
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(FacebookManagerTest, FeedWithoutAnAnswerOrAWebLinkEndsAsNotPosted) {
+    mFb->SetAnswerTimeout(0.5);
+    mFb->Feed("Title", "Caption", "https://example.invalid/link", "");
+    RunUntil([&] { return !feeds.empty(); });
+    EXPECT_EQ(feeds, (std::vector<bool>{false}));
+    EXPECT_FALSE(mDark->ActiveSelf());
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    mSdk->feed(SocialShareResult{"", R"({"posted":true})", false});  // too late
+    Frame();
+    EXPECT_EQ(feeds.size(), 1u);
+
+    mFb->Feed("Title", "Caption", "str.url.link.1", "str.url.img.1");
+    EXPECT_EQ(mSdk->feeds.size(), 1u);  // nothing sent
+    Frame();
+    EXPECT_EQ(feeds, (std::vector<bool>{false, false}));
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(FacebookManagerTest, NetworkScreensPauseTheGame) {
+    mSdk->onHideGame(false);
+    Frame();
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    mSdk->onHideGame(true);
+    Frame();
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(FacebookManagerTest, UploadsTheScreenAsPng) {
+    FacebookManager::SetScreenReader([] {
+        return engine::Image(4, 4, engine::Color{1, 2, 3, 255});
+    });
+    mFb->UploadScreenShot();
+    Frame();
+    Frame();
+    FacebookManager::SetScreenReader(nullptr);
+    ASSERT_EQ(mSdk->queries.size(), 1u);
+    EXPECT_EQ(mSdk->methods[0], SocialNetworkSdk::HttpMethod::POST);
+    ASSERT_TRUE(mSdk->forms[0].has_value());
+    EXPECT_EQ(mSdk->forms[0]->fileField, "image");
+    EXPECT_EQ(mSdk->forms[0]->fileName, "InteractiveConsole.png");
+    auto decoded = engine::Image::LoadMemory(mSdk->forms[0]->bytes);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->Width(), 4);
+}
+
+TEST_F(FacebookManagerTest, SecondManagerDestroysItself) {
+    engine::GameObject& other = engine::GameObject::Create("Other");
+    other.AddComponent<FacebookManager>();
+    Frame();
+    EXPECT_EQ(FacebookManager::instance, mFb);
+    EXPECT_EQ(engine::GameObject::Find("Other"), nullptr);
+}
+
+TEST(FacebookManagerDesktop, LoginAndShareEndAsUnavailable) {
+    engine::World world;
+    FacebookManager::InstallSdk(nullptr);
+    auto& fb = engine::GameObject::Create("FacebookManager").AddComponent<FacebookManager>();
+    std::vector<bool> logins;
+    std::vector<bool> feeds;
+    fb.OnLoginResult = [&](bool ok) { logins.push_back(ok); };
+    fb.OnFeedResult = [&](bool ok) { feeds.push_back(ok); };
+    world.Step(1.0 / 30);
+    EXPECT_FALSE(fb.IsLoggedIn());
+    fb.Login();
+    fb.Feed("t", "c", "https://example.invalid/", "");
+    world.Step(1.0 / 30);
+    EXPECT_EQ(logins, (std::vector<bool>{false}));
+    EXPECT_EQ(feeds, (std::vector<bool>{false}));
+    EXPECT_FALSE(fb.IsBusy());
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+}  // namespace
+}  // namespace pallamore
+
+namespace pallamore {
+namespace {
+
+TEST_F(FacebookManagerTest, InterfacePortLogsInFetchesAndShares) {
+    std::shared_ptr<SocialPort> port = MakeFacebookSocialPort();
+    EXPECT_EQ(&SocialNetworkManager(), mFb);
+    EXPECT_FALSE(port->IsLoggedIn());
+    std::vector<std::string> seen;
+    port->Login([&](bool ok) { seen.push_back(ok ? "login" : "failed"); },
+                [&] { seen.push_back("photos"); });
+    mSdk->AnswerLogin(true);
+    Frame();
+    EXPECT_TRUE(port->IsLoggedIn());
+    mSdk->AnswerQuery(Friends({{"Ann", "/page.html"}}));
+    RunUntil([&] { return seen.size() == 2u; });
+    // A fetch without every picture reads as a failed login: the HUD offers it again.
+    EXPECT_EQ(seen, (std::vector<std::string>{"login", "failed"}));
+
+    seen.clear();
+    port->Login([&](bool ok) { seen.push_back(ok ? "login" : "failed"); },
+                [&] { seen.push_back("photos"); });
+    mSdk->AnswerQuery(Friends({{"Ann", "/good.jpg"}}));
+    RunUntil([&] { return mSdk->queries.size() == 3u; });
+    mSdk->AnswerQuery(Friends({}));
+    RunUntil([&] { return !seen.empty(); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"photos"}));
+
+    std::vector<bool> posted;
+    port->Feed("T", "C", "https://example.invalid/l", "", [&](bool ok) { posted.push_back(ok); });
+    mSdk->feed(SocialShareResult{"", R"({"posted":true})", false});
+    Frame();
+    EXPECT_EQ(posted, (std::vector<bool>{true}));
+}
+
+}  // namespace
+}  // namespace pallamore
+
+namespace pallamore {
+namespace {
+
+TEST(FacebookFriendsAnswer, ReadsNamesAndPictureUrlsOfTheDataArray) {
+    using Entry = FacebookManager::FriendEntry;
+    const auto entries = FacebookManager::ParseFriends(
+        R"({"data":[{"name":"Ann","id":"1","picture":{"data":{"url":"https://x/a.jpg"}}},)"
+        R"({"name":7,"picture":{"data":{"url":null}}},"odd",{"picture":"flat"}],"paging":{}})");
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(*entries, (std::vector<Entry>{{"Ann", "https://x/a.jpg"}, {}, {}, {}}));
+    EXPECT_EQ(FacebookManager::ParseFriends(R"({"data":{}})"), std::vector<Entry>{});
+    EXPECT_EQ(FacebookManager::ParseFriends("[]"), std::nullopt);
+    EXPECT_EQ(FacebookManager::ParseFriends("{\"data\":["), std::nullopt);
+}
+
+}  // namespace
+}  // namespace pallamore
