@@ -339,16 +339,20 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
                 dialog->SetActive(true);
             return;
         }
-        if (scene->Users().BuyRegion(*regionPtr, quickBuy)) {
-            if (GameUiPort* ui = FindGameUI())
-                ui->UpdateDiaLabel();
-            std::string name;
-            std::int32_t id = 0;
-            scene->Users().GetUserNameToChat(name, id);
-            if (auto& send = WorldServices::Current().sendSystemMessage)
-                send(Utils::FormatText(Text("str.system.msg.buy.region"),
-                                       {name, Text(regionPtr->title)}));
+        if (!scene->Users().BuyRegion(*regionPtr, quickBuy)) {
+            // Not paid: the offer stays for another try.
+            if (engine::GameObject* dialog = offer.Get())
+                dialog->SetActive(true);
+            return;
         }
+        if (GameUiPort* ui = FindGameUI())
+            ui->UpdateDiaLabel();
+        std::string name;
+        std::int32_t id = 0;
+        scene->Users().GetUserNameToChat(name, id);
+        if (auto& send = WorldServices::Current().sendSystemMessage)
+            send(Utils::FormatText(Text("str.system.msg.buy.region"),
+                                   {name, Text(regionPtr->title)}));
         if (engine::GameObject* dialog = offer.Get()) {
             dialog->SetParent(nullptr);
             dialog->Destroy();
@@ -365,7 +369,8 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
     request.templatePath = "UI/Dialog";
     request.title = Text("str.notice");
     request.msg = Utils::FormatText(Text("str.msg.confirm.buy.region"),
-                                    {std::to_string(price ? price->price : 0), Text(region.title)});
+                                    {Utils::ConvertPriceToString(price.value_or(MsgPrice{}), true),
+                                     Text(region.title)});
     request.onDismiss = std::move(finish);
     services.showDialog(std::move(request));
 }
