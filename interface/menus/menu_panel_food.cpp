@@ -181,7 +181,6 @@ void MenuCell_Food::SetData(const MsgFood& food, int index, MenuCell_Food_OnTouc
             SetLocalPosition(root, kCurrency, {-38.6f, -54.0f, 0.0f});
             SetLocalPosition(root, kCost, {-19.2f, -54.0f, 0.0f});
         }
-        MakePixelPerfect(root, kCurrency);
     }
     SetSprite(root, "RootInfo/Icon", food.icon.Str());
     SetText(root, "RootInfo/Title", Text(food.name));

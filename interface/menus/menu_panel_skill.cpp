@@ -117,9 +117,6 @@ void MenuCell_Skill::SetData(const MsgSkill& skill, int idx, MenuCell_Marketing_
         SetLocalPosition(root, "Btn/Icon", {-37.0f, -57.0f, 0.0f});
         SetLocalPosition(root, "Btn/CostLabel", {-17.3f, -57.0f, 0.0f});
     }
-    if (engine::Widget* icon = WidgetAt(root, "Btn/Icon")) {
-        icon->MakePixelPerfect();
-    }
 }
 
 void MenuCell_Skill::OnTouch() {
@@ -283,7 +280,14 @@ void SkillButton::OnStart() {
     SetText(root, "RootDim/Cost", std::to_string(SettingCount("cost_skill_use")));
     if (mSkill != nullptr) {
         SetText(root, "Desc", Text(mSkill->name));
-        SetSprite(root, "Icon", mSkill->icon.Str());
+        // The button shows its skill's icon in every state.
+        if (auto* button = GetComponent<engine::Button>();
+            button != nullptr && !mSkill->icon.Str().empty()) {
+            for (auto state : {engine::Button::State::Normal, engine::Button::State::Hover,
+                               engine::Button::State::Pressed, engine::Button::State::Disabled}) {
+                button->SetStateSprite(state, mSkill->icon.Str());
+            }
+        }
     }
     CheckState();
 }
