@@ -7,6 +7,7 @@
 #include "core/world/world_services.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/widget.hpp"
+#include "interface/dialogs/dialog_build.hpp"
 #include "interface/dialogs/dialog_buy_region.hpp"
 #include "interface/menus/menu_panel_food.hpp"
 #include "interface/menus/menu_panel_skill.hpp"
@@ -457,6 +458,100 @@ TEST_F(RegionOffer, AFailedPurchaseKeepsTheOffer) {
     EXPECT_EQ(Wallet().Gem, 10u);
     ASSERT_EQ(Offer(), offer) << "the offer stays";
     EXPECT_TRUE(offer->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace pallamore::testing
+
+// ---- Build dialog
+// --------------------------------------------------------------------------------
+
+namespace pallamore::testing {
+namespace {
+
+class BuildDialog : public PanelTest {
+  public:
+    void Tune(MsgGameData& doc) override {
+        // The American restaurant wants three Korean restaurants at level 1 (shown) and one at
+        // level 3 (no line left to show it).
+        for (MsgStore& store : doc.stores) {
+            if (store.uid != uid::kStoreAmerican1) {
+                continue;
+            }
+            for (std::uint32_t lev : {1u, 1u, 1u, 3u}) {
+                MsgUidAndLevel needs;
+                needs.uid = uid::kStoreKorean1;
+                needs.lev = lev;
+                store.build_condition.push_back(needs);
+            }
+        }
+    }
+    static std::string Row(int index, const std::string& child) {
+        return "RootDialog/Dialog_Build/Panel/List/item index:" + std::to_string(index) + "/" +
+               child;
+    }
+    void Open() {
+        ui->ShowBuildDialog();
+        engine::GameObject* dialog = Find("RootDialog/Dialog_Build");
+        ASSERT_NE(dialog, nullptr);
+        if (auto* build = dialog->GetComponent<Dialog_Build>();
+            build != nullptr && !build->OnStoreBuild) {
+            build->OnStoreBuild = [this](const MsgStore& store) { ui->OnStoreBuild(store); };
+        }
+        Frames();
+    }
+};
+
+TEST_F(BuildDialog, BuildingAFloorThroughTheDialog) {
+    Wallet().Gold = 5000;
+    Open();
+    // Floor 2 weighs 1.5: the level-1 cost of 1,000 becomes 1,500.
+    EXPECT_EQ(Text(Row(0, "Btn/Cost")), "1,500");
+    EXPECT_TRUE(Enabled(Row(0, "Btn")));
+    EXPECT_FALSE(Shown(Row(0, "Dim")));
+    EXPECT_FALSE(Shown(Row(0, "RootCondition")));
+
+    // Cancelling the question returns to the list.
+    Tap(Row(0, "Btn"));
+    EXPECT_FALSE(Find("RootDialog/Dialog_Build")->ActiveSelf());
+    Tap("RootDialog/Dialog/BtnCancel");
+    Frames();
+    EXPECT_TRUE(Find("RootDialog/Dialog_Build")->ActiveSelf());
+    EXPECT_EQ(User().stores.size(), 1u);
+
+    Tap(Row(0, "Btn"));
+    Tap("RootDialog/Dialog/BtnOK");
+    Frames(2);
+    ASSERT_EQ(User().stores.size(), 2u);
+    EXPECT_EQ(User().stores[1].floor, 2u);
+    EXPECT_EQ(Wallet().Gold, 3500u);
+    EXPECT_EQ(Find("RootDialog/Dialog_Build"), nullptr) << "closed after the build";
+    EXPECT_TRUE(SaveWritten());
+}
+
+TEST_F(BuildDialog, AConditionNotMetLocksTheRow) {
+    Wallet().Gold = 1'000'000;
+    Open();
+    // The American row: three lines shown and met, the fourth condition has no line but is not
+    // met either, so the row stays locked.
+    EXPECT_TRUE(Shown(Row(1, "Dim")));
+    EXPECT_TRUE(Shown(Row(1, "RootCondition")));
+    EXPECT_EQ(Text(Row(1, "RootCondition/Cond0")).rfind("Lv1 ", 0), 0u);
+    EXPECT_EQ(Find(Row(1, "RootCondition/Cond2"))->GetComponent<engine::Label>()->GetColor(),
+              (engine::Color{255, 255, 255, 255}));
+    EXPECT_FALSE(Enabled(Row(1, "Btn")));
+    Tap(Row(1, "Btn"));
+    EXPECT_EQ(DialogCount(), 1u) << "no question for a locked row";
+    EXPECT_EQ(User().stores.size(), 1u);
+
+    // The Korean restaurant at level 3 opens it.
+    User().stores[0].lev = 3;
+    Tap("RootDialog/Dialog_Build/BtnClose");
+    Frames();
+    EXPECT_EQ(Find("RootDialog/Dialog_Build"), nullptr);
+    Open();
+    EXPECT_FALSE(Shown(Row(1, "Dim")));
+    EXPECT_TRUE(Enabled(Row(1, "Btn")));
 }
 
 }  // namespace
