@@ -13,7 +13,7 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

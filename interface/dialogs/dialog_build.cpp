@@ -21,7 +21,7 @@
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/dialogs/tutorial_gate.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 

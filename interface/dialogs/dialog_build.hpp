@@ -14,9 +14,9 @@ class UIInfiniteTableView;
 
 // The build dialog's side its opener drives ("UI/Dialog_Build"): OnStoreBuild receives the
 // restaurant the player chose, once, right before the dialog closes.
-class BuildDialogResult {
+class StoreBuildDialog {
   public:
-    virtual ~BuildDialogResult() = default;
+    virtual ~StoreBuildDialog() = default;
     std::function<void(const MsgStore& store)> OnStoreBuild;
 };
 
@@ -44,7 +44,7 @@ class Dialog_Build_ListItem : public engine::Component {
 
 // The build dialog: one row per cuisine, a confirmation, and the chosen restaurant handed to the
 // opener. During the tutorial a row builds at once and the dialog cannot be closed otherwise.
-class Dialog_Build : public engine::Component, public BuildDialogResult {
+class Dialog_Build : public engine::Component, public StoreBuildDialog {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.Dialog_Build";
     static void Describe(engine::TypeBuilder<Dialog_Build>& type);

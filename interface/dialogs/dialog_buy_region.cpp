@@ -14,7 +14,7 @@
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/world/world_services.hpp"
+#include "core/ports/world_ports.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/type_registry.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "engine/scene/vector3.hpp"
 
 namespace engine {

@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/type_registry.hpp"
+#include "interface/dialogs/dialog_build.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/hud/hud_port.hpp"
 #include "interface/hud/hud_rules.hpp"
 
 namespace engine {
@@ -23,39 +25,6 @@ namespace pallamore {
 struct MsgStore;
 struct MsgUserChef;
 class GameScene;
-
-// What the HUD needs of services that arrive with later parts of the game (sound, adverts, chat,
-// the platform's link opener). The owners fill the hooks they own when they start; an empty hook
-// is skipped (queries answer false).
-struct HudServices {
-    // Sound effects by FX number (Button 0, Collect_Btn 1, Collect_Coin 2) and the mute switch
-    // (default: the scene's SoundManager).
-    std::function<void(int fx, float delaySeconds)> playFx;
-    std::function<void(bool muted)> setMuted;
-    // Adverts: a reward video is on screen.
-    std::function<bool()> isShowingRewardVideo;
-    // The chat window: open (active), closing it, and switching the chat on or off.
-    std::function<bool()> isChatWindowActive;
-    std::function<void()> closeChatWindow;
-    std::function<void(bool on)> enableChat;
-    // Local notifications (default: the platform facade) and leaving the application (default:
-    // the main loop quits after the frame).
-    std::function<void(const std::string& key, const std::string& date, const std::string& msg)>
-        addLocalPush;
-    std::function<void(const std::string& key)> removeLocalPush;
-    std::function<void()> quitApplication;
-    std::function<void(const std::string& url)> openUrl;
-
-    static HudServices& Current();
-};
-
-// The build dialog's side the HUD drives ("UI/Dialog_Build"): the component on the dialog's
-// object that implements it calls OnStoreBuild with the chosen store.
-class StoreBuildDialog {
-  public:
-    virtual ~StoreBuildDialog() = default;
-    std::function<void(const MsgStore& store)> OnStoreBuild;
-};
 
 // The chef level-up dialog's side the HUD drives ("UI/Dialog_LevelUp_Success"): SetChef applies
 // the level-up at once and saves; OnDissMiss runs when it is confirmed.
@@ -122,14 +91,24 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void SetShowQuestBadge(bool show) override;
     void SetSwapButtonBlink(bool blink) override;
     void CheckChefHireBadge() override;
+    // The badge rules; each is skipped (its badge left as it was) while the tutorial shows or
+    // skill mode is on, the chef rules also while the chef panel is open.
+    void CheckFoodBadge();
+    void CheckChefLevelupBadge();
+    void CheckStoreBadge();
+    void CheckSkillBade();
+    void CheckQuestBadge();
     void CheckSkillButtons() override;
     void ShowLocateCancelBtn(bool show) override;
     void OnBtnCancelLocate();
     void ShowChefList() override;
     void RefreshFoodList();
+    void RefreshFoodList(int index);
     void RefreshStoreList() override;
+    void RefreshStoreList(int index);
     void ReloadStoreList() override;
     void RefreshChefList() override;
+    void RefreshChefList(int index);
     void RefreshSkillList();
     void HideAllBadges();
 
@@ -196,12 +175,19 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnDestroy() override;
 
   private:
+    // The switches' images, the wallet labels, the closed top menus, the skill buttons, the
+    // badges and the hidden cancel-placement button, as OnStart and Reset leave them.
+    void RefreshControls();
     engine::Task ChangeMoney(std::uint64_t amount);
     engine::Task DisableButton(engine::Handle<engine::GameObject> button, float duration);
     engine::GameObject* RootDialog();
     engine::GameObject* Panel(std::size_t index) const;
     // Refreshes the menu panel when it is open; false when it is not.
     bool RefreshPanelIfShown(std::size_t index);
+    // The chef hire rule; true when it lit the badge (false also when skipped).
+    bool UpdateChefHireBadge();
+    bool BadgeChecksSkipped() const;
+    void SetBadge(std::size_t badge, bool lit);
     void ToggleMenuPanel(std::size_t index, std::string_view openingCall);
     void ToggleMenu(engine::Handle<engine::GameObject>& menu, std::string_view hideMethod);
     void RearmSettingHide();

@@ -6,16 +6,16 @@
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/text_format.hpp"
+#include "core/managers/active_skill_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/active_skill_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/widget.hpp"
 #include "interface/menus/menu_support.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 

@@ -16,21 +16,24 @@
 #include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
+#include "core/managers/active_skill_manager.hpp"
+#include "core/managers/date_time_service.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/active_skill_manager.hpp"
-#include "core/rules/date_time_service.hpp"
-#include "core/rules/quest_manager.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/store.hpp"
 #include "core/world/world_components.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_testing.hpp"
+#include "interface/components/interface_components.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/hud/game_ui.hpp"
+#include "interface/hud/hud_port.hpp"
 #include "interface/menus/menu_components.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
 #include "tests/core/player/test_world.hpp"
@@ -74,9 +77,16 @@ class LayoutDialogsProvider final : public ResourceProvider {
     }
 
   private:
-    static bool FromLayouts(std::string_view path) { return path.rfind("UI/Dialog", 0) == 0; }
+    static bool FromLayouts(std::string_view path) {
+        return path.rfind("UI/Dialog", 0) == 0 || path == "UI/Tutorial";
+    }
     std::shared_ptr<MemoryResourceProvider> mFixture = MakeResources();
     EngineResourceProvider mEngine;
+};
+
+class PanelTexts final : public DialogPort {
+  public:
+    std::string Text(std::string_view key) override { return PanelText(key); }
 };
 
 class PanelTest : public ::testing::Test {
@@ -92,20 +102,17 @@ class PanelTest : public ::testing::Test {
     virtual std::uint32_t Floors() const { return 1; }
 
     void SetUp() override {
-        RegisterHudComponents();
-        RegisterMenuComponents();
-        RegisterSceneComponents();
-        RegisterStoreComponents();
-        std::vector<std::filesystem::path> roots{SourceDir() / "resources"};
+        RegisterInterfaceComponents();
+        std::vector<std::filesystem::path> roots{SourceDir() / "resources",
+                                                 SourceDir() / "tests/interface/menus/fixtures"};
         if (const char* assets = std::getenv("PALLAMORE_ASSETS_DIR")) {
             roots.emplace_back(assets);
         }
         engine::Resources::Default().SetSearchRoots(roots);
         engine::Resources::Default().ClearCache();
         engine::Time::SetTimeScale(1.0f);
-        DialogServices::Current() = {};
-        DialogServices::Current().text = [](std::string_view key) { return PanelText(key); };
-        HudServices::Current() = {};
+        engine::Services().Install<DialogPort>(std::make_shared<PanelTexts>());
+        engine::Services().Reset<HudPort>();
         // The wall-clock service is not reachable: the skills fall back to the device's clock.
         DateTimeServiceSettings::Get().host = "127.0.0.1:1";
         DateTimeServiceSettings::Get().timeoutMs = 200;
@@ -174,7 +181,7 @@ class PanelTest : public ::testing::Test {
 
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
-        HudServices::Current() = {};
+        engine::Services().Reset<DialogPort>();
         DateTimeServiceSettings::Reset();
         std::filesystem::remove_all(mSaves);
     }

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/world/world_services.hpp"
+#include "core/ports/world_ports.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_build.hpp"
@@ -494,7 +494,7 @@ class BuildDialog : public PanelTest {
         ui->ShowBuildDialog();
         engine::GameObject* dialog = Find("RootDialog/Dialog_Build");
         ASSERT_NE(dialog, nullptr);
-        if (auto* build = dialog->GetComponent<Dialog_Build>();
+        if (auto* build = dialog->GetComponent<StoreBuildDialog>();
             build != nullptr && !build->OnStoreBuild) {
             build->OnStoreBuild = [this](const MsgStore& store) { ui->OnStoreBuild(store); };
         }

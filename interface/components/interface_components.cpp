@@ -1,0 +1,17 @@
+#include "interface/components/interface_components.hpp"
+
+#include "core/world/world_components.hpp"
+#include "interface/dialogs/dialog.hpp"
+#include "interface/hud/game_ui.hpp"
+#include "interface/menus/menu_components.hpp"
+
+namespace pallamore {
+
+void RegisterInterfaceComponents() {
+    RegisterCoreComponents();
+    RegisterDialogComponents();
+    RegisterHudComponents();
+    RegisterMenuComponents();
+}
+
+}  // namespace pallamore
