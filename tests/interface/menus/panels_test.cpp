@@ -556,3 +556,51 @@ TEST_F(BuildDialog, AConditionNotMetLocksTheRow) {
 
 }  // namespace
 }  // namespace pallamore::testing
+
+namespace pallamore::testing {
+namespace {
+
+// The world's online services as a build reaches them: the chat's system message.
+class RecordingOnline final : public WorldOnlinePort {
+  public:
+    void SendSystemMessage(const std::string& msg) override { messages.push_back(msg); }
+    std::vector<std::string> messages;
+};
+
+class BuildNotices : public BuildDialog {
+  public:
+    void SetUp() override {
+        BuildDialog::SetUp();
+        engine::Services().Install<WorldOnlinePort>(online);
+    }
+    void TearDown() override {
+        engine::Services().Reset<WorldOnlinePort>();
+        BuildDialog::TearDown();
+    }
+    std::shared_ptr<RecordingOnline> online = std::make_shared<RecordingOnline>();
+};
+
+TEST_F(BuildNotices, ABuildTellsTheChatAndAPaymentThatFailsBuildsNothing) {
+    Wallet().Gold = 5000;
+    Open();
+    Tap(Row(0, "Btn"));
+    Tap("RootDialog/Dialog/BtnOK");
+    Frames(2);
+    ASSERT_EQ(User().stores.size(), 2u);
+    ASSERT_EQ(online->messages.size(), 1u);
+    EXPECT_EQ(online->messages[0], "str.system.msg.build.region") << "the fixture has no text";
+
+    // The gold is spent elsewhere while the question is open: no restaurant, no notice.
+    Open();
+    Tap(Row(0, "Btn"));
+    Wallet().Gold = 10;
+    Tap("RootDialog/Dialog/BtnOK");
+    Frames(2);
+    EXPECT_EQ(User().stores.size(), 2u);
+    EXPECT_EQ(Wallet().Gold, 10u);
+    EXPECT_EQ(online->messages.size(), 1u);
+    EXPECT_EQ(Find("RootDialog/Dialog_Build"), nullptr);
+}
+
+}  // namespace
+}  // namespace pallamore::testing
