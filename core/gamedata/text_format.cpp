@@ -37,6 +37,13 @@ std::string ConvertToStringWithUpperGold(const MsgPrice& price) {
     return ConvertToStringWithUpperGold(price.price, price.price_upper, CurrentUnitWords());
 }
 
+std::string ConvertPriceToString(const MsgPrice& price, bool roundUp) {
+    if (price.type == PriceType::P_Gold && price.price_upper != 0) {
+        return ConvertToStringWithUpperGold(price);
+    }
+    return ConvertToStringWithComma(price.price, 4, roundUp);
+}
+
 std::string FormatText(std::string_view pattern, const std::vector<std::string>& args) {
     std::string out;
     out.reserve(pattern.size() + 16);

@@ -18,6 +18,9 @@ NumberLayout CurrentNumberLayout();
 std::string ConvertToStringWithComma(std::uint64_t val, std::int32_t maxDigit, bool roundUp);
 std::string ConvertUserGoldToString(std::uint64_t upperGold, std::uint64_t gold);
 std::string ConvertToStringWithUpperGold(const MsgPrice& price);
+// A price as the screens show it: a gold price whose upper word is not 0 in upper units,
+// otherwise the lower word (or the amount of another currency) with at most four digits.
+std::string ConvertPriceToString(const MsgPrice& price, bool roundUp);
 
 // Composite formatting of the string-table texts: "{0}", "{1}"... replaced by the arguments,
 // "{{" and "}}" give braces; a placeholder without an argument is kept as it stands.

@@ -64,10 +64,9 @@ MsgUserStore* UserDataManager::BuildNewStore(const MsgStore& store, const MsgReg
                          " has no build cost");
         return nullptr;
     }
-    const float reduced =
-        GetBuildCostReduceByResearch() * static_cast<float>(store.upgrade_list.front().cost->price);
-    const MsgPrice price = Utils::GetPriceConverted(
-        GoldPrice(Utils::FloorToWord(static_cast<double>(reduced))), FloorMultiplier(floor));
+    // The price the build dialog shows.
+    const MsgPrice price = Utils::GetBuildCost(
+        *store.upgrade_list.front().cost, GetBuildCostReduceByResearch(), floor->weight_build_cost);
     if (!Pay(price)) {
         return nullptr;
     }

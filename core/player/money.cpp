@@ -1,5 +1,6 @@
 #include "core/player/money.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -80,6 +81,26 @@ MsgPrice GetPriceConverted(const MsgPrice& basePrice, double multiplier) {
     engine::LogDebug("New Price / " + std::to_string(result.price_upper) + " / " +
                      FormatGrouped(result.price));
     return result;
+}
+
+MsgPrice GetBuildCost(const MsgPrice& levelOneCost, float reduce, float floorWeight) {
+    MsgPrice lower;
+    lower.type = PriceType::P_Gold;
+    lower.price = FloorToWord(static_cast<double>(static_cast<float>(levelOneCost.price) * reduce));
+    const double multiplier = static_cast<double>(1.0f + floorWeight);
+    MsgPrice cost = GetPriceConverted(lower, multiplier);
+    cost.type = PriceType::P_Gold;
+    if (levelOneCost.price_upper != 0) {
+        const double units = static_cast<double>(levelOneCost.price_upper) *
+                             static_cast<double>(reduce) * multiplier;
+        const double whole = std::floor(units);
+        const auto unit = static_cast<double>(Constants::GoldUnitConvertThreshold);
+        AddGold(
+            cost.price, cost.price_upper,
+            std::min(FloorToWord((units - whole) * unit), Constants::GoldUnitConvertThreshold - 1),
+            FloorToWord(whole));
+    }
+    return cost;
 }
 
 }  // namespace pallamore::Utils

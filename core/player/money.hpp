@@ -13,6 +13,12 @@ namespace pallamore::Utils {
 // can hold saturate (never wrap); a negative or not-a-number product gives 0.
 MsgPrice GetPriceConverted(const MsgPrice& basePrice, double multiplier);
 
+// The gold a restaurant costs to build on a floor: its level-1 cost reduced by the build-cost
+// research factor `reduce` (the lower word in single precision, truncated) and scaled by the
+// floor's weight + 1, carrying into the upper word at 10^16. An upper word of the level-1 cost
+// is scaled by the same factors and added.
+MsgPrice GetBuildCost(const MsgPrice& levelOneCost, float reduce, float floorWeight);
+
 // A double, floored, as an unsigned word: 0 for negative or NaN, the largest word when too big.
 std::uint64_t FloorToWord(double value);
 

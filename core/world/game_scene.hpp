@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,7 +155,10 @@ class GameScene : public engine::Component,
     void OnBtnLocate(MsgUserStore& userStore);
     void OnChefSelect(MsgUserChef& selected);
     void ReplaceChef(MsgUserChef& userChef, MsgUserStore& toMove);
-    void DestroyStore(MsgUserStore& userStore);
+    // Slides the restaurant away and removes it when the slide ends. `charge`, when given, runs
+    // right before the removal (the demolition's price); when it refuses, the restaurant slides
+    // back and stays.
+    void DestroyStore(MsgUserStore& userStore, std::function<bool()> charge = {});
     void DestroyStoreAnimEnd(engine::GameObject* storeObject);
     void FallDownAnimEnd();
     void SetSelectedChef(MsgUserChef* chef) { mSelectedChef = chef; }
@@ -190,6 +194,7 @@ class GameScene : public engine::Component,
     float mNextDataSaveTime = kSaveInterval;
     MsgUserChef* mSelectedChef = nullptr;
     MsgUserStore* mSelectedStore = nullptr;
+    std::function<bool()> mDestroyCharge;
     engine::Handle<engine::GameObject> mBalloon;
     engine::Handle<engine::GameObject> mBtnExpand;
     engine::Handle<engine::GameObject> mRectTransform;

@@ -314,16 +314,20 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
                 dialog->SetActive(true);
             return;
         }
-        if (scene->Users().BuyRegion(*regionPtr, quickBuy)) {
-            if (GameUiPort* ui = FindGameUI())
-                ui->UpdateDiaLabel();
-            std::string name;
-            std::int32_t id = 0;
-            scene->Users().GetUserNameToChat(name, id);
-            engine::Services().Get<WorldOnlinePort>().SendSystemMessage(
-                Utils::FormatText(StringTable::GetText(text_keys::kStrSystemMsgBuyRegion),
-                                  {name, StringTable::GetText(regionPtr->title)}));
+        if (!scene->Users().BuyRegion(*regionPtr, quickBuy)) {
+            // Not paid: the offer stays for another try.
+            if (engine::GameObject* dialog = offer.Get())
+                dialog->SetActive(true);
+            return;
         }
+        if (GameUiPort* ui = FindGameUI())
+            ui->UpdateDiaLabel();
+        std::string name;
+        std::int32_t id = 0;
+        scene->Users().GetUserNameToChat(name, id);
+        engine::Services().Get<WorldOnlinePort>().SendSystemMessage(
+            Utils::FormatText(StringTable::GetText(text_keys::kStrSystemMsgBuyRegion),
+                              {name, StringTable::GetText(regionPtr->title)}));
         if (engine::GameObject* dialog = offer.Get()) {
             dialog->SetParent(nullptr);
             dialog->Destroy();
@@ -334,9 +338,9 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
     WorldDialogRequest request;
     request.templatePath = "UI/Dialog";
     request.title = StringTable::GetText(text_keys::kStrNotice);
-    request.msg = Utils::FormatText(
-        StringTable::GetText(text_keys::kStrMsgConfirmBuyRegion),
-        {std::to_string(price ? price->price : 0), StringTable::GetText(region.title)});
+    request.msg = Utils::FormatText(StringTable::GetText(text_keys::kStrMsgConfirmBuyRegion),
+                                    {Utils::ConvertPriceToString(price.value_or(MsgPrice{}), true),
+                                     StringTable::GetText(region.title)});
     request.onDismiss = std::move(finish);
     // Without a dialog builder the offer comes back as after a cancel.
     engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));

@@ -123,7 +123,8 @@ void GameScene::ReplaceChef(MsgUserChef& userChef, MsgUserStore& toMove) {
     }
 }
 
-void GameScene::DestroyStore(MsgUserStore& userStore) {
+void GameScene::DestroyStore(MsgUserStore& userStore, std::function<bool()> charge) {
+    mDestroyCharge = std::move(charge);
     const MsgRegion* region = GameDataManager::instance().GetRegion(userStore.region);
     if (region == nullptr)
         region = mCurrentRegion;
@@ -143,7 +144,8 @@ void GameScene::DestroyStore(MsgUserStore& userStore) {
         // No object to slide away: the record goes at once.
         engine::LogError("GameScene.DestroyStore: no restaurant object on floor " +
                          std::to_string(userStore.floor));
-        Users().DestroyStore(userStore);
+        if (auto pay = std::exchange(mDestroyCharge, {}); !pay || pay())
+            Users().DestroyStore(userStore);
         FallDownAnimEnd();
         return;
     }
@@ -171,6 +173,15 @@ void GameScene::DestroyStoreAnimEnd(engine::GameObject* storeObject) {
     MsgUserStore* userStore = removed != nullptr ? removed->UserStore() : nullptr;
     MsgUser* user = Users().user();
     if (userStore == nullptr || user == nullptr) {
+        FallDownAnimEnd();
+        return;
+    }
+    if (auto pay = std::exchange(mDestroyCharge, {}); pay && !pay()) {
+        // The price could not be taken: the restaurant comes back.
+        engine::TweenOptions back;
+        back.duration = kDropSeconds;
+        back.space = engine::TweenSpace::Local;
+        engine::Tween::MoveBy(*storeObject, {-kSlideDistance, 0.0f, 0.0f}, back);
         FallDownAnimEnd();
         return;
     }

@@ -3,7 +3,7 @@
 #include "core/world/world_components.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/hud/game_ui.hpp"
-#include "interface/menus/menu_panel_chef.hpp"
+#include "interface/menus/menu_components.hpp"
 
 namespace pallamore {
 

@@ -8,11 +8,14 @@
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/ui_kit.hpp"
 #include "engine/ui/widget.hpp"
+#include "interface/dialogs/dialog_build.hpp"
+#include "interface/dialogs/dialog_buy_region.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_levelup.hpp"
 #include "interface/dialogs/dialog_nego.hpp"
 #include "interface/dialogs/dialog_research.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
+#include "interface/tableview/ui_infinite_table_view.hpp"
 #include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
@@ -373,6 +376,11 @@ void RegisterDialogComponents() {
     RegisterNegoComponents();
     RegisterLevelupComponents();
     RegisterResearchComponents();
+    RegisterTableViewComponents();
+    registry.Register<Dialog_Build_ListItem>();
+    registry.Register<Dialog_Build>();
+    registry.Register<Dialog_BuyRegion>();
+    registry.Register<MenuCell_Region>();
 }
 
 }  // namespace pallamore

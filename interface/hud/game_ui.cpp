@@ -2,6 +2,7 @@
 #include "interface/hud/game_ui.hpp"
 
 #include "data/records/text_keys.hpp"
+#include "interface/dialogs/tutorial_gate.hpp"
 #include "interface/hud/game_ui_internal.hpp"
 
 namespace pallamore {
@@ -99,6 +100,13 @@ void GameUI::OnCreate() {
         }
     }
     mDarkPanel = root.FindChild("DarkPanel");
+    // Panels and dialogs point the tutorial's arrow through the gate's hook.
+    engine::Handle<GameUI> self(this);
+    TutorialGate::Current().setArrowPosition = [self](engine::Vec3 at) {
+        if (GameUI* ui = self.Get()) {
+            ui->SetTutorialArrowPos(at.x, at.y, at.z);
+        }
+    };
 
     SetGameUI(this);
     auto& players = UserDataManager::instance().Services();
@@ -226,6 +234,7 @@ void GameUI::OnUpdate() {
 
 void GameUI::OnDestroy() {
     mTouchUp.Reset();
+    TutorialGate::Current().setArrowPosition = {};
     if (FindGameUI() == this) {
         SetGameUI(nullptr);
     }

@@ -11,6 +11,7 @@
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/type_registry.hpp"
+#include "interface/dialogs/dialog_build.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/hud/hud_port.hpp"
 #include "interface/hud/hud_rules.hpp"
@@ -24,14 +25,6 @@ namespace pallamore {
 struct MsgStore;
 struct MsgUserChef;
 class GameScene;
-
-// The build dialog's side the HUD drives ("UI/Dialog_Build"): the component on the dialog's
-// object that implements it calls OnStoreBuild with the chosen store.
-class StoreBuildDialog {
-  public:
-    virtual ~StoreBuildDialog() = default;
-    std::function<void(const MsgStore& store)> OnStoreBuild;
-};
 
 // The tutorial overlay's side the HUD drives ("UI/Tutorial").
 class TutorialOverlay {
@@ -89,14 +82,24 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void SetShowQuestBadge(bool show) override;
     void SetSwapButtonBlink(bool blink) override;
     void CheckChefHireBadge() override;
+    // The badge rules; each is skipped (its badge left as it was) while the tutorial shows or
+    // skill mode is on, the chef rules also while the chef panel is open.
+    void CheckFoodBadge();
+    void CheckChefLevelupBadge();
+    void CheckStoreBadge();
+    void CheckSkillBade();
+    void CheckQuestBadge();
     void CheckSkillButtons() override;
     void ShowLocateCancelBtn(bool show) override;
     void OnBtnCancelLocate();
     void ShowChefList() override;
     void RefreshFoodList();
+    void RefreshFoodList(int index);
     void RefreshStoreList() override;
+    void RefreshStoreList(int index);
     void ReloadStoreList() override;
     void RefreshChefList() override;
+    void RefreshChefList(int index);
     void RefreshSkillList();
     void HideAllBadges();
 
@@ -177,6 +180,10 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     engine::GameObject* Panel(std::size_t index) const;
     // Refreshes the menu panel when it is open; false when it is not.
     bool RefreshPanelIfShown(std::size_t index);
+    // The chef hire rule; true when it lit the badge (false also when skipped).
+    bool UpdateChefHireBadge();
+    bool BadgeChecksSkipped() const;
+    void SetBadge(std::size_t badge, bool lit);
     void ToggleMenuPanel(std::size_t index, std::string_view openingCall);
     void ToggleMenu(engine::Handle<engine::GameObject>& menu, std::string_view hideMethod);
     void RearmSettingHide();

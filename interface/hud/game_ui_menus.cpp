@@ -1,8 +1,13 @@
 // The HUD controller: Menus, badges, skill and locate modes, and the dialogs the world opens.
 #include "data/records/text_keys.hpp"
+#include "interface/dialogs/dialog_build.hpp"
 #include "interface/dialogs/dialog_levelup.hpp"
+#include "interface/dialogs/tutorial_gate.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "interface/hud/game_ui_internal.hpp"
+#include "interface/menus/badge_rules.hpp"
+#include "interface/menus/menu_panel_food.hpp"
+#include "interface/menus/menu_panel_store.hpp"
 
 namespace pallamore {
 
@@ -16,9 +21,7 @@ engine::GameObject* GameUI::Panel(std::size_t index) const {
 
 void GameUI::SetShowQuestBadge(bool show) {
     mShowQuestBadge = show;
-    if (engine::GameObject* badge = mBadges[kBadgeQuest].Get()) {
-        badge->SetActive(show && !mIsTutorialShowing && !mIsSkillMode);
-    }
+    CheckQuestBadge();
 }
 
 void GameUI::SetSwapButtonBlink(bool blink) {
@@ -45,14 +48,65 @@ void GameUI::SetSwapButtonBlink(bool blink) {
     }
 }
 
-void GameUI::CheckChefHireBadge() {
-    const engine::GameObject* chefPanel = Panel(kChef);
-    if ((chefPanel != nullptr && chefPanel->ActiveSelf()) || mIsTutorialShowing || mIsSkillMode) {
+bool GameUI::BadgeChecksSkipped() const {
+    return mIsTutorialShowing || mIsSkillMode;
+}
+
+void GameUI::SetBadge(std::size_t badge, bool lit) {
+    if (engine::GameObject* object = mBadges[badge].Get()) {
+        object->SetActive(lit);
+    }
+}
+
+void GameUI::CheckFoodBadge() {
+    if (BadgeChecksSkipped()) {
         return;
     }
-    if (engine::GameObject* badge = mBadges[kBadgeChef].Get()) {
-        badge->SetActive(UserDataManager::instance().IsWaitingForNegotiate());
+    SetBadge(kBadgeFood,
+             BadgeRules::FoodBadge(UserDataManager::instance(), GameDataManager::instance()));
+}
+
+void GameUI::CheckChefHireBadge() {
+    UpdateChefHireBadge();
+}
+
+bool GameUI::UpdateChefHireBadge() {
+    const engine::GameObject* chefPanel = Panel(kChef);
+    if ((chefPanel != nullptr && chefPanel->ActiveSelf()) || BadgeChecksSkipped()) {
+        return false;
     }
+    const bool waiting = UserDataManager::instance().IsWaitingForNegotiate();
+    SetBadge(kBadgeChef, waiting);
+    return waiting;
+}
+
+void GameUI::CheckChefLevelupBadge() {
+    const engine::GameObject* chefPanel = Panel(kChef);
+    if ((chefPanel != nullptr && chefPanel->ActiveSelf()) || BadgeChecksSkipped()) {
+        return;
+    }
+    SetBadge(kBadgeChef, BadgeRules::ChefLevelupBadge(UserDataManager::instance(),
+                                                      GameDataManager::instance()));
+}
+
+void GameUI::CheckStoreBadge() {
+    if (BadgeChecksSkipped()) {
+        return;
+    }
+    SetBadge(kBadgeStore,
+             BadgeRules::StoreBadge(UserDataManager::instance(), GameDataManager::instance()));
+}
+
+void GameUI::CheckSkillBade() {
+    if (BadgeChecksSkipped()) {
+        return;
+    }
+    SetBadge(kBadgeSkill,
+             BadgeRules::SkillBadge(UserDataManager::instance(), GameDataManager::instance()));
+}
+
+void GameUI::CheckQuestBadge() {
+    SetBadge(kBadgeQuest, mShowQuestBadge && !BadgeChecksSkipped());
 }
 
 void GameUI::HideAllBadges() {
@@ -63,14 +117,17 @@ void GameUI::HideAllBadges() {
     }
 }
 
-// The badge rules arrive with the menu panels; until then only the rules the game core drives
-// (the chef hire badge and the quest badge) run.
 void GameUI::CheckAllBadegeToShow() {
-    if (IsDialogShowing() || IsMenuShowing() || mIsTutorialShowing || mIsSkillMode) {
+    if (IsDialogShowing() || IsMenuShowing() || BadgeChecksSkipped()) {
         return;
     }
-    CheckChefHireBadge();
-    SetShowQuestBadge(mShowQuestBadge);
+    CheckFoodBadge();
+    if (!UpdateChefHireBadge()) {
+        CheckChefLevelupBadge();
+    }
+    CheckStoreBadge();
+    CheckSkillBade();
+    CheckQuestBadge();
 }
 
 void GameUI::CheckSkillButtons() {
@@ -98,6 +155,7 @@ void GameUI::ShowChefList() {
     HideAllBadges();
     if (engine::GameObject* panel = Panel(kChef)) {
         panel->SetActive(true);
+        // The chef panel opens on its list tab, from the start of the list.
         CallOn(panel, "ShowListMenu");
     }
     if (GameScene* scene = GameScene::Find()) {
@@ -109,8 +167,28 @@ void GameUI::RefreshFoodList() {
     RefreshPanelIfShown(kFood);
 }
 
+void GameUI::RefreshFoodList(int index) {
+    engine::GameObject* panel = Panel(kFood);
+    if (auto* food = panel != nullptr && panel->ActiveSelf() ? panel->GetComponent<MenuPanel_Food>()
+                                                             : nullptr) {
+        food->RefreshCell(index);
+    }
+}
+
 void GameUI::RefreshStoreList() {
     RefreshPanelIfShown(kStore);
+}
+
+void GameUI::RefreshStoreList(int index) {
+    engine::GameObject* panel = Panel(kStore);
+    if (auto* store = panel != nullptr && panel->ActiveSelf()
+                          ? panel->GetComponent<MenuPanel_Store>()
+                          : nullptr) {
+        store->RefreshCell(index);
+    }
+    if (!IsMenuShowing()) {
+        CheckStoreBadge();
+    }
 }
 
 void GameUI::ReloadStoreList() {
@@ -130,9 +208,16 @@ void GameUI::RefreshChefList() {
     if (RefreshPanelIfShown(kChef)) {
         return;
     }
-    if (!IsMenuShowing()) {
-        CheckChefHireBadge();
+    if (!IsMenuShowing() && !UpdateChefHireBadge()) {
+        CheckChefLevelupBadge();
     }
+}
+
+void GameUI::RefreshChefList(int index) {
+    // The chef panel redraws one row through its own RefreshCell; by name only the whole list
+    // can be asked for.
+    (void)index;
+    RefreshPanelIfShown(kChef);
 }
 
 void GameUI::RefreshSkillList() {
@@ -141,8 +226,28 @@ void GameUI::RefreshSkillList() {
 
 void GameUI::ToggleMenuPanel(std::size_t index, std::string_view openingCall) {
     if (mIsTutorialShowing) {
-        // The tutorial's menu steps arrive with the tutorial overlay.
-        return;
+        // During the tutorial a menu button acts only at its own steps and moves the tutorial on.
+        struct Gate {
+            std::size_t panel;
+            TUTORIAL_STEP at;
+            TUTORIAL_STEP next;
+        };
+        static constexpr Gate kGates[] = {
+            {kFood, TUTORIAL_STEP::TAP_FOOD_MENU_1, TUTORIAL_STEP::TAP_FOOD_UPGRADE},
+            {kFood, TUTORIAL_STEP::TAP_FOOD_MENU_2, TUTORIAL_STEP::TAP_FOOD_UPGRADE2},
+            {kChef, TUTORIAL_STEP::TAP_CHEF_MENU, TUTORIAL_STEP::TAP_CHEF_TO_HIRE},
+            {kStore, TUTORIAL_STEP::TAP_STORE_MENU, TUTORIAL_STEP::TAP_STORE_UPGRADE},
+        };
+        const TUTORIAL_STEP step = GetTutorialStep();
+        const auto gate = std::find_if(std::begin(kGates), std::end(kGates), [&](const Gate& g) {
+            return g.panel == index && g.at == step;
+        });
+        if (gate == std::end(kGates)) {
+            return;
+        }
+        if (TutorialOverlay* tutorial = Tutorial()) {
+            tutorial->GoToStep(gate->next);
+        }
     }
     engine::GameObject* panel = Panel(index);
     if (panel == nullptr) {
@@ -194,8 +299,27 @@ void GameUI::OnBtnShop() {
 
 void GameUI::OnBtnSwap() {
     if (mIsTutorialShowing) {
-        // The tutorial's swap steps arrive with the tutorial overlay.
-        return;
+        const TUTORIAL_STEP step = GetTutorialStep();
+        TutorialOverlay* tutorial = Tutorial();
+        if (step == TUTORIAL_STEP::TAP_SKILL_SWAP_BTN) {
+            if (tutorial != nullptr) {
+                tutorial->GoToStep(TUTORIAL_STEP::TAP_SKILL_USE_BTN1);
+            }
+            if (engine::GameObject* first = Owner().FindChild("BottomMenu/RootSkillBtn/Btn1")) {
+                const engine::Vec3 at = first->Position();
+                SetTutorialArrowPos(at.x, at.y, at.z);
+            } else if (engine::GameObject* skills = mRootSkillBtn.Get();
+                       skills != nullptr && skills->ChildCount() > 0) {
+                const engine::Vec3 at = skills->Child(0)->Position();
+                SetTutorialArrowPos(at.x, at.y, at.z);
+            }
+        } else if (step == TUTORIAL_STEP::TAP_SKILL_SWAP_BTN2) {
+            if (tutorial != nullptr) {
+                tutorial->GoToStep(TUTORIAL_STEP::EXPLAIN_SKILL_MENU);
+            }
+        } else {
+            return;
+        }
     }
     PlayFx(kFxButton);
     mIsSkillMode = !mIsSkillMode;
@@ -216,12 +340,25 @@ void GameUI::OnSkill(engine::GameObject* obj) {
     if (obj == nullptr || skills == nullptr || (root != nullptr && root->ChildCount() > 0)) {
         return;
     }
-    if (mIsTutorialShowing) {
-        // The tutorial's skill steps arrive with the tutorial overlay.
-        return;
-    }
     const auto children = skills->Children();
     const auto found = std::find(children.begin(), children.end(), obj);
+    if (mIsTutorialShowing) {
+        // Only the first button at the first use step and the second at the second.
+        const auto position = found - children.begin();
+        const TUTORIAL_STEP step = GetTutorialStep();
+        TutorialOverlay* tutorial = Tutorial();
+        if (position == 0 && step == TUTORIAL_STEP::TAP_SKILL_USE_BTN1) {
+            if (tutorial != nullptr) {
+                tutorial->GoToStep(TUTORIAL_STEP::TAP_SKILL_USE_BTN2);
+            }
+        } else if (position == 1 && step == TUTORIAL_STEP::TAP_SKILL_USE_BTN2) {
+            if (tutorial != nullptr) {
+                tutorial->GoToStep(TUTORIAL_STEP::TAP_SKILL_SWAP_BTN2);
+            }
+        } else {
+            return;
+        }
+    }
     const auto active = GameDataManager::instance().GetActiveSkills();
     const auto index = static_cast<std::size_t>(found - children.begin());
     ActiveSkillManager* manager = ActiveSkillManager::instance;
@@ -341,6 +478,25 @@ void GameUI::OnStoreBuild(const MsgStore& store) {
                 }
             };
         }
+    }
+    const std::string storeName = store.upgrade_list.empty()
+                                      ? std::string()
+                                      : StringTable::GetText(store.upgrade_list.front().name);
+    // The chat's notice to the room (nothing while there is no chat).
+    std::string chatName;
+    std::int32_t chatId = 0;
+    users.GetUserNameToChat(chatName, chatId);
+    engine::Services().Get<WorldOnlinePort>().SendSystemMessage(Utils::FormatText(
+        UiText("str.system.msg.build.region"), {chatName, StringTable::GetText(region->title),
+                                                std::to_string(userStore->floor), storeName}));
+    // The share offer (its dialog comes with the social network; none shows without it).
+    if (!mIsTutorialShowing) {
+        const MsgSetting* reward = GameDataManager::GetSetting("reward_facebook_share");
+        const std::string gems = std::to_string(reward != nullptr ? reward->v_int : 0);
+        Utils::ShowFacebookShareDialog(
+            ShareType::BUILD,
+            Utils::FormatText(UiText("str.msg.fb.share.build"), {storeName, gems}),
+            Utils::FormatText(UiText("str.fb.caption.build"), {storeName}));
     }
     if (QuestManager::instance != nullptr) {
         QuestManager::instance->BuiltStore();

@@ -681,9 +681,8 @@ void MenuPanel_Chef::OnBtnClose() {
 
 namespace pallamore {
 
-void RegisterMenuComponents() {
+void RegisterChefMenuComponents() {
     auto& registry = engine::TypeRegistry::Instance();
-    RegisterTableViewComponents();
     registry.Register<MenuPanel_Chef>();
     registry.Register<MenuCell_Chef>();
     registry.Register<MenuChef_Searching>();

@@ -101,6 +101,7 @@ class MenuPanel_Chef : public engine::Component {
     bool mPendingLoad = false;
 };
 
-void RegisterMenuComponents();
+// The chef and quest panels' types (RegisterMenuComponents registers them with the others).
+void RegisterChefMenuComponents();
 
 }  // namespace pallamore

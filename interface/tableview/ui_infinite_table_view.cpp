@@ -402,9 +402,10 @@ UIInfiniteTableCellItem* UIInfiniteTableView::CreateCell(int index) {
     auto cell = std::make_unique<UIInfiniteTableCellItem>();
     cell->Target = engine::Handle<engine::GameObject>(object);
     cell->SetIndex(index);
-    mList.push_back(std::move(cell));
+    mList.push_back(cell.get());
+    mCells.push_back(std::move(cell));
     Relink();
-    return mList.back().get();
+    return mList.back();
 }
 
 void UIInfiniteTableView::Relink() {
@@ -413,9 +414,9 @@ void UIInfiniteTableView::Relink() {
         cell->Prev = prev;
         cell->Next = nullptr;
         if (prev != nullptr) {
-            prev->Next = cell.get();
+            prev->Next = cell;
         }
-        prev = cell.get();
+        prev = cell;
     }
 }
 
@@ -428,7 +429,7 @@ void UIInfiniteTableView::Fill(UIInfiniteTableCellItem& cell) {
 UIInfiniteTableCellItem* UIInfiniteTableView::CellForIndex(int index) const {
     for (const auto& cell : mList) {
         if (cell->Index == index) {
-            return cell.get();
+            return cell;
         }
     }
     return nullptr;
@@ -666,13 +667,12 @@ void UIInfiniteTableView::UpdateItemCount(int increase) {
 
 void UIInfiniteTableView::RemoveTailItem() {
     if (!mList.empty()) {
-        RemoveItem(mList.back().get());
+        RemoveItem(mList.back());
     }
 }
 
 void UIInfiniteTableView::RemoveItem(UIInfiniteTableCellItem* item) {
-    auto it = std::find_if(mList.begin(), mList.end(),
-                           [item](const auto& cell) { return cell.get() == item; });
+    auto it = std::find(mList.begin(), mList.end(), item);
     if (it == mList.end()) {
         return;
     }
@@ -690,7 +690,7 @@ void UIInfiniteTableView::RemoveItem(UIInfiniteTableCellItem* item) {
         mDicCellHeight.erase(mDicCellHeight.begin() + item->Index);
         RebuildPrefix();
     }
-    std::unique_ptr<UIInfiniteTableCellItem> removed = std::move(*it);
+    UIInfiniteTableCellItem* removed = *it;
     mList.erase(it);
     Relink();
     mItemCount = std::max(0, mItemCount - 1);
@@ -699,19 +699,22 @@ void UIInfiniteTableView::RemoveItem(UIInfiniteTableCellItem* item) {
             target->SetParent(nullptr, false);
             target->Destroy();
         }
+        std::erase_if(mCells, [removed](const auto& cell) { return cell.get() == removed; });
     } else {
         // Reused at the other end so that the window stays full.
-        UIInfiniteTableCellItem* head = mList.front().get();
-        UIInfiniteTableCellItem* tail = mList.back().get();
+        UIInfiniteTableCellItem* head = mList.front();
+        UIInfiniteTableCellItem* tail = mList.back();
         if ((wasTail && head->Index != 0) || tail->Index >= mItemCount - 1) {
             removed->SetIndex(head->Index - 1);
-            mList.insert(mList.begin(), std::move(removed));
+            // Put in front: to the end, then one place around.
+            mList.push_back(removed);
+            std::rotate(mList.rbegin(), mList.rbegin() + 1, mList.rend());
             Relink();
             Fill(*mList.front());
             BeginSpringPanel();
         } else {
             removed->SetIndex(tail->Index + 1);
-            mList.push_back(std::move(removed));
+            mList.push_back(removed);
             Relink();
             Fill(*mList.back());
         }
@@ -730,6 +733,7 @@ void UIInfiniteTableView::RemoveAll() {
     }
     mIsUseDynamicCellHeight = false;
     mList.clear();
+    mCells.clear();
     mDicCellHeight.clear();
     mPrefix.clear();
     mMinCellHeight = kNoMin;

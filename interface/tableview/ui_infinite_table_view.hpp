@@ -110,9 +110,9 @@ class UIInfiniteTableView : public engine::ScrollView {
     // ---------------------------------------------------------------------------------
     int ItemCount() const { return mItemCount; }
     int CellCount() const { return mItemCount; }
-    const std::vector<std::unique_ptr<UIInfiniteTableCellItem>>& List() const { return mList; }
-    UIInfiniteTableCellItem* Head() const { return mList.empty() ? nullptr : mList.front().get(); }
-    UIInfiniteTableCellItem* Tail() const { return mList.empty() ? nullptr : mList.back().get(); }
+    const std::vector<UIInfiniteTableCellItem*>& List() const { return mList; }
+    UIInfiniteTableCellItem* Head() const { return mList.empty() ? nullptr : mList.front(); }
+    UIInfiniteTableCellItem* Tail() const { return mList.empty() ? nullptr : mList.back(); }
     float MinCellHeight() const;
     float MaxCellHeight() const;
     float GetCellHeightForIndex(int index) const;
@@ -171,7 +171,9 @@ class UIInfiniteTableView : public engine::ScrollView {
     engine::Vec3 mPrevPosition;
     bool mIsSetFirstPosition = false;
     engine::Vec3 mInitPosition;
-    std::vector<std::unique_ptr<UIInfiniteTableCellItem>> mList;
+    // The cells in display order, head first; `mCells` owns them.
+    std::vector<UIInfiniteTableCellItem*> mList;
+    std::vector<std::unique_ptr<UIInfiniteTableCellItem>> mCells;
     int mMinShowCount = 0;
     int mMaxShowCount = 0;
     ChangeIndexDelegate mCallback;

@@ -501,6 +501,34 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
             }
         });
     }
+    if (StartsWith(name, "build_")) {  // the build dialog's storefront of a cuisine
+        static const std::pair<const char*, const char*> kShort[] = {
+            {"kr", "korean"},  {"usa", "american"}, {"jp", "japanese"},
+            {"it", "italian"}, {"cafe", "cafe"},    {"chn", "chinese"},
+            {"thai", "thai"},  {"fr", "french"},    {"mx", "mexican"}};
+        Color color = base;
+        for (const auto& [suffix, key] : kShort) {
+            if (name == std::string("build_") + suffix) {
+                for (const Cuisine& c : kCuisines) {
+                    if (std::string(c.key) == key) {
+                        color = c.color;
+                    }
+                }
+            }
+        }
+        return Render(128, 128, [&](Canvas& canvas) {
+            canvas.FillRoundedRect({14, 40, 100, 80}, 6, Color{246, 236, 214, 255});
+            canvas.FillRoundedRect({8, 22, 112, 28}, 8, Shade(color, 0.75f));
+            canvas.FillRoundedRect({8, 18, 112, 26}, 8, color);
+            for (int i = 0; i < 4; ++i) {
+                canvas.FillRect({14.0f + 26.0f * static_cast<float>(i), 44, 13, 8},
+                                Shade(color, 1.35f));
+            }
+            canvas.FillRoundedRect({24, 62, 34, 26}, 4, Color{150, 200, 230, 255});
+            canvas.FillRoundedRect({70, 62, 34, 58}, 4, Shade(color, 0.6f));
+            canvas.FillRect({8, 118, 112, 6}, kOutline);
+        });
+    }
     if (StartsWith(name, "icn_quest_") || StartsWith(name, "icn_skill_") ||
         StartsWith(name, "icn_research_") || StartsWith(name, "icn_store_") ||
         StartsWith(name, "icn_shop_") || StartsWith(name, "badge_")) {

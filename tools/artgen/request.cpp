@@ -37,7 +37,9 @@ const std::vector<std::string>& InterfaceSprites() {
         "ui_restaList_Bg",   "ui_restaList_Bl",   "ui_skillBG_bg",    "ui_skillBG_bl",
         "ui_star32_1",       "ui_star32_2",       "ui_star32_3",      "ui_star_1",
         "ui_star_2",         "ui_star_3",         "fx_twinkle_1",     "fx_twinkle_2",
-        "fx_twinkle_3",      "fx_twinkle_4",
+        "fx_twinkle_3",      "fx_twinkle_4",      "build_kr",         "build_usa",
+        "build_jp",          "build_it",          "build_cafe",       "build_chn",
+        "build_thai",        "build_fr",          "build_mx",
     };
     return kSprites;
 }

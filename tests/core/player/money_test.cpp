@@ -138,6 +138,27 @@ TEST(GetPriceConvertedTest, ScalesIntoTwoWords) {
     EXPECT_EQ(Utils::GetPriceConverted(Of(PriceType::P_Gem, 3), 2.0).type, PriceType::P_Gem);
 }
 
+TEST(GetBuildCostTest, ReducesScalesAndKeepsTheUpperWord) {
+    struct Case {
+        std::uint64_t lower, upper;
+        float reduce, weight;
+        std::uint64_t wantLower, wantUpper;
+    };
+    const Case cases[] = {
+        {1000, 0, 1.0f, 0.5f, 1500, 0},
+        {1000, 0, 0.5f, 0.0f, 500, 0},
+        {999, 0, 0.5f, 0.0f, 499, 0},                 // truncated toward zero
+        {1000, 2, 1.0f, 0.5f, 1500, 3},               // the upper word scales too
+        {1000, 2, 1.0f, 0.25f, 1250 + kUnit / 2, 2},  // and its fraction lands in the lower word
+    };
+    for (const auto& c : cases) {
+        const MsgPrice cost = Utils::GetBuildCost(Gold(c.lower, c.upper), c.reduce, c.weight);
+        EXPECT_EQ(cost.type, PriceType::P_Gold);
+        EXPECT_EQ(cost.price, c.wantLower) << c.lower << "/" << c.upper;
+        EXPECT_EQ(cost.price_upper, c.wantUpper) << c.lower << "/" << c.upper;
+    }
+}
+
 TEST(AddGoldTest, CarriesAndSaturates) {
     std::uint64_t lower = kUnit - 1, upper = 0;
     Utils::AddGold(lower, upper, 1, 0);

@@ -298,7 +298,7 @@ TEST_F(TableView, RemoveItemsKeepsTheWindowContiguous) {
     view->RemoveTailItem();
     EXPECT_EQ(view->ItemCount(), 9);
     EXPECT_EQ(Indices(), Range(0, 5));
-    view->RemoveItem(view->List()[2].get());
+    view->RemoveItem(view->List()[2]);
     EXPECT_EQ(view->ItemCount(), 8);
     EXPECT_EQ(Indices(), Range(0, 5));
     view->InitOrRefresh(3, Fill());
