@@ -9,6 +9,7 @@
 #include "online/purchase/purchase_port.hpp"
 #include "online/purchase/world_purchases.hpp"
 #include "online/social/social_port.hpp"
+#include "online/startup/login_manager.hpp"
 
 namespace pallamore {
 
@@ -25,6 +26,10 @@ void InstallOnlineServices() {
     OnlinePorts::InstallAdverts(MakeAdManagerAdvertPort());
     OnlinePorts::InstallPurchases(MakeIapPurchasePort());
     OnlinePorts::InstallSocial(MakeFacebookSocialPort());
+}
+
+void OnlineWorldServices::StartPatch(std::function<void(bool ok)> onCompleted) {
+    StartWorldPatch(std::move(onCompleted));
 }
 
 }  // namespace pallamore

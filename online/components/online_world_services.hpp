@@ -13,6 +13,7 @@ class OnlineWorldServices final : public WorldOnlinePort {
   public:
     void InitializePurchasing() override;
     void SetPurchaseCompletion(PurchaseCompletion completion) override;
+    void StartPatch(std::function<void(bool ok)> onCompleted) override;
 };
 
 // Installs the online services' ports: the world's online port and the interface's advert,
