@@ -27,6 +27,8 @@
 #include "engine/scene/resources.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/system/clock.hpp"
+#include "engine/system/date_time.hpp"
 #include "engine/system/preferences.hpp"
 #include "engine/system/random.hpp"
 #include "engine/ui/label.hpp"
@@ -37,6 +39,7 @@
 #include "interface/dialogs/ui_helpers.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "interface/ports/online_ports.hpp"
+#include "interface/prompts/prompts.hpp"
 #include "interface/tutorial/tutorial.hpp"
 #include "platform/kobal_game_property.hpp"
 
@@ -47,7 +50,11 @@ class GameFixture : public ::testing::Test {
     static constexpr double kFrame = 1.0 / 30.0;
 
     GameFixture()
-        : mFolder(std::filesystem::temp_directory_path() /
+        : mZone(engine::TimeZone::Fixed(0)),
+          mClock(engine::ManualClock::StartingAt(
+              *engine::LocalDateTime::FromFields(2026, 12, 27, 10), engine::TimeZone::Fixed(0))),
+          mScopedClock(mClock),
+          mFolder(std::filesystem::temp_directory_path() /
                   ("pallamore_game_" + std::to_string(std::random_device{}()))),
           mPrefs(mFolder / "prefs.json") {}
 
@@ -66,6 +73,7 @@ class GameFixture : public ::testing::Test {
         RegisterUiHelperComponents();
         RegisterHudComponents();
         RegisterTutorialComponents();
+        RegisterPromptComponents();
         mPreviousProvider = ResourceManager::instance().SetProvider(
             std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
         engine::SeedDefaultRandom(7);
@@ -107,6 +115,9 @@ class GameFixture : public ::testing::Test {
         std::error_code ignored;
         std::filesystem::remove_all(mFolder, ignored);
     }
+
+    // A player who finished the tutorial (no overlay).
+    static void Finished(MsgUser& user) { user.tutorial_finished = true; }
 
     // Opens the scene (after `edit` changed the player) and runs its first frames.
     void Open(const std::function<void(MsgUser&)>& edit = {}) {
@@ -181,6 +192,9 @@ class GameFixture : public ::testing::Test {
     int quits = 0;
 
   protected:
+    engine::ScopedTimeZone mZone;
+    std::shared_ptr<engine::ManualClock> mClock;
+    engine::ScopedClock mScopedClock;
     std::filesystem::path mFolder;
     engine::PreferenceStore mPrefs;
     std::shared_ptr<ResourceProvider> mPreviousProvider;
