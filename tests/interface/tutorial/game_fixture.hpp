@@ -40,6 +40,7 @@
 #include "interface/hud/game_ui.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "interface/prompts/prompts.hpp"
+#include "interface/shop/shop_panel.hpp"
 #include "interface/tutorial/tutorial.hpp"
 #include "platform/kobal_game_property.hpp"
 
