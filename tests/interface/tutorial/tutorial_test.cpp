@@ -148,6 +148,22 @@ TEST_F(TutorialOverlayTest, ProjectedStepsPointAtWorldObjects) {
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
 }
 
+TEST_F(TutorialOverlayTest, ScrollHintTakesTheTopDepthAndMovesItsFingerWhileStopped) {
+    Open(Finished);
+    engine::GameObject* hint =
+        ResourceManager::instance().LoadAndInstantiate("UI/Dialog_Tutorial_Scroll", DialogRoot());
+    ASSERT_NE(hint, nullptr);
+    engine::Time::SetTimeScale(0.0f);
+    Frames();
+    EXPECT_EQ(Text("UI Root/RootDialog/Dialog_Tutorial_Scroll/TextBox/Txt"),
+              StringTable::Get("str.msg.tutorial.scroll"));
+    EXPECT_GT(hint->GetComponent<engine::Panel>()->Depth(), 40) << "above the dialog root";
+    const float start = hint->FindChild("Finger")->LocalPosition().x;
+    Frames(10);
+    EXPECT_LT(hint->FindChild("Finger")->LocalPosition().x, start) << "left, on real time";
+    Shot("dialog_tutorial_scroll");
+}
+
 // Frames of the steps the overlay places by itself, for a look (tutorial_step_<n>.png).
 TEST_F(TutorialOverlayTest, ScreenshotsOfTheSteps) {
     Open();
