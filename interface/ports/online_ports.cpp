@@ -3,32 +3,11 @@
 #include <optional>
 #include <utility>
 
+#include "engine/scene/service_slots.hpp"
 #include "engine/system/utf8.hpp"
 
 namespace pallamore {
 namespace {
-
-template <typename Port>
-struct Slot {
-    std::shared_ptr<Port> installed;
-    Port fallback;
-
-    Port& Get() { return installed ? *installed : fallback; }
-};
-
-struct Installed {
-    Slot<AdvertPort> adverts;
-    Slot<PurchasePort> purchases;
-    Slot<SocialPort> social;
-    Slot<SignInPort> signIn;
-    Slot<CloudPort> cloud;
-    Slot<ChatPort> chat;
-};
-
-Installed& Ports() {
-    static Installed ports;
-    return ports;
-}
 
 }  // namespace
 
@@ -65,52 +44,54 @@ std::size_t Utf16Length(std::string_view utf8) {
     return units;
 }
 
+// The ports live in the engine's service slots like every other service; these are the names
+// the interface calls them by.
 AdvertPort& OnlinePorts::Adverts() {
-    return Ports().adverts.Get();
+    return engine::Services().Get<AdvertPort>();
 }
 PurchasePort& OnlinePorts::Purchases() {
-    return Ports().purchases.Get();
+    return engine::Services().Get<PurchasePort>();
 }
 SocialPort& OnlinePorts::Social() {
-    return Ports().social.Get();
+    return engine::Services().Get<SocialPort>();
 }
 SignInPort& OnlinePorts::SignIn() {
-    return Ports().signIn.Get();
+    return engine::Services().Get<SignInPort>();
 }
 CloudPort& OnlinePorts::Cloud() {
-    return Ports().cloud.Get();
+    return engine::Services().Get<CloudPort>();
 }
 ChatPort& OnlinePorts::Chat() {
-    return Ports().chat.Get();
+    return engine::Services().Get<ChatPort>();
 }
 
 void OnlinePorts::InstallAdverts(std::shared_ptr<AdvertPort> port) {
-    Ports().adverts.installed = std::move(port);
+    engine::Services().Install<AdvertPort>(std::move(port));
 }
 void OnlinePorts::InstallPurchases(std::shared_ptr<PurchasePort> port) {
-    Ports().purchases.installed = std::move(port);
+    engine::Services().Install<PurchasePort>(std::move(port));
 }
 void OnlinePorts::InstallSocial(std::shared_ptr<SocialPort> port) {
-    Ports().social.installed = std::move(port);
+    engine::Services().Install<SocialPort>(std::move(port));
 }
 void OnlinePorts::InstallSignIn(std::shared_ptr<SignInPort> port) {
-    Ports().signIn.installed = std::move(port);
+    engine::Services().Install<SignInPort>(std::move(port));
 }
 void OnlinePorts::InstallCloud(std::shared_ptr<CloudPort> port) {
-    Ports().cloud.installed = std::move(port);
+    engine::Services().Install<CloudPort>(std::move(port));
 }
 void OnlinePorts::InstallChat(std::shared_ptr<ChatPort> port) {
-    Ports().chat.installed = std::move(port);
+    engine::Services().Install<ChatPort>(std::move(port));
 }
 
 void OnlinePorts::ResetToDefaults() {
-    Installed& ports = Ports();
-    ports.adverts.installed.reset();
-    ports.purchases.installed.reset();
-    ports.social.installed.reset();
-    ports.signIn.installed.reset();
-    ports.cloud.installed.reset();
-    ports.chat.installed.reset();
+    auto& services = engine::Services();
+    services.Reset<AdvertPort>();
+    services.Reset<PurchasePort>();
+    services.Reset<SocialPort>();
+    services.Reset<SignInPort>();
+    services.Reset<CloudPort>();
+    services.Reset<ChatPort>();
 }
 
 }  // namespace pallamore

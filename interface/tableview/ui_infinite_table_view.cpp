@@ -696,6 +696,7 @@ void UIInfiniteTableView::RemoveItem(UIInfiniteTableCellItem* item) {
     mItemCount = std::max(0, mItemCount - 1);
     if (mItemCount < mMinShowCount || mList.empty()) {
         if (engine::GameObject* target = removed->Target.Get()) {
+            target->SetParent(nullptr, false);
             target->Destroy();
         }
     } else {
@@ -722,6 +723,8 @@ void UIInfiniteTableView::RemoveItem(UIInfiniteTableCellItem* item) {
 void UIInfiniteTableView::RemoveAll() {
     for (const auto& cell : mList) {
         if (engine::GameObject* target = cell->Target.Get()) {
+            // Out of the list at once: a rebuilt list's new cells are the only ones below it.
+            target->SetParent(nullptr, false);
             target->Destroy();
         }
     }
