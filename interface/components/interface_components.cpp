@@ -3,6 +3,9 @@
 #include "core/world/world_components.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/hud/game_ui.hpp"
+#include "interface/prompts/prompts.hpp"
+#include "interface/shop/shop_panel.hpp"
+#include "interface/tutorial/tutorial.hpp"
 
 namespace pallamore {
 
@@ -10,6 +13,9 @@ void RegisterInterfaceComponents() {
     RegisterCoreComponents();
     RegisterDialogComponents();
     RegisterHudComponents();
+    RegisterTutorialComponents();
+    RegisterPromptComponents();
+    RegisterShopComponents();
 }
 
 }  // namespace pallamore

@@ -187,11 +187,27 @@ void GameUI::OnStart() {
                            ui->OnTouchUp();
                        }
                    });
+    StartTask(CheckAdReadyEverySecond());
     const MsgUser* user = User();
     if (user != nullptr && !user->tutorial_finished) {
         HideAllBadges();
         StartTutorial();
+    } else {
+        RequestBannerAd();
+        ShowScrollTutorial();
+        OnlinePorts::Adverts().CacheRewardVideo();
     }
+    // The chat: its window and ticker, the switch as the player left it, the window's set-up.
+    mChatDialog = Owner().FindChild("TopBar/Dialog_Chat");
+    OnlinePorts::Chat().SetOnWindowDismiss([] {
+        if (GameScene* scene = GameScene::Find()) {
+            scene->EnableScroll(true);
+        }
+    });
+    EnableChat(KobalGameProperty::Instance().GetBool("chat_activate", false));
+    CheckChatBtnImage();
+    StartTask(StartChatDialog());
+    UpdateChat();
     // The world lays itself out and builds its stores at the end of its first frame; asking it
     // again here is the same routine and runs once.
     if (GameScene* scene = GameScene::Find()) {
@@ -203,6 +219,7 @@ void GameUI::OnStart() {
         mResourceGainInterval = setting->v_float;
     }
     mNextResourceGainTime = mResourceGainInterval;
+    CheckCloudData();
 }
 
 void GameUI::OnUpdate() {
@@ -257,8 +274,8 @@ void GameUI::HideAllMenu() {
             object->SetActive(false);
         }
     }
-    if (Hud().IsChatWindowActive()) {
-        Hud().CloseChatWindow();
+    if (OnlinePorts::Chat().IsWindowActive()) {
+        OnlinePorts::Chat().CloseWindow();
     }
 }
 
@@ -273,7 +290,7 @@ bool GameUI::IsMenuShowing() const {
 }
 
 bool GameUI::IsDialogShowing() const {
-    if (Hud().IsChatWindowActive()) {
+    if (OnlinePorts::Chat().IsWindowActive()) {
         return true;
     }
     const engine::GameObject* root = mRootDialog.Get();
@@ -315,7 +332,6 @@ engine::Vec3 GameUI::GetGroundEdge() const {
 // ---- Back key and quit -------------------------------------------------------------------------
 
 void GameUI::RunBackKeyLadder() {
-    HudPort& services = Hud();
     engine::GameObject* root = RootDialog();
     GameScene* scene = GameScene::Find();
     if (mIsTutorialShowing && mQuitDialog) {
@@ -348,11 +364,11 @@ void GameUI::RunBackKeyLadder() {
         scene->CancelChefLocateMode();
         return;
     }
-    if (services.IsShowingRewardVideo()) {
+    if (OnlinePorts::Adverts().IsShowingRewardVideo()) {
         return;
     }
-    if (services.IsChatWindowActive()) {
-        services.CloseChatWindow();
+    if (OnlinePorts::Chat().IsWindowActive()) {
+        OnlinePorts::Chat().CloseWindow();
         return;
     }
     if (IsMenuShowing() || IsDialogShowing() || mIsSkillMode) {
@@ -372,8 +388,17 @@ void GameUI::ShowQuitDialog() {
     if (dialog == nullptr) {
         return;
     }
-    dialog->GetComponent<DialogThreeButton>()->OnDissMiss = [](bool confirmed, int index) {
+    engine::Handle<GameUI> self(this);
+    dialog->GetComponent<DialogThreeButton>()->OnDissMiss = [self](bool confirmed, int index) {
         if (!confirmed) {
+            // Cancelled in the tutorial (button or back key): the overlay and its time come back.
+            GameUI* ui = self.Get();
+            if (ui != nullptr && ui->mIsTutorialShowing) {
+                if (engine::GameObject* overlay = ui->mTutorial.Get()) {
+                    overlay->SetActive(true);
+                }
+                engine::Time::SetTimeScale(ui->mTimeScaleOnTutorial);
+            }
             return;
         }
         if (index == 0) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/ports/game_ui_port.hpp"
+#include "core/world/tip.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
@@ -14,6 +15,8 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/hud/hud_port.hpp"
 #include "interface/hud/hud_rules.hpp"
+#include "interface/ports/online_ports.hpp"
+#include "interface/prompts/share_dialog.hpp"
 
 namespace engine {
 class Label;
@@ -22,6 +25,7 @@ class Label;
 namespace pallamore {
 
 struct MsgStore;
+struct MsgUser;
 struct MsgUserChef;
 class GameScene;
 
@@ -50,11 +54,19 @@ class TutorialOverlay {
     virtual void GoToStep(TUTORIAL_STEP step) = 0;
     virtual void SetArrowPosition(float x, float y, float z) = 0;
     virtual void SetTextBoxActive(bool active) = 0;
+    // True until the first step has shown; touches wait for it.
+    virtual bool IsWaitingForFirstStep() const { return false; }
+    // The current step was shown in this frame (by a button released with the same touch).
+    virtual bool ShowedStepThisFrame() const { return false; }
 };
 
 // The HUD controller on "UI Root": labels, money, menus, settings, the dialog root and its depth
 // rule, the back key and the quit dialog, and every operation the world calls on the HUD.
-class GameUI : public engine::Component, public DialogHost, public GameUiPort {
+class GameUI : public engine::Component,
+               public DialogHost,
+               public GameUiPort,
+               public TutorialFinisher,
+               public ShareHost {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.GameUI";
     static void Describe(engine::TypeBuilder<GameUI>& type);
@@ -74,7 +86,7 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     bool IsMenuShowing() const override;
     bool IsDialogShowing() const override;
     engine::GameObject* ShowDialog(const std::string& title, const std::string& msg);
-    void SetLoadingVisible(bool visible, const char* msg);
+    void SetLoadingVisible(bool visible, const char* msg) override;
     void SetButtonsEnabled(bool enable);
     // The ground marker "BottomMenu/GroundEdge" through the UI camera into the world camera.
     engine::Vec3 GetGroundEdge() const override;
@@ -97,7 +109,7 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     // ---- Badges, menus, skill mode, locate mode --------------------------------------------
     void SetShowQuestBadge(bool show) override;
     void SetSwapButtonBlink(bool blink) override;
-    void CheckChefHireBadge() override;
+    bool CheckChefHireBadge() override;
     void CheckSkillButtons() override;
     void ShowLocateCancelBtn(bool show) override;
     void OnBtnCancelLocate();
@@ -133,10 +145,9 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void Reset();
 
     // ---- Tutorial ----------------------------------------------------------------------------
-    // The overlay is the resource "UI/Tutorial"; while the layout has none the tutorial does not
-    // run (nothing is created and the flag stays off).
+    // The overlay is the resource "UI/Tutorial" under "UI Root".
     void StartTutorial();
-    void FinishTutorial();
+    void FinishTutorial() override;
     TUTORIAL_STEP GetTutorialStep() const override;
     void StartTutorialStep(TUTORIAL_STEP step) override;
     void SetTutorialArrowPos(float x, float y, float z);
@@ -158,11 +169,29 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnBtnStore();
     void OnBtnQuest();
     void OnBtnShop();
-    // Online hooks of later parts: nothing yet.
-    void OnBtnFacebook() {}
-    void OnBtnAd() {}
-    void OnBtnChat() {}
-    void OnBtnAchievement() {}
+    // ---- Online hooks ----------------------------------------------------------------------
+    // The start's check for a richer cloud copy of the player, and the choice between the two.
+    void CheckCloudData();
+    void ShowCloudDataExistDialog(const MsgUser& serverUserData);
+    // The one-time social warning; `done` runs when it is over.
+    void ShowSocialWarning(std::function<void()> done);
+    // The age gate: `callback(old enough)` after OK; nothing after cancel.
+    void ShowDatePicker(std::function<void(bool isEligible)> callback);
+    void EnableChat(bool bEnable);
+    void UpdateChat();
+    void OnBtnChat();
+    void OnBtnFacebook();
+    void LoginToFacebook() override;
+    void RequestBannerAd();
+    void CheckAdReady();
+    void OnBtnAd();
+    void OnBtnAchievement();
+    void ShowAchievementUI(std::function<void()> callback);
+    void OnBtnRanking();
+    // The one-time swipe hint.
+    void ShowScrollTutorial();
+    // A game-center sign-in started from the HUD is under way.
+    bool bProcessedLogin = false;
 
   protected:
     void OnCreate() override;
@@ -191,6 +220,16 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnAppResumed();
     void ResetSocialNetworkData();
     TutorialOverlay* Tutorial() const;
+    engine::Task CheckCloudDataTask();
+    void SettleCloudCheck();
+    void ConfirmCloudChoice(engine::Handle<engine::GameObject> choice, bool useLocalData,
+                            MsgUser cloudData);
+    engine::Task AfterRealSeconds(double seconds, std::function<void()> then);
+    engine::Task StartChatDialog();
+    engine::Task ShowChatDialog();
+    engine::Task LoginProcess();
+    engine::Task CheckAdReadyEverySecond();
+    ChatSettings ChatSettingsFromGameData();
 
     engine::Handle<engine::Label> mMoneyLabel;
     engine::Handle<engine::Label> mDiaLabel;
@@ -210,6 +249,8 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     engine::Handle<engine::GameObject> mTutorial;
     engine::Handle<engine::GameObject> mQuitDialog;
     engine::Handle<engine::GameObject> mDarkPanel;
+    engine::Handle<engine::GameObject> mChatDialog;
+    engine::Handle<engine::GameObject> mChatPopup;
     float mTimeScaleOnTutorial = 1.0f;
     bool mShowQuestBadge = false;
     double mGameClock = 0.0;

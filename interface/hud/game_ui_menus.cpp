@@ -44,14 +44,16 @@ void GameUI::SetSwapButtonBlink(bool blink) {
     }
 }
 
-void GameUI::CheckChefHireBadge() {
+bool GameUI::CheckChefHireBadge() {
     const engine::GameObject* chefPanel = Panel(kChef);
     if ((chefPanel != nullptr && chefPanel->ActiveSelf()) || mIsTutorialShowing || mIsSkillMode) {
-        return;
+        return false;
     }
+    const bool waiting = UserDataManager::instance().IsWaitingForNegotiate();
     if (engine::GameObject* badge = mBadges[kBadgeChef].Get()) {
-        badge->SetActive(UserDataManager::instance().IsWaitingForNegotiate());
+        badge->SetActive(waiting);
     }
+    return waiting;
 }
 
 void GameUI::HideAllBadges() {
@@ -140,8 +142,12 @@ void GameUI::RefreshSkillList() {
 
 void GameUI::ToggleMenuPanel(std::size_t index, std::string_view openingCall) {
     if (mIsTutorialShowing) {
-        // The tutorial's menu steps arrive with the tutorial overlay.
-        return;
+        // Each menu button acts only at its own steps, and moves the tutorial on first.
+        const std::optional<TUTORIAL_STEP> next = TutorialMenuStep(index, GetTutorialStep());
+        if (!next) {
+            return;
+        }
+        StartTutorialStep(*next);
     }
     engine::GameObject* panel = Panel(index);
     if (panel == nullptr) {
@@ -192,9 +198,13 @@ void GameUI::OnBtnShop() {
 }
 
 void GameUI::OnBtnSwap() {
+    std::optional<TUTORIAL_STEP> tutorialNext;
     if (mIsTutorialShowing) {
-        // The tutorial's swap steps arrive with the tutorial overlay.
-        return;
+        tutorialNext = TutorialSwapStep(GetTutorialStep());
+        if (!tutorialNext) {
+            return;
+        }
+        StartTutorialStep(*tutorialNext);
     }
     PlayFx(kFxButton);
     mIsSkillMode = !mIsSkillMode;
@@ -207,6 +217,13 @@ void GameUI::OnBtnSwap() {
     if (engine::GameObject* img = Owner().FindChild("BottomMenu/BtnSwap/Img")) {
         img->SetLocalScale({1, mIsSkillMode ? -1.0f : 1.0f, 1});
     }
+    // Entering skill mode in the tutorial: the arrow goes onto the first skill button.
+    engine::GameObject* skills = mRootSkillBtn.Get();
+    if (tutorialNext == TUTORIAL_STEP::TAP_SKILL_USE_BTN1 && skills != nullptr &&
+        skills->ChildCount() > 0) {
+        const engine::Vec3 at = skills->Child(0)->Position();
+        SetTutorialArrowPos(at.x, at.y, at.z);
+    }
 }
 
 void GameUI::OnSkill(engine::GameObject* obj) {
@@ -215,12 +232,16 @@ void GameUI::OnSkill(engine::GameObject* obj) {
     if (obj == nullptr || skills == nullptr || (root != nullptr && root->ChildCount() > 0)) {
         return;
     }
-    if (mIsTutorialShowing) {
-        // The tutorial's skill steps arrive with the tutorial overlay.
-        return;
-    }
     const auto children = skills->Children();
     const auto found = std::find(children.begin(), children.end(), obj);
+    if (mIsTutorialShowing) {
+        const std::optional<TUTORIAL_STEP> next = TutorialSkillStep(
+            static_cast<std::size_t>(found - children.begin()), GetTutorialStep());
+        if (found == children.end() || !next) {
+            return;
+        }
+        StartTutorialStep(*next);
+    }
     const auto active = GameDataManager::instance().GetActiveSkills();
     const auto index = static_cast<std::size_t>(found - children.begin());
     ActiveSkillManager* manager = ActiveSkillManager::instance;
@@ -330,6 +351,16 @@ void GameUI::OnStoreBuild(const MsgStore& store) {
     scene->BuildStore(*userStore, region);
     scene->CalculateRevenuePerSecond();
     users.SaveUser();
+    // The chat hears of the new floor.
+    const std::string storeName = store.upgrade_list.empty()
+                                      ? std::string()
+                                      : StringTable::GetText(store.upgrade_list[0].name);
+    const ChatUserInfo* chatUser =
+        users.Services().chatUserInfo ? users.Services().chatUserInfo() : nullptr;
+    engine::Services().Get<WorldOnlinePort>().SendSystemMessage(Utils::FormatText(
+        UiText("str.system.msg.build.region"),
+        {chatUser != nullptr ? chatUser->userName : std::string(),
+         StringTable::GetText(region->title), std::to_string(userStore->floor), storeName}));
     const auto& regions = GameDataManager::instance().regions();
     if (!regions.empty() && regions.front().uid == region->uid && userStore->floor == 3) {
         engine::GameObject* review =
@@ -344,6 +375,13 @@ void GameUI::OnStoreBuild(const MsgStore& store) {
                 }
             };
         }
+    }
+    if (!mIsTutorialShowing) {
+        const std::string reward = std::to_string(SettingInt("reward_facebook_share"));
+        Utils::ShowFacebookShareDialog(
+            ShareType::BUILD,
+            Utils::FormatText(UiText("str.msg.fb.share.build"), {storeName, reward}),
+            Utils::FormatText(UiText("str.fb.caption.build"), {storeName}));
     }
     if (QuestManager::instance != nullptr) {
         QuestManager::instance->BuiltStore();

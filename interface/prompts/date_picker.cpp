@@ -12,7 +12,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_host.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

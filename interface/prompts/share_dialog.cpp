@@ -12,7 +12,7 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
 #include "interface/ports/online_ports.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

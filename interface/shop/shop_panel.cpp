@@ -8,8 +8,8 @@
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/ports/game_ui_port.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/sound_manager.hpp"
 #include "engine/scene/game_object.hpp"
@@ -24,7 +24,7 @@
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

@@ -160,8 +160,13 @@ void Tutorial::GoToStep(TUTORIAL_STEP step) {
     Proceed();
 }
 
+bool Tutorial::ShowedStepThisFrame() const {
+    return mShownFrame == engine::Time::FrameCount();
+}
+
 void Tutorial::Proceed() {
     mShownOnce = true;
+    mShownFrame = engine::Time::FrameCount();
     const TutorialRow& row = TutorialRowFor(mStep);
     engine::Time::SetTimeScale(0.0f);
     SetArrowActive(false);

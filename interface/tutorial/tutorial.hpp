@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/type_registry.hpp"
@@ -84,7 +85,8 @@ class Tutorial : public engine::Component, public TutorialOverlay {
     void SetGuestObject(engine::GameObject* obj) { mGuestObject = obj; }
     engine::GameObject* GuestObject() const { return mGuestObject.Get(); }
     // True until the first step has shown (touches wait for it).
-    bool IsWaitingForFirstStep() const { return !mShownOnce; }
+    bool IsWaitingForFirstStep() const override { return !mShownOnce; }
+    bool ShowedStepThisFrame() const override;
     const std::string& ShownText() const { return mString; }
 
   protected:
@@ -106,6 +108,7 @@ class Tutorial : public engine::Component, public TutorialOverlay {
     engine::Handle<engine::GameObject> mArrow;
     std::string mString;
     bool mShownOnce = false;
+    std::int64_t mShownFrame = -1;
     engine::TaskHandle mFirstStep;
 };
 

@@ -18,7 +18,6 @@
 #include "core/world/world_components.hpp"
 #include "data/records/quest_records.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
@@ -28,11 +27,13 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/ui_testing.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "interface/components/interface_components.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/hud/hud_port.hpp"
+#include "interface/ports/online_ports.hpp"
 #include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
 #include "tests/core/world/world_test_support.hpp"
@@ -69,15 +70,6 @@ class FakeHudPort final : public HudPort {
             HudPort::PlayFx(fx, delaySeconds);
         }
     }
-    bool IsShowingRewardVideo() const override {
-        return isShowingRewardVideo && isShowingRewardVideo();
-    }
-    bool IsChatWindowActive() const override { return isChatWindowActive && isChatWindowActive(); }
-    void CloseChatWindow() override {
-        if (closeChatWindow) {
-            closeChatWindow();
-        }
-    }
     void AddLocalPush(const std::string& key, const std::string& date,
                       const std::string& msg) override {
         if (addLocalPush) {
@@ -102,6 +94,38 @@ class FakeHudPort final : public HudPort {
     }
 };
 
+// The reward video and the chat window, answered from the HUD port double's settings.
+class FakeAdverts final : public AdvertPort {
+  public:
+    explicit FakeAdverts(const FakeHudPort& hud) : mHud(hud) {}
+    bool IsShowingRewardVideo() const override {
+        return mHud.isShowingRewardVideo && mHud.isShowingRewardVideo();
+    }
+
+  private:
+    const FakeHudPort& mHud;
+};
+class FakeChat final : public ChatPort {
+  public:
+    explicit FakeChat(const FakeHudPort& hud) : mHud(hud) {}
+    bool IsWindowActive() const override {
+        return mHud.isChatWindowActive && mHud.isChatWindowActive();
+    }
+    void CloseWindow() override {
+        if (mHud.closeChatWindow) {
+            mHud.closeChatWindow();
+        }
+    }
+
+  private:
+    const FakeHudPort& mHud;
+};
+
+class SignedInCloud final : public CloudPort {
+  public:
+    bool CloudLoggedIn() const override { return true; }
+};
+
 constexpr const char* kCollect = "UI Root/BottomMenu/RootMoney/BtnCollect";
 
 // The HUD layout (resources/UI/UIRoot.json) over a small world: the fixture's game data, a
@@ -121,6 +145,11 @@ class Hud : public ::testing::Test {
         engine::Services().Reset<DialogPort>();
         KobalGameProperty::Instance().Delete("show_coin_fx");
         KobalGameProperty::Instance().Delete("chat_activate");
+        // The start's cloud check passes quietly: the social warning was ticked away and the
+        // cloud is signed in without a richer copy.
+        KobalGameProperty::Instance().SetBool("HAS_CHECKED_SOCIALWARN", true, true);
+        KobalGameProperty::Instance().SetBool("did_show_scroll_tutorial", true, true);
+        OnlinePorts::InstallCloud(std::make_shared<SignedInCloud>());
 
         // The fixture's data with tills of 1000 gold and a cuisine-bonus step per chef level.
         MsgGameData doc = testing::MakeGameData();
@@ -154,6 +183,8 @@ class Hud : public ::testing::Test {
 
         auto& services = *hudPort;
         engine::Services().Install<HudPort>(hudPort);
+        OnlinePorts::InstallAdverts(std::make_shared<FakeAdverts>(*hudPort));
+        OnlinePorts::InstallChat(std::make_shared<FakeChat>(*hudPort));
         services.playFx = [this](int fx, float) { sounds.push_back(fx); };
         services.addLocalPush = [this](const std::string& key, const std::string& date,
                                        const std::string&) { pushes.push_back(key + "@" + date); };
@@ -196,6 +227,7 @@ class Hud : public ::testing::Test {
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
         engine::Services().Reset<HudPort>();
+        OnlinePorts::ResetToDefaults();
     }
     // Puts `gold` into the store's till.
     void FillTill(std::uint64_t gold) {
@@ -507,11 +539,13 @@ TEST_F(Hud, SettingsMenuHidesThreeSecondsAfterLastUse) {
                   ->GetComponent<engine::Sprite>()
                   ->SpriteName(),
               "icn_soundOff");
+    // Switching the chat off needs no age question.
+    KobalGameProperty::Instance().SetBool("chat_activate", true, true);
     ui->OnBtnEnableChat();
     EXPECT_EQ(Find("TopBar/RootSetting/SettingMenu/BtnChat")
                   ->GetComponent<engine::Sprite>()
                   ->SpriteName(),
-              "icn_chatOn");
+              "icn_chatOff");
     Frames(75);  // 4.5 s: 2.5 s after the last toggle
     EXPECT_TRUE(menu->ActiveSelf());
     Frames(20);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/gamedata/text_format.hpp"
-#include "core/world/world_services.hpp"
+#include "core/ports/world_ports.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/sprite.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
@@ -41,6 +41,15 @@ class AdvertDouble : public AdvertPort {
     RewardVideoCallbacks pending;
 };
 
+// The world's purchase side: it hands over its completion handler.
+class WorldOnlineDouble : public WorldOnlinePort {
+  public:
+    void SetPurchaseCompletion(PurchaseCompletion completion) override {
+        *target = std::move(completion);
+    }
+    std::function<void(const std::string&, const std::string&)>* target = nullptr;
+};
+
 class ShopTest : public testing::GameFixture {
   protected:
     void SetUp() override {
@@ -48,10 +57,7 @@ class ShopTest : public testing::GameFixture {
         RegisterShopComponents();
         OnlinePorts::InstallPurchases(store);
         OnlinePorts::InstallAdverts(adverts);
-        WorldServices::Current().setPurchaseCompletion =
-            [this](std::function<void(const std::string&, const std::string&)> done) {
-                complete = std::move(done);
-            };
+        engine::Services().Install<WorldOnlinePort>(world);
         UserDataManager::instance().Services().logEvent = [this](const std::string& id,
                                                                  const EventPairs& pairs) {
             events.emplace_back(id, pairs);
@@ -63,7 +69,7 @@ class ShopTest : public testing::GameFixture {
         ASSERT_TRUE(Active("UI Root/MenuPanel_Shop"));
     }
     void TearDown() override {
-        WorldServices::Current() = {};
+        engine::Services().Reset<WorldOnlinePort>();
         GameFixture::TearDown();
     }
     // The row showing item `index` of the game's shop list.
@@ -94,6 +100,11 @@ class ShopTest : public testing::GameFixture {
     std::shared_ptr<StoreDouble> store = std::make_shared<StoreDouble>();
     std::shared_ptr<AdvertDouble> adverts = std::make_shared<AdvertDouble>();
     std::function<void(const std::string&, const std::string&)> complete;
+    std::shared_ptr<WorldOnlineDouble> world = [this] {
+        auto port = std::make_shared<WorldOnlineDouble>();
+        port->target = &complete;
+        return port;
+    }();
     std::vector<std::pair<std::string, EventPairs>> events;
 };
 

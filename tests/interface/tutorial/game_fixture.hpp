@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -17,14 +18,14 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
+#include "core/managers/date_time_service.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/date_time_service.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/world_components.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
 #include "engine/render/canvas.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
@@ -34,15 +35,17 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_kit.hpp"
 #include "engine/ui/ui_testing.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
 #include "interface/hud/game_ui.hpp"
+#include "interface/hud/hud_port.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "interface/prompts/prompts.hpp"
 #include "interface/shop/shop_panel.hpp"
 #include "interface/tutorial/tutorial.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore::testing {
 
@@ -81,13 +84,15 @@ class GameFixture : public ::testing::Test {
         StringTable::ResetInstance();
         KobalGameProperty::SetStoreForTesting(&mPrefs);
         OnlinePorts::ResetToDefaults();
+        // The start's cloud check passes quietly unless a test asks for it: the social warning
+        // was ticked away and the cloud answers without a richer copy.
+        mPrefs.SetInt("HAS_CHECKED_SOCIALWARN", 1);
+        OnlinePorts::InstallCloud(cloud);
         engine::Time::SetTimeScale(1.0f);
         auto status = GameDataManager::instance().LoadGameData();
         ASSERT_TRUE(status) << status.Error();
-        DialogServices::Current() = {};
-        HudServices::Current() = {};
-        HudServices::Current().openUrl = [this](const std::string& url) { opened.push_back(url); };
-        HudServices::Current().quitApplication = [this] { ++quits; };
+        engine::Services().Reset<DialogPort>();
+        engine::Services().Install<HudPort>(mHud);
         auto& users = UserDataManager::instance();
         PlayerServices services;
         services.dataFolder = mFolder;
@@ -103,8 +108,8 @@ class GameFixture : public ::testing::Test {
         users.WaitForPendingSaves();
         users.SetCloudEnabled(false);
         users.Services() = PlayerServices{};
-        HudServices::Current() = {};
-        DialogServices::Current() = {};
+        engine::Services().Reset<HudPort>();
+        engine::Services().Reset<DialogPort>();
         OnlinePorts::ResetToDefaults();
         KobalGameProperty::SetStoreForTesting(nullptr);
         GameDataManager::instance().Reset();
@@ -189,8 +194,28 @@ class GameFixture : public ::testing::Test {
         EXPECT_TRUE(engine::UiTesting::RenderToPng(*mWorld, out, &error)) << error;
     }
 
-    std::vector<std::string> opened;
-    int quits = 0;
+    // A cloud saved game that is signed in; `copy` is what it holds.
+    class CloudDouble : public CloudPort {
+      public:
+        bool CloudLoggedIn() const override { return signedIn; }
+        const MsgUser* UserCloudData() const override { return copy ? &*copy : nullptr; }
+        bool signedIn = true;
+        std::optional<MsgUser> copy;
+    };
+
+    // The HUD's services with a recording link opener and quit.
+    class RecordingHud : public HudPort {
+      public:
+        void OpenUrl(const std::string& url) override { opened.push_back(url); }
+        void QuitApplication() override { ++quits; }
+        std::vector<std::string> opened;
+        int quits = 0;
+    };
+
+    std::shared_ptr<CloudDouble> cloud = std::make_shared<CloudDouble>();
+    std::shared_ptr<RecordingHud> mHud = std::make_shared<RecordingHud>();
+    const std::vector<std::string>& opened = mHud->opened;
+    const int& quits = mHud->quits;
 
   protected:
     engine::ScopedTimeZone mZone;
