@@ -10,23 +10,6 @@ using namespace hud_detail;
 
 namespace {
 
-// The dialogs' text check (the string table) and button sound (the HUD's) as the game has them.
-class GameDialogPort final : public DialogPort {
-  public:
-    bool HasText(std::string_view key) override {
-        try {
-            return StringTable::ExistString(key);
-        } catch (const StringTableError&) {
-            return false;
-        }
-    }
-    void PlayButtonFx() override {
-        if (dynamic_cast<GameUI*>(FindGameUI()) != nullptr) {
-            Hud().PlayFx(GameUI::kFxButton, 0.0f);
-        }
-    }
-};
-
 // The world's dialogs through the generic dialog builder.
 class GameWorldDialogs final : public WorldDialogPort {
   public:
@@ -44,6 +27,20 @@ class GameWorldDialogs final : public WorldDialogPort {
 };
 
 }  // namespace
+
+bool GameDialogPort::HasText(std::string_view key) {
+    try {
+        return StringTable::ExistString(key);
+    } catch (const StringTableError&) {
+        return false;
+    }
+}
+
+void GameDialogPort::PlayButtonFx() {
+    if (dynamic_cast<GameUI*>(FindGameUI()) != nullptr) {
+        Hud().PlayFx(GameUI::kFxButton, 0.0f);
+    }
+}
 
 void GameUI::Describe(engine::TypeBuilder<GameUI>& type) {
     using engine::MethodAccess;

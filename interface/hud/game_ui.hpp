@@ -60,6 +60,15 @@ class TutorialOverlay {
     virtual bool ShowedStepThisFrame() const { return false; }
 };
 
+// The dialogs' text check (the string table) and button sound (the HUD's) as the game has them.
+// The HUD installs it when the start-up installed no dialog port; the start-up derives from it to
+// add the platform's link opener.
+class GameDialogPort : public DialogPort {
+  public:
+    bool HasText(std::string_view key) override;
+    void PlayButtonFx() override;
+};
+
 // The HUD controller on "UI Root": labels, money, menus, settings, the dialog root and its depth
 // rule, the back key and the quit dialog, and every operation the world calls on the HUD.
 class GameUI : public engine::Component,

@@ -78,6 +78,7 @@ class GameFixture : public ::testing::Test {
         RegisterHudComponents();
         RegisterTutorialComponents();
         RegisterPromptComponents();
+        RegisterShopComponents();
         mPreviousProvider = ResourceManager::instance().SetProvider(
             std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
         engine::SeedDefaultRandom(7);
