@@ -61,8 +61,8 @@ class GameUiPort {
     virtual void SetShowQuestBadge(bool show) = 0;
     // Makes the skill swap button blink (or stop).
     virtual void SetSwapButtonBlink(bool blink) = 0;
-    // Refreshes the chef hire badge.
-    virtual void CheckChefHireBadge() = 0;
+    // Refreshes the chef hire badge; whether applicants wait (false while it is not checked).
+    virtual bool CheckChefHireBadge() = 0;
     // Opens the quest-complete dialog; `onDismiss` runs once when it closes, whatever the result.
     virtual void ShowQuestCompleteDialog(const MsgQuest& quest,
                                          std::function<void()> onDismiss) = 0;

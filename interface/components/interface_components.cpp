@@ -4,6 +4,9 @@
 #include "interface/dialogs/dialog.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "interface/menus/menu_components.hpp"
+#include "interface/prompts/prompts.hpp"
+#include "interface/shop/shop_panel.hpp"
+#include "interface/tutorial/tutorial.hpp"
 
 namespace pallamore {
 
@@ -12,6 +15,9 @@ void RegisterInterfaceComponents() {
     RegisterDialogComponents();
     RegisterHudComponents();
     RegisterMenuComponents();
+    RegisterTutorialComponents();
+    RegisterPromptComponents();
+    RegisterShopComponents();
 }
 
 }  // namespace pallamore

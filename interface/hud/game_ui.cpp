@@ -11,23 +11,6 @@ using namespace hud_detail;
 
 namespace {
 
-// The dialogs' text check (the string table) and button sound (the HUD's) as the game has them.
-class GameDialogPort final : public DialogPort {
-  public:
-    bool HasText(std::string_view key) override {
-        try {
-            return StringTable::ExistString(key);
-        } catch (const StringTableError&) {
-            return false;
-        }
-    }
-    void PlayButtonFx() override {
-        if (dynamic_cast<GameUI*>(FindGameUI()) != nullptr) {
-            Hud().PlayFx(GameUI::kFxButton, 0.0f);
-        }
-    }
-};
-
 // The world's dialogs through the generic dialog builder.
 class GameWorldDialogs final : public WorldDialogPort {
   public:
@@ -45,6 +28,20 @@ class GameWorldDialogs final : public WorldDialogPort {
 };
 
 }  // namespace
+
+bool GameDialogPort::HasText(std::string_view key) {
+    try {
+        return StringTable::ExistString(key);
+    } catch (const StringTableError&) {
+        return false;
+    }
+}
+
+void GameDialogPort::PlayButtonFx() {
+    if (dynamic_cast<GameUI*>(FindGameUI()) != nullptr) {
+        Hud().PlayFx(GameUI::kFxButton, 0.0f);
+    }
+}
 
 void GameUI::Describe(engine::TypeBuilder<GameUI>& type) {
     using engine::MethodAccess;
@@ -196,15 +193,27 @@ void GameUI::OnStart() {
                            ui->OnTouchUp();
                        }
                    });
+    StartTask(CheckAdReadyEverySecond());
     const MsgUser* user = User();
     if (user != nullptr && !user->tutorial_finished) {
         HideAllBadges();
         StartTutorial();
     } else {
         RequestBannerAd();
+        ShowScrollTutorial();
         OnlinePorts::Adverts().CacheRewardVideo();
     }
-    CallRepeating("CheckAdReady", 1.0f, 1.0f);
+    // The chat: its window and ticker, the switch as the player left it, the window's set-up.
+    mChatDialog = Owner().FindChild("TopBar/Dialog_Chat");
+    OnlinePorts::Chat().SetOnWindowDismiss([] {
+        if (GameScene* scene = GameScene::Find()) {
+            scene->EnableScroll(true);
+        }
+    });
+    EnableChat(KobalGameProperty::Instance().GetBool("chat_activate", false));
+    CheckChatBtnImage();
+    StartTask(StartChatDialog());
+    UpdateChat();
     // The world lays itself out and builds its stores at the end of its first frame; asking it
     // again here is the same routine and runs once.
     if (GameScene* scene = GameScene::Find()) {
@@ -216,6 +225,7 @@ void GameUI::OnStart() {
         mResourceGainInterval = setting->v_float;
     }
     mNextResourceGainTime = mResourceGainInterval;
+    CheckCloudData();
 }
 
 void GameUI::OnUpdate() {
@@ -271,8 +281,8 @@ void GameUI::HideAllMenu() {
             object->SetActive(false);
         }
     }
-    if (Hud().IsChatWindowActive()) {
-        Hud().CloseChatWindow();
+    if (OnlinePorts::Chat().IsWindowActive()) {
+        OnlinePorts::Chat().CloseWindow();
     }
 }
 
@@ -287,7 +297,7 @@ bool GameUI::IsMenuShowing() const {
 }
 
 bool GameUI::IsDialogShowing() const {
-    if (Hud().IsChatWindowActive()) {
+    if (OnlinePorts::Chat().IsWindowActive()) {
         return true;
     }
     const engine::GameObject* root = mRootDialog.Get();
@@ -329,7 +339,6 @@ engine::Vec3 GameUI::GetGroundEdge() const {
 // ---- Back key and quit -------------------------------------------------------------------------
 
 void GameUI::RunBackKeyLadder() {
-    HudPort& services = Hud();
     engine::GameObject* root = RootDialog();
     GameScene* scene = GameScene::Find();
     if (mIsTutorialShowing && mQuitDialog) {
@@ -362,11 +371,11 @@ void GameUI::RunBackKeyLadder() {
         scene->CancelChefLocateMode();
         return;
     }
-    if (services.IsShowingRewardVideo()) {
+    if (OnlinePorts::Adverts().IsShowingRewardVideo()) {
         return;
     }
-    if (services.IsChatWindowActive()) {
-        services.CloseChatWindow();
+    if (OnlinePorts::Chat().IsWindowActive()) {
+        OnlinePorts::Chat().CloseWindow();
         return;
     }
     if (IsMenuShowing() || IsDialogShowing() || mIsSkillMode) {
@@ -386,8 +395,17 @@ void GameUI::ShowQuitDialog() {
     if (dialog == nullptr) {
         return;
     }
-    dialog->GetComponent<DialogThreeButton>()->OnDissMiss = [](bool confirmed, int index) {
+    engine::Handle<GameUI> self(this);
+    dialog->GetComponent<DialogThreeButton>()->OnDissMiss = [self](bool confirmed, int index) {
         if (!confirmed) {
+            // Cancelled in the tutorial (button or back key): the overlay and its time come back.
+            GameUI* ui = self.Get();
+            if (ui != nullptr && ui->mIsTutorialShowing) {
+                if (engine::GameObject* overlay = ui->mTutorial.Get()) {
+                    overlay->SetActive(true);
+                }
+                engine::Time::SetTimeScale(ui->mTimeScaleOnTutorial);
+            }
             return;
         }
         if (index == 0) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/ports/game_ui_port.hpp"
+#include "core/world/tip.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
@@ -15,6 +16,8 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/hud/hud_port.hpp"
 #include "interface/hud/hud_rules.hpp"
+#include "interface/ports/online_ports.hpp"
+#include "interface/prompts/share_dialog.hpp"
 
 namespace engine {
 class Label;
@@ -23,6 +26,7 @@ class Label;
 namespace pallamore {
 
 struct MsgStore;
+struct MsgUser;
 struct MsgUserChef;
 class GameScene;
 
@@ -34,11 +38,28 @@ class TutorialOverlay {
     virtual void GoToStep(TUTORIAL_STEP step) = 0;
     virtual void SetArrowPosition(float x, float y, float z) = 0;
     virtual void SetTextBoxActive(bool active) = 0;
+    // True until the first step has shown; touches wait for it.
+    virtual bool IsWaitingForFirstStep() const { return false; }
+    // The current step was shown in this frame (by a button released with the same touch).
+    virtual bool ShowedStepThisFrame() const { return false; }
+};
+
+// The dialogs' text check (the string table) and button sound (the HUD's) as the game has them.
+// The HUD installs it when the start-up installed no dialog port; the start-up derives from it to
+// add the platform's link opener.
+class GameDialogPort : public DialogPort {
+  public:
+    bool HasText(std::string_view key) override;
+    void PlayButtonFx() override;
 };
 
 // The HUD controller on "UI Root": labels, money, menus, settings, the dialog root and its depth
 // rule, the back key and the quit dialog, and every operation the world calls on the HUD.
-class GameUI : public engine::Component, public DialogHost, public GameUiPort {
+class GameUI : public engine::Component,
+               public DialogHost,
+               public GameUiPort,
+               public TutorialFinisher,
+               public ShareHost {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.GameUI";
     static void Describe(engine::TypeBuilder<GameUI>& type);
@@ -58,7 +79,7 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     bool IsMenuShowing() const override;
     bool IsDialogShowing() const override;
     engine::GameObject* ShowDialog(const std::string& title, const std::string& msg);
-    void SetLoadingVisible(bool visible, const char* msg);
+    void SetLoadingVisible(bool visible, const char* msg) override;
     void SetButtonsEnabled(bool enable);
     // The ground marker "BottomMenu/GroundEdge" through the UI camera into the world camera.
     engine::Vec3 GetGroundEdge() const override;
@@ -81,7 +102,7 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     // ---- Badges, menus, skill mode, locate mode --------------------------------------------
     void SetShowQuestBadge(bool show) override;
     void SetSwapButtonBlink(bool blink) override;
-    void CheckChefHireBadge() override;
+    bool CheckChefHireBadge() override;
     // The badge rules; each is skipped (its badge left as it was) while the tutorial shows or
     // skill mode is on, the chef rules also while the chef panel is open.
     void CheckFoodBadge();
@@ -127,10 +148,9 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void Reset();
 
     // ---- Tutorial ----------------------------------------------------------------------------
-    // The overlay is the resource "UI/Tutorial"; while the layout has none the tutorial does not
-    // run (nothing is created and the flag stays off).
+    // The overlay is the resource "UI/Tutorial" under "UI Root".
     void StartTutorial();
-    void FinishTutorial();
+    void FinishTutorial() override;
     TUTORIAL_STEP GetTutorialStep() const override;
     void StartTutorialStep(TUTORIAL_STEP step) override;
     void SetTutorialArrowPos(float x, float y, float z);
@@ -152,16 +172,29 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnBtnStore();
     void OnBtnQuest();
     void OnBtnShop();
-    // The social network: the button and the login with the friend fetch.
+    // ---- Online hooks ----------------------------------------------------------------------
+    // The start's check for a richer cloud copy of the player, and the choice between the two.
+    void CheckCloudData();
+    void ShowCloudDataExistDialog(const MsgUser& serverUserData);
+    // The one-time social warning; `done` runs when it is over.
+    void ShowSocialWarning(std::function<void()> done);
+    // The age gate: `callback(old enough)` after OK; nothing after cancel.
+    void ShowDatePicker(std::function<void(bool isEligible)> callback);
+    void EnableChat(bool bEnable);
+    void UpdateChat();
+    void OnBtnChat();
     void OnBtnFacebook();
-    void LoginToFacebook();
-    // Adverts: the bottom banner, the advert button's state (every second) and the video.
+    void LoginToFacebook() override;
     void RequestBannerAd();
     void CheckAdReady();
     void OnBtnAd();
-    // Online hooks of later parts: nothing yet.
-    void OnBtnChat() {}
-    void OnBtnAchievement() {}
+    void OnBtnAchievement();
+    void ShowAchievementUI(std::function<void()> callback);
+    void OnBtnRanking();
+    // The one-time swipe hint.
+    void ShowScrollTutorial();
+    // A game-center sign-in started from the HUD is under way.
+    bool bProcessedLogin = false;
 
   protected:
     void OnCreate() override;
@@ -194,6 +227,16 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnAppResumed();
     void ResetSocialNetworkData();
     TutorialOverlay* Tutorial() const;
+    engine::Task CheckCloudDataTask();
+    void SettleCloudCheck();
+    void ConfirmCloudChoice(engine::Handle<engine::GameObject> choice, bool useLocalData,
+                            MsgUser cloudData);
+    engine::Task AfterRealSeconds(double seconds, std::function<void()> then);
+    engine::Task StartChatDialog();
+    engine::Task ShowChatDialog();
+    engine::Task LoginProcess();
+    engine::Task CheckAdReadyEverySecond();
+    ChatSettings ChatSettingsFromGameData();
 
     engine::Handle<engine::Label> mMoneyLabel;
     engine::Handle<engine::Label> mDiaLabel;
@@ -213,6 +256,8 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     engine::Handle<engine::GameObject> mTutorial;
     engine::Handle<engine::GameObject> mQuitDialog;
     engine::Handle<engine::GameObject> mDarkPanel;
+    engine::Handle<engine::GameObject> mChatDialog;
+    engine::Handle<engine::GameObject> mChatPopup;
     float mTimeScaleOnTutorial = 1.0f;
     bool mShowQuestBadge = false;
     double mGameClock = 0.0;

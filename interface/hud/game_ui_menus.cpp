@@ -66,8 +66,8 @@ void GameUI::CheckFoodBadge() {
              BadgeRules::FoodBadge(UserDataManager::instance(), GameDataManager::instance()));
 }
 
-void GameUI::CheckChefHireBadge() {
-    UpdateChefHireBadge();
+bool GameUI::CheckChefHireBadge() {
+    return UpdateChefHireBadge();
 }
 
 bool GameUI::UpdateChefHireBadge() {
@@ -226,28 +226,12 @@ void GameUI::RefreshSkillList() {
 
 void GameUI::ToggleMenuPanel(std::size_t index, std::string_view openingCall) {
     if (mIsTutorialShowing) {
-        // During the tutorial a menu button acts only at its own steps and moves the tutorial on.
-        struct Gate {
-            std::size_t panel;
-            TUTORIAL_STEP at;
-            TUTORIAL_STEP next;
-        };
-        static constexpr Gate kGates[] = {
-            {kFood, TUTORIAL_STEP::TAP_FOOD_MENU_1, TUTORIAL_STEP::TAP_FOOD_UPGRADE},
-            {kFood, TUTORIAL_STEP::TAP_FOOD_MENU_2, TUTORIAL_STEP::TAP_FOOD_UPGRADE2},
-            {kChef, TUTORIAL_STEP::TAP_CHEF_MENU, TUTORIAL_STEP::TAP_CHEF_TO_HIRE},
-            {kStore, TUTORIAL_STEP::TAP_STORE_MENU, TUTORIAL_STEP::TAP_STORE_UPGRADE},
-        };
-        const TUTORIAL_STEP step = GetTutorialStep();
-        const auto gate = std::find_if(std::begin(kGates), std::end(kGates), [&](const Gate& g) {
-            return g.panel == index && g.at == step;
-        });
-        if (gate == std::end(kGates)) {
+        // Each menu button acts only at its own steps, and moves the tutorial on first.
+        const std::optional<TUTORIAL_STEP> next = TutorialMenuStep(index, GetTutorialStep());
+        if (!next) {
             return;
         }
-        if (TutorialOverlay* tutorial = Tutorial()) {
-            tutorial->GoToStep(gate->next);
-        }
+        StartTutorialStep(*next);
     }
     engine::GameObject* panel = Panel(index);
     if (panel == nullptr) {
@@ -298,28 +282,13 @@ void GameUI::OnBtnShop() {
 }
 
 void GameUI::OnBtnSwap() {
+    std::optional<TUTORIAL_STEP> tutorialNext;
     if (mIsTutorialShowing) {
-        const TUTORIAL_STEP step = GetTutorialStep();
-        TutorialOverlay* tutorial = Tutorial();
-        if (step == TUTORIAL_STEP::TAP_SKILL_SWAP_BTN) {
-            if (tutorial != nullptr) {
-                tutorial->GoToStep(TUTORIAL_STEP::TAP_SKILL_USE_BTN1);
-            }
-            if (engine::GameObject* first = Owner().FindChild("BottomMenu/RootSkillBtn/Btn1")) {
-                const engine::Vec3 at = first->Position();
-                SetTutorialArrowPos(at.x, at.y, at.z);
-            } else if (engine::GameObject* skills = mRootSkillBtn.Get();
-                       skills != nullptr && skills->ChildCount() > 0) {
-                const engine::Vec3 at = skills->Child(0)->Position();
-                SetTutorialArrowPos(at.x, at.y, at.z);
-            }
-        } else if (step == TUTORIAL_STEP::TAP_SKILL_SWAP_BTN2) {
-            if (tutorial != nullptr) {
-                tutorial->GoToStep(TUTORIAL_STEP::EXPLAIN_SKILL_MENU);
-            }
-        } else {
+        tutorialNext = TutorialSwapStep(GetTutorialStep());
+        if (!tutorialNext) {
             return;
         }
+        StartTutorialStep(*tutorialNext);
     }
     PlayFx(kFxButton);
     mIsSkillMode = !mIsSkillMode;
@@ -332,6 +301,13 @@ void GameUI::OnBtnSwap() {
     if (engine::GameObject* img = Owner().FindChild("BottomMenu/BtnSwap/Img")) {
         img->SetLocalScale({1, mIsSkillMode ? -1.0f : 1.0f, 1});
     }
+    // Entering skill mode in the tutorial: the arrow goes onto the first skill button.
+    engine::GameObject* skills = mRootSkillBtn.Get();
+    if (tutorialNext == TUTORIAL_STEP::TAP_SKILL_USE_BTN1 && skills != nullptr &&
+        skills->ChildCount() > 0) {
+        const engine::Vec3 at = skills->Child(0)->Position();
+        SetTutorialArrowPos(at.x, at.y, at.z);
+    }
 }
 
 void GameUI::OnSkill(engine::GameObject* obj) {
@@ -343,21 +319,12 @@ void GameUI::OnSkill(engine::GameObject* obj) {
     const auto children = skills->Children();
     const auto found = std::find(children.begin(), children.end(), obj);
     if (mIsTutorialShowing) {
-        // Only the first button at the first use step and the second at the second.
-        const auto position = found - children.begin();
-        const TUTORIAL_STEP step = GetTutorialStep();
-        TutorialOverlay* tutorial = Tutorial();
-        if (position == 0 && step == TUTORIAL_STEP::TAP_SKILL_USE_BTN1) {
-            if (tutorial != nullptr) {
-                tutorial->GoToStep(TUTORIAL_STEP::TAP_SKILL_USE_BTN2);
-            }
-        } else if (position == 1 && step == TUTORIAL_STEP::TAP_SKILL_USE_BTN2) {
-            if (tutorial != nullptr) {
-                tutorial->GoToStep(TUTORIAL_STEP::TAP_SKILL_SWAP_BTN2);
-            }
-        } else {
+        const std::optional<TUTORIAL_STEP> next = TutorialSkillStep(
+            static_cast<std::size_t>(found - children.begin()), GetTutorialStep());
+        if (found == children.end() || !next) {
             return;
         }
+        StartTutorialStep(*next);
     }
     const auto active = GameDataManager::instance().GetActiveSkills();
     const auto index = static_cast<std::size_t>(found - children.begin());
@@ -464,6 +431,16 @@ void GameUI::OnStoreBuild(const MsgStore& store) {
     scene->BuildStore(*userStore, region);
     scene->CalculateRevenuePerSecond();
     users.SaveUser();
+    // The chat hears of the new floor.
+    const std::string storeName = store.upgrade_list.empty()
+                                      ? std::string()
+                                      : StringTable::GetText(store.upgrade_list[0].name);
+    const ChatUserInfo* chatUser =
+        users.Services().chatUserInfo ? users.Services().chatUserInfo() : nullptr;
+    engine::Services().Get<WorldOnlinePort>().SendSystemMessage(Utils::FormatText(
+        UiText("str.system.msg.build.region"),
+        {chatUser != nullptr ? chatUser->userName : std::string(),
+         StringTable::GetText(region->title), std::to_string(userStore->floor), storeName}));
     const auto& regions = GameDataManager::instance().regions();
     if (!regions.empty() && regions.front().uid == region->uid && userStore->floor == 3) {
         engine::GameObject* review =
@@ -479,23 +456,11 @@ void GameUI::OnStoreBuild(const MsgStore& store) {
             };
         }
     }
-    const std::string storeName = store.upgrade_list.empty()
-                                      ? std::string()
-                                      : StringTable::GetText(store.upgrade_list.front().name);
-    // The chat's notice to the room (nothing while there is no chat).
-    std::string chatName;
-    std::int32_t chatId = 0;
-    users.GetUserNameToChat(chatName, chatId);
-    engine::Services().Get<WorldOnlinePort>().SendSystemMessage(Utils::FormatText(
-        UiText("str.system.msg.build.region"), {chatName, StringTable::GetText(region->title),
-                                                std::to_string(userStore->floor), storeName}));
-    // The share offer (its dialog comes with the social network; none shows without it).
     if (!mIsTutorialShowing) {
-        const MsgSetting* reward = GameDataManager::GetSetting("reward_facebook_share");
-        const std::string gems = std::to_string(reward != nullptr ? reward->v_int : 0);
+        const std::string reward = std::to_string(SettingInt("reward_facebook_share"));
         Utils::ShowFacebookShareDialog(
             ShareType::BUILD,
-            Utils::FormatText(UiText("str.msg.fb.share.build"), {storeName, gems}),
+            Utils::FormatText(UiText("str.msg.fb.share.build"), {storeName, reward}),
             Utils::FormatText(UiText("str.fb.caption.build"), {storeName}));
     }
     if (QuestManager::instance != nullptr) {

@@ -34,9 +34,6 @@ void GameUI::ToggleMenu(engine::Handle<engine::GameObject>& menu, std::string_vi
 void GameUI::OnBtnSetting() {
     ToggleMenu(mSettingMenu, "HideSettingMenu");
 }
-void GameUI::OnBtnGameCenter() {
-    ToggleMenu(mGamecenterMenu, "HideGameCenterMenu");
-}
 
 void GameUI::HideSettingMenu() {
     CancelCall("HideSettingMenu");
@@ -209,6 +206,8 @@ void GameUI::RefreshControls() {
 
 void GameUI::Reset() {
     RefreshControls();
+    RequestBannerAd();
+    OnlinePorts::Adverts().CacheRewardVideo();
     UserDataManager::instance().UpdateChatUserInfo();
     if (HireManager* hire = HireManager::instance) {
         hire->CheckState();

@@ -16,12 +16,12 @@ void GameUI::StartTutorial() {
     if (mIsTutorialShowing) {
         return;
     }
+    mIsTutorialShowing = true;
     engine::GameObject* overlay =
         ResourceManager::instance().LoadAndInstantiate("UI/Tutorial", &Owner());
     if (overlay == nullptr) {
-        return;
+        engine::LogError("GameUI: the tutorial overlay \"UI/Tutorial\" could not be made");
     }
-    mIsTutorialShowing = true;
     mTutorial = overlay;
     SetChildActive("TopBar/BtnFacebook", false);
     SetChildActive("TopBar/BtnAd", false);
@@ -33,6 +33,7 @@ void GameUI::FinishTutorial() {
     }
     mTutorial = nullptr;
     engine::Time::SetTimeScale(1.0f);
+    // Cleared first: the save below would be skipped while the tutorial shows.
     mIsTutorialShowing = false;
     if (MsgUser* user = User()) {
         user->tutorial_finished = true;
@@ -41,6 +42,7 @@ void GameUI::FinishTutorial() {
     SetChildActive("TopBar/BtnFacebook", true);
     SetChildActive("TopBar/BtnAd", true);
     RequestBannerAd();
+    ShowScrollTutorial();
     OnlinePorts::Adverts().CacheRewardVideo();
 }
 
@@ -64,6 +66,17 @@ void GameUI::SetTutorialArrowPos(float x, float y, float z) {
 void GameUI::OnTouchUp() {
     const engine::GameObject* dark = mDarkPanel.Get();
     if ((dark != nullptr && dark->ActiveSelf()) || IsDialogShowing() || !mIsTutorialShowing) {
+        return;
+    }
+    // Touches wait for the first text: before it, a touch would run the guest's step, which
+    // the first showing then runs again.
+    const TutorialOverlay* tutorial = Tutorial();
+    if (tutorial == nullptr || tutorial->IsWaitingForFirstStep()) {
+        return;
+    }
+    // The release of a tap on a button that moved the tutorial on (the swap button into
+    // EXPLAIN_SKILL_MENU) must not also count as a touch on the step it just showed.
+    if (tutorial->ShowedStepThisFrame()) {
         return;
     }
     const TouchUpAction action = TutorialTouchUp(GetTutorialStep());

@@ -22,10 +22,6 @@ void HudPort::PlayFx(int fx, float delaySeconds) {
     }
 }
 
-bool HudPort::IsShowingRewardVideo() const {
-    return OnlinePorts::Adverts().IsShowingRewardVideo();
-}
-
 void HudPort::SetMuted(bool muted) {
     if (SoundManager* sound = SoundManager::instance) {
         sound->SetMuted(muted);

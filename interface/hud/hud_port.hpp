@@ -4,8 +4,9 @@
 
 namespace pallamore {
 
-// What the HUD needs of services that arrive with later parts of the game (sound, adverts, chat,
-// local notifications, leaving the application, the link opener), reached as
+// What the HUD needs of services that arrive with later parts of the game (sound, local
+// notifications, leaving the application, the link opener; adverts and the chat are the online
+// ports of interface/ports), reached as
 // engine::Services().Get<HudPort>(). The defaults are what the HUD does alone: sound through the
 // scene's SoundManager, notifications through the platform facade, quitting through the main
 // loop, links through the dialogs' link opener, no adverts and no chat.
@@ -16,12 +17,6 @@ class HudPort {
     // Sound effects by FX number (Button 0, Collect_Btn 1, Collect_Coin 2) and the mute switch.
     virtual void PlayFx(int fx, float delaySeconds);
     virtual void SetMuted(bool muted);
-    // Adverts: a reward video is on screen (default: the advert port's answer).
-    virtual bool IsShowingRewardVideo() const;
-    // The chat window: open (active), closing it, and switching the chat on or off.
-    virtual bool IsChatWindowActive() const { return false; }
-    virtual void CloseChatWindow() {}
-    virtual void EnableChat(bool on) { (void)on; }
     // Local notifications.
     virtual void AddLocalPush(const std::string& key, const std::string& date,
                               const std::string& msg);

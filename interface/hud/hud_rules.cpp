@@ -56,6 +56,48 @@ TouchUpAction TutorialTouchUp(TUTORIAL_STEP step) {
     }
 }
 
+std::optional<TUTORIAL_STEP> TutorialMenuStep(std::size_t panel, TUTORIAL_STEP step) {
+    using S = TUTORIAL_STEP;
+    switch (panel) {
+        case 0:  // food
+            if (step == S::TAP_FOOD_MENU_1) {
+                return S::TAP_FOOD_UPGRADE;
+            }
+            if (step == S::TAP_FOOD_MENU_2) {
+                return S::TAP_FOOD_UPGRADE2;
+            }
+            return std::nullopt;
+        case 1:  // chef
+            return step == S::TAP_CHEF_MENU ? std::optional(S::TAP_CHEF_TO_HIRE) : std::nullopt;
+        case 3:  // store
+            return step == S::TAP_STORE_MENU ? std::optional(S::TAP_STORE_UPGRADE) : std::nullopt;
+        default:  // skill, quest and shop never
+            return std::nullopt;
+    }
+}
+
+std::optional<TUTORIAL_STEP> TutorialSwapStep(TUTORIAL_STEP step) {
+    using S = TUTORIAL_STEP;
+    if (step == S::TAP_SKILL_SWAP_BTN) {
+        return S::TAP_SKILL_USE_BTN1;
+    }
+    if (step == S::TAP_SKILL_SWAP_BTN2) {
+        return S::EXPLAIN_SKILL_MENU;
+    }
+    return std::nullopt;
+}
+
+std::optional<TUTORIAL_STEP> TutorialSkillStep(std::size_t index, TUTORIAL_STEP step) {
+    using S = TUTORIAL_STEP;
+    if (index == 0 && step == S::TAP_SKILL_USE_BTN1) {
+        return S::TAP_SKILL_USE_BTN2;
+    }
+    if (index == 1 && step == S::TAP_SKILL_USE_BTN2) {
+        return S::TAP_SKILL_SWAP_BTN2;
+    }
+    return std::nullopt;
+}
+
 std::string FormatPushTime(const engine::LocalDateTime& time) {
     return HireManager::LocalPushDate(time.SecondsSinceEpoch());
 }

@@ -48,6 +48,13 @@ struct TouchUpAction {
 };
 TouchUpAction TutorialTouchUp(TUTORIAL_STEP step);
 
+// The bottom-menu buttons while the tutorial shows: the step a tap moves the tutorial to, or
+// nothing when the tap is refused at `step`. Menu buttons in panel order (food 0, chef 1,
+// skill 2, store 3, quest 4, shop 5), the swap button, and skill button `index`.
+std::optional<TUTORIAL_STEP> TutorialMenuStep(std::size_t panel, TUTORIAL_STEP step);
+std::optional<TUTORIAL_STEP> TutorialSwapStep(TUTORIAL_STEP step);
+std::optional<TUTORIAL_STEP> TutorialSkillStep(std::size_t index, TUTORIAL_STEP step);
+
 // A fire time as 14 digits "yyyyMMddHHmmss".
 std::string FormatPushTime(const engine::LocalDateTime& time);
 

@@ -63,11 +63,11 @@ class GameRun : public ::testing::Test {
     Outcome Play(const std::string& name, int frames, const std::string& script = {}) {
         const fs::path shot = mDir / (name + ".png");
         // Without the tests' audio driver: a headless run chooses its own silent one.
-        std::string command = "env -u SDL_AUDIODRIVER PALLAMORE_RESOURCES='" + (mSource / "resources").string() + ":" +
-                              PALLAMORE_ASSETS_DIR + "' '" + PALLAMORE_EXECUTABLE +
-                              "' --headless --frames " + std::to_string(frames) +
-                              " --seed 7 --now \"2026-01-05 09:30:00\" --data-dir '" +
-                              DataDir(name).string() + "' --screenshot '" + shot.string() + "'";
+        std::string command =
+            "env -u SDL_AUDIODRIVER PALLAMORE_RESOURCES='" + (mSource / "resources").string() +
+            ":" + PALLAMORE_ASSETS_DIR + "' '" + PALLAMORE_EXECUTABLE + "' --headless --frames " +
+            std::to_string(frames) + " --seed 7 --now \"2026-01-05 09:30:00\" --data-dir '" +
+            DataDir(name).string() + "' --screenshot '" + shot.string() + "'";
         if (!script.empty()) {
             command += " --script '" + (mSource / "tests/app/fixtures" / script).string() + "'";
         }
@@ -100,13 +100,14 @@ constexpr engine::Color kCollectGreen{76, 175, 80, 255};
 constexpr engine::Color kRestaurantWall{243, 230, 207, 255};
 
 TEST_F(GameRun, AfterHalfAMinuteTheRestaurantIsRunning) {
-    const Outcome early = Play("early", 30);
-    const Outcome late = Play("late", 900);
+    // A new player: past the start's notices the tutorial's guest is on its way.
+    const Outcome early = Play("early", 30, "new_player_start.txt");
+    const Outcome late = Play("late", 900, "new_player_start.txt");
     ASSERT_EQ(late.shot.Size(), (engine::SizeI{720, 1280}));
     // The collect button in the lower part of the screen, the first restaurant's wall above it.
     EXPECT_GT(CountNear(late.shot, kCollectGreen, 853, 1280), 4000) << "collect button";
     EXPECT_GT(CountNear(late.shot, kRestaurantWall, 427, 1280), 20000) << "floor 1";
-    // Guests paid into the till meanwhile: its label and gauge moved.
+    // The tutorial moved on meanwhile (its text, its guest at the till).
     EXPECT_GT(CountDifferent(early.shot, late.shot), 50);
     EXPECT_EQ(late.output.find("quit the game"), std::string::npos) << late.output;
     // Nothing about sound: no device is looked for and every clip is there.
@@ -120,8 +121,8 @@ TEST_F(GameRun, BackKeyThenOkQuitsEarlyAndLeavesASave) {
     const std::size_t at = run.output.find(marker);
     ASSERT_NE(at, std::string::npos) << run.output;
     const int frame = std::atoi(run.output.c_str() + at + marker.size());
-    EXPECT_GE(frame, 40) << "not before the OK tap";
-    EXPECT_LT(frame, 60) << "soon after it";
+    EXPECT_GE(frame, 70) << "not before the OK tap";
+    EXPECT_LT(frame, 90) << "soon after it";
     const fs::path save = DataDir("quit") / ".userv2.dat";
     ASSERT_TRUE(fs::exists(save));
     EXPECT_GT(fs::file_size(save), 0u);

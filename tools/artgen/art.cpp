@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <system_error>
+#include <utility>
 
 #include "engine/render/canvas.hpp"
 #include "engine/render/font.hpp"
@@ -559,6 +560,28 @@ engine::Image DrawSprite(const std::string& name, int border[4]) {
             canvas.DrawLine({16, 32}, {48, 32}, engine::colors::kWhite, 8);
             canvas.DrawLine({36, 18}, {50, 32}, engine::colors::kWhite, 8);
             canvas.DrawLine({36, 46}, {50, 32}, engine::colors::kWhite, 8);
+        });
+    }
+    if (name == "ui_tutorial_arrow" || name == "ui_tutorial_arrow_up") {
+        // A thick arrow pointing down (its tip at the bottom middle), or up.
+        const Color fill{255, 214, 64, 255};
+        const bool up = name == "ui_tutorial_arrow_up";
+        auto at = [up](float x, float y) { return Vec2{x, up ? 112.0f - y : y}; };
+        return Render(80, 112, [&](Canvas& canvas) {
+            for (const auto& [color, grow] : {std::pair{kOutline, 5.0f}, std::pair{fill, 0.0f}}) {
+                canvas.DrawLine(at(40, 10), at(40, 64), color, 26 + 2 * grow);
+                canvas.DrawLine(at(12, 64), at(40, 100), color, 16 + 2 * grow);
+                canvas.DrawLine(at(68, 64), at(40, 100), color, 16 + 2 * grow);
+                canvas.DrawLine(at(12, 64), at(68, 64), color, 16 + 2 * grow);
+            }
+        });
+    }
+    if (name == "ui_tutorial_finger") {
+        // A fingertip seen from above: a round pad with a nail.
+        return Render(72, 96, [&](Canvas& canvas) {
+            canvas.FillRoundedRect({14, 6, 44, 86}, 22, kOutline);
+            canvas.FillRoundedRect({18, 10, 36, 78}, 18, Color{250, 210, 180, 255});
+            canvas.FillRoundedRect({24, 14, 24, 24}, 10, Color{255, 236, 226, 255});
         });
     }
     if (name == "ui_icn_closed" || name == "ui_icn_unknown") {

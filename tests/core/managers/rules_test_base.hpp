@@ -26,7 +26,10 @@ class FakeGameUi final : public GameUiPort {
     }
     void SetShowQuestBadge(bool show) override { questBadge = show; }
     void SetSwapButtonBlink(bool blink) override { blinks.push_back(blink); }
-    void CheckChefHireBadge() override { ++hireBadgeChecks; }
+    bool CheckChefHireBadge() override {
+        ++hireBadgeChecks;
+        return false;
+    }
     void ShowQuestCompleteDialog(const MsgQuest& quest, std::function<void()> onDismiss) override {
         dialogs.push_back(quest.uid);
         dismiss.push_back(std::move(onDismiss));

@@ -23,7 +23,7 @@ class HudDouble : public GameUiPort {
     }
     void SetShowQuestBadge(bool) override {}
     void SetSwapButtonBlink(bool) override {}
-    void CheckChefHireBadge() override {}
+    bool CheckChefHireBadge() override { return false; }
     void ShowQuestCompleteDialog(const MsgQuest&, std::function<void()> onDismiss) override {
         if (onDismiss) {
             onDismiss();

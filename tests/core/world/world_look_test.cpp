@@ -4,6 +4,8 @@
 // the test binary for a look; the probes check what must show on them.
 #include <gtest/gtest.h>
 
+#include "tests/interface/support/quiet_start.hpp"
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -15,14 +17,13 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
-#include "core/player/user_data_manager.hpp"
 #include "core/managers/date_time_service.hpp"
+#include "core/player/user_data_manager.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/store.hpp"
 #include "core/world/world_components.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/render/canvas.hpp"
 #include "engine/scene/resources.hpp"
@@ -32,9 +33,12 @@
 #include "engine/system/random.hpp"
 #include "engine/ui/camera.hpp"
 #include "engine/ui/ui_kit.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
 #include "interface/hud/game_ui.hpp"
+#include "interface/ports/online_ports.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore {
 namespace {
@@ -117,6 +121,10 @@ class WorldLook : public ::testing::Test {
         PlayerServices services;
         services.dataFolder = mFolder;
         services.preferences = &mPrefs;
+        // The HUD's start notices stay away: the social warning was ticked, the swipe hint
+        // showed, and the cloud is signed in without a richer copy.
+        KobalGameProperty::SetStoreForTesting(&mPrefs);
+        testing::KeepStartNoticesAway(mPrefs);
         services.deviceId = [] { return std::string("look-device"); };
         users.Services() = services;
         users.Init();
@@ -127,7 +135,9 @@ class WorldLook : public ::testing::Test {
         ASSERT_NE(GameScene::Find(), nullptr);
     }
     void TearDown() override {
+        OnlinePorts::ResetToDefaults();
         mWorld.reset();
+        KobalGameProperty::SetStoreForTesting(nullptr);
         auto& users = UserDataManager::instance();
         users.WaitForPendingSaves();
         users.Services() = PlayerServices{};

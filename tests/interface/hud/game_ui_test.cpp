@@ -70,15 +70,6 @@ class FakeHudPort final : public HudPort {
             HudPort::PlayFx(fx, delaySeconds);
         }
     }
-    bool IsShowingRewardVideo() const override {
-        return isShowingRewardVideo && isShowingRewardVideo();
-    }
-    bool IsChatWindowActive() const override { return isChatWindowActive && isChatWindowActive(); }
-    void CloseChatWindow() override {
-        if (closeChatWindow) {
-            closeChatWindow();
-        }
-    }
     void AddLocalPush(const std::string& key, const std::string& date,
                       const std::string& msg) override {
         if (addLocalPush) {
@@ -103,6 +94,38 @@ class FakeHudPort final : public HudPort {
     }
 };
 
+// The reward video and the chat window, answered from the HUD port double's settings.
+class FakeAdverts final : public AdvertPort {
+  public:
+    explicit FakeAdverts(const FakeHudPort& hud) : mHud(hud) {}
+    bool IsShowingRewardVideo() const override {
+        return mHud.isShowingRewardVideo && mHud.isShowingRewardVideo();
+    }
+
+  private:
+    const FakeHudPort& mHud;
+};
+class FakeChat final : public ChatPort {
+  public:
+    explicit FakeChat(const FakeHudPort& hud) : mHud(hud) {}
+    bool IsWindowActive() const override {
+        return mHud.isChatWindowActive && mHud.isChatWindowActive();
+    }
+    void CloseWindow() override {
+        if (mHud.closeChatWindow) {
+            mHud.closeChatWindow();
+        }
+    }
+
+  private:
+    const FakeHudPort& mHud;
+};
+
+class SignedInCloud final : public CloudPort {
+  public:
+    bool CloudLoggedIn() const override { return true; }
+};
+
 constexpr const char* kCollect = "UI Root/BottomMenu/RootMoney/BtnCollect";
 
 // The HUD layout (resources/UI/UIRoot.json) over a small world: the fixture's game data, a
@@ -122,6 +145,11 @@ class Hud : public ::testing::Test {
         engine::Services().Reset<DialogPort>();
         KobalGameProperty::Instance().Delete("show_coin_fx");
         KobalGameProperty::Instance().Delete("chat_activate");
+        // The start's cloud check passes quietly: the social warning was ticked away and the
+        // cloud is signed in without a richer copy.
+        KobalGameProperty::Instance().SetBool("HAS_CHECKED_SOCIALWARN", true, true);
+        KobalGameProperty::Instance().SetBool("did_show_scroll_tutorial", true, true);
+        OnlinePorts::InstallCloud(std::make_shared<SignedInCloud>());
 
         // The fixture's data with tills of 1000 gold and a cuisine-bonus step per chef level.
         MsgGameData doc = testing::MakeGameData();
@@ -155,6 +183,10 @@ class Hud : public ::testing::Test {
 
         auto& services = *hudPort;
         engine::Services().Install<HudPort>(hudPort);
+        if (engine::Services().Find<AdvertPort>() == nullptr) {  // unless a test installed its own
+            OnlinePorts::InstallAdverts(std::make_shared<FakeAdverts>(*hudPort));
+        }
+        OnlinePorts::InstallChat(std::make_shared<FakeChat>(*hudPort));
         services.playFx = [this](int fx, float) { sounds.push_back(fx); };
         services.addLocalPush = [this](const std::string& key, const std::string& date,
                                        const std::string&) { pushes.push_back(key + "@" + date); };
@@ -197,6 +229,7 @@ class Hud : public ::testing::Test {
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
         engine::Services().Reset<HudPort>();
+        OnlinePorts::ResetToDefaults();
     }
     // Puts `gold` into the store's till.
     void FillTill(std::uint64_t gold) {
@@ -514,11 +547,13 @@ TEST_F(Hud, SettingsMenuHidesThreeSecondsAfterLastUse) {
                   ->GetComponent<engine::Sprite>()
                   ->SpriteName(),
               "icn_soundOff");
+    // Switching the chat off needs no age question.
+    KobalGameProperty::Instance().SetBool("chat_activate", true, true);
     ui->OnBtnEnableChat();
     EXPECT_EQ(Find("TopBar/RootSetting/SettingMenu/BtnChat")
                   ->GetComponent<engine::Sprite>()
                   ->SpriteName(),
-              "icn_chatOn");
+              "icn_chatOff");
     Frames(75);  // 4.5 s: 2.5 s after the last toggle
     EXPECT_TRUE(menu->ActiveSelf());
     Frames(20);
@@ -656,7 +691,7 @@ TEST_F(Hud, RendersHeadless) {
 // ---- Online hooks: the advert button and the social-network button ----------------------------
 
 // Advert and social ports whose answers the test sets.
-class FakeAdverts final : public AdvertPort {
+class ScriptedAdverts final : public AdvertPort {
   public:
     void ShowBanner(std::function<void(const std::string&)>) override { ++banners; }
     bool IsVideoAdReady() const override { return ready; }
@@ -668,7 +703,7 @@ class FakeAdverts final : public AdvertPort {
     RewardVideoCallbacks shown;
 };
 
-class FakeSocial final : public SocialPort {
+class ScriptedSocial final : public SocialPort {
   public:
     void Login(std::function<void(bool)> onLoginResult, std::function<void()> onPhotos) override {
         login = std::move(onLoginResult);
@@ -689,8 +724,8 @@ class HudOnline : public Hud {
         Hud::TearDown();
         OnlinePorts::ResetToDefaults();
     }
-    std::shared_ptr<FakeAdverts> adverts = std::make_shared<FakeAdverts>();
-    std::shared_ptr<FakeSocial> social = std::make_shared<FakeSocial>();
+    std::shared_ptr<ScriptedAdverts> adverts = std::make_shared<ScriptedAdverts>();
+    std::shared_ptr<ScriptedSocial> social = std::make_shared<ScriptedSocial>();
 };
 
 TEST_F(HudOnline, StartRequestsTheBannerAndAVideoAndTheButtonFollowsReadiness) {

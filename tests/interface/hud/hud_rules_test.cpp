@@ -141,5 +141,35 @@ TEST(TutorialTouchUp, OnlyTheTalkingStepsMoveOnATap) {
     }
 }
 
+TEST(TutorialButtons, EachButtonActsOnlyAtItsOwnSteps) {
+    using S = TUTORIAL_STEP;
+    struct Case {
+        const char* what;
+        std::optional<S> got;
+        std::optional<S> expected;
+    };
+    const Case cases[] = {
+        {"food at 8", TutorialMenuStep(0, S::TAP_FOOD_MENU_1), S::TAP_FOOD_UPGRADE},
+        {"food at 13", TutorialMenuStep(0, S::TAP_FOOD_MENU_2), S::TAP_FOOD_UPGRADE2},
+        {"food at 11", TutorialMenuStep(0, S::TAP_STORE_MENU), std::nullopt},
+        {"chef at 15", TutorialMenuStep(1, S::TAP_CHEF_MENU), S::TAP_CHEF_TO_HIRE},
+        {"store at 11", TutorialMenuStep(3, S::TAP_STORE_MENU), S::TAP_STORE_UPGRADE},
+        {"skill never", TutorialMenuStep(2, S::EXPLAIN_SKILL_MENU), std::nullopt},
+        {"quest never", TutorialMenuStep(4, S::EXPLAIN_QUEST_MENU), std::nullopt},
+        {"shop never", TutorialMenuStep(5, S::TAP_FOOD_MENU_1), std::nullopt},
+        {"swap at 25", TutorialSwapStep(S::TAP_SKILL_SWAP_BTN), S::TAP_SKILL_USE_BTN1},
+        {"swap at 28", TutorialSwapStep(S::TAP_SKILL_SWAP_BTN2), S::EXPLAIN_SKILL_MENU},
+        {"swap at 26", TutorialSwapStep(S::TAP_SKILL_USE_BTN1), std::nullopt},
+        {"skill 1 at 26", TutorialSkillStep(0, S::TAP_SKILL_USE_BTN1), S::TAP_SKILL_USE_BTN2},
+        {"skill 2 at 26", TutorialSkillStep(1, S::TAP_SKILL_USE_BTN1), std::nullopt},
+        {"skill 2 at 27", TutorialSkillStep(1, S::TAP_SKILL_USE_BTN2), S::TAP_SKILL_SWAP_BTN2},
+        {"skill 1 at 27", TutorialSkillStep(0, S::TAP_SKILL_USE_BTN2), std::nullopt},
+        {"skill 3 at 27", TutorialSkillStep(2, S::TAP_SKILL_USE_BTN2), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.got, c.expected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace pallamore

@@ -36,7 +36,10 @@
 #include "interface/hud/hud_port.hpp"
 #include "interface/menus/menu_components.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
+#include "engine/system/preferences.hpp"
+#include "tests/interface/support/quiet_start.hpp"
 
 namespace pallamore::testing {
 
@@ -103,8 +106,9 @@ class PanelTest : public ::testing::Test {
 
     void SetUp() override {
         RegisterInterfaceComponents();
-        std::vector<std::filesystem::path> roots{SourceDir() / "resources",
-                                                 SourceDir() / "tests/interface/menus/fixtures"};
+        // The fixtures first: their stand-in tutorial overlay replaces the game's.
+        std::vector<std::filesystem::path> roots{SourceDir() / "tests/interface/menus/fixtures",
+                                                 SourceDir() / "resources"};
         if (const char* assets = std::getenv("PALLAMORE_ASSETS_DIR")) {
             roots.emplace_back(assets);
         }
@@ -169,6 +173,8 @@ class PanelTest : public ::testing::Test {
         main.AddComponent<QuestManager>();
         main.AddComponent<ActiveSkillManager>();
 
+        KobalGameProperty::SetStoreForTesting(&mProperties);
+        testing::KeepStartNoticesAway(mProperties);
         root = engine::Resources::Default().Instantiate("UI/UIRoot", nullptr);
         ASSERT_NE(root, nullptr);
         root->SetName("UI Root");
@@ -179,9 +185,15 @@ class PanelTest : public ::testing::Test {
         Frames();
     }
 
+    // The property store of the test (never saved).
+    engine::PreferenceStore mProperties{std::filesystem::temp_directory_path() /
+                                        "pallamore-panels-unsaved.json"};
+
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
         engine::Services().Reset<DialogPort>();
+        OnlinePorts::ResetToDefaults();
+        KobalGameProperty::SetStoreForTesting(nullptr);
         DateTimeServiceSettings::Reset();
         std::filesystem::remove_all(mSaves);
     }
@@ -240,6 +252,12 @@ class PanelTest : public ::testing::Test {
         EXPECT_TRUE(!result.hitPath.empty() &&
                     (inside(result.hitPath, full) || inside(full, result.hitPath)))
             << path << " was covered by " << result.hitPath;
+    }
+    // The share offer that follows builds and quests, turned down.
+    void DismissShareOffer() {
+        ASSERT_NE(Find("RootDialog/Dialog_Share"), nullptr);
+        Tap("RootDialog/Dialog_Share/BtnCancel");
+        Frames();
     }
     std::size_t DialogCount() const { return Find("RootDialog")->ChildCount(); }
     engine::GameObject* TopDialog() const {

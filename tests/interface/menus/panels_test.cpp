@@ -95,9 +95,10 @@ TEST_F(StorePanel, LevelUpFromTheCellPaysSavesAndLetsRevenueAndQuestsFollow) {
                           kStoreLevelQuest) != User().completed_quest.end());
     EXPECT_TRUE(SaveWritten());
     // The quest's dialog hid the panel; dismissed, the panel opens again.
-    ASSERT_NE(Find("RootDialog/Dialog_Single"), nullptr);
-    Tap("RootDialog/Dialog_Single/BtnOK");
+    ASSERT_NE(Find("RootDialog/Dialog_Quest_Complete"), nullptr);
+    Tap("RootDialog/Dialog_Quest_Complete/BtnOK");
     Frames();
+    DismissShareOffer();
 
     // Too little gold: the button shows disabled and a tap changes nothing.
     Wallet().Gold = 100;
@@ -589,6 +590,7 @@ TEST_F(BuildNotices, ABuildTellsTheChatAndAPaymentThatFailsBuildsNothing) {
     ASSERT_EQ(User().stores.size(), 2u);
     ASSERT_EQ(online->messages.size(), 1u);
     EXPECT_EQ(online->messages[0], "str.system.msg.build.region") << "the fixture has no text";
+    DismissShareOffer();
 
     // The gold is spent elsewhere while the question is open: no restaurant, no notice.
     Open();

@@ -49,6 +49,11 @@ class QuestScreen : public GameScreen {
         ASSERT_GE(DialogCount(), 1u);
         Tap(LastDialogPath() + "/BtnOK");
         Frames(2);
+        // The share offer that follows a quest, turned down.
+        if (DialogCount() > 0 && LastDialogPath().find("Dialog_Share") != std::string::npos) {
+            Tap(LastDialogPath() + "/BtnCancel");
+            Frames(2);
+        }
     }
 };
 

@@ -19,6 +19,8 @@
 #include "interface/components/interface_components.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/hud/hud_port.hpp"
+#include "platform/properties/kobal_game_property.hpp"
+#include "tests/interface/support/quiet_start.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -140,10 +142,17 @@ void GameScreen::SetUp() {
     users.AdoptUser(user);
     users.SaveUser();  // what a restart finds until the next save
 
+    KobalGameProperty::SetStoreForTesting(mPrefs.get());
+    testing::KeepStartNoticesAway(*mPrefs);
     mWorld = std::make_unique<engine::World>();
     ASSERT_TRUE(mWorld->LoadSceneNow("Game"));
     StepFor(1.0);
     ASSERT_NE(GameScene::Find(), nullptr);
+    // A quest the player completes on the first frames ends with its share offer: turned down.
+    if (mWorld->FindPath("UI Root/RootDialog/Dialog_Share") != nullptr) {
+        Tap("UI Root/RootDialog/Dialog_Share/BtnCancel");
+        StepFor(0.2);
+    }
 }
 
 void GameScreen::TearDown() {
@@ -153,6 +162,8 @@ void GameScreen::TearDown() {
     users.Services() = {};
     engine::Services().Reset<HudPort>();
     engine::Services().Reset<DialogPort>();
+    OnlinePorts::ResetToDefaults();
+    KobalGameProperty::SetStoreForTesting(nullptr);
     engine::Time::SetTimeScale(1.0f);
     gBits = nullptr;
     engine::SetDefaultClock(mPreviousClock);

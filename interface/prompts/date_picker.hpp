@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/component.hpp"
+#include "engine/scene/object.hpp"
+#include "engine/scene/type_registry.hpp"
+#include "engine/system/date_time.hpp"
+
+namespace engine {
+class Label;
+class TextInput;
+}  // namespace engine
+
+namespace pallamore {
+
+class DialogHost;
+
+// ---- Calendar rules of the date entry ----------------------------------------------------------
+
+// A text that is a whole number (an optional sign and decimal digits, blanks around allowed);
+// empty otherwise.
+std::optional<int> ParseWholeNumber(std::string_view text);
+// Gregorian: divisible by 4 and not by 100, or by 400.
+bool IsLeapYear(int year);
+// Days of `month` in `year`; an unknown year (nullopt) counts as a common year and an unknown or
+// out-of-range month as 31 days.
+int DaysInMonth(std::optional<int> year, std::optional<int> month);
+
+// Whether someone born on the date is at least `years` old on `today`: the birthday of that many
+// years later (29 February: 1 March in a common year) has come.
+bool IsAtLeastYearsOld(int birthYear, int birthMonth, int birthDay,
+                       const engine::LocalDateTime& today, int years);
+
+// ---- Dialog_DatePicker -------------------------------------------------------------------------
+
+// The date entry "UI/Dialog_DatePicker": three text inputs "InputYear/TextEdit",
+// "InputMonth/TextEdit" and "InputDay/TextEdit" (each showing its text in the label "Txt") that
+// correct themselves as the player types (year 1900 to this year once its four digits are typed,
+// month 1 to 12, day within the month), and "BtnOK", "BtnCancel", "BtnClose". OK reports the date,
+// cancel and close report today's date with "not OK"; both close the dialog. It takes the depth
+// above the open dialogs and the back key, while it is the top dialog, cancels.
+class Dialog_DatePicker : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "Pallamore.Dialog_DatePicker";
+    static void Describe(engine::TypeBuilder<Dialog_DatePicker>& type);
+
+    using DialogDelegate = std::function<void(bool isOk, int year, int month, int day)>;
+
+    DialogDelegate OnDisMiss;
+
+    static constexpr int YEAR_START = 1900;
+    // The current year of the local clock, taken when the component is made.
+    int YEAR_END = YEAR_START;
+    static constexpr std::array<std::string_view, 12> LIST_MONTH = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::vector<int> LIST_YEAR;
+
+    // This year, "01", "01".
+    void Initialize();
+    void OnOk();
+    void OnCancel();
+    void CloseDialog();
+    void OnChangeYear();
+    void OnChangeMonth();
+    void OnChangeDay();
+
+  protected:
+    void OnCreate() override;
+    void OnStart() override;
+    void OnUpdate() override;
+
+  private:
+    // Clamps the year; a text of fewer than four characters only when `complete`.
+    void CorrectYear(bool complete);
+    // The field's label text, the input's value without a label; empty when neither exists.
+    std::optional<std::string> FieldText(const engine::Handle<engine::Label>& label,
+                                         const engine::Handle<engine::TextInput>& input) const;
+    // Shows `text` in the label and, when `changed`, stores it as the input's value.
+    void Correct(engine::Handle<engine::Label>& label, engine::Handle<engine::TextInput>& input,
+                 const std::string& text, bool changed);
+
+    engine::Handle<engine::Label> _lblYear;
+    engine::Handle<engine::Label> _lblMonth;
+    engine::Handle<engine::Label> _lblDay;
+    engine::Handle<engine::TextInput> _inputYear;
+    engine::Handle<engine::TextInput> _inputMonth;
+    engine::Handle<engine::TextInput> _inputDay;
+    DialogHost* mGameUI = nullptr;
+    bool mClosing = false;
+};
+
+// A row of a scrolling date list: the label "DateText" and its index.
+class ListItem_Date : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "Pallamore.ListItem_Date";
+    static void Describe(engine::TypeBuilder<ListItem_Date>& type);
+
+    void SetData(const std::string& datetext, int index);
+    int index() const { return _index; }
+    void index(int value) { _index = value; }
+
+  protected:
+    void OnCreate() override;
+
+  private:
+    engine::Handle<engine::Label> _lblDate;
+    int _index = 0;
+};
+
+}  // namespace pallamore

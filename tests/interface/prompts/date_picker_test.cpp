@@ -1,0 +1,200 @@
+// The date entry: its corrections while typing, what OK and cancel report, the back key, and
+// the age rule of the chat's age gate.
+#include "interface/prompts/date_picker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <tuple>
+
+#include "engine/ui/controls.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
+#include "tests/interface/tutorial/game_fixture.hpp"
+
+namespace pallamore {
+namespace {
+
+TEST(CalendarRules, DaysInMonthAndLeapYears) {
+    struct Case {
+        std::optional<int> year, month;
+        int days;
+    };
+    const Case cases[] = {
+        {2000, 2, 29},
+        {1900, 2, 28},
+        {2024, 2, 29},
+        {2026, 2, 28},
+        {std::nullopt, 2, 28},
+        {2026, 1, 31},
+        {2026, 4, 30},
+        {2026, 7, 31},
+        {2026, 8, 31},
+        {2026, 9, 30},
+        {2026, 11, 30},
+        {2026, 12, 31},
+        {2026, std::nullopt, 31},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DaysInMonth(c.year, c.month), c.days)
+            << c.year.value_or(-1) << "-" << c.month.value_or(-1);
+    }
+    EXPECT_EQ(ParseWholeNumber(" 12 "), 12);
+    EXPECT_EQ(ParseWholeNumber("-3"), -3);
+    EXPECT_FALSE(ParseWholeNumber(""));
+    EXPECT_FALSE(ParseWholeNumber("1a"));
+}
+
+TEST(CalendarRules, AgeGateCountsCalendarYears) {
+    const engine::LocalDateTime today = *engine::LocalDateTime::FromFields(2026, 12, 27, 10);
+    const engine::LocalDateTime birth13 = *engine::LocalDateTime::FromFields(2013, 12, 27);
+    struct Case {
+        engine::LocalDateTime birth;
+        bool eligible;
+        const char* what;
+    };
+    const Case cases[] = {
+        {birth13, true, "13 years to the day"},
+        {birth13.AddSeconds(86400), false, "one day less"},
+        // 13 x 365 days fall three leap days short of 13 years.
+        {today.AddSeconds(-13LL * 365 * 86400), false, "13 x 365 days"},
+        {today.AddSeconds(-13LL * 365 * 86400 - 86400), false, "13 x 365 days and one"},
+        {*engine::LocalDateTime::FromFields(2013, 12, 24), true, "the last leap day counted"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsAtLeastYearsOld(c.birth.Year(), c.birth.Month(), c.birth.Day(), today, 13),
+                  c.eligible)
+            << c.what;
+    }
+    // Born on 29 February: of age on 1 March of a common year.
+    const auto feb28 = *engine::LocalDateTime::FromFields(2025, 2, 28);
+    const auto mar1 = *engine::LocalDateTime::FromFields(2025, 3, 1);
+    EXPECT_FALSE(IsAtLeastYearsOld(2012, 2, 29, feb28, 13));
+    EXPECT_TRUE(IsAtLeastYearsOld(2012, 2, 29, mar1, 13));
+}
+
+class DatePickerTest : public testing::GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        Open(Finished);
+        engine::GameObject* dialog =
+            ResourceManager::instance().LoadAndInstantiate("UI/Dialog_DatePicker", DialogRoot());
+        ASSERT_NE(dialog, nullptr);
+        picker = dialog->GetComponent<Dialog_DatePicker>();
+        ASSERT_NE(picker, nullptr);
+        picker->Initialize();
+        picker->OnDisMiss = [this](bool ok, int y, int m, int d) {
+            reports.emplace_back(ok, y, m, d);
+        };
+        Frames();
+    }
+    std::string Field(std::string_view name) {
+        return Text("UI Root/RootDialog/Dialog_DatePicker/" + std::string(name) + "/TextEdit/Txt");
+    }
+    // Replaces the field's text as typing would.
+    void Type(std::string_view name, const std::string& text) {
+        auto* input =
+            Path("UI Root/RootDialog/Dialog_DatePicker/" + std::string(name) + "/TextEdit")
+                ->GetComponent<engine::TextInput>();
+        input->SetValue(text);
+    }
+    Dialog_DatePicker* picker = nullptr;
+    std::vector<std::tuple<bool, int, int, int>> reports;
+};
+
+TEST_F(DatePickerTest, StartsAtTheFirstOfJanuaryOfThisYear) {
+    EXPECT_EQ(Field("InputYear"), "2026");
+    EXPECT_EQ(Field("InputMonth"), "01");
+    EXPECT_EQ(Field("InputDay"), "01");
+    EXPECT_EQ(picker->LIST_YEAR.front(), 1900);
+    EXPECT_EQ(picker->LIST_YEAR.back(), 2026);
+    Shot("dialog_date_picker");
+}
+
+TEST_F(DatePickerTest, FieldsCorrectThemselves) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"InputMonth", "13", "12"},    {"InputMonth", "0", "01"},     {"InputMonth", "2", "02"},
+        {"InputDay", "31", "28"},      {"InputYear", "1850", "1900"}, {"InputYear", "3000", "2026"},
+        {"InputYear", "19", "19"},  // a year is corrected once its four digits are there
+        {"InputYear", "2000", "2000"}, {"InputDay", "29", "29"},      {"InputYear", "1900", "1900"},
+    };
+    for (const Case& c : cases) {
+        Type(c.field, c.typed);
+        EXPECT_EQ(Field(c.field), c.shown) << c.field << " " << c.typed;
+    }
+    EXPECT_EQ(Field("InputDay"), "28") << "29 February 1900 does not exist";
+    Type("InputMonth", "02");
+    Type("InputDay", "30");
+    EXPECT_EQ(Field("InputDay"), "28");
+}
+
+TEST_F(DatePickerTest, OkReportsTheDateAndCloses) {
+    Type("InputYear", "2000");
+    Type("InputMonth", "2");
+    Type("InputDay", "29");
+    Tap("UI Root/RootDialog/Dialog_DatePicker/BtnOK");
+    Frames();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::make_tuple(true, 2000, 2, 29));
+    EXPECT_EQ(Dialog("Dialog_DatePicker"), nullptr);
+}
+
+TEST_F(DatePickerTest, PartialYearIsCorrectedAtOk) {
+    Type("InputYear", "19");
+    picker->OnOk();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(std::get<1>(reports[0]), 1900);
+}
+
+TEST_F(DatePickerTest, EmptyFieldKeepsTheDialogOpenOnOk) {
+    Type("InputDay", "");
+    EXPECT_EQ(Field("InputDay"), "") << "no correction of an empty field";
+    picker->OnOk();
+    Frames();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_NE(Dialog("Dialog_DatePicker"), nullptr);
+}
+
+TEST_F(DatePickerTest, CancelCloseAndBackReportTodayNotOk) {
+    for (const char* how : {"BtnCancel", "BtnClose", "back"}) {
+        SCOPED_TRACE(how);
+        if (Dialog("Dialog_DatePicker") == nullptr) {
+            engine::GameObject* dialog = ResourceManager::instance().LoadAndInstantiate(
+                "UI/Dialog_DatePicker", DialogRoot());
+            picker = dialog->GetComponent<Dialog_DatePicker>();
+            picker->OnDisMiss = [this](bool ok, int y, int m, int d) {
+                reports.emplace_back(ok, y, m, d);
+            };
+            Frames();
+        }
+        reports.clear();
+        if (std::string_view(how) == "back") {
+            Back();
+        } else {
+            Tap("UI Root/RootDialog/Dialog_DatePicker/" + std::string(how));
+        }
+        Frames();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], std::make_tuple(false, 2026, 12, 27));
+        EXPECT_EQ(Dialog("Dialog_DatePicker"), nullptr);
+    }
+}
+
+TEST_F(DatePickerTest, LiesAboveTheOpenDialogsAndOnlyTheTopOneTakesTheBackKey) {
+    const int below = Dialog("Dialog_DatePicker")->GetComponent<engine::Panel>()->Depth();
+    Utils::ShowDialog("UI/Dialog", "t", "m", nullptr, nullptr, false, false);
+    Frames();
+    Back();
+    Frames();
+    EXPECT_TRUE(reports.empty()) << "the generic dialog on top took the back key";
+    EXPECT_NE(Dialog("Dialog_DatePicker"), nullptr);
+    EXPECT_GT(below, 40) << "above the dialog root";
+}
+
+}  // namespace
+}  // namespace pallamore

@@ -1,0 +1,240 @@
+// The shop panel over the game scene: its rows, the rewarded video and the gem-pack purchase
+// through the purchase port's double (delivered, failed, pending, not started).
+#include "interface/shop/shop_panel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/gamedata/text_format.hpp"
+#include "core/ports/world_ports.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/sprite.hpp"
+#include "interface/tableview/ui_infinite_table_view.hpp"
+#include "tests/interface/tutorial/game_fixture.hpp"
+
+namespace pallamore {
+namespace {
+
+// The store: prices it knows, the purchases it was asked for, and whether it starts them.
+class StoreDouble : public PurchasePort {
+  public:
+    std::string GetPriceText(const std::string& productId) const override {
+        return productId == "pallamore.gem.100" ? "$0.99" : "";
+    }
+    bool PurchaseItem(const std::string& productId) override {
+        asked.push_back(productId);
+        return starts;
+    }
+    std::vector<std::string> asked;
+    bool starts = true;
+};
+
+class AdvertDouble : public AdvertPort {
+  public:
+    bool IsVideoAdReady() const override { return ready; }
+    void ShowRewardVideo(RewardVideoCallbacks callbacks) override {
+        pending = std::move(callbacks);
+    }
+    std::string NetworkName() const override { return "test-network"; }
+    bool ready = true;
+    RewardVideoCallbacks pending;
+};
+
+// The world's purchase side: it hands over its completion handler.
+class WorldOnlineDouble : public WorldOnlinePort {
+  public:
+    void SetPurchaseCompletion(PurchaseCompletion completion) override {
+        *target = std::move(completion);
+    }
+    std::function<void(const std::string&, const std::string&)>* target = nullptr;
+};
+
+class ShopTest : public testing::GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        RegisterShopComponents();
+        OnlinePorts::InstallPurchases(store);
+        OnlinePorts::InstallAdverts(adverts);
+        engine::Services().Install<WorldOnlinePort>(world);
+        UserDataManager::instance().Services().logEvent = [this](const std::string& id,
+                                                                 const EventPairs& pairs) {
+            events.emplace_back(id, pairs);
+        };
+        Open(Finished);
+        ASSERT_TRUE(complete) << "the world took the purchase completion";
+        Hud()->OnBtnShop();
+        Frames(2);
+        ASSERT_TRUE(Active("UI Root/MenuPanel_Shop"));
+    }
+    void TearDown() override {
+        engine::Services().Reset<WorldOnlinePort>();
+        GameFixture::TearDown();
+    }
+    // The row showing item `index` of the game's shop list.
+    engine::GameObject* Row(int index) {
+        auto* view = Path("UI Root/MenuPanel_Shop/Panel/List")->GetComponent<UIInfiniteTableView>();
+        UIInfiniteTableCellItem* cell = view->CellForIndex(index);
+        return cell != nullptr ? cell->TargetObject() : nullptr;
+    }
+    std::string RowText(int index, std::string_view child) {
+        auto* label = Row(index)->FindChild(child)->GetComponent<engine::Label>();
+        return label->Text();
+    }
+    int GemRow() {
+        const auto& items = GameDataManager::instance().shopItems();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].product_id_playstore.Str() == "pallamore.gem.100") {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+    void TapRowButton(int index) {
+        Row(index)->FindChild("Btn")->GetComponent<engine::Button>()->Click();
+        Frames();
+    }
+    bool Loading() { return Active("UI Root/DarkPanel"); }
+
+    std::shared_ptr<StoreDouble> store = std::make_shared<StoreDouble>();
+    std::shared_ptr<AdvertDouble> adverts = std::make_shared<AdvertDouble>();
+    std::function<void(const std::string&, const std::string&)> complete;
+    std::shared_ptr<WorldOnlineDouble> world = [this] {
+        auto port = std::make_shared<WorldOnlineDouble>();
+        port->target = &complete;
+        return port;
+    }();
+    std::vector<std::pair<std::string, EventPairs>> events;
+};
+
+TEST_F(ShopTest, RowsShowEveryItemWithPricesAndAlternatingColours) {
+    const auto& items = GameDataManager::instance().shopItems();
+    ASSERT_GE(items.size(), 3u);
+    const int gem = GemRow();
+    ASSERT_GE(gem, 0);
+    EXPECT_EQ(RowText(gem, "Btn/Price"), "$0.99");
+    EXPECT_EQ(RowText(gem + 1, "Btn/Price"), "Loading") << "no price from the store yet";
+    EXPECT_EQ(Row(0)->FindChild("Bg")->GetComponent<engine::Sprite>()->GetColor(),
+              (engine::Color{170, 201, 207, 255}));
+    EXPECT_EQ(Row(1)->FindChild("Bg")->GetComponent<engine::Sprite>()->GetColor(),
+              (engine::Color{244, 218, 174, 255}));
+    Shot("shop_panel");
+}
+
+TEST_F(ShopTest, DeliveredPurchaseGrantsTheGemsAndEndsTheOverlay) {
+    const std::uint64_t gems = Wallet().Gem;
+    TapRowButton(GemRow());
+    EXPECT_EQ(store->asked, (std::vector<std::string>{"pallamore.gem.100"}));
+    EXPECT_TRUE(Loading());
+    EXPECT_EQ(Text("UI Root/DarkPanel/Bg/Txt"), "Loading...");
+    Shot("shop_loading");
+    complete("pallamore.gem.100", "");
+    Frames();
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Wallet().Gem, gems + 100);
+    EXPECT_NE(Dialog("Dialog_Single"), nullptr);
+}
+
+TEST_F(ShopTest, FailedPurchaseGrantsNothing) {
+    const std::uint64_t gems = Wallet().Gem;
+    TapRowButton(GemRow());
+    complete("pallamore.gem.100",
+             "OnPurchaseFailed: FAIL. Product: 'pallamore.gem.100', "
+             "PurchaseFailureReason: UserCancelled");
+    Frames();
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Wallet().Gem, gems);
+    engine::GameObject* notice = Dialog("Dialog_Single");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->FindChild("Title")->GetComponent<engine::Label>()->Text(),
+              StringTable::Get("str.title.buy.gem.fail"));
+}
+
+TEST_F(ShopTest, PendingPurchaseKeepsTheOverlayUntilItsAnswerTimeRunsOut) {
+    TapRowButton(GemRow());
+    Seconds(30.0);
+    EXPECT_TRUE(Loading()) << "a slow store still has time";
+    Seconds(MenuPanel_Shop::kPurchaseAnswerSeconds);
+    EXPECT_FALSE(Loading()) << "no answer: the overlay does not stay for ever";
+    EXPECT_NE(Dialog("Dialog_Single"), nullptr);
+}
+
+TEST_F(ShopTest, PurchaseThatCannotStartEndsAtOnce) {
+    store->starts = false;
+    TapRowButton(GemRow());
+    EXPECT_FALSE(Loading());
+    EXPECT_NE(Dialog("Dialog_Single"), nullptr);
+}
+
+TEST_F(ShopTest, OnlyGemPacksSoldForCashArePurchased) {
+    MsgShopItem gold;
+    gold.type = MsgShopItem::ShopItemType::BuyGold;
+    gold.price = MsgPrice();
+    gold.price->type = PriceType::P_Cash;
+    gold.product_id_playstore = "pallamore.gold";
+    EXPECT_FALSE(IsPurchasable(gold)) << "the store would charge and nothing would be granted";
+    Path("UI Root/MenuPanel_Shop")->GetComponent<MenuPanel_Shop>()->OnTouchItem(gold);
+    EXPECT_TRUE(store->asked.empty());
+    EXPECT_FALSE(Loading());
+    const auto& items = GameDataManager::instance().shopItems();
+    EXPECT_TRUE(IsPurchasable(items[static_cast<std::size_t>(GemRow())]));
+}
+
+TEST_F(ShopTest, VideoDescriptionByLanguage) {
+    using L = engine::SystemLanguage;
+    EXPECT_EQ(VideoDescription("Watch a Video for gems", 5, L::English),
+              "Watch a advertisement Video for gems (5EA)");
+    EXPECT_EQ(VideoDescription("Watch a Video", 5, L::Korean), "Watch a Video (5\xea\xb0\x9c)");
+    EXPECT_EQ(VideoDescription("Free gems", 5, L::English), "Free gems (5EA)");
+}
+
+TEST_F(ShopTest, RewardedVideoPaysAndStartsTheInterval) {
+    const int video = 0;
+    ASSERT_EQ(GameDataManager::instance().shopItems()[0].type, MsgShopItem::ShopItemType::Video_Ad);
+    Frames();
+    EXPECT_TRUE(Row(video)->FindChild("Icon/AdIcon")->ActiveSelf());
+    const std::uint64_t gems = Wallet().Gem;
+    TapRowButton(video);
+    ASSERT_TRUE(adverts->pending.onClosed);
+    adverts->pending.onRewarded("unit", "gem");
+    adverts->pending.onClosed("unit", true);
+    Frames();
+    EXPECT_EQ(Wallet().Gem, gems + static_cast<std::uint64_t>(SettingInt("reward_video_ad")));
+    EXPECT_EQ(User().video_ad_click_count, 1u);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().first, "click_video_ad");
+    EXPECT_EQ(events.back().second[0],
+              (std::pair<std::string, std::string>{"platform", "test-network"}));
+    EXPECT_FALSE(User().last_video_ad_time.IsNullOrEmpty());
+    ASSERT_NE(Dialog("Dialog_Single"), nullptr);
+    // The notice closed the menus; open again, the row counts down and its button waits.
+    Tap("UI Root/RootDialog/Dialog_Single/BtnOK");
+    Frames(2);
+    Hud()->OnBtnShop();
+    Frames(2);
+    ASSERT_TRUE(Active("UI Root/MenuPanel_Shop"));
+    EXPECT_EQ(
+        RowText(video, "Desc"),
+        Utils::FormatText(
+            StringTable::Get("str.desc.video.cooltime"),
+            {std::to_string(UserDataManager::instance().GetRemainingSecondToVideoAdReady())}));
+    EXPECT_NE(RowText(video, "Desc").find("s"), std::string::npos);
+    EXPECT_FALSE(Row(video)->FindChild("Btn")->GetComponent<engine::Button>()->Interactable());
+}
+
+TEST_F(ShopTest, VideoClosedEarlyPaysNothingAndKeepsTheRowReady) {
+    const std::uint64_t gems = Wallet().Gem;
+    TapRowButton(0);
+    adverts->pending.onClosed("unit", false);
+    Frames();
+    EXPECT_EQ(Wallet().Gem, gems);
+    EXPECT_TRUE(User().last_video_ad_time.IsNullOrEmpty());
+    EXPECT_TRUE(Row(0)->FindChild("Btn")->GetComponent<engine::Button>()->Interactable());
+    adverts->ready = false;
+    Frames();
+    EXPECT_EQ(RowText(0, "Desc"), StringTable::Get("str.desc.vide.no.more"));
+}
+
+}  // namespace
+}  // namespace pallamore

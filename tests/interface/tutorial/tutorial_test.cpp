@@ -1,0 +1,181 @@
+// The tutorial overlay over the game scene: when the first step shows, what each row of the
+// script shows, and a step asked for before the first one.
+#include <gtest/gtest.h>
+
+#include "core/world/guest.hpp"
+#include "tests/interface/tutorial/game_fixture.hpp"
+
+namespace pallamore {
+namespace {
+
+using engine::Vec3;
+using S = TUTORIAL_STEP;
+
+class TutorialOverlayTest : public testing::GameFixture {
+  protected:
+    // Guests in the world marked as the tutorial's.
+    int TutorialGuests() const {
+        int count = 0;
+        for (engine::GameObject* root : mWorld->Roots()) {
+            for (Guest* guest : root->GetComponentsInChildren<Guest>(true)) {
+                count += guest->IsTutorial && !guest->Owner().IsDestroyPending() ? 1 : 0;
+            }
+        }
+        return count;
+    }
+    Vec3 ArrowPosition() const { return Path("UI Root/Tutorial/Arrow")->Position(); }
+    Vec3 ArrowScale() const { return Path("UI Root/Tutorial/Arrow")->LocalScale(); }
+    bool TextBoxShown() const { return Active("UI Root/Tutorial/TextBox"); }
+    bool ArrowShown() const { return Active("UI Root/Tutorial/Arrow"); }
+    std::string BoxText() const { return Text("UI Root/Tutorial/TextBox/Txt"); }
+};
+
+TEST_F(TutorialOverlayTest, FirstStepShowsOneSecondOfGameTimeAfterTheOverlayStarts) {
+    Open();
+    ASSERT_NE(Overlay(), nullptr) << "a new player starts the tutorial";
+    EXPECT_TRUE(Hud()->mIsTutorialShowing);
+    Seconds(0.8);
+    EXPECT_FALSE(TextBoxShown()) << "nothing shows before the first second";
+    EXPECT_TRUE(Overlay()->IsWaitingForFirstStep());
+    Seconds(0.4);
+    EXPECT_TRUE(TextBoxShown());
+    EXPECT_EQ(BoxText(), StringTable::Get("str.tutorial.1"));
+    EXPECT_EQ(Path("UI Root/Tutorial/TextBox")->LocalPosition(), (Vec3{0, 420, 0}));
+    EXPECT_FALSE(ArrowShown());
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "the first comment stops the game";
+}
+
+TEST_F(TutorialOverlayTest, StepAskedForBeforeTheFirstShowingRunsOnce) {
+    Open();
+    Seconds(0.3);
+    Overlay()->GoToStep(S::WAIT_FOR_GUEST);
+    Seconds(1.5);
+    EXPECT_EQ(TutorialGuests(), 1) << "the pending first showing must not spawn a second guest";
+    EXPECT_NE(Step(), S::FIRST_COMMENT) << "the pending first showing must not go back to 0";
+}
+
+TEST_F(TutorialOverlayTest, EachRowShowsItsTextBoxArrowAndTimeScale) {
+    Open();
+    Seconds(1.2);
+    struct Case {
+        S step;
+        const char* text;  // null: the text box is hidden
+        bool bottom;
+        const char* arrowOn;  // a HUD control; null: no arrow check
+        bool arrowShown;
+        bool flipped;
+        float timeScale;
+    };
+    const Case cases[] = {
+        {S::WAIT_FOR_BUBBLE, nullptr, false, nullptr, false, false, 1.0f},
+        {S::TAP_COLLECT_BTN, "str.tutorial.4", false, "UI Root/BottomMenu/RootMoney/BtnCollect",
+         true, true, 0.0f},
+        {S::TAP_FOOD_MENU_1, "str.tutorial.5", false, "UI Root/BottomMenu/RootMenuBtn/BtnMenuFood",
+         true, false, 1.0f},
+        {S::TAP_FOOD_UPGRADE, "str.tutorial.6", true, nullptr, true, true, 1.0f},
+        {S::TAP_FOOD_UPGRADE2, "str.tutorial.30", true, nullptr, true, true, 0.0f},
+        {S::TAP_STORE_MENU, "str.tutorial.7", false, "UI Root/BottomMenu/RootMenuBtn/BtnMenuStore",
+         true, false, 0.0f},
+        {S::WAIT_FOR_NEGO_RESULT, "str.tutorial.17", true, nullptr, false, false, 0.0f},
+        {S::TAP_SKILL_SWAP_BTN, "str.tutorial.22", false, "UI Root/BottomMenu/BtnSwap", true, true,
+         0.0f},
+        {S::TAP_SKILL_USE_BTN2, "str.tutorial.24", false,
+         "UI Root/BottomMenu/RootSkillBtn/BtnSkill2", true, true, 1.0f},
+        // The skill panel's own menu button (there is no "MenuBtnSkill").
+        {S::EXPLAIN_SKILL_MENU, "str.tutorial.26", false,
+         "UI Root/BottomMenu/RootMenuBtn/BtnMenuSkill", true, false, 1.0f},
+        {S::EXPLAIN_QUEST_MENU, "str.tutorial.27", false,
+         "UI Root/BottomMenu/RootMenuBtn/BtnMenuQuest", true, false, 1.0f},
+        {S::LAST_COMMENT, "str.tutorial.29", false, nullptr, false, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        Overlay()->GoToStep(c.step);
+        EXPECT_EQ(Step(), c.step);
+        EXPECT_EQ(engine::Time::TimeScale(), c.timeScale);
+        EXPECT_EQ(TextBoxShown(), c.text != nullptr);
+        if (c.text != nullptr) {
+            EXPECT_EQ(BoxText(), StringTable::Get(c.text));
+            EXPECT_EQ(Path("UI Root/Tutorial/TextBox")->LocalPosition().y, c.bottom ? -250 : 420);
+        }
+        EXPECT_EQ(ArrowShown(), c.arrowShown);
+        if (c.arrowShown) {
+            EXPECT_EQ(ArrowScale(), c.flipped ? (Vec3{-1, -1, 1}) : (Vec3{1, 1, 1}));
+        }
+        if (c.arrowOn != nullptr) {
+            EXPECT_EQ(ArrowPosition(), Path(c.arrowOn)->Position()) << c.arrowOn;
+        }
+    }
+}
+
+TEST_F(TutorialOverlayTest, ArrowBobsOnRealTimeAndOwnersMoveIt) {
+    Open();
+    Seconds(1.2);
+    Overlay()->GoToStep(S::TAP_FOOD_UPGRADE2);
+    ASSERT_EQ(engine::Time::TimeScale(), 0.0f);
+    EXPECT_EQ(ArrowPosition(), Path("UI Root/Tutorial")->Position()) << "at the origin first";
+    Hud()->SetTutorialArrowPos(100.0f, -200.0f, 0.0f);
+    EXPECT_EQ(ArrowPosition(), (Vec3{100, -200, 0}));
+    Frames(6);
+    const Vec3 moved = ArrowPosition();
+    EXPECT_NE(moved, (Vec3{100, -200, 0})) << "the bobbing ignores the stopped game";
+    EXPECT_LT(moved.x, 100.0f) << "a flipped arrow bobs down-left";
+    EXPECT_GT(moved.y, -200.0f);
+
+    Overlay()->GoToStep(S::SLIDE_TO_MAX);
+    Hud()->SetTutorialArrowPos(0.0f, 0.0f, 0.0f);
+    Frames(6);
+    EXPECT_GT(ArrowPosition().x, 0.0f) << "sideways along x";
+    EXPECT_EQ(ArrowPosition().y, 0.0f);
+}
+
+TEST_F(TutorialOverlayTest, ProjectedStepsPointAtWorldObjects) {
+    Open();
+    Seconds(1.2);
+    Overlay()->GoToStep(S::TAP_BUILD_BTN);
+    const Vec3 arrow = ArrowPosition();
+    const Vec3 expected = engine::Camera::WorldToUi(
+        *mWorld, Path("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand")->Position());
+    EXPECT_NEAR(arrow.x, expected.x, 0.5f);
+    EXPECT_NEAR(arrow.y, expected.y, 0.5f);
+
+    Overlay()->GoToStep(S::TAP_BALLON);
+    ASSERT_NE(GameScene::Find()->GetBalloon(), nullptr) << "the step spawns the balloon first";
+    const Vec3 balloon =
+        engine::Camera::WorldToUi(*mWorld, GameScene::Find()->GetBalloon()->Position());
+    EXPECT_NEAR(ArrowPosition().x, balloon.x, 0.5f);
+    EXPECT_NEAR(ArrowPosition().y, balloon.y, 0.5f);
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+}
+
+TEST_F(TutorialOverlayTest, ScrollHintTakesTheTopDepthAndMovesItsFingerWhileStopped) {
+    Open(Finished);
+    engine::GameObject* hint =
+        ResourceManager::instance().LoadAndInstantiate("UI/Dialog_Tutorial_Scroll", DialogRoot());
+    ASSERT_NE(hint, nullptr);
+    engine::Time::SetTimeScale(0.0f);
+    Frames();
+    EXPECT_EQ(Text("UI Root/RootDialog/Dialog_Tutorial_Scroll/TextBox/Txt"),
+              StringTable::Get("str.msg.tutorial.scroll"));
+    EXPECT_GT(hint->GetComponent<engine::Panel>()->Depth(), 40) << "above the dialog root";
+    const float start = hint->FindChild("Finger")->LocalPosition().x;
+    Frames(10);
+    EXPECT_LT(hint->FindChild("Finger")->LocalPosition().x, start) << "left, on real time";
+    Shot("dialog_tutorial_scroll");
+}
+
+// Frames of the steps the overlay places by itself, for a look (tutorial_step_<n>.png).
+TEST_F(TutorialOverlayTest, ScreenshotsOfTheSteps) {
+    Open();
+    Seconds(1.2);
+    Shot("tutorial_step_0");
+    for (S step : {S::TAP_COLLECT_BTN, S::TAP_FOOD_MENU_1, S::TAP_FOOD_UPGRADE, S::TAP_BUILD_BTN,
+                   S::TAP_SKILL_SWAP_BTN, S::EXPLAIN_SKILL_MENU, S::TAP_BALLON}) {
+        Overlay()->GoToStep(step);
+        Frames(3);
+        Shot("tutorial_step_" + std::to_string(static_cast<int>(step)));
+    }
+}
+
+}  // namespace
+}  // namespace pallamore
