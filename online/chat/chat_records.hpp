@@ -1,15 +1,17 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/player/ports.hpp"
+#include "online/chat/chat_json.hpp"
 #include "platform/pair.hpp"
 
 namespace pallamore {
@@ -22,14 +24,14 @@ namespace pallamore {
 class ChatData {
   public:
     ChatData() = default;
-    explicit ChatData(nlohmann::json json) : data(std::move(json)) {}
+    explicit ChatData(ChatJson json) : data(std::move(json)) {}
     virtual ~ChatData() = default;
 
-    const nlohmann::json& Data() const { return data; }
-    void SetData(nlohmann::json json) { data = std::move(json); }
+    const ChatJson& Data() const { return data; }
+    void SetData(ChatJson json) { data = std::move(json); }
 
   protected:
-    nlohmann::json data;
+    ChatJson data;
 };
 
 class ChatItem : public ChatData {
@@ -103,7 +105,7 @@ class NoticeChatItem : public ChatItem {
 class ChatMember : public ChatData {
   public:
     ChatMember() = default;
-    explicit ChatMember(nlohmann::json json) : ChatData(std::move(json)) {}
+    explicit ChatMember(ChatJson json) : ChatData(std::move(json)) {}
     explicit ChatMember(const ChatData& cd) : ChatData(cd.Data()) {}
 
     void SetData(std::string name, std::uint32_t grade, std::string id);
@@ -156,8 +158,9 @@ class UserInfo {
     void setUserName(std::string name) { mIdentity.userName = std::move(name); }
     std::int32_t userGrade() const { return mIdentity.userGrade; }
     void setUserGrade(std::int32_t grade) { mIdentity.userGrade = grade; }
-    std::int32_t currChannel() const { return mCurrChannel; }
-    void setCurrChannel(std::int32_t channel) { mCurrChannel = channel; }
+    // The channel is read and written on the websocket's thread too.
+    std::int32_t currChannel() const { return mCurrChannel.load(); }
+    void setCurrChannel(std::int32_t channel) { mCurrChannel.store(channel); }
     void Set(std::string userName, std::int32_t userId, std::int32_t grade);
 
     // The record the game core writes through its chat hook.
@@ -166,7 +169,7 @@ class UserInfo {
 
   private:
     ChatUserInfo mIdentity;
-    std::int32_t mCurrChannel = 0;
+    std::atomic<std::int32_t> mCurrChannel{0};
 };
 
 // Index into the chat manager's colour table.
