@@ -195,6 +195,7 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     bool _isChatOn = true;
     std::mutex _msgQueueLock;
     std::deque<ChatJson> _msgQueue;
+    bool mPendingNeedsResend = false;  // the pending line was refused and waits for a resend
     std::unique_ptr<VyChatCompo> _vyChatComp;
     std::vector<SlangInfo::Range> _posSlangs;
     // What the automatic join sends from the websocket's thread: a copy of the local user's
