@@ -346,3 +346,79 @@ TEST(ChatTransportInbound, MalformedFramesChangeNothing) {
 
 }  // namespace
 }  // namespace pallamore
+
+namespace pallamore {
+namespace {
+
+TEST(ChatServerRedis, TwoServersShareRoomsThroughRedis) {
+    chattest::RedisProcess redis;
+    ASSERT_TRUE(redis.Ok());
+    chattest::ChatServerProcess one({"--redis", redis.Url()});
+    chattest::ChatServerProcess two({"--redis", redis.Url()});
+    ASSERT_TRUE(one.Ok() && two.Ok());
+    auto a = MakeTransport(one.Host());
+    auto b = MakeTransport(two.Host());
+    Recorder ra(*a);
+    Recorder rb(*b);
+    a->Init();
+    b->Init();
+    auto pump = [&] {
+        a->Update();
+        b->Update();
+    };
+    ASSERT_TRUE(WaitFor([&] { return ra.Count("open") == 2 && rb.Count("open") == 2; }, 10s, pump));
+    a->Emit("join", JoinData("11", "alice"));  // no room: the lowest channel with space
+    ASSERT_TRUE(WaitFor([&] { return ra.Count("members") == 1; }, 5s, pump));
+    b->Emit("join", JoinData("22", "bob"));
+    ASSERT_TRUE(WaitFor([&] { return rb.Count("members") == 1; }, 5s, pump));
+    EXPECT_EQ(rb.Named("join")[0].data["room"], "pallamore::korea::0001");
+    EXPECT_EQ(rb.Named("members")[0].data["members"].size(), 2u);  // alice is on the other server
+
+    ChatJson msg = ChatJson::object();
+    msg["msg"] = "across";
+    msg["metadata"] = {{"userGrade", "1"}, {"msgType", "user"}, {"msgId", "1"}, {"nickname", "0"}};
+    a->Emit("chat", msg);
+    ASSERT_TRUE(WaitFor([&] { return rb.Count("chat") == 1; }, 5s, pump));
+    EXPECT_EQ(rb.Named("chat")[0].data["name"], "alice");
+    EXPECT_EQ(ra.Count("chat"), 0);
+    // Leaving on one server is heard on the other.
+    a->Close();
+    ASSERT_TRUE(WaitFor([&] { return rb.Count("left") == 1; }, 5s, pump));
+    b->Close();
+    EXPECT_EQ(one.Stop(), 0);
+    EXPECT_EQ(two.Stop(), 0);
+}
+
+TEST(ChatServerCommandLine, RefusesBadArgumentsAndStopsCleanly) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const TestPki& pki = TestPki::Get();
+    const Case cases[] = {
+        {{"--listen", "127.0.0.1"}, 2},
+        {{"--listen", "127.0.0.1:0", "--cert", pki.serverCert.string()}, 2},
+        {{"--listen", "127.0.0.1:0", "--cert", pki.serverCert.string(), "--key",
+          pki.serverKey.string(), "--max-members", "0"},
+         2},
+        {{"--bogus", "1"}, 2},
+        {{"--listen", "127.0.0.1:0", "--cert", "/nonexistent.pem", "--key", pki.serverKey.string()},
+         1},
+        {{"--listen", "127.0.0.1:0", "--cert", pki.serverCert.string(), "--key",
+          pki.serverKey.string(), "--redis", "redis://127.0.0.1:1"},
+         1},
+    };
+    for (const Case& c : cases) {
+        chattest::ChildProcess p(PALLAMORE_CHAT_SERVER_PATH, c.args);
+        EXPECT_FALSE(p.ReadLine(5s));
+        EXPECT_TRUE(WaitFor([&] { return !p.Running(); }, 5s));
+        EXPECT_EQ(p.Stop(), c.status) << c.args[0];
+    }
+    chattest::ChatServerProcess ok;
+    ASSERT_TRUE(ok.Ok());
+    EXPECT_NE(ok.Port(), 0);
+    EXPECT_EQ(ok.Stop(), 0);  // SIGTERM ends it cleanly
+}
+
+}  // namespace
+}  // namespace pallamore
