@@ -3,19 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "app/game_components.hpp"
+#include "app/game_services.hpp"
 #include "core/gamedata/engine_resource_provider.hpp"
-#include "core/world/world_components.hpp"
-#include "engine/anim/animator.hpp"
 #include "engine/app/application.hpp"
 #include "engine/app/demo_drawables.hpp"
-#include "engine/audio/audio_source.hpp"
-#include "engine/canvas/canvas_ui.hpp"
-#include "engine/physics/collider.hpp"
 #include "engine/scene/resources.hpp"
-#include "engine/ui/ui_kit.hpp"
-#include "interface/dialogs/dialog.hpp"
-#include "interface/dialogs/ui_helpers.hpp"
-#include "interface/hud/game_ui.hpp"
 
 int main(int argc, char** argv) {
     engine::AppSetup setup;
@@ -26,16 +19,8 @@ int main(int argc, char** argv) {
         setup.defaultResourceRoots.emplace_back(root);
     }
     setup.registrations.emplace_back([] {
-        engine::RegisterDemoComponents();
-        engine::RegisterUiComponents();
-        engine::RegisterCanvasComponents();
-        engine::RegisterAnimComponents();
-        engine::RegisterPhysicsComponents();
-        engine::RegisterAudioComponents();
-        pallamore::RegisterWorldComponents();
-        pallamore::RegisterDialogComponents();
-        pallamore::RegisterUiHelperComponents();
-        pallamore::RegisterHudComponents();
+        pallamore::RegisterGameComponents();
+        pallamore::InstallGameServices();
         // Game code loads built-in assets through the resource manager, backed by the engine's
         // resource folders.
         pallamore::ResourceManager::instance().SetProvider(

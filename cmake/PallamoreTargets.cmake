@@ -17,23 +17,32 @@ if(PALLAMORE_SANITIZE)
   add_link_options(-fsanitize=${PALLAMORE_SANITIZE})
 endif()
 
-# pallamore_library(NAME SOURCES... [DEPS libs...])
+# pallamore_library(NAME SOURCES... [DEPS libs...] [PRIVATE_DEPS libs...])
 # A layer library with the project's warnings; sources may be empty while a layer is being built.
+# DEPS are re-exported (the library's headers include theirs); PRIVATE_DEPS are used by the
+# sources only (their headers stay out of the library's own).
 function(pallamore_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC pallamore_options ${ARG_DEPS})
+  if(ARG_PRIVATE_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
+  endif()
 endfunction()
 
 # pallamore_test(NAME SOURCES... [DEPS libs...] [THREADS])
 # A GoogleTest executable registered with ctest. THREADS marks a test that exercises threads: it is
 # also built and run under ThreadSanitizer by the 'tsan' preset (target 'threaded_tests', ctest
-# label 'threads'). Every test links the test environment (SDL dummy drivers, PALLAMORE_SOURCE_DIR).
+# label 'threads'). Every test links the test environment (SDL dummy drivers, PALLAMORE_SOURCE_DIR,
+# PALLAMORE_ASSETS_DIR) and is built after the generated assets.
 function(pallamore_test name)
   cmake_parse_arguments(ARG "THREADS" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pallamore_options pallamore_test_environment
                         GTest::gtest GTest::gmock GTest::gtest_main ${ARG_DEPS})
+  if(TARGET game_assets)
+    add_dependencies(${name} game_assets)
+  endif()
   set(label unit)
   if(ARG_THREADS)
     set(label threads)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the sanitized suite, the threaded tests under
-# ThreadSanitizer, one run of the world frame benchmark, and a bounded fuzz run of the record
-# decoders.
+# ThreadSanitizer, one short run of every benchmark (reported, not asserted), and a bounded fuzz
+# run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -17,10 +17,16 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan --no-tests=ignore
 
-echo "== world frame benchmark (Release; reported, not asserted)"
+echo "== benchmarks (Release; each run once, reported, not asserted)"
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$jobs" --target bench_world
-build/bench/bench/world/bench_world --benchmark_min_time=0.5
+cmake --build --preset bench -j "$jobs"
+# Every benchmark program is a Google Benchmark binary named bench_<name> under build/bench/bench/.
+# PALLAMORE_BENCH_QUICK asks the long-running ones (servers under load) for their short form.
+mapfile -t benches < <(find build/bench/bench -type f -name 'bench_*' -perm -u+x | sort)
+for bench in "${benches[@]}"; do
+  echo "-- $(basename "$bench")"
+  PALLAMORE_BENCH_QUICK=1 "$bench" --benchmark_min_time=0.2
+done
 
 if [[ -x tools/fuzz.sh ]]; then
   echo "== fuzzing"

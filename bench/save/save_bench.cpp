@@ -82,8 +82,9 @@ void BM_LoadDecryptDecode(benchmark::State& state) {
     TempFolder folder;
     const auto path = folder.Path() / ".userv2.dat";
     const auto clear = EncodeRecord(MakeEndGamePlayer()).Value();
-    if (auto error = WriteFileDurably(path, SaveCipher::Encrypt(clear, kPassword))) {
-        state.SkipWithError(error->c_str());
+    if (auto written = engine::WriteFileDurably(path, SaveCipher::Encrypt(clear, kPassword));
+        !written) {
+        state.SkipWithError(written.error().c_str());
         return;
     }
     for (auto _ : state) {

@@ -16,15 +16,12 @@
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/store.hpp"
-#include "core/world/world_components.hpp"
-#include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "app/game_components.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/preferences.hpp"
 #include "engine/system/random.hpp"
-#include "engine/ui/ui_kit.hpp"
 
 namespace pallamore {
 namespace {
@@ -73,12 +70,7 @@ class WorldBench {
         std::filesystem::create_directories(mFolder);
         engine::Resources::Default().SetSearchRoots(
             {PALLAMORE_BENCH_RESOURCES_DIR, PALLAMORE_BENCH_ASSETS_DIR});
-        engine::RegisterUiComponents();
-        engine::RegisterAnimComponents();
-        RegisterWorldComponents();
-        RegisterSceneComponents();
-        RegisterStoreComponents();
-        RegisterGuestComponents();
+        RegisterGameComponents();
         ResourceManager::instance().SetProvider(
             std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
         engine::SeedDefaultRandom(42);

@@ -60,6 +60,7 @@ const MsgGameData& GameDataManager::Doc() const {
 }
 
 void GameDataManager::Reset() {
+    mLoaded = false;
     mGameData.reset();
     mUidMap.clear();
     mStrToUidMap.clear();
@@ -125,7 +126,9 @@ Status GameDataManager::LoadGameDataFromDocument(MsgGameData document) {
     auto status = Index();
     if (!status) {
         engine::LogError("LoadGameData failed: " + status.Error());
+        return status;
     }
+    mLoaded = true;
     return status;
 }
 
@@ -243,6 +246,28 @@ const MsgChefGrade* GameDataManager::GetChefGradeByStar(std::uint32_t star) cons
         }
     }
     return nullptr;
+}
+
+const MsgChef* GameDataManager::GetRandomChefByGrade(std::uint32_t grade,
+                                                     std::span<const MsgUserChef> hired,
+                                                     engine::Random& random) const {
+    std::vector<const MsgChef*> candidates;
+    for (const MsgChef& chef : Doc().chefs) {
+        const MsgChefGrade* row = GetChefGrade(chef.grade);
+        if (row == nullptr || row->grade != grade) {
+            continue;
+        }
+        const bool isHired = std::any_of(hired.begin(), hired.end(), [&](const MsgUserChef& c) {
+            return c.uid == chef.uid;
+        });
+        if (!isHired) {
+            candidates.push_back(&chef);
+        }
+    }
+    if (candidates.empty()) {
+        return nullptr;
+    }
+    return candidates[static_cast<std::size_t>(random.Below(static_cast<std::int32_t>(candidates.size())))];
 }
 
 std::uint32_t GameDataManager::GetGrade(const MsgChef& chef) const {

@@ -10,6 +10,7 @@
 
 #include "data/codec/expected.hpp"
 #include "data/records/records.hpp"
+#include "engine/system/random.hpp"
 
 namespace pallamore {
 
@@ -26,7 +27,9 @@ class GameDataManager {
     // The same steps from bytes already read, or from a document built in code (tests, tools).
     Status LoadGameDataFromBytes(std::span<const std::uint8_t> bytes);
     Status LoadGameDataFromDocument(MsgGameData document);
-    bool IsLoaded() const { return mGameData.has_value(); }
+    // True only after a load that succeeded; a load that failed part-way (a duplicate uid, say)
+    // leaves the manager unloaded, so nothing builds the player on half-indexed tables.
+    bool IsLoaded() const { return mLoaded; }
     // Back to the state before loading (tests).
     void Reset();
 
@@ -80,6 +83,11 @@ class GameDataManager {
 
     std::vector<const MsgChef*> GetChefList(bool includeHidden) const;
     const MsgChefGrade* GetChefGradeByStar(std::uint32_t star) const;
+    // A uniformly random chef of the whole chef table (hidden ones included) whose grade row's
+    // `grade` equals `grade` and whose uid is not among `hired` (the player's chefs); null when
+    // none qualifies.
+    const MsgChef* GetRandomChefByGrade(std::uint32_t grade, std::span<const MsgUserChef> hired,
+                                        engine::Random& random) const;
     // The star count of a chef template's grade (0, with a diagnostic, when the grade row is
     // missing).
     std::uint32_t GetGrade(const MsgChef& chef) const;
@@ -107,6 +115,7 @@ class GameDataManager {
     Status Index();
 
     std::optional<MsgGameData> mGameData;
+    bool mLoaded = false;
     Map<MsgUid> mUidMap;
     std::unordered_map<std::string, std::uint32_t> mStrToUidMap;
     std::unordered_map<std::uint32_t, std::string> mUidToStrMap;

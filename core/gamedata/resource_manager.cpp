@@ -1,6 +1,6 @@
 #include "core/gamedata/resource_manager.hpp"
 
-#include "core/util/number_format.hpp"
+#include "core/format/number_format.hpp"
 
 namespace pallamore {
 

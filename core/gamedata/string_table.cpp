@@ -6,6 +6,7 @@
 #include "core/gamedata/resource_manager.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/system/file_system.hpp"
+#include "engine/system/log.hpp"
 
 namespace pallamore {
 
@@ -152,6 +153,24 @@ std::string StringTable::Get(std::uint32_t uid) {
 
 bool StringTable::ExistString(std::string_view strUid) {
     return GameDataManager::instance().GetUidByString(TrimWhite(strUid)) != 0;
+}
+
+std::string StringTable::GetText(std::string_view strUid) {
+    try {
+        return Get(strUid);
+    } catch (const std::exception& error) {
+        engine::LogWarning(std::string("string table unavailable: ") + error.what());
+        return std::string(strUid);
+    }
+}
+
+std::string StringTable::GetText(std::uint32_t uid) {
+    try {
+        return Get(uid);
+    } catch (const std::exception& error) {
+        engine::LogWarning(std::string("string table unavailable: ") + error.what());
+        return "uid_" + std::to_string(uid);
+    }
 }
 
 std::string StringTable::TryGet(std::uint32_t uid) {

@@ -35,6 +35,10 @@ class StringTable {
     static std::string Get(std::uint32_t uid);
     // True when the trimmed id is in the game data's uid table (the texts are not consulted).
     static bool ExistString(std::string_view strUid);
+    // As Get, never throwing: a table that cannot load gives the id itself (or "uid_N"),
+    // and the failure is logged as a warning. The accessor for texts on screen.
+    static std::string GetText(std::string_view strUid);
+    static std::string GetText(std::uint32_t uid);
     // The text of a uid for diagnostics: never loads or throws ("uid_N" when no table is there).
     static std::string TryGet(std::uint32_t uid);
 

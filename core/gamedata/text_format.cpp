@@ -1,13 +1,15 @@
 #include "core/gamedata/text_format.hpp"
 
 #include "core/gamedata/string_table.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/system/platform_info.hpp"
 
 namespace pallamore::Utils {
 
 UnitWords CurrentUnitWords() {
-    return UnitWords{{StringTable::Get("str.unit.1"), StringTable::Get("str.unit.2"),
-                      StringTable::Get("str.unit.3"), StringTable::Get("str.unit.4")}};
+    return UnitWords{
+        {StringTable::Get(text_keys::kStrUnit1), StringTable::Get(text_keys::kStrUnit2),
+         StringTable::Get(text_keys::kStrUnit3), StringTable::Get(text_keys::kStrUnit4)}};
 }
 
 NumberLayout CurrentNumberLayout() {

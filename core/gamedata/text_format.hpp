@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/util/number_format.hpp"
+#include "core/format/number_format.hpp"
 #include "data/records/shared_records.hpp"
 
 namespace pallamore::Utils {

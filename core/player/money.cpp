@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/gamedata/constants.hpp"
-#include "core/util/number_format.hpp"
+#include "core/format/number_format.hpp"
 #include "engine/system/log.hpp"
 
 namespace pallamore::Utils {
@@ -38,6 +38,26 @@ void AddGold(std::uint64_t& lower, std::uint64_t& upper, std::uint64_t addLower,
         upper = SaturatingAdd(upper, 1);
     }
     lower = rest;
+}
+
+std::optional<GoldWords> SubtractGold(std::uint64_t lower, std::uint64_t upper,
+                                      std::uint64_t priceLower, std::uint64_t priceUpper) {
+    constexpr std::uint64_t unit = Constants::GoldUnitConvertThreshold;
+    if (upper < priceUpper) {
+        return std::nullopt;
+    }
+    const std::uint64_t upperLeft = upper - priceUpper;
+    if (lower >= priceLower) {
+        return GoldWords{lower - priceLower, upperLeft};
+    }
+    // Borrow ceil(shortfall / 10^16) upper units; the lower word keeps what they leave over.
+    const std::uint64_t shortfall = priceLower - lower;
+    const std::uint64_t remainder = shortfall % unit;
+    const std::uint64_t borrowed = shortfall / unit + (remainder != 0 ? 1 : 0);
+    if (upperLeft < borrowed) {
+        return std::nullopt;
+    }
+    return GoldWords{remainder != 0 ? unit - remainder : 0, upperLeft - borrowed};
 }
 
 MsgPrice GetPriceConverted(const MsgPrice& basePrice, double multiplier) {

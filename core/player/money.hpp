@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "data/records/records.hpp"
 
@@ -22,5 +23,17 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b);
 // the upper word; the upper word saturates.
 void AddGold(std::uint64_t& lower, std::uint64_t& upper, std::uint64_t addLower,
              std::uint64_t addUpper);
+
+// Two-word gold: the lower word and the upper word counting units of 10^16.
+struct GoldWords {
+    std::uint64_t lower = 0;
+    std::uint64_t upper = 0;
+};
+
+// Two-word gold less a two-word price, or nothing when the wallet is short. A lower word too
+// small for the price borrows as many upper units as the shortfall needs, as far as the upper
+// word reaches; the result's lower word then stays below 10^16 plus what it held before.
+std::optional<GoldWords> SubtractGold(std::uint64_t lower, std::uint64_t upper,
+                                      std::uint64_t priceLower, std::uint64_t priceUpper);
 
 }  // namespace pallamore::Utils

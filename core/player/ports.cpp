@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/kobal_game_web_log.hpp"
+#include "platform/properties/kobal_game_web_log.hpp"
 
 namespace pallamore {
 namespace {

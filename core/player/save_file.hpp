@@ -27,7 +27,8 @@ enum class SaveReplaceStage {
     NewToCurrent,     // ".new" renamed to the save file (the folder fsync follows)
 };
 
-// Puts new cipher bytes in place. The bytes go to ".new", which is flushed and fsync'd; then the
+// Puts new cipher bytes in place (over engine::WriteFileDurably and engine::MoveFileDurably). The
+// bytes go to ".new", which is flushed and fsync'd; then the
 // old ".bak" is deleted, the save file becomes ".bak" and ".new" becomes the save file, with the
 // folder fsync'd after each rename. When there is no save file yet ".new" becomes the save file
 // directly and the backup is left as it is. A crash or power cut at any moment therefore leaves a
@@ -39,9 +40,5 @@ std::optional<std::string> ReplaceSaveFile(const SaveFileSet& files,
 // Test hook: called after each stage; returning false stops the replacement there with an
 // error, as a crash would. Process-wide; an empty function removes it.
 void SetSaveReplaceHook(std::function<bool(SaveReplaceStage)> hook);
-
-// Writes a whole file and fsyncs it (created or truncated). Error text on failure.
-std::optional<std::string> WriteFileDurably(const std::filesystem::path& path,
-                                            std::span<const std::uint8_t> bytes);
 
 }  // namespace pallamore

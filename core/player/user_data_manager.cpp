@@ -4,8 +4,9 @@
 
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/player/money.hpp"
 #include "core/player/save_cipher.hpp"
-#include "core/util/number_format.hpp"
+#include "core/format/number_format.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"
@@ -105,6 +106,12 @@ std::vector<std::uint8_t> UserDataManager::Encrypt(std::span<const std::uint8_t>
 // ---- Start-up and load chain -----------------------------------------------------------------
 
 void UserDataManager::Init() {
+    if (!GameDataManager::instance().IsLoaded()) {
+        // The player is only ever built on loaded game data; loading it on half-built tables
+        // would move or drop its records, and the next save would keep that.
+        engine::LogError("UserDataManager.Init: the game data is not loaded; the player is left as it is");
+        return;
+    }
     mUser.reset();
     mUserEnc.reset();
     auto& prefs = Prefs();
@@ -570,11 +577,8 @@ bool UserDataManager::CanPay(const MsgPrice& price) const {
         case PriceType::P_Star:
             return price.price <= w.Star;
         case PriceType::P_Gold:
-            if (w.GoldUpper > price.price_upper)
-                return true;
-            if (w.GoldUpper == price.price_upper)
-                return w.Gold >= price.price;
-            return false;
+            return Utils::SubtractGold(w.Gold, w.GoldUpper, price.price, price.price_upper)
+                .has_value();
         default:
             return false;
     }
@@ -596,23 +600,15 @@ bool UserDataManager::Pay(const MsgPrice& price) {
                 return false;
             w.Star -= price.price;
             return true;
-        case PriceType::P_Gold:
-            if (w.GoldUpper < price.price_upper)
+        case PriceType::P_Gold: {
+            // The same rule as CanPay, so that the two always agree.
+            const auto rest = Utils::SubtractGold(w.Gold, w.GoldUpper, price.price, price.price_upper);
+            if (!rest)
                 return false;
-            if (w.Gold >= price.price) {
-                w.GoldUpper -= price.price_upper;
-                w.Gold -= price.price;
-                return true;
-            }
-            if (w.GoldUpper > price.price_upper &&
-                price.price - w.Gold <= Constants::GoldUnitConvertThreshold) {
-                // Borrow one upper unit; computed from the deficit so that nothing can wrap.
-                w.GoldUpper -= 1;
-                w.Gold = Constants::GoldUnitConvertThreshold - (price.price - w.Gold);
-                w.GoldUpper -= price.price_upper;
-                return true;
-            }
-            return false;
+            w.Gold = rest->lower;
+            w.GoldUpper = rest->upper;
+            return true;
+        }
         default:
             return false;
     }

@@ -1,14 +1,14 @@
 #include <algorithm>
 
 #include "core/gamedata/game_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/ports/game_ui_port.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/world/effects.hpp"
 #include "core/world/guest_support.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/tip.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 
 namespace pallamore {

@@ -14,16 +14,18 @@
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/quest_manager.hpp"
-#include "core/rules/scene_manager.hpp"
+#include "core/ports/world_ports.hpp"
+#include "core/managers/quest_manager.hpp"
+#include "core/managers/scene_manager.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
 #include "core/world/tip.hpp"
-#include "core/world/world_services.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/tween/tween.hpp"
@@ -39,26 +41,11 @@ constexpr const char* kRealm = "game_pallamore";
 constexpr engine::Vec3 kBalloonPosition{-2.29f, -0.28f, 0.0f};
 constexpr float kHudTouchLockSeconds = 5.0f;
 
-// A string-table text; the key itself when the table cannot be read.
-std::string Text(std::string_view key) {
-    try {
-        return StringTable::Get(key);
-    } catch (const StringTableError& error) {
-        engine::LogError(std::string("GameScene: string table unavailable: ") + error.what());
-        return std::string(key);
-    }
-}
-
 void NotImplemented(std::string_view slot) {
     engine::LogError(std::string("GameScene.") + std::string(slot) + ": not implemented");
 }
 
 }  // namespace
-
-WorldServices& WorldServices::Current() {
-    static WorldServices services;
-    return services;
-}
 
 GameScene* GameScene::Find() {
     return gScene;
@@ -133,23 +120,18 @@ void GameScene::OnCreate() {
 
 void GameScene::OnStart() {
     engine::Time::SetTargetFrameRate(30);
-    auto& services = WorldServices::Current();
+    auto& online = engine::Services().Get<WorldOnlinePort>();
     engine::Handle<GameScene> self(this);
-    if (services.startPatch) {
-        services.startPatch([self](bool) {
-            if (GameScene* scene = self.Get())
-                scene->InitVyGameLib();
-        });
-    }
+    online.StartPatch([self](bool) {
+        if (GameScene* scene = self.Get())
+            scene->InitVyGameLib();
+    });
     ResetCloudAnimation();
-    if (services.initializePurchasing)
-        services.initializePurchasing();
-    if (services.setPurchaseCompletion) {
-        services.setPurchaseCompletion([self](const std::string& pid, const std::string& err) {
-            if (GameScene* scene = self.Get())
-                scene->OnPurchaseComplete(pid, err);
-        });
-    }
+    online.InitializePurchasing();
+    online.SetPurchaseCompletion([self](const std::string& pid, const std::string& err) {
+        if (GameScene* scene = self.Get())
+            scene->OnPurchaseComplete(pid, err);
+    });
     // The world builds its stores itself when the first frame ends; a later start by the HUD's
     // first frame is the same routine and is ignored while it has run.
     CheckPosition();
@@ -162,9 +144,7 @@ void GameScene::OnDestroy() {
         SetSkillListener(nullptr);
     if (KobalGameIServiceAPI::Handler() == this)
         KobalGameIServiceAPI::SetHandler(nullptr);
-    auto& services = WorldServices::Current();
-    if (services.setPurchaseCompletion)
-        services.setPurchaseCompletion({});
+    engine::Services().Get<WorldOnlinePort>().SetPurchaseCompletion({});
     mSwipeSubscription.Reset();
     if (auto* hudCamera = HudCamera())
         hudCamera->SetTouchEnabled(true);
@@ -552,17 +532,14 @@ void GameScene::OnAndroidBack() {
 // -----------------------------------------------------------------------------------
 
 void GameScene::OnPurchaseComplete(const std::string& pid, const std::string& err) {
-    auto& services = WorldServices::Current();
-    auto show = [&services](std::string_view titleKey, std::string msg) {
-        if (!services.showDialog)
-            return;
+    auto show = [](std::string_view titleKey, std::string msg) {
         WorldDialogRequest request;
         request.templatePath = "UI/Dialog_Single";
-        request.title = Text(titleKey);
+        request.title = StringTable::GetText(titleKey);
         request.msg = std::move(msg);
-        request.okTitle = Text("str.ok");
-        request.cancelTitle = Text("str.cancel");
-        services.showDialog(std::move(request));
+        request.okTitle = StringTable::GetText(text_keys::kStrOk);
+        request.cancelTitle = StringTable::GetText(text_keys::kStrCancel);
+        engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));
     };
     if (err.empty()) {
         const MsgShopItem* granted = nullptr;
@@ -577,15 +554,16 @@ void GameScene::OnPurchaseComplete(const std::string& pid, const std::string& er
             }
         }
         if (granted != nullptr) {
-            show("str.title.buy.gem.succ", Utils::FormatText(Text("str.msg.buy.gem.succ"),
-                                                             {std::to_string(granted->amount)}));
+            show(text_keys::kStrTitleBuyGemSucc,
+                 Utils::FormatText(StringTable::GetText(text_keys::kStrMsgBuyGemSucc),
+                                   {std::to_string(granted->amount)}));
             if (GameUiPort* ui = FindGameUI())
                 ui->GainDia(granted->amount);
             if (QuestManager* quests = QuestManager::instance)
                 quests->BoughtDiamond(granted->amount);
         }
     } else {
-        show("str.title.buy.gem.fail", Text("str.msg.buy.gem.fail"));
+        show(text_keys::kStrTitleBuyGemFail, StringTable::GetText(text_keys::kStrMsgBuyGemFail));
     }
     if (engine::GameObject* dark = GetWorld().FindPath("UI Root/DarkPanel"))
         dark->SetActive(false);

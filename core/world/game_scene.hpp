@@ -5,15 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rules/game_ui_port.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "core/ports/game_ui_port.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/ui/camera.hpp"
-#include "platform/kobal_game_iservice_api.hpp"
+#include "platform/network/kobal_game_iservice_api.hpp"
 
 namespace pallamore {
 
@@ -49,6 +49,8 @@ class GameScene : public engine::Component,
     // "RootExpand" above a region without stores; above the top floor otherwise.
     static constexpr float kExpandEmptyY = 9.56f;
     static constexpr float kExpandAboveTopY = 6.5f;
+    // World height of the cloud band "Top" while the region has fewer than three floors.
+    static constexpr float kTopBandLowY = -1.0f;
     // Height of a region's ground picture.
     static constexpr float kGroundHeight = 4.3f;
     static constexpr float kSaveInterval = 60.0f;

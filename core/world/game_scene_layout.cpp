@@ -2,7 +2,7 @@
 // on screen, the build button above the top floor, region swipes, the region offer and the
 // clouds.
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -11,11 +11,14 @@
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/format/color_text.hpp"
+#include "core/ports/world_ports.hpp"
 #include "core/world/effects.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/sound_manager.hpp"
-#include "core/world/world_services.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "data/records/text_keys.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
@@ -33,44 +36,16 @@ constexpr float kCloudMinSeconds = 25.0f;
 constexpr float kCloudMaxSeconds = 50.0f;
 constexpr float kSwipeMinLength = 100.0f;
 
-std::string Text(std::string_view key) {
-    try {
-        return StringTable::Get(key);
-    } catch (const StringTableError&) {
-        return std::string(key);
-    }
-}
-
-std::string Text(std::uint32_t uid) {
-    try {
-        return StringTable::Get(uid);
-    } catch (const StringTableError&) {
-        return "uid_" + std::to_string(uid);
-    }
-}
-
-// A region colour: three (or four) decimal components 0-255 separated by ",", "/", " " or ".".
+// A region's backdrop colour from its colour text; components beyond 0-255 are clamped for
+// drawing.
 std::optional<engine::Color> RegionColor(std::string_view text) {
-    int parts[4] = {0, 0, 0, 255};
-    int count = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != ',' && text[i] != '/' && text[i] != ' ' && text[i] != '.')
-            continue;
-        const std::string_view token = text.substr(start, i - start);
-        start = i + 1;
-        if (count == 4)
-            return std::nullopt;
-        int value = 0;
-        auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-        if (token.empty() || error != std::errc() || end != token.data() + token.size())
-            return std::nullopt;
-        parts[count++] = std::clamp(value, 0, 255);
-    }
-    if (count < 3)
+    const auto color = Utils::GetColorFromString(text);
+    if (!color)
         return std::nullopt;
-    return engine::Color{static_cast<std::uint8_t>(parts[0]), static_cast<std::uint8_t>(parts[1]),
-                         static_cast<std::uint8_t>(parts[2]), 255};
+    auto byte = [](float channel) {
+        return static_cast<std::uint8_t>(std::clamp(std::lround(channel * 255.0f), 0L, 255L));
+    };
+    return engine::Color{byte(color->r), byte(color->g), byte(color->b), 255};
 }
 
 engine::CanvasImage* ImageOf(engine::GameObject* object) {
@@ -203,9 +178,10 @@ void GameScene::AdjstScrollContents(POSITION type) {
     if (engine::GameObject* button = mBtnExpand.Get())
         button->SetActive(IsOwned(*mCurrentRegion));
     if (engine::GameObject* top = content->FindChild("Top"); top != nullptr && expand != nullptr) {
-        // The band sits on the top floor, and never lower than on the second floor.
-        const float topY = mFloorHeight * static_cast<float>(std::max(n, 2)) * scaleY;
-        top->SetPosition({expand->Position().x, content->Position().y + topY, 0.0f});
+        // From three floors up the band sits on the top floor (6.5 below the build button);
+        // below that it stays at world height -1.
+        const float topY = n >= 3 ? expand->Position().y - kExpandAboveTopY : kTopBandLowY;
+        top->SetPosition({expand->Position().x, topY, 0.0f});
     }
 }
 
@@ -327,7 +303,6 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
     if (engine::GameObject* dialog = offer.Get())
         dialog->SetActive(false);
     const std::optional<MsgPrice>& price = quickBuy ? region.cost_quick : region.cost;
-    auto& services = WorldServices::Current();
     engine::Handle<GameScene> self(this);
     const MsgRegion* regionPtr = &region;
     auto finish = [self, offer, regionPtr, quickBuy](bool ok) {
@@ -345,9 +320,9 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
             std::string name;
             std::int32_t id = 0;
             scene->Users().GetUserNameToChat(name, id);
-            if (auto& send = WorldServices::Current().sendSystemMessage)
-                send(Utils::FormatText(Text("str.system.msg.buy.region"),
-                                       {name, Text(regionPtr->title)}));
+            engine::Services().Get<WorldOnlinePort>().SendSystemMessage(
+                Utils::FormatText(StringTable::GetText(text_keys::kStrSystemMsgBuyRegion),
+                                  {name, StringTable::GetText(regionPtr->title)}));
         }
         if (engine::GameObject* dialog = offer.Get()) {
             dialog->SetParent(nullptr);
@@ -356,18 +331,15 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
         if (engine::GameObject* button = scene->mBtnExpand.Get())
             button->SetActive(true);
     };
-    if (!services.showDialog) {
-        // No dialog builder: the offer comes back as after a cancel.
-        finish(false);
-        return;
-    }
     WorldDialogRequest request;
     request.templatePath = "UI/Dialog";
-    request.title = Text("str.notice");
-    request.msg = Utils::FormatText(Text("str.msg.confirm.buy.region"),
-                                    {std::to_string(price ? price->price : 0), Text(region.title)});
+    request.title = StringTable::GetText(text_keys::kStrNotice);
+    request.msg = Utils::FormatText(
+        StringTable::GetText(text_keys::kStrMsgConfirmBuyRegion),
+        {std::to_string(price ? price->price : 0), StringTable::GetText(region.title)});
     request.onDismiss = std::move(finish);
-    services.showDialog(std::move(request));
+    // Without a dialog builder the offer comes back as after a cancel.
+    engine::Services().Get<WorldDialogPort>().ShowDialog(std::move(request));
 }
 
 void GameScene::OnBtnExpand() {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 

@@ -2,7 +2,7 @@
 #include "core/world/guest.hpp"
 #include "core/world/tip.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/type_registry.hpp"
 #include "engine/ui/sprite.hpp"
 

@@ -3,7 +3,7 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/text_format.hpp"
-#include "core/rules/scene_manager.hpp"
+#include "core/managers/scene_manager.hpp"
 #include "core/world/guest.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/system/log.hpp"

@@ -1,6 +1,6 @@
 #include "core/world/game_scene.hpp"
 #include "core/world/game_scene_scroll.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/scene/type_registry.hpp"
 #include "engine/ui/camera.hpp"

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/rules/scene_manager.hpp"
+#include "core/managers/scene_manager.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/task.hpp"

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "core/world/effects.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/ui/sprite.hpp"

@@ -8,20 +8,20 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/money.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/active_skill_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/ports/game_ui_port.hpp"
+#include "core/managers/active_skill_manager.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/guest_support.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/store_support.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore {
 
@@ -77,76 +77,62 @@ std::size_t Store::GuestCountInside() const {
 }
 
 std::size_t Store::StoreIndex() const {
-    const MsgUser* user = Users().user();
-    if (user == nullptr || mUserStore == nullptr) {
-        return kNoIndex;
-    }
-    const auto& stores = user->stores;
-    if (stores.empty() || mUserStore < stores.data() ||
-        mUserStore >= stores.data() + stores.size()) {
-        return kNoIndex;
-    }
-    return static_cast<std::size_t>(mUserStore - stores.data());
+    return BoundStore() != nullptr ? mUserStoreIndex : kNoIndex;
 }
 
-void Store::Rebind() {
-    MsgUser* user = Users().user();
+MsgUserStore* Store::BoundStore() const {
+    MsgUser* user = mHasUserStore ? Users().user() : nullptr;
     if (user == nullptr) {
-        return;
+        return nullptr;
     }
-    if (mUserStore != nullptr && StoreIndex() == kNoIndex) {
-        // The list moved: the record stays at its index.
-        auto& stores = user->stores;
-        if (mUserStoreIndex < stores.size() && stores[mUserStoreIndex].uid == mUserStoreUid &&
-            stores[mUserStoreIndex].region == mUserStoreRegion) {
-            mUserStore = &stores[mUserStoreIndex];
-        } else {
-            mUserStore = nullptr;
-            for (std::size_t i = 0; i < stores.size(); ++i) {
-                if (stores[i].uid == mUserStoreUid && stores[i].region == mUserStoreRegion &&
-                    stores[i].floor == mFloor) {
-                    mUserStore = &stores[i];
-                    mUserStoreIndex = i;
-                    break;
-                }
-            }
-            if (mUserStore == nullptr) {
-                engine::LogError("Store: the bound player store is no longer in the record");
-            }
+    auto& stores = user->stores;
+    // The record stays at its index unless the list changed; its region may be changed in
+    // place (a store of a region the game data lacks moves to the current one).
+    if (mUserStoreIndex < stores.size() && stores[mUserStoreIndex].uid == mUserStoreUid &&
+        stores[mUserStoreIndex].floor == mFloor) {
+        mUserStoreRegion = stores[mUserStoreIndex].region;
+        return &stores[mUserStoreIndex];
+    }
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+        if (stores[i].uid == mUserStoreUid && stores[i].region == mUserStoreRegion &&
+            stores[i].floor == mFloor) {
+            mUserStoreIndex = i;
+            return &stores[i];
         }
     }
-    if (mWorkingChef != nullptr) {
-        auto& chefs = user->chefs;
-        const bool inList = !chefs.empty() && mWorkingChef >= chefs.data() &&
-                            mWorkingChef < chefs.data() + chefs.size();
-        if (!inList) {
-            if (mWorkingChefIndex < chefs.size() &&
-                chefs[mWorkingChefIndex].uid == mWorkingChefUid) {
-                mWorkingChef = &chefs[mWorkingChefIndex];
-            } else {
-                mWorkingChef = nullptr;
-                for (std::size_t i = 0; i < chefs.size(); ++i) {
-                    if (chefs[i].uid == mWorkingChefUid && chefs[i].floor == mFloor &&
-                        mUserStore != nullptr && chefs[i].region == mUserStore->region) {
-                        mWorkingChef = &chefs[i];
-                        mWorkingChefIndex = i;
-                        break;
-                    }
-                }
-                if (mWorkingChef == nullptr) {
-                    mChefInfo = nullptr;
-                }
-            }
+    return nullptr;
+}
+
+MsgUserChef* Store::BoundChef() const {
+    MsgUser* user = mHasWorkingChef ? Users().user() : nullptr;
+    if (user == nullptr) {
+        return nullptr;
+    }
+    auto& chefs = user->chefs;
+    if (mWorkingChefIndex < chefs.size() && chefs[mWorkingChefIndex].uid == mWorkingChefUid) {
+        return &chefs[mWorkingChefIndex];
+    }
+    const MsgUserStore* store = BoundStore();
+    for (std::size_t i = 0; i < chefs.size(); ++i) {
+        if (chefs[i].uid == mWorkingChefUid && chefs[i].floor == mFloor && store != nullptr &&
+            chefs[i].region == store->region) {
+            mWorkingChefIndex = i;
+            return &chefs[i];
         }
     }
+    return nullptr;
+}
+
+const MsgChef* Store::ChefInfo() const {
+    return BoundChef() != nullptr ? mChefInfo : nullptr;
 }
 
 const MsgStoreUpgrade* Store::LevelData() const {
-    if (mStore == nullptr || mUserStore == nullptr || mUserStore->lev == 0 ||
-        mUserStore->lev > mStore->upgrade_list.size()) {
+    if (mStore == nullptr || BoundStore() == nullptr || BoundStore()->lev == 0 ||
+        BoundStore()->lev > mStore->upgrade_list.size()) {
         return nullptr;
     }
-    return &mStore->upgrade_list[mUserStore->lev - 1];
+    return &mStore->upgrade_list[BoundStore()->lev - 1];
 }
 
 const MsgFood* Store::StoreFood() const {
@@ -155,9 +141,9 @@ const MsgFood* Store::StoreFood() const {
 }
 
 std::uint64_t Store::GoldCapacityAt(const MsgStoreUpgrade& level) const {
-    if (mWorkingChef != nullptr && mChefInfo != nullptr &&
-        mChefInfo->skillType == MsgChef::ChefSkill::Capacity) {
-        return TruncToU64((mChefInfo->skill_value + 1.0f) *
+    if (BoundChef() != nullptr && ChefInfo() != nullptr &&
+        ChefInfo()->skillType == MsgChef::ChefSkill::Capacity) {
+        return TruncToU64((ChefInfo()->skill_value + 1.0f) *
                           static_cast<float>(level.gold_capacity));
     }
     return level.gold_capacity;
@@ -177,15 +163,22 @@ void Store::WriteStoredGold(std::uint64_t value) {
 }
 
 void Store::SetStoreInfo(MsgUserStore& userStore) {
-    mUserStore = &userStore;
+    mHasUserStore = true;
     mUserStoreUid = userStore.uid;
     mUserStoreRegion = userStore.region;
-    mUserStoreIndex = StoreIndex();
+    mFloor = userStore.floor;
+    mUserStoreIndex = kNoIndex;
+    if (const MsgUser* user = Users().user(); user != nullptr) {
+        const auto& stores = user->stores;
+        if (!stores.empty() && &userStore >= stores.data() &&
+            &userStore < stores.data() + stores.size()) {
+            mUserStoreIndex = static_cast<std::size_t>(&userStore - stores.data());
+        }
+    }
     mStore = Data().GetStore(userStore.uid);
     if (mStore == nullptr) {
         engine::LogError("Store.SetStoreInfo: no store record " + std::to_string(userStore.uid));
     }
-    mFloor = userStore.floor;
     if (const MsgStoreUpgrade* level = LevelData()) {
         mGoldCapacity = GoldCapacityAt(*level);
         mDefaultGuestRate = static_cast<float>(level->guest_visit);
@@ -212,11 +205,10 @@ void Store::SetStoreInfo(MsgUserStore& userStore) {
 }
 
 void Store::RefreshStoreInfo() {
-    if (mUserStore != nullptr) {
-        Rebind();
+    if (BoundStore() != nullptr) {
     }
-    if (mUserStore != nullptr) {
-        SetStoreInfo(*mUserStore);
+    if (BoundStore() != nullptr) {
+        SetStoreInfo(*BoundStore());
     }
 }
 
@@ -224,18 +216,17 @@ void Store::RefreshStoreInfo() {
 // ----------------------------------------------------------------------------------
 
 void Store::UpdateGuestInterval() {
-    Rebind();
     auto& users = Users();
     float rate = mDefaultGuestRate * users.GetGuestVisitBonusByPassiveSkill() * mGuestBoostValue;
-    if (mWorkingChef != nullptr && mStore != nullptr) {
-        rate *= users.GetGuestVisitBonusByChef(*mWorkingChef, *mStore);
+    if (BoundChef() != nullptr && mStore != nullptr) {
+        rate *= users.GetGuestVisitBonusByChef(*BoundChef(), *mStore);
     }
     const ActiveSkillManager* skills = ActiveSkillManager::instance;
     if (skills != nullptr && skills->IsGuestUpActive()) {
         rate *= store_detail::SkillLevelValue(Constants::GuestUpActiveSkillUid());
-        if (mWorkingChef != nullptr && mChefInfo != nullptr &&
-            mChefInfo->skillType == MsgChef::ChefSkill::Marketing) {
-            rate *= 1.0f + mChefInfo->skill_value;
+        if (BoundChef() != nullptr && ChefInfo() != nullptr &&
+            ChefInfo()->skillType == MsgChef::ChefSkill::Marketing) {
+            rate *= 1.0f + ChefInfo()->skill_value;
         }
     }
     if (!(rate > 0.0f)) {
@@ -256,11 +247,10 @@ void Store::IncreaseGuestRate(float val) {
 // ---- Per-frame step ----------------------------------------------------------------------------
 
 void Store::OnUpdate() {
-    if (mIsChefLocateMode || mUserStore == nullptr) {
+    if (mIsChefLocateMode || BoundStore() == nullptr) {
         return;
     }
-    Rebind();
-    if (mUserStore == nullptr) {
+    if (BoundStore() == nullptr) {
         return;
     }
     const float dt = engine::Time::DeltaTime();
@@ -285,7 +275,6 @@ void Store::SpawnGuest() {
     if (TutorialShowing() || mStoredMoney >= mGoldCapacity) {
         return;
     }
-    Rebind();
     const MsgStoreUpgrade* level = LevelData();
     if (level == nullptr) {
         return;
@@ -321,10 +310,10 @@ void Store::SpawnGuest() {
     auto& users = Users();
     float base = kBaseWaitingTime;
     float speed = users.GetCookSpeedBonusByPassiveSkill();
-    if (mWorkingChef != nullptr) {
-        speed *= users.GetCookSpeedBonusByChef(*mWorkingChef);
-        if (mChefInfo != nullptr && mChefInfo->skillType == MsgChef::ChefSkill::Speed) {
-            if (guest_detail::WorldRandom().Value01() <= mChefInfo->skill_value) {
+    if (BoundChef() != nullptr) {
+        speed *= users.GetCookSpeedBonusByChef(*BoundChef());
+        if (ChefInfo() != nullptr && ChefInfo()->skillType == MsgChef::ChefSkill::Speed) {
+            if (guest_detail::WorldRandom().Value01() <= ChefInfo()->skill_value) {
                 base = 0.0f;
             }
         }
@@ -458,7 +447,6 @@ void Store::SetVisible(bool visible, bool force) {
 // ---- Sales ---------------------------------------------------------------------------------
 
 void Store::FoodSold(const MsgFood* /*food*/) {
-    Rebind();
     bool anyWaiting = false;
     if (engine::GameObject* root = mRootGuest.Get()) {
         for (engine::GameObject* object : root->Children()) {
@@ -475,13 +463,14 @@ void Store::FoodSold(const MsgFood* /*food*/) {
 
     auto& users = Users();
     const MsgFood* food = StoreFood();
-    if (food == nullptr || mUserStore == nullptr || users.GetUserFoodByUid(food->uid) == nullptr) {
+    if (food == nullptr || BoundStore() == nullptr ||
+        users.GetUserFoodByUid(food->uid) == nullptr) {
         return;
     }
     const std::uint64_t price = GetFoodSellPrice(true);
-    mUserStore->total_sales_count += 1;
+    BoundStore()->total_sales_count += 1;
     // The counter holds the gold the store's sales were worth (what the till was offered).
-    mUserStore->total_sales_revenue += price;
+    BoundStore()->total_sales_revenue += price;
     UpdateStoreExpBar();
     if (QuestManager::instance != nullptr) {
         QuestManager::instance->FoodSold(*food);
@@ -496,25 +485,25 @@ void Store::FoodSold(const MsgFood* /*food*/) {
         CheckAutoCollect();
     }
 
-    if (mWorkingChef == nullptr) {
+    if (BoundChef() == nullptr) {
         return;
     }
-    MsgUserChef& chef = *mWorkingChef;
+    MsgUserChef& chef = *BoundChef();
     auto& data = Data();
     GameUiPort* ui = FindGameUI();
     const MsgChefGrade* grade = data.GetChefGradeByStar(chef.star);
     if (grade != nullptr && chef.lev < grade->max_lv) {
         chef.sales_count += 1;
         float needed = static_cast<float>(data.GetRequiredSalesAmount(chef.lev + 1));
-        if (mChefInfo != nullptr && mChefInfo->skillType == MsgChef::ChefSkill::Exp) {
-            needed = std::nearbyint((1.0f - mChefInfo->skill_value) * needed);
+        if (ChefInfo() != nullptr && ChefInfo()->skillType == MsgChef::ChefSkill::Exp) {
+            needed = std::nearbyint((1.0f - ChefInfo()->skill_value) * needed);
         }
         const float threshold = std::nearbyint(users.GetChefExpReduceByResearch() * needed);
         if (static_cast<float>(chef.sales_count) >= threshold && ui != nullptr) {
             ui->ShowChefLevelupDialog(chef);
         }
     }
-    if (mChefInfo != nullptr && mStore != nullptr && mChefInfo->type != mStore->type &&
+    if (ChefInfo() != nullptr && mStore != nullptr && ChefInfo()->type != mStore->type &&
         QuestManager::instance != nullptr) {
         QuestManager::instance->FoodSoldNotMatching(*food);
     }
@@ -524,7 +513,6 @@ void Store::FoodSold(const MsgFood* /*food*/) {
 }
 
 std::uint64_t Store::GetFoodSellPrice(bool skillEffective) {
-    Rebind();
     auto& users = Users();
     const MsgFood* food = StoreFood();
     if (food == nullptr || food->upgrade_list.empty()) {
@@ -540,13 +528,13 @@ std::uint64_t Store::GetFoodSellPrice(bool skillEffective) {
 
     std::uint64_t p = TruncToU64(users.GetSellBonusByPassiveSkill() * static_cast<float>(base) *
                                  users.GetSellPriceBonusByResearch());
-    if (mWorkingChef != nullptr) {
-        p = TruncToU64(users.GetSellBonusByChef(*mWorkingChef) * static_cast<float>(p));
+    if (BoundChef() != nullptr) {
+        p = TruncToU64(users.GetSellBonusByChef(*BoundChef()) * static_cast<float>(p));
     }
     if (skillEffective) {
-        if (mWorkingChef != nullptr && mChefInfo != nullptr &&
-            mChefInfo->skillType == MsgChef::ChefSkill::Price) {
-            if (guest_detail::WorldRandom().Value01() <= mChefInfo->skill_value) {
+        if (BoundChef() != nullptr && ChefInfo() != nullptr &&
+            ChefInfo()->skillType == MsgChef::ChefSkill::Price) {
+            if (guest_detail::WorldRandom().Value01() <= ChefInfo()->skill_value) {
                 p *= 2;
             }
         }

@@ -77,11 +77,11 @@ class Store : public engine::Component {
     void OnBtnLocate();
 
     // ---- Accessors -------------------------------------------------------------------------
-    MsgUserChef* WorkingChef() const { return mWorkingChef; }
+    MsgUserChef* WorkingChef() const { return BoundChef(); }
     std::uint32_t Floor() const { return mFloor; }
     void SetFloor(std::uint32_t floor) { mFloor = floor; }
     const MsgStore* GetStoreInfo() const { return mStore; }
-    MsgUserStore* UserStore() const { return mUserStore; }
+    MsgUserStore* UserStore() const { return BoundStore(); }
     float GuestRate() const { return 60.0f / mGuestInterval; }
     std::uint64_t GoldCapacity() const { return mGoldCapacity; }
     std::uint64_t StoredGold() const { return mStoredMoney; }
@@ -111,20 +111,27 @@ class Store : public engine::Component {
     const MsgFood* StoreFood() const;
     // The till's capacity at a level, raised by a working Capacity chef.
     std::uint64_t GoldCapacityAt(const MsgStoreUpgrade& level) const;
-    // The record lists are vectors: a record added elsewhere may move them. Finds the bound
-    // store and chef records again when their lists moved.
-    void Rebind();
+    // The bound player store and working chef, looked up by their keys when used (the record
+    // lists are vectors that move when a record is added): at the last index found when the uid
+    // and floor are there, otherwise by uid, region and floor (the chef by uid, floor and the
+    // store's region). Null when the record is no longer in the player record.
+    MsgUserStore* BoundStore() const;
+    MsgUserChef* BoundChef() const;
+    // The working chef's game data (null without a working chef).
+    const MsgChef* ChefInfo() const;
     void WriteStoredGold(std::uint64_t value);
     void ShowTxtBox(bool show);
     void SetGuestsPaused(bool pause);
     GameScene* Scene();
 
-    // Where the bound records were last found.
-    std::size_t mUserStoreIndex = static_cast<std::size_t>(-1);
+    // The keys of the bound records and where they were last found.
+    bool mHasUserStore = false;
     std::uint32_t mUserStoreUid = 0;
-    std::uint32_t mUserStoreRegion = 0;
-    std::size_t mWorkingChefIndex = static_cast<std::size_t>(-1);
+    mutable std::uint32_t mUserStoreRegion = 0;
+    mutable std::size_t mUserStoreIndex = static_cast<std::size_t>(-1);
+    bool mHasWorkingChef = false;
     std::uint32_t mWorkingChefUid = 0;
+    mutable std::size_t mWorkingChefIndex = static_cast<std::size_t>(-1);
 
     engine::Handle<engine::GameObject> mRootGuest;
     float mGuestInterval = 3.0f;
@@ -136,11 +143,9 @@ class Store : public engine::Component {
     engine::Handle<Chef> mChefObject;
     engine::Handle<engine::CanvasText> mStoredMoneyText;
     std::vector<engine::Handle<engine::GameObject>> mGuestsOutside;
-    MsgUserChef* mWorkingChef = nullptr;
     const MsgChef* mChefInfo = nullptr;
     std::uint32_t mFloor = 0;
     const MsgStore* mStore = nullptr;
-    MsgUserStore* mUserStore = nullptr;
     float mDefaultGuestRate = 20.0f;
     float mGuestBoostValue = 1.0f;
     engine::Handle<GameScene> mGameScene;

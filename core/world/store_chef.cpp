@@ -10,14 +10,15 @@
 #include "core/gamedata/text_format.hpp"
 #include "core/player/friend_photo.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
 #include "core/world/store_support.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/system/log.hpp"
@@ -78,7 +79,7 @@ void Store::OnCreate() {
     mNextGuestRespawnTime = 3.0f;
     mGuestInterval = 60.0f / mDefaultGuestRate;
 
-    SetChildText(self, "TxtBox/Txt", StringTable::Get("str.chef.empty"));
+    SetChildText(self, "TxtBox/Txt", StringTable::Get(text_keys::kStrChefEmpty));
     if (engine::GameObject* button = mBtnLocate.Get()) {
         button->SetActive(false);
         if (auto* click = button->GetComponent<engine::CanvasButton>()) {
@@ -147,23 +148,24 @@ void Store::UpdateStoredGoldLabel() {
 }
 
 void Store::UpdateStoreLevelLabel() {
-    if (mUserStore != nullptr) {
-        SetChildText(Owner(), "RootInfo/Level", "Lv." + std::to_string(mUserStore->lev));
+    if (BoundStore() != nullptr) {
+        SetChildText(Owner(), "RootInfo/Level", "Lv." + std::to_string(BoundStore()->lev));
     }
     UpdateStoreExpBar();
 }
 
 void Store::UpdateStoreExpBar() {
     engine::CanvasImage* bar = mExpBar.Get();
-    if (bar == nullptr || mStore == nullptr || mUserStore == nullptr) {
+    if (bar == nullptr || mStore == nullptr || BoundStore() == nullptr) {
         return;
     }
     const std::size_t levels = mStore->upgrade_list.size();
     float fill = 1.0f;
-    if (mUserStore->lev != levels && mUserStore->lev >= 1 && mUserStore->lev <= levels) {
-        const std::uint64_t required = mStore->upgrade_list[mUserStore->lev - 1].required_sales;
+    if (BoundStore()->lev != levels && BoundStore()->lev >= 1 && BoundStore()->lev <= levels) {
+        const std::uint64_t required = mStore->upgrade_list[BoundStore()->lev - 1].required_sales;
         if (required > 0) {
-            fill = static_cast<float>(mUserStore->total_sales_count) / static_cast<float>(required);
+            fill =
+                static_cast<float>(BoundStore()->total_sales_count) / static_cast<float>(required);
         }
     }
     bar->SetFillAmount(fill);
@@ -172,10 +174,9 @@ void Store::UpdateStoreExpBar() {
 // ---- The chef ------------------------------------------------------------------------------
 
 void Store::SetChef(MsgUserChef* userChef) {
-    Rebind();
-    if (mWorkingChef != nullptr) {
-        mWorkingChef->floor = 0;
-        mWorkingChef->region = 0;
+    if (BoundChef() != nullptr) {
+        BoundChef()->floor = 0;
+        BoundChef()->region = 0;
     }
     if (engine::GameObject* root = Owner().FindChild("RootChef")) {
         const std::vector<engine::GameObject*> models = root->Children();
@@ -185,7 +186,7 @@ void Store::SetChef(MsgUserChef* userChef) {
         }
     }
     mChefObject = nullptr;
-    mWorkingChef = userChef;
+    mHasWorkingChef = userChef != nullptr;
     mWorkingChefUid = userChef != nullptr ? userChef->uid : 0;
     mWorkingChefIndex = static_cast<std::size_t>(-1);
     if (MsgUser* user = Users().user(); user != nullptr && userChef != nullptr) {
@@ -197,12 +198,12 @@ void Store::SetChef(MsgUserChef* userChef) {
     if (userChef != nullptr) {
         mChefInfo = Data().GetChef(userChef->uid);
         userChef->floor = mFloor;
-        userChef->region = mUserStore != nullptr ? mUserStore->region : 0;
+        userChef->region = BoundStore() != nullptr ? BoundStore()->region : 0;
         if (mChefInfo == nullptr) {
             engine::LogError("Store.SetChef: no chef record " + std::to_string(userChef->uid));
         } else {
             engine::GameObject* model = ResourceManager::instance().LoadAndInstantiate(
-                "Chef/" + mChefInfo->object_template.Str(), Owner().FindChild("RootChef"));
+                "Chef/" + ChefInfo()->object_template.Str(), Owner().FindChild("RootChef"));
             if (model != nullptr) {
                 model->SetLocalScale(engine::Vec3{kChefModelScale, kChefModelScale, 1.0f});
                 mChefObject = model->GetComponent<Chef>();
@@ -239,13 +240,12 @@ void Store::SetChef(MsgUserChef* userChef) {
 }
 
 void Store::RefreshChefInfo() {
-    Rebind();
     engine::GameObject* model = ChefObject();
-    if (mWorkingChef == nullptr || model == nullptr) {
+    if (BoundChef() == nullptr || model == nullptr) {
         return;
     }
-    SetChildText(*model, "BgInfo/Lv", "Lv." + std::to_string(mWorkingChef->lev));
-    const std::uint32_t star = mWorkingChef->star;
+    SetChildText(*model, "BgInfo/Lv", "Lv." + std::to_string(BoundChef()->lev));
+    const std::uint32_t star = BoundChef()->star;
     SetActiveChild(*model, "BgInfo/Star1", true);
     SetActiveChild(*model, "BgInfo/Star2", star != 1);
     SetActiveChild(*model, "BgInfo/Star3", star != 1 && star != 2);
@@ -335,7 +335,6 @@ void Store::ShowSkillEffect(const MsgSkill& skill, bool show) {
 // ---- Chef placement ----------------------------------------------------------------------------
 
 void Store::SetChefLocateMode(bool b, const MsgUserChef* selectedChef) {
-    Rebind();
     mIsChefLocateMode = b;
     if (mIsVisible) {
         SetGuestsPaused(b);
@@ -358,9 +357,9 @@ void Store::SetChefLocateMode(bool b, const MsgUserChef* selectedChef) {
             }
         }
         const bool worksHere =
-            selectedChef == mWorkingChef ||
-            (mUserStore != nullptr && selectedChef->floor != 0 && selectedChef->floor == mFloor &&
-             selectedChef->region == mUserStore->region && selectedChef->uid == mWorkingChefUid);
+            selectedChef == BoundChef() ||
+            (BoundStore() != nullptr && selectedChef->floor != 0 && selectedChef->floor == mFloor &&
+             selectedChef->region == BoundStore()->region && selectedChef->uid == mWorkingChefUid);
         if (worksHere) {
             if (button != nullptr) {
                 button->SetActive(false);
@@ -370,7 +369,7 @@ void Store::SetChefLocateMode(bool b, const MsgUserChef* selectedChef) {
             }
         }
     }
-    ShowTxtBox(!b && mWorkingChef == nullptr);
+    ShowTxtBox(!b && BoundChef() == nullptr);
 }
 
 void Store::CancelChefLocateMode() {
@@ -381,7 +380,7 @@ void Store::CancelChefLocateMode() {
     if (engine::GameObject* decoration = mRootLocate.Get()) {
         decoration->SetActive(false);
     }
-    ShowTxtBox(mWorkingChef == nullptr);
+    ShowTxtBox(BoundChef() == nullptr);
 }
 
 void Store::OnBtnTextBox() {
@@ -399,9 +398,8 @@ void Store::OnBtnTextBox() {
 }
 
 void Store::OnBtnLocate() {
-    Rebind();
-    if (GameScene* scene = Scene(); scene != nullptr && mUserStore != nullptr) {
-        scene->OnBtnLocate(*mUserStore);
+    if (GameScene* scene = Scene(); scene != nullptr && BoundStore() != nullptr) {
+        scene->OnBtnLocate(*BoundStore());
     }
     GameUiPort* ui = FindGameUI();
     if (ui != nullptr && ui->IsTutorialShowing() &&

@@ -6,7 +6,7 @@
 
 #include "core/world/store.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/ui/sprite.hpp"

@@ -4,9 +4,9 @@
 
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/text_format.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/guest_support.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/tween/tween.hpp"

@@ -6,4 +6,8 @@ namespace pallamore {
 // Idempotent.
 void RegisterWorldComponents();
 
+// The core layer's registration: the engine's component types and the world's. Idempotent. A new
+// core component type adds its Register line to RegisterWorldComponents.
+void RegisterCoreComponents();
+
 }  // namespace pallamore

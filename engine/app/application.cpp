@@ -55,6 +55,9 @@ std::unique_ptr<World> OpenWorld(const RunContext& run, Canvas& canvas) {
 }
 
 int RunHeadless(RunContext& run) {
+    // Nobody listens to a headless run: SDL's silent driver plays its sounds (an explicit
+    // SDL_AUDIODRIVER still wins), so it neither looks for a sound card nor talks about one.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     Canvas canvas(WindowPresenter::kLogicalSize.width, WindowPresenter::kLogicalSize.height);
     std::unique_ptr<World> world = OpenWorld(run, canvas);
     if (world == nullptr) {

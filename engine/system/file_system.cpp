@@ -76,6 +76,44 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size, int* error) 
     return true;
 }
 
+// Everything the game keeps in its data folder is the player's alone: the device id is the save
+// password and the preference store holds a copy of the save.
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kPrivateFolder = 0700;
+
+// Opens (creating or truncating) a file readable and writable by the owner only; a file that
+// already existed with wider rights is narrowed too.
+int OpenPrivateForWrite(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile);
+    if (fd >= 0) {
+        (void)::fchmod(fd, kPrivateFile);
+    }
+    return fd;
+}
+
+// Narrows the data folder to its owner, and every file directly in it that others could read.
+void TightenDataFolder(const fs::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & 077) != 0) {
+        (void)::chmod(folder.c_str(), kPrivateFolder);
+    }
+    std::error_code ec;
+    int tightened = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            (info.st_mode & 077) == 0) {
+            continue;
+        }
+        if (::chmod(entry.path().c_str(), kPrivateFile) == 0) {
+            ++tightened;
+        }
+    }
+    if (tightened > 0) {
+        LogInfo("data folder: " + std::to_string(tightened) +
+                " files were readable by others and are now the owner's only");
+    }
+}
+
 bool SyncFolder(const fs::path& folder, int* error) {
     const int fd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -119,10 +157,14 @@ fs::path DataFolder() {
                           : state.override;
     if (state.created != folder) {
         std::error_code ec;
-        fs::create_directories(folder, ec);
+        const bool made = fs::create_directories(folder, ec);
         if (ec) {
             LogError("cannot create the data folder '" + folder.string() + "': " + ec.message());
         } else {
+            if (made) {
+                (void)::chmod(folder.c_str(), kPrivateFolder);
+            }
+            TightenDataFolder(folder);
             state.created = folder;
         }
     }
@@ -213,7 +255,7 @@ std::optional<std::string> ReadAllText(const fs::path& path, std::string* error)
 }
 
 IoStatus WriteAllBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenPrivateForWrite(path);
     if (fd < 0) {
         return IoStatus::Fail(Describe("cannot create", path, errno));
     }
@@ -249,12 +291,43 @@ IoStatus MoveFile(const fs::path& from, const fs::path& to) {
     return IoStatus::Ok();
 }
 
+IoStatus WriteFileDurably(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    const int fd = OpenPrivateForWrite(path);
+    if (fd < 0) {
+        return IoStatus::Fail(Describe("cannot create", path, errno));
+    }
+    int error = 0;
+    if (!WriteFully(fd, bytes.data(), bytes.size(), &error)) {
+        ::close(fd);
+        return IoStatus::Fail(Describe("cannot write", path, error));
+    }
+    if (::fsync(fd) != 0) {
+        const int syncError = errno;
+        ::close(fd);
+        return IoStatus::Fail(Describe("cannot flush", path, syncError));
+    }
+    if (::close(fd) != 0) {
+        return IoStatus::Fail(Describe("cannot close", path, errno));
+    }
+    return IoStatus::Ok();
+}
+
+IoStatus MoveFileDurably(const fs::path& from, const fs::path& to) {
+    if (IoStatus moved = MoveFile(from, to); !moved) {
+        return moved;
+    }
+    if (int error = 0; !SyncFolder(to.parent_path(), &error)) {
+        return IoStatus::Fail(Describe("cannot flush the folder of", to, error));
+    }
+    return IoStatus::Ok();
+}
+
 IoStatus AtomicReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
     fs::path temp = path;
     temp += ".tmp";
     const fs::path folder = path.parent_path();
 
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = OpenPrivateForWrite(temp);
     if (fd < 0) {
         return IoStatus::Fail(Describe("cannot create", temp, errno));
     }

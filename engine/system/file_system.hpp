@@ -36,6 +36,8 @@ using Bytes = std::vector<std::uint8_t>;
 // $XDG_DATA_HOME/pallamore, otherwise $HOME/.local/share/pallamore. The folder is created (with
 // its parents) the first time this is called after start or after a change of the override;
 // failure to create it is logged and the path is still returned (later writes then fail clearly).
+// The folder is the owner's only (0700); at that first call, the folder and every file directly
+// in it that others could read are narrowed to the owner (0600 for files).
 std::filesystem::path DataFolder();
 
 // Sets (non-empty) or clears (empty) the override, e.g. from "--data-dir DIR". Relative paths are
@@ -67,7 +69,8 @@ std::optional<std::string> ReadAllText(const std::filesystem::path& path,
                                        std::string* error = nullptr);
 
 // Creates or truncates the file and writes the bytes (plain write, not crash-safe). The parent
-// folder must exist.
+// folder must exist. Every file written here and by AtomicReplaceFile is readable and writable
+// by its owner only (0600).
 IoStatus WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 IoStatus WriteAllText(const std::filesystem::path& path, std::string_view text);
 
@@ -76,6 +79,14 @@ IoStatus DeleteFile(const std::filesystem::path& path);
 
 // Renames `from` to `to`; an existing `to` is replaced. Fails when `from` does not exist.
 IoStatus MoveFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Writes a whole file and fsyncs it before closing (created owner-only, or truncated). The parent
+// folder must exist.
+IoStatus WriteFileDurably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Renames `from` to `to` (an existing `to` is replaced) and fsyncs the folder of `to`, so the
+// rename survives a power cut.
+IoStatus MoveFileDurably(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Crash-safe replacement of a whole file: writes the bytes to a temporary file in the same folder
 // ("<name>.tmp", one writer per file at a time), flushes and fsyncs it, renames it over `path` and

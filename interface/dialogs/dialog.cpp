@@ -10,7 +10,7 @@
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/ui_helpers.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

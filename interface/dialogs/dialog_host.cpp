@@ -4,6 +4,7 @@
 
 #include "core/gamedata/string_table.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/ui/widget.hpp"
 
 namespace pallamore {
@@ -54,28 +55,16 @@ int NextCounterDepth() {
 
 }  // namespace DialogDepth
 
-DialogServices& DialogServices::Current() {
-    static DialogServices services;
-    return services;
+std::string DialogPort::Text(std::string_view key) {
+    return StringTable::GetText(key);
 }
 
 std::string UiText(std::string_view key) {
-    const auto& services = DialogServices::Current();
-    if (services.text) {
-        return services.text(key);
-    }
-    try {
-        return StringTable::Get(key);
-    } catch (const StringTableError&) {
-        return std::string(key);
-    }
+    return engine::Services().Get<DialogPort>().Text(key);
 }
 
 void PlayButtonFx() {
-    const auto& services = DialogServices::Current();
-    if (services.playButtonFx) {
-        services.playButtonFx();
-    }
+    engine::Services().Get<DialogPort>().PlayButtonFx();
 }
 
 }  // namespace pallamore

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,28 +43,32 @@ int MaxDepth(const engine::GameObject& dialogRoot);
 int NextCounterDepth();
 }  // namespace DialogDepth
 
-// Hooks the dialogs use for things other layers own (sound, texts). Empty hooks do nothing
-// (texts: the key itself).
-struct DialogServices {
+// What the dialogs need of services other layers own (sound, texts, the link opener), reached as
+// engine::Services().Get<DialogPort>(). The defaults are what the dialogs do alone: no sound,
+// texts from the string table (the key itself when it has none), no localization tables, no
+// link opener. The HUD installs its own at start unless one is installed.
+class DialogPort {
+  public:
+    virtual ~DialogPort() = default;
     // Plays the button sound effect.
-    std::function<void()> playButtonFx;
+    virtual void PlayButtonFx() {}
     // The localized text of a string id.
-    std::function<std::string(std::string_view key)> text;
+    virtual std::string Text(std::string_view key);
     // Whether the string table has a text for the id (false: callers keep their own text).
-    std::function<bool(std::string_view key)> hasText;
-
+    virtual bool HasText(std::string_view key);
     // The text of `key` in the named localization table, only when that table's lookup has
     // already completed (empty: not loaded, still loading, or no text).
-    std::function<std::optional<std::string>(std::string_view table, std::string_view key)>
-        localizedString;
-
+    virtual std::optional<std::string> LocalizedString(std::string_view table,
+                                                       std::string_view key) {
+        (void)table;
+        (void)key;
+        return std::nullopt;
+    }
     // Opens an external link with the platform's link opener.
-    std::function<void(const std::string& url)> openUrl;
-
-    static DialogServices& Current();
+    virtual void OpenUrl(const std::string& url) { (void)url; }
 };
 
-// The localized text of a string id through DialogServices (the id itself without a hook).
+// The localized text of a string id through the DialogPort (the id itself without a hook).
 std::string UiText(std::string_view key);
 void PlayButtonFx();
 

@@ -8,10 +8,12 @@
 #include "core/player/friend_photo.hpp"
 #include "data/records/quest_records.hpp"
 #include "data/records/research_shop_records.hpp"
+#include "data/records/text_keys.hpp"
 #include "data/records/user_records.hpp"
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/ui/button.hpp"
@@ -76,10 +78,14 @@ void SetLabelAt(engine::GameObject& root, std::string_view path, const std::stri
 }  // namespace
 
 bool HasText(std::string_view key) {
-    const auto& services = DialogServices::Current();
-    if (services.hasText) {
-        return services.hasText(key);
-    }
+    return engine::Services().Get<DialogPort>().HasText(key);
+}
+
+}  // namespace pallamore::Utils
+
+namespace pallamore {
+
+bool DialogPort::HasText(std::string_view key) {
     std::string_view trimmed = key;
     while (!trimmed.empty() && trimmed.front() == ' ') {
         trimmed.remove_prefix(1);
@@ -87,8 +93,12 @@ bool HasText(std::string_view key) {
     while (!trimmed.empty() && trimmed.back() == ' ') {
         trimmed.remove_suffix(1);
     }
-    return UiText(key) != trimmed;
+    return Text(key) != trimmed;
 }
+
+}  // namespace pallamore
+
+namespace pallamore::Utils {
 
 engine::GameObject* ShowDialog(std::string_view templateName, const char* title, const char* msg,
                                const char* okTitle, const char* cancelTitle, bool pauseGame,
@@ -138,9 +148,9 @@ engine::GameObject* ShowChatPopupNick() {
         return nullptr;
     }
     const std::pair<std::string_view, std::string_view> texts[] = {
-        {"wndTranslation/TxtTitle", "str.title.set.nickname"},
-        {"wndTranslation/TxtMsg", "str.msg.set.nickname"},
-        {"wndTranslation/InputName/TxtName", "str.placeholder.type.nickname"},
+        {"wndTranslation/TxtTitle", text_keys::kStrTitleSetNickname},
+        {"wndTranslation/TxtMsg", text_keys::kStrMsgSetNickname},
+        {"wndTranslation/InputName/TxtName", text_keys::kStrPlaceholderTypeNickname},
     };
     for (const auto& [path, key] : texts) {
         if (HasText(key)) {
@@ -165,7 +175,7 @@ engine::GameObject* ShowChatPopupAlert(const std::string& msg, const char* sub) 
     } else {
         SetLabelAt(*object, "wndTranslation/TxtSub", sub);
     }
-    SetLabelAt(*object, "wndTranslation/TxtTitle", UiText("str.notice"));
+    SetLabelAt(*object, "wndTranslation/TxtTitle", UiText(text_keys::kStrNotice));
     return object;
 }
 
@@ -215,43 +225,15 @@ void SetButtonState(engine::Button* button, const std::string& sprite, bool enab
     button->SetEnabled(enabled);
 }
 
-std::optional<ColorF> GetColorFromString(std::string_view str) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= str.size(); ++i) {
-        if (i == str.size() || str[i] == ',' || str[i] == '/' || str[i] == ' ' || str[i] == '.') {
-            pieces.push_back(str.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (pieces.size() < 3) {
-        return std::nullopt;
-    }
-    auto value = [](std::string_view piece) {
-        int parsed = 0;
-        const char* first = piece.data();
-        const char* last = piece.data() + piece.size();
-        if (!piece.empty() && *first == '+') {
-            ++first;
-        }
-        auto [end, error] = std::from_chars(first, last, parsed);
-        if (error != std::errc() || end != last || piece.empty()) {
-            return 0.0f;
-        }
-        return static_cast<float>(parsed) / 255.0f;
-    };
-    return ColorF{value(pieces[0]), value(pieces[1]), value(pieces[2]), 1.0f};
-}
-
 std::shared_ptr<const engine::Image> GetFacebookPhoto(const MsgFacebookFriend& fbFriend) {
     return LoadFriendPhoto(fbFriend);
 }
 
 std::string GetFoodTypeString(int type) {
     static constexpr std::string_view kKeys[] = {
-        "str.type.korean",  "str.type.american", "str.type.japanese",
-        "str.type.italian", "str.type.cafe",     "str.type.chinese",
-        "str.type.thai",    "str.type.french",   "str.type.mexican"};
+        text_keys::kStrTypeKorean,  text_keys::kStrTypeAmerican, text_keys::kStrTypeJapanese,
+        text_keys::kStrTypeItalian, text_keys::kStrTypeCafe,     text_keys::kStrTypeChinese,
+        text_keys::kStrTypeThai,    text_keys::kStrTypeFrench,   text_keys::kStrTypeMexican};
     if (type < 0 || type >= static_cast<int>(std::size(kKeys))) {
         return "";
     }
@@ -276,11 +258,7 @@ engine::GameObject* GetRootObject() {
 
 std::optional<std::string> GetLocalizedString(std::string_view tableName,
                                               std::string_view keyName) {
-    const auto& lookup = DialogServices::Current().localizedString;
-    if (!lookup) {
-        return std::nullopt;
-    }
-    return lookup(tableName, keyName);
+    return engine::Services().Get<DialogPort>().LocalizedString(tableName, keyName);
 }
 
 }  // namespace pallamore::Utils

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/player/ports.hpp"
+#include "core/format/color_text.hpp"
 
 namespace engine {
 class Button;
@@ -86,16 +87,6 @@ void SetLabelText(engine::GameObject* parent, std::string_view labelName,
 // `enabled`.
 void SetButtonState(engine::Button* button, const std::string& sprite, bool enabled);
 
-struct ColorF {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 1.0f;
-};
-// "255,128,0" (or separated by '/', ' ' or '.'): each of the first three pieces / 255 (a piece
-// that is not a number counts 0). Empty when there are fewer than three pieces.
-std::optional<ColorF> GetColorFromString(std::string_view str);
-
 // The friend's cached picture; null for an empty path, an empty or unreadable file.
 std::shared_ptr<const engine::Image> GetFacebookPhoto(const MsgFacebookFriend& fbFriend);
 // The text of the cuisine's name ("" outside 0 to 8).
@@ -104,7 +95,7 @@ std::string GetFoodTypeString(int type);
 void DestroyAllChild(engine::GameObject* parent);
 engine::GameObject* GetRootObject();
 // The entry of a named localization table when its lookup has already completed with a text
-// (DialogServices::localizedString); empty otherwise, without waiting.
+// (DialogPort::LocalizedString); empty otherwise, without waiting.
 std::optional<std::string> GetLocalizedString(std::string_view tableName, std::string_view keyName);
 
 // Whether the string table knows a text for `key` (it does not give the key back).

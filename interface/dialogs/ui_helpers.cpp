@@ -5,6 +5,7 @@
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/ui/atlas.hpp"
@@ -61,6 +62,16 @@ void DepthManager::Refresh(engine::GameObject& parent) {
 void DepthSortRule::Describe(engine::TypeBuilder<DepthSortRule>& type) {
     type.Field("FontMaterial", &DepthSortRule::FontMaterial)
         .Field("depthType", &DepthSortRule::depthType);
+}
+
+std::string DepthSortRule::DepthToTab(int depth) {
+    return std::string(static_cast<std::size_t>(std::max(depth, 0)), '\t');
+}
+
+void DepthSortRule::LogDic() const {
+    for (const auto& [name, depth] : mDicMaterial) {
+        engine::LogInfo(name + ":" + std::to_string(depth));
+    }
 }
 
 void DepthSortRule::Refresh(int startDepth, engine::GameObject* parent) {
@@ -162,8 +173,8 @@ void OpenURLOnClickTextList::OnClick() {
         return;
     }
     const std::string link = label->LinkUnderLastTouch();
-    if (!link.empty() && DialogServices::Current().openUrl) {
-        DialogServices::Current().openUrl(link);
+    if (!link.empty()) {
+        engine::Services().Get<DialogPort>().OpenUrl(link);
     }
 }
 

@@ -52,6 +52,10 @@ class DepthSortRule : public engine::Component {
     void MarkChecked() { mIsChecked = true; }
     const std::map<std::string, int>& Materials() const { return mDicMaterial; }
 
+    // Diagnostics: `depth` tab characters, and one log line "name:depth" per recorded material.
+    static std::string DepthToTab(int depth);
+    void LogDic() const;
+
   private:
     void RefreshInternal(engine::GameObject& parent);
     void RefreshFont(engine::GameObject& parent);

@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/type_registry.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/hud/hud_port.hpp"
 #include "interface/hud/hud_rules.hpp"
 
 namespace engine {
@@ -23,31 +24,6 @@ namespace pallamore {
 struct MsgStore;
 struct MsgUserChef;
 class GameScene;
-
-// What the HUD needs of services that arrive with later parts of the game (sound, adverts, chat,
-// the platform's link opener). The owners fill the hooks they own when they start; an empty hook
-// is skipped (queries answer false).
-struct HudServices {
-    // Sound effects by FX number (Button 0, Collect_Btn 1, Collect_Coin 2) and the mute switch
-    // (default: the scene's SoundManager).
-    std::function<void(int fx, float delaySeconds)> playFx;
-    std::function<void(bool muted)> setMuted;
-    // Adverts: a reward video is on screen.
-    std::function<bool()> isShowingRewardVideo;
-    // The chat window: open (active), closing it, and switching the chat on or off.
-    std::function<bool()> isChatWindowActive;
-    std::function<void()> closeChatWindow;
-    std::function<void(bool on)> enableChat;
-    // Local notifications (default: the platform facade) and leaving the application (default:
-    // the main loop quits after the frame).
-    std::function<void(const std::string& key, const std::string& date, const std::string& msg)>
-        addLocalPush;
-    std::function<void(const std::string& key)> removeLocalPush;
-    std::function<void()> quitApplication;
-    std::function<void(const std::string& url)> openUrl;
-
-    static HudServices& Current();
-};
 
 // The build dialog's side the HUD drives ("UI/Dialog_Build"): the component on the dialog's
 // object that implements it calls OnStoreBuild with the chosen store.
@@ -196,6 +172,9 @@ class GameUI : public engine::Component, public DialogHost, public GameUiPort {
     void OnDestroy() override;
 
   private:
+    // The switches' images, the wallet labels, the closed top menus, the skill buttons, the
+    // badges and the hidden cancel-placement button, as OnStart and Reset leave them.
+    void RefreshControls();
     engine::Task ChangeMoney(std::uint64_t amount);
     engine::Task DisableButton(engine::Handle<engine::GameObject> button, float duration);
     engine::GameObject* RootDialog();

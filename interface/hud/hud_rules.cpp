@@ -1,6 +1,6 @@
 #include "interface/hud/hud_rules.hpp"
 
-#include "core/rules/hire_manager.hpp"
+#include "core/managers/hire_manager.hpp"
 
 namespace pallamore {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "data/records/food_records.hpp"
 #include "engine/system/date_time.hpp"
 

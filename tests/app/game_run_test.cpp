@@ -62,7 +62,8 @@ class GameRun : public ::testing::Test {
     // A run on its own fresh data folder `name` with the fixed clock and seed 7.
     Outcome Play(const std::string& name, int frames, const std::string& script = {}) {
         const fs::path shot = mDir / (name + ".png");
-        std::string command = "PALLAMORE_RESOURCES='" + (mSource / "resources").string() + ":" +
+        // Without the tests' audio driver: a headless run chooses its own silent one.
+        std::string command = "env -u SDL_AUDIODRIVER PALLAMORE_RESOURCES='" + (mSource / "resources").string() + ":" +
                               PALLAMORE_ASSETS_DIR + "' '" + PALLAMORE_EXECUTABLE +
                               "' --headless --frames " + std::to_string(frames) +
                               " --seed 7 --now \"2026-01-05 09:30:00\" --data-dir '" +
@@ -108,6 +109,9 @@ TEST_F(GameRun, AfterHalfAMinuteTheRestaurantIsRunning) {
     // Guests paid into the till meanwhile: its label and gauge moved.
     EXPECT_GT(CountDifferent(early.shot, late.shot), 50);
     EXPECT_EQ(late.output.find("quit the game"), std::string::npos) << late.output;
+    // Nothing about sound: no device is looked for and every clip is there.
+    EXPECT_EQ(late.output.find("audio"), std::string::npos) << late.output;
+    EXPECT_EQ(late.output.find("ALSA"), std::string::npos) << late.output;
 }
 
 TEST_F(GameRun, BackKeyThenOkQuitsEarlyAndLeavesASave) {

@@ -1,4 +1,4 @@
-#include "platform/http_transport.hpp"
+#include "platform/network/http_transport.hpp"
 
 #include <gtest/gtest.h>
 

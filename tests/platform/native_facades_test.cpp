@@ -5,9 +5,9 @@
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/platform_info.hpp"
-#include "platform/device_facades.hpp"
-#include "platform/kobal_game_iservice_api.hpp"
-#include "platform/small_facades.hpp"
+#include "platform/native/device_facades.hpp"
+#include "platform/network/kobal_game_iservice_api.hpp"
+#include "platform/native/small_facades.hpp"
 #include "tests/platform/support/recording_native_bridge.hpp"
 
 namespace pallamore {

@@ -10,9 +10,9 @@
 #include "engine/scene/world.hpp"
 #include "engine/system/file_system.hpp"
 #include "engine/system/platform_info.hpp"
-#include "platform/content_files.hpp"
-#include "platform/kobal_game_patcher.hpp"
-#include "platform/platform_settings.hpp"
+#include "platform/network/content_files.hpp"
+#include "platform/network/kobal_game_patcher.hpp"
+#include "platform/properties/platform_settings.hpp"
 #include "tests/platform/support/local_http_server.hpp"
 #include "tests/platform/support/recording_native_bridge.hpp"
 

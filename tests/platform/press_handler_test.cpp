@@ -10,7 +10,7 @@
 #include "engine/ui/event_trigger.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/ui_testing.hpp"
-#include "platform/component_extensions.hpp"
+#include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
 namespace {

@@ -7,10 +7,10 @@
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/ui/button.hpp"
-#include "platform/component_extensions.hpp"
-#include "platform/kobal_game_property.hpp"
-#include "platform/kobal_game_web_log.hpp"
-#include "platform/kobal_singleton.hpp"
+#include "platform/support/component_extensions.hpp"
+#include "platform/properties/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_web_log.hpp"
+#include "platform/support/kobal_singleton.hpp"
 
 namespace pallamore {
 namespace {
@@ -173,11 +173,21 @@ TEST_F(ButtonBindingTest, SelfAndSceneObjectBindingsNeverPassTheObject) {
 }
 
 TEST_F(ButtonBindingTest, ABindingToADestroyedComponentDoesNothing) {
+    // Two handlers on one button; the first one's component goes away.
+    TestPanel& survivor = mUpgrade->Owner().Parent()->AddComponent<TestPanel>();
     ComponentExtensions::SetBtnHandler(*mPanel, "Bg/BtnUpgrade", "OnPublic");
+    ComponentExtensions::SetBtnHandler(survivor, "BtnUpgrade", "OnPressed");
+    ASSERT_EQ(mUpgrade->OnClick().Bindings().size(), 2u);
+    const engine::Handle<TestPanel> gone(mPanel);
     mPanel->Destroy();
     mWorld.Step(1.0 / 30);
-    mUpgrade->Click();  // must not touch the destroyed panel
-    SUCCEED();
+    ASSERT_FALSE(gone);
+
+    mUpgrade->Click();
+    mUpgrade->Click();
+    // The living handler runs once per click; the destroyed one is skipped, not called.
+    EXPECT_EQ(survivor.calls,
+              (std::vector<std::string>{"OnPressed:BtnUpgrade", "OnPressed:BtnUpgrade"}));
 }
 
 TEST_F(ButtonBindingTest, MessagesGoBreadthFirstToEveryDescendantButTheRoot) {

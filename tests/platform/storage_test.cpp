@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/system/file_system.hpp"
-#include "platform/content_files.hpp"
-#include "platform/device_id.hpp"
-#include "platform/web_log_sink.hpp"
+#include "platform/network/content_files.hpp"
+#include "platform/native/device_id.hpp"
+#include "platform/properties/web_log_sink.hpp"
 
 namespace pallamore {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "engine/scene/world.hpp"
-#include "platform/kobal_web_client.hpp"
-#include "platform/platform_settings.hpp"
+#include "platform/network/kobal_web_client.hpp"
+#include "platform/properties/platform_settings.hpp"
 #include "tests/platform/support/local_http_server.hpp"
 
 namespace pallamore {

@@ -8,9 +8,9 @@
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/platform_info.hpp"
-#include "platform/device_id.hpp"
-#include "platform/kobal_game_web_log.hpp"
-#include "platform/web_log_sink.hpp"
+#include "platform/native/device_id.hpp"
+#include "platform/properties/kobal_game_web_log.hpp"
+#include "platform/properties/web_log_sink.hpp"
 #include "tests/platform/support/recording_native_bridge.hpp"
 
 namespace pallamore {

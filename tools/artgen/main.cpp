@@ -1,10 +1,11 @@
 // pallamore-artgen CONTENT_DIR ASSETS_DIR: draws every picture and atlas the content and the
-// interface name into the assets folder.
+// interface name into the assets folder, and synthesises the game's sounds.
 
 #include <iostream>
 
 #include "tools/artgen/art.hpp"
 #include "tools/artgen/request.hpp"
+#include "tools/artgen/sound.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     try {
         const auto content = pallamore::content::LoadContent(argv[1]);
         std::string error;
-        if (!pallamore::art::WriteArt(pallamore::art::RequestFor(content), argv[2], error)) {
+        if (!pallamore::art::WriteArt(pallamore::art::RequestFor(content), argv[2], error) ||
+            !pallamore::art::WriteSounds(argv[2], error)) {
             std::cerr << error << "\n";
             return 1;
         }

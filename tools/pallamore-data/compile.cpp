@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/format/color_text.hpp"
 #include "data/codec/field_visitor.hpp"
 #include "data/codec/type_registry.hpp"
 #include "data/records/records.hpp"
@@ -96,24 +97,19 @@ const RecordInfo* InfoOf(std::string_view typeName) {
     return entry != nullptr ? entry->info : nullptr;
 }
 
+// A colour text the game reads as it is meant: three (or four) pieces, the first three whole
+// numbers 0-255 (the game reads a piece that is not a number as 0).
 bool ParseColor(const std::string& text) {
-    std::vector<int> parts;
-    std::string current;
-    for (char c : text + ".") {
-        if (c == '.' || c == ',' || c == '/' || c == ' ') {
-            if (current.empty() || current.size() > 3) {
-                return false;
-            }
-            parts.push_back(std::stoi(current));
-            current.clear();
-        } else if (c >= '0' && c <= '9') {
-            current.push_back(c);
-        } else {
+    const auto pieces = SplitColorText(text);
+    if (!pieces || pieces->pieceCount > 4) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!pieces->numeric[i] || pieces->value[i] < 0 || pieces->value[i] > 255) {
             return false;
         }
     }
-    return (parts.size() == 3 || parts.size() == 4) &&
-           std::all_of(parts.begin(), parts.end(), [](int v) { return v >= 0 && v <= 255; });
+    return true;
 }
 
 class Compiler {

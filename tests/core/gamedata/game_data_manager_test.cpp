@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/data_files.hpp"
 #include "core/gamedata/string_table.hpp"
+#include "core/player/user_data_manager.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/system/log.hpp"
 #include "tests/core/player/test_world.hpp"
@@ -71,16 +75,107 @@ TEST_F(GameDataTest, ChefGradeByStarTakesTheFirstRow) {
     EXPECT_EQ(Data().GetChefGradeByStar(2)->uid, 5602u);
 }
 
-TEST_F(GameDataTest, DuplicatesFailTheLoad) {
+// A second record with the uid of one already in the table: a copy of the table's first record
+// (so that it survives the pruning of records without assets), or two new ones.
+template <class Record>
+void AddDuplicate(std::vector<Record>& table) {
+    if (table.empty()) {
+        Record record;
+        record.uid = 9'999;
+        table.push_back(record);
+    }
+    table.push_back(table.front());
+}
+
+TEST_F(GameDataTest, ADuplicateInAnyTableFailsTheLoadAndLeavesItUnloaded) {
+    struct Case {
+        const char* table;
+        void (*spoil)(MsgGameData&);
+    };
+    const Case cases[] = {
+        {"uids", [](MsgGameData& d) { AddDuplicate(d.uids); }},
+        {"uid string ids",
+         [](MsgGameData& d) {
+             MsgUid dup;
+             dup.uid = 987'654;
+             dup.str_uid = d.uids.front().str_uid;
+             d.uids.push_back(dup);
+         }},
+        {"settings", [](MsgGameData& d) { AddDuplicate(d.settings); }},
+        {"foods", [](MsgGameData& d) { AddDuplicate(d.foods); }},
+        {"chefs", [](MsgGameData& d) { AddDuplicate(d.chefs); }},
+        {"chefStats", [](MsgGameData& d) { AddDuplicate(d.chefStats); }},
+        {"chefGrades", [](MsgGameData& d) { AddDuplicate(d.chefGrades); }},
+        {"chefSales", [](MsgGameData& d) { AddDuplicate(d.chefSales); }},
+        {"stores", [](MsgGameData& d) { AddDuplicate(d.stores); }},
+        {"guests",
+         [](MsgGameData& d) {
+             MsgGuest guest;
+             guest.uid = 9'999;
+             guest.object_template = "guest";  // a template that exists, so it is kept
+             d.guests.push_back(guest);
+             AddDuplicate(d.guests);
+         }},
+        {"tips", [](MsgGameData& d) { AddDuplicate(d.tips); }},
+        {"floors", [](MsgGameData& d) { AddDuplicate(d.floors); }},
+        {"skills", [](MsgGameData& d) { AddDuplicate(d.skills); }},
+        {"shopItems", [](MsgGameData& d) { AddDuplicate(d.shopItems); }},
+        {"quests", [](MsgGameData& d) { AddDuplicate(d.quests); }},
+        {"achievements", [](MsgGameData& d) { AddDuplicate(d.achievements); }},
+        {"nicknames", [](MsgGameData& d) { AddDuplicate(d.nicknames); }},
+        {"researches", [](MsgGameData& d) { AddDuplicate(d.researches); }},
+        {"resources", [](MsgGameData& d) { AddDuplicate(d.resources); }},
+        {"regions", [](MsgGameData& d) { AddDuplicate(d.regions); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Data().LoadGameDataFromDocument(MakeGameData())) << c.table;
+        ASSERT_TRUE(Data().IsLoaded());
+        MsgGameData doc = MakeGameData();
+        c.spoil(doc);
+        EXPECT_FALSE(Data().LoadGameDataFromDocument(doc)) << c.table;
+        EXPECT_FALSE(Data().IsLoaded()) << c.table;
+    }
+}
+
+TEST_F(GameDataTest, ThePlayerIsNotBuiltOnGameDataThatFailedToLoad) {
+    ASSERT_TRUE(Data().LoadGameDataFromDocument(MakeGameData()));
+    UserDataManager::instance().Init();
+    ASSERT_NE(UserDataManager::instance().user(), nullptr);
+    const MsgUser before = *UserDataManager::instance().user();
+
     MsgGameData doc = MakeGameData();
-    doc.foods.push_back(doc.foods.front());
-    EXPECT_FALSE(Data().LoadGameDataFromDocument(doc));
-    doc = MakeGameData();
-    MsgUid dup;
-    dup.uid = 1;
-    dup.str_uid = "region.1";
-    doc.uids.push_back(dup);
-    EXPECT_FALSE(Data().LoadGameDataFromDocument(doc));
+    doc.regions.push_back(doc.regions.front());
+    ASSERT_FALSE(Data().LoadGameDataFromDocument(doc));
+    UserDataManager::instance().Init();
+    // Neither reloaded nor replaced: the record in memory is the one loaded before.
+    ASSERT_NE(UserDataManager::instance().user(), nullptr);
+    EXPECT_EQ(EncodeRecord(*UserDataManager::instance().user()).Value(), EncodeRecord(before).Value());
+}
+
+TEST_F(GameDataTest, RandomChefByGradeSkipsHiredChefsAndKeepsHiddenOnes) {
+    ASSERT_TRUE(Data().LoadGameDataFromDocument(MakeGameData()));
+    auto hire = [](std::initializer_list<std::uint32_t> uids) {
+        std::vector<MsgUserChef> chefs;
+        for (std::uint32_t u : uids) {
+            MsgUserChef chef;
+            chef.uid = u;
+            chefs.push_back(chef);
+        }
+        return chefs;
+    };
+    engine::Random random(7);
+    // Grade 1 is chefs 5001, 5002 and the hidden 5007; 5001 is hired.
+    const std::vector<MsgUserChef> hired = hire({uid::kChef1});
+    std::set<std::uint32_t> drawn;
+    for (int i = 0; i < 200; ++i) {
+        const MsgChef* chef = Data().GetRandomChefByGrade(1, hired, random);
+        ASSERT_NE(chef, nullptr);
+        drawn.insert(chef->uid);
+    }
+    EXPECT_EQ(drawn, (std::set<std::uint32_t>{uid::kChef2, uid::kChefHidden}));
+    // Every grade-3 chef hired, or a grade with no chefs: nothing qualifies.
+    EXPECT_EQ(Data().GetRandomChefByGrade(3, hire({uid::kChef5, uid::kChef6}), random), nullptr);
+    EXPECT_EQ(Data().GetRandomChefByGrade(9, {}, random), nullptr);
 }
 
 TEST_F(GameDataTest, MissingSettingLogsTwiceAndReadsAsZero) {

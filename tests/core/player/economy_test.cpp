@@ -139,19 +139,35 @@ TEST_F(EconomyTest, DestroyStoreRenumbersFloorsRefundsAndSendsTwoEvents) {
 }
 
 TEST_F(EconomyTest, RefundCarriesIntoTheUpperWord) {
-    // Level 1 with a converted cost just below 10^16 twice: one carry per step.
-    MsgGameData doc = MakeGameData();
-    doc.stores[0].upgrade_list[0].cost->price = 8'000'000'000'000'000ULL;
-    doc.stores[0].upgrade_list[1].cost->price = 8'000'000'000'000'000ULL;
-    ASSERT_TRUE(Data().LoadGameDataFromDocument(doc));
-    MsgUserStore s;
-    s.uid = uid::kStoreKorean1;
-    s.floor = 5;  // weight 2.0: factor 0.5 x 3 = 1.5
-    s.lev = 2;
-    const MsgPrice refund = mManager->GetStoreRefundPrice(s);
-    EXPECT_EQ(refund.price_upper, 2u);
-    // Above 10^16 the lower word keeps only the precision a double has left.
-    EXPECT_NEAR(static_cast<double>(refund.price), 4e15, 16.0);
+    // A level-2 restaurant on floor 5 (weight 2.0: factor 0.5 x 3 = 1.5) is refunded its two
+    // converted costs.
+    struct Case {
+        const char* name;
+        std::uint64_t cost;
+        std::uint64_t wantUpper;
+        double wantLower;
+        double tolerance;
+    };
+    const Case cases[] = {
+        // 1.2 x 10^16 a step: each converted price already has an upper word.
+        {"converted prices carry", 8'000'000'000'000'000ULL, 2, 4e15, 16.0},
+        // 9 x 10^15 a step: the second step's sum passes 10^16 and carries once.
+        {"the sum carries", 6'000'000'000'000'000ULL, 1, 8e15, 0.0},
+    };
+    for (const Case& c : cases) {
+        MsgGameData doc = MakeGameData();
+        doc.stores[0].upgrade_list[0].cost->price = c.cost;
+        doc.stores[0].upgrade_list[1].cost->price = c.cost;
+        ASSERT_TRUE(Data().LoadGameDataFromDocument(doc));
+        MsgUserStore s;
+        s.uid = uid::kStoreKorean1;
+        s.floor = 5;
+        s.lev = 2;
+        const MsgPrice refund = mManager->GetStoreRefundPrice(s);
+        EXPECT_EQ(refund.price_upper, c.wantUpper) << c.name;
+        // Above 10^16 the lower word keeps only the precision a double has left.
+        EXPECT_NEAR(static_cast<double>(refund.price), c.wantLower, c.tolerance) << c.name;
+    }
 }
 
 TEST_F(EconomyTest, LevelUpCostAndLevelUp) {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 
 namespace pallamore::testing {
 

@@ -88,6 +88,11 @@ TEST_F(WalletTest, PayAgreesWithCanPayAndNeverChangesOnRefusal) {
         {"upper price plus one", 0, 1, 0, Gold(1, 1), false, 0, 1, 0},
         {"lower word enough", 10, 2, 0, Gold(4, 1), true, 6, 1, 0},
         {"upper short", kUnit, 0, 0, Gold(0, 1), false, kUnit, 0, 0},
+        // A lower-word price above one upper unit borrows as many units as it needs.
+        {"borrow two upper units", 0, 5, 0, Gold(2 * kUnit), true, 0, 3, 0},
+        {"borrow with a remainder", 3, 5, 0, Gold(kUnit + 10), true, kUnit - 7, 3, 0},
+        {"borrow beyond the upper word", 0, 1, 0, Gold(2 * kUnit), false, 0, 1, 0},
+        {"borrow beside an upper price", 0, 3, 0, Gold(kUnit + 1, 1), true, kUnit - 1, 0, 0},
         {"cash never paid", kUnit, 9, 99, Of(PriceType::P_Cash, 1), false, kUnit, 9, 99},
         {"zero gems with zero gems", 0, 0, 0, Of(PriceType::P_Gem, 0), true, 0, 0, 0},
         {"gems short", 0, 0, 4, Of(PriceType::P_Gem, 5), false, 0, 0, 4},

@@ -312,6 +312,7 @@ std::shared_ptr<MemoryResourceProvider> MakeResources() {
     }
     provider->Add("Store/korean", AssetKind::ObjectTemplate);
     provider->Add("Store/american", AssetKind::ObjectTemplate);
+    provider->Add("Guest/guest", AssetKind::ObjectTemplate);
     provider->AddAtlas("UI/Atlas_UI", {"icon_quest_a"});
     provider->AddAtlas("UI/Atlas_UI2", {"icon_quest_b"});
     auto strings = EncodeRecord(MakeEnglishStrings());

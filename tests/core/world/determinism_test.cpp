@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rules/active_skill_manager.hpp"
+#include "core/managers/active_skill_manager.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/system/random.hpp"
 #include "tests/core/world/scene_test_support.hpp"

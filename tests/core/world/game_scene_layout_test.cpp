@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "core/rules/active_skill_manager.hpp"
-#include "core/rules/hire_manager.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/managers/active_skill_manager.hpp"
+#include "core/managers/hire_manager.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/sound_manager.hpp"
 #include "core/world/world_components.hpp"

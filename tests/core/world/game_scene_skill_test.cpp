@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/rules/active_skill_manager.hpp"
+#include "core/managers/active_skill_manager.hpp"
 #include "core/world/sound_manager.hpp"
 #include "tests/core/world/scene_test_support.hpp"
 

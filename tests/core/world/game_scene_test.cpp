@@ -69,6 +69,12 @@ TEST_P(SceneLayout, SizesTheContentAndPlacesTheBuildButton) {
     EXPECT_NEAR(content->FindChild("RootExpand")->LocalPosition().y, c.expandY, kEps);
     EXPECT_NEAR(scene.ScrollRect()->ContentSize().y, c.contentHeight, kEps);
     EXPECT_NEAR(content->LocalPosition().y, c.topY, kEps);  // laid out for TOP after loading
+    // The cloud band: on the top floor from three floors up, else at world height -1.
+    const engine::GameObject* expand = content->FindChild("RootExpand");
+    const engine::GameObject* band = content->FindChild("Top");
+    ASSERT_NE(band, nullptr);
+    EXPECT_NEAR(band->Position().y, c.stores >= 3 ? expand->Position().y - 6.5f : -1.0f, kEps);
+    EXPECT_NEAR(band->Position().x, expand->Position().x, kEps);
     scene.AdjstScrollContents(GameScene::POSITION::BOTTOM);
     EXPECT_NEAR(content->LocalPosition().y, GameScene::kBottomContentY, kEps);
     EXPECT_EQ(scene.AllStores().size(), c.stores);
@@ -78,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Floors, SceneLayout,
                          ::testing::Values(LayoutCase{0, 9.56f, 8.33f, -4.208f},
                                            // Two floors: TOP is the same place as BOTTOM.
                                            LayoutCase{2, 2.77f * 2 + 6.5f, 8.33f, -4.208f},
+                                           LayoutCase{3, 2.77f * 3 + 6.5f, 13.1f, -2.77f - 4.208f},
                                            LayoutCase{5, 20.35f, 18.64f, -(2.77f * 3) - 4.208f}),
                          [](const ::testing::TestParamInfo<LayoutCase>& param) {
                              return std::to_string(param.param.stores) + "Stores";
@@ -295,7 +302,7 @@ TEST_P(Purchases, GrantTheFirstMatchingGemPackOnly) {
     const PurchaseCase c = GetParam();
     Open();
     std::vector<std::string> titles;
-    WorldServices::Current().showDialog = [&](WorldDialogRequest request) -> engine::GameObject* {
+    WorldPorts().showDialog = [&](WorldDialogRequest request) -> engine::GameObject* {
         EXPECT_EQ(request.templatePath, "UI/Dialog_Single");
         titles.push_back(request.title);
         return nullptr;
@@ -453,14 +460,12 @@ TEST_F(Swipes, BuyingFromTheOfferConfirmsPaysAndAnnounces) {
     OpenTwoRegions(false);
     std::vector<std::function<void(bool)>> confirmations;
     std::vector<std::string> messages;
-    WorldServices::Current().showDialog = [&](WorldDialogRequest request) -> engine::GameObject* {
+    WorldPorts().showDialog = [&](WorldDialogRequest request) -> engine::GameObject* {
         EXPECT_EQ(request.templatePath, "UI/Dialog");
         confirmations.push_back(request.onDismiss);
         return nullptr;
     };
-    WorldServices::Current().sendSystemMessage = [&](const std::string& msg) {
-        messages.push_back(msg);
-    };
+    WorldPorts().sendSystemMessage = [&](const std::string& msg) { messages.push_back(msg); };
     GameScene& scene = *Scene();
     scene.OnSwipeEnd(Swipe(engine::SwipeDirection::Left, 300.0f));
     Finish();
@@ -652,9 +657,7 @@ namespace {
 
 TEST_F(SceneTest, TheWorldAnswersTheGameServiceApiOnlyWhileItLives) {
     std::function<void(bool)> patched;
-    WorldServices::Current().startPatch = [&](std::function<void(bool)> done) {
-        patched = std::move(done);
-    };
+    WorldPorts().startPatch = [&](std::function<void(bool)> done) { patched = std::move(done); };
     Open();
     ASSERT_TRUE(patched);
     patched(false);  // whatever the result

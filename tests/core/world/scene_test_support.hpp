@@ -19,16 +19,17 @@
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/date_time_service.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
+#include "core/ports/world_ports.hpp"
+#include "core/managers/date_time_service.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/store.hpp"
 #include "core/world/tip.hpp"
 #include "core/world/world_components.hpp"
-#include "core/world/world_services.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/date_time.hpp"
@@ -187,6 +188,27 @@ inline MsgGameData MakeSceneGameData() {
 }
 
 // One run of the scene "Game" for a new player of the fixture.
+// The world's ports with settable answers; an unset one keeps the default.
+class FakeWorldPorts final : public WorldDialogPort, public WorldOnlinePort {
+  public:
+    std::function<engine::GameObject*(WorldDialogRequest request)> showDialog;
+    std::function<void(const std::string& msg)> sendSystemMessage;
+    std::function<void(std::function<void(bool ok)> onCompleted)> startPatch;
+
+    engine::GameObject* ShowDialog(WorldDialogRequest request) override {
+        return showDialog ? showDialog(std::move(request))
+                          : WorldDialogPort::ShowDialog(std::move(request));
+    }
+    void SendSystemMessage(const std::string& msg) override {
+        if (sendSystemMessage)
+            sendSystemMessage(msg);
+    }
+    void StartPatch(std::function<void(bool ok)> onCompleted) override {
+        if (startPatch)
+            startPatch(std::move(onCompleted));
+    }
+};
+
 class SceneTest : public ::testing::Test {
   protected:
     SceneTest()
@@ -199,12 +221,7 @@ class SceneTest : public ::testing::Test {
         // The skills' wall-clock check fails at once on a closed local port.
         DateTimeServiceSettings::Get().host = "127.0.0.1:9";
         DateTimeServiceSettings::Get().timeoutMs = 200;
-        RegisterWorldComponents();
-        RegisterSceneComponents();
-        RegisterStoreComponents();
-        RegisterGuestComponents();
-        engine::RegisterUiComponents();
-        engine::RegisterAnimComponents();
+        RegisterCoreComponents();
         engine::TypeRegistry::Instance().Register<FakeRegionOffer>();
         mPreviousProvider = ResourceManager::instance().SetProvider(mProvider);
         StringTable::ResetInstance();
@@ -221,7 +238,7 @@ class SceneTest : public ::testing::Test {
         };
         auto& users = UserDataManager::instance();
         users.Services() = std::move(services);
-        WorldServices::Current() = {};
+        ResetWorldPorts();
     }
     ~SceneTest() override {
         mWorld.reset();
@@ -229,7 +246,7 @@ class SceneTest : public ::testing::Test {
         users.WaitForPendingSaves();
         users.SetCloudEnabled(false);
         users.Services() = PlayerServices{};
-        WorldServices::Current() = {};
+        ResetWorldPorts();
         engine::Resources::Default().SetSearchRoots({});
         GameDataManager::instance().Reset();
         StringTable::ResetInstance();
@@ -262,6 +279,17 @@ class SceneTest : public ::testing::Test {
             Step();
     }
     GameScene* Scene() const { return GameScene::Find(); }
+    // The fake world ports, (re)installed in both slots (the HUD installs its dialog builder
+    // when it starts).
+    FakeWorldPorts& WorldPorts() {
+        engine::Services().Install<WorldDialogPort>(mWorldPorts);
+        engine::Services().Install<WorldOnlinePort>(mWorldPorts);
+        return *mWorldPorts;
+    }
+    static void ResetWorldPorts() {
+        engine::Services().Reset<WorldDialogPort>();
+        engine::Services().Reset<WorldOnlinePort>();
+    }
     MsgUser& User() { return *UserDataManager::instance().user(); }
     const MsgRegion& Region(std::size_t i) { return GameDataManager::instance().regions()[i]; }
     engine::GameObject* Path(std::string_view path) { return mWorld->FindPath(path); }
@@ -277,6 +305,7 @@ class SceneTest : public ::testing::Test {
     std::shared_ptr<SceneProvider> mProvider = std::make_shared<SceneProvider>();
     std::shared_ptr<ResourceProvider> mPreviousProvider;
     SceneHud mHud;
+    std::shared_ptr<FakeWorldPorts> mWorldPorts = std::make_shared<FakeWorldPorts>();
     std::unique_ptr<engine::World> mWorld;
 };
 

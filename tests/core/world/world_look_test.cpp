@@ -10,18 +10,19 @@
 #include <random>
 #include <string>
 
+#include "app/game_components.hpp"
 #include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/date_time_service.hpp"
+#include "core/managers/date_time_service.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/store.hpp"
 #include "core/world/world_components.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/render/canvas.hpp"
 #include "engine/scene/resources.hpp"
@@ -104,16 +105,7 @@ class WorldLook : public ::testing::Test {
         engine::Resources::Default().SetSearchRoots(
             {PALLAMORE_LOOK_RESOURCES_DIR, PALLAMORE_LOOK_ASSETS_DIR});
         engine::Resources::Default().ClearCache();
-        engine::RegisterUiComponents();
-        engine::RegisterCanvasComponents();
-        engine::RegisterAnimComponents();
-        RegisterWorldComponents();
-        RegisterSceneComponents();
-        RegisterStoreComponents();
-        RegisterGuestComponents();
-        RegisterDialogComponents();
-        RegisterUiHelperComponents();
-        RegisterHudComponents();
+        RegisterGameComponents();
         mPreviousProvider = ResourceManager::instance().SetProvider(
             std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
         engine::SeedDefaultRandom(7);

@@ -6,7 +6,7 @@
 
 #include "core/world/object_pool_manager.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/ui/sprite.hpp"
 #include "tests/core/world_guest/guest_test_support.hpp"
 

@@ -6,7 +6,7 @@
 #include "core/world/store.hpp"
 #include "core/world/tip.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/physics/collider.hpp"
 #include "tests/core/world_guest/guest_test_support.hpp"
 

@@ -5,7 +5,7 @@
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/store.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/ui/ui_kit.hpp"

@@ -10,7 +10,7 @@
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/tip.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/random.hpp"

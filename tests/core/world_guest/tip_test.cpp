@@ -6,10 +6,10 @@
 
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/text_format.hpp"
-#include "core/rules/quest_manager.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/world/effects.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "tests/core/world_guest/guest_test_support.hpp"
 
 namespace pallamore::testing {

@@ -43,6 +43,97 @@ TEST_F(SimulationTest, EleventhGuestWaitsOutsideAndWalksInWhenOneLeaves) {
     EXPECT_EQ(last->GetComponent<Guest>()->Floor(), 1u);
 }
 
+// The raw word whose draw (a 24-bit fraction) is the largest at or below `value`.
+std::uint32_t DrawAtMost(float value) {
+    auto k = static_cast<std::uint32_t>(static_cast<double>(value) * 16777215.0);
+    while (k > 0 && static_cast<float>(k) / 16777215.0f > value) {
+        --k;
+    }
+    return k << 8;
+}
+// The raw word whose draw is the smallest above `value`.
+std::uint32_t DrawAbove(float value) {
+    auto k = static_cast<std::uint32_t>(static_cast<double>(value) * 16777215.0);
+    while (static_cast<float>(k) / 16777215.0f <= value) {
+        ++k;
+    }
+    return k << 8;
+}
+
+TEST_F(SimulationTest, WaitingTimeIsFiveSecondsOverTheCookSpeed) {
+    struct Case {
+        const char* name;
+        std::uint32_t chef;    // 0: none
+        std::uint32_t speed;   // the chef's speed stat, in per cent
+        std::uint32_t chefDraw;
+        bool instantSell;
+        float want;
+    };
+    const Case cases[] = {
+        {"no chef", 0, 0, 0, false, 5.0f},
+        {"a chef 25 % faster", uid::kChefPlain, 25, 0, false, 4.0f},
+        // A Speed chef (0.4) cooks at once when its draw is at most its value.
+        {"speed chef, draw at its value", uid::kChefSpeed, 0, DrawAtMost(0.4f), false, 0.0f},
+        {"speed chef, draw above it", uid::kChefSpeed, 25, DrawAbove(0.4f), false, 4.0f},
+        {"instant sale", uid::kChefPlain, 25, 0, true, 0.0f},
+    };
+    engine::GameObject* previous = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (previous != nullptr) {
+            previous->Destroy();
+            mWorld.Step(0.0);
+        }
+        User().chefs.clear();
+        MsgUserChef* chef = nullptr;
+        if (c.chef != 0) {
+            chef = &AddChef(c.chef);
+            chef->stat_speed = c.speed;
+        }
+        Store& store = Build(chef);
+        if (c.instantSell) {
+            StartSkill(uid::kSkill1);
+        }
+        // The guest kind's draw first (1.0: the only kind), then the Speed chef's.
+        mBits->words = {DrawAtMost(1.0f), c.chefDraw};
+        store.SpawnGuest();
+        ASSERT_EQ(store.GuestCountInside(), 1u);
+        EXPECT_FLOAT_EQ(store.RootGuest()->Child(0)->GetComponent<Guest>()->WaitingTime(), c.want);
+        previous = &store.Owner();
+    }
+}
+
+TEST_F(SimulationTest, GuestKindIsTheFirstWhoseRunningWeightReachesTheDraw) {
+    MsgGameData doc = MakeStoreGameData();
+    for (MsgStoreUpgrade& level : doc.stores[0].upgrade_list) {
+        level.guest_probs.clear();
+        for (const auto& [u, weight] : {std::pair{uid::kGuest, 0.5f}, std::pair{uid::kGuestB, 0.25f},
+                                        std::pair{uid::kGuestC, 0.25f}}) {
+            MsgUidAndProb prob;
+            prob.uid = u;
+            prob.prob = weight;
+            level.guest_probs.push_back(prob);
+        }
+    }
+    ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(doc));
+    Store& store = Build();
+    // Running sums 0.5, 0.75, 1.0: a draw equal to a sum still picks that kind.
+    const struct {
+        std::uint32_t draw;
+        std::uint32_t kind;
+    } cases[] = {{DrawAtMost(0.0f), uid::kGuest},  {DrawAtMost(0.5f), uid::kGuest},
+                 {DrawAbove(0.5f), uid::kGuestB},  {DrawAtMost(0.75f), uid::kGuestB},
+                 {DrawAbove(0.75f), uid::kGuestC}, {DrawAtMost(1.0f), uid::kGuestC}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        mBits->words = {cases[i].draw};
+        store.SpawnGuest();
+        ASSERT_EQ(store.GuestCountInside(), i + 1);
+        const Guest* guest = store.RootGuest()->Child(i)->GetComponent<Guest>();
+        ASSERT_NE(guest->GuestInfo(), nullptr);
+        EXPECT_EQ(guest->GuestInfo()->uid, cases[i].kind) << "case " << i;
+    }
+}
+
 TEST_F(SimulationTest, NoGuestWhileTheTutorialShows) {
     Store& store = Build();
     mHud.tutorial = true;
@@ -361,6 +452,33 @@ TEST_F(SimulationTest, RecordListThatMovesKeepsTheStoreAndChefBound) {
     EXPECT_EQ(User().chefs.front().sales_count, 1u);
     EXPECT_EQ(store.UserStore(), &User().stores.front());
     EXPECT_EQ(store.WorkingChef(), &User().chefs.front());
+}
+
+TEST_F(SimulationTest, RecordInsertedAheadKeepsTheStoreAndChefOnTheirOwnRecords) {
+    // Room in the lists: records put in ahead shift the bound ones up a place without the lists
+    // moving in memory, so the old addresses now hold the new records.
+    User().stores.reserve(8);
+    User().stored_gold.reserve(8);
+    User().chefs.reserve(8);
+    MsgUserChef& chef = AddChef(uid::kChefPlain);
+    Store& store = Build(&chef);
+    MsgUserStore other = UserStore();
+    other.floor = 9;
+    other.total_sales_count = 0;
+    User().stores.insert(User().stores.begin(), other);
+    User().stored_gold.insert(User().stored_gold.begin(), 0);
+    MsgUserChef otherChef;
+    otherChef.uid = uid::kChefAmerican;
+    otherChef.floor = 9;
+    User().chefs.insert(User().chefs.begin(), otherChef);
+
+    store.FoodSold(nullptr);
+    EXPECT_EQ(store.UserStore(), &User().stores[1]);
+    EXPECT_EQ(store.WorkingChef(), &User().chefs[1]);
+    EXPECT_EQ(User().stores[1].total_sales_count, 1u);
+    EXPECT_EQ(User().stores[0].total_sales_count, 0u);
+    EXPECT_EQ(User().chefs[1].sales_count, 1u);
+    EXPECT_EQ(User().chefs[0].sales_count, 0u);
 }
 
 }  // namespace

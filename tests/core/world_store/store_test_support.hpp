@@ -19,31 +19,33 @@
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/active_skill_manager.hpp"
-#include "core/rules/date_time_service.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
+#include "core/managers/active_skill_manager.hpp"
+#include "core/managers/date_time_service.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/store.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/preferences.hpp"
 #include "engine/system/random.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/hud_double.hpp"
 
 namespace pallamore::store_testing {
 
 namespace uid {
-constexpr std::uint32_t kFood = 2001, kStore = 3001, kGuest = 9101;
+constexpr std::uint32_t kFood = 2001, kStore = 3001, kGuest = 9101, kGuestB = 9102,
+                        kGuestC = 9103;
 constexpr std::uint32_t kSkill1 = 4001, kSkill2 = 4002, kSkill3 = 4003, kSkill9 = 4009;
 constexpr std::uint32_t kGrade1 = 5601, kGrade2 = 5602, kGrade3 = 5603;
 // Chefs: one per skill kind; all Korean except the American Marketing chef.
 constexpr std::uint32_t kChefPrice = 5001, kChefMarketing = 5002, kChefCapacity = 5003,
-                        kChefExp = 5004, kChefPlain = 5005, kChefAmerican = 5006;
+                        kChefExp = 5004, kChefPlain = 5005, kChefAmerican = 5006,
+                        kChefSpeed = 5007;
 constexpr std::uint32_t kResearchCritical0 = 7101, kResearchCritical1 = 7102, kResearchExp = 7103;
 }  // namespace uid
 
@@ -123,10 +125,14 @@ inline MsgGameData MakeStoreGameData() {
     }
     doc.stores.push_back(store);
 
-    MsgGuest guest;
-    guest.uid = uid::kGuest;
-    guest.object_template = NullableString("guest_a");
-    doc.guests.push_back(guest);
+    // Three guest kinds; the levels send only the first unless a test weighs them.
+    for (const auto& [u, name] : {std::pair{uid::kGuest, "guest_a"}, std::pair{uid::kGuestB, "guest_b"},
+                                  std::pair{uid::kGuestC, "guest_c"}}) {
+        MsgGuest guest;
+        guest.uid = u;
+        guest.object_template = NullableString(name);
+        doc.guests.push_back(guest);
+    }
 
     for (std::uint32_t g = 1; g <= 3; ++g) {
         MsgChefGrade grade;
@@ -148,7 +154,8 @@ inline MsgGameData MakeStoreGameData() {
                  ChefRecord(uid::kChefCapacity, Skill::Capacity, 0.5f),
                  ChefRecord(uid::kChefExp, Skill::Exp, 0.5f),
                  ChefRecord(uid::kChefPlain, Skill::NoSkill, 0.0f),
-                 ChefRecord(uid::kChefAmerican, Skill::NoSkill, 0.0f, FoodType::American)};
+                 ChefRecord(uid::kChefAmerican, Skill::NoSkill, 0.0f, FoodType::American),
+                 ChefRecord(uid::kChefSpeed, Skill::Speed, 0.4f)};
 
     doc.skills = {SkillRecord(uid::kSkill1, SkillType::Instant_Sell, true, 1.0f),
                   SkillRecord(uid::kSkill2, SkillType::Guest_Up, true, 2.0f),
@@ -191,6 +198,7 @@ class StoreTemplates final : public ResourceProvider {
     std::shared_ptr<const Asset> Find(std::string_view path, AssetKind kind) override {
         static const std::set<std::string, std::less<>> kTemplates = {
             "Store/store_korean",     "Chef/chef_korean", "Chef/chef_american", "Guest/guest_a",
+            "Guest/guest_b",          "Guest/guest_c",
             "Effect/Fx_Skill1",       "Effect/Fx_Skill2", "Effect/Fx_Skill3",   "Effect/Coin",
             "Effect/Fx_Coin_Balloon", "Effect/Fx_Twinkle"};
         auto asset = std::make_shared<Asset>();
@@ -268,7 +276,7 @@ class StoreTest : public ::testing::Test {
         auto status = GameDataManager::instance().LoadGameDataFromDocument(MakeStoreGameData());
         ASSERT_TRUE(status) << status.Error();
         ASSERT_EQ(GameDataManager::instance().stores().size(), 1u);
-        ASSERT_EQ(GameDataManager::instance().GetChefList(true).size(), 6u);
+        ASSERT_EQ(GameDataManager::instance().GetChefList(true).size(), 7u);
 
         auto& users = UserDataManager::instance();
         users.Services().random = &mRandom;

@@ -27,6 +27,49 @@ TEST(DataFolderDefault, FollowsTheBaseDirectoryRules) {
     EXPECT_TRUE(DefaultDataFolderFor("", "").is_absolute());
 }
 
+fs::perms RightsOf(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+constexpr fs::perms kOwnerFile = fs::perms::owner_read | fs::perms::owner_write;
+
+TEST(DataFolderRights, TheFolderAndItsFilesAreTheOwnersOnly) {
+    TempDir temp;
+    // A folder and files left by an older build with rights for everybody.
+    const fs::path data = temp / "data";
+    fs::create_directories(data / "patch");
+    ASSERT_TRUE(WriteAllText(data / "device_id", "secret"));
+    ASSERT_TRUE(WriteAllText(data / "preferences.json", "{}"));
+    ASSERT_TRUE(WriteAllText(data / "patch/list.json", "{}"));
+    fs::permissions(data, fs::perms::all);
+    fs::permissions(data / "device_id", fs::perms::owner_all | fs::perms::group_read |
+                                            fs::perms::others_read);
+    fs::permissions(data / "preferences.json", fs::perms::all);
+    fs::permissions(data / "patch/list.json", fs::perms::all);
+
+    ScopedDataFolder scoped(data);
+    ASSERT_EQ(DataFolder(), data);
+    EXPECT_EQ(RightsOf(data), fs::perms::owner_all);
+    EXPECT_EQ(RightsOf(data / "device_id"), kOwnerFile);
+    EXPECT_EQ(RightsOf(data / "preferences.json"), kOwnerFile);
+    // Only the folder's own files are narrowed; a sub-folder's are left alone.
+    EXPECT_EQ(RightsOf(data / "patch/list.json"), fs::perms::all);
+
+    // New and rewritten files are the owner's only, whatever they were before.
+    ASSERT_TRUE(AtomicReplaceFile(data / "fresh.bin", std::string_view("x")));
+    EXPECT_EQ(RightsOf(data / "fresh.bin"), kOwnerFile);
+    fs::permissions(data / "fresh.bin", fs::perms::all);
+    ASSERT_TRUE(WriteAllText(data / "fresh.bin", "y"));
+    EXPECT_EQ(RightsOf(data / "fresh.bin"), kOwnerFile);
+}
+
+TEST(DataFolderRights, ANewFolderIsCreatedForTheOwnerOnly) {
+    TempDir temp;
+    ScopedDataFolder scoped(temp / "new/data");
+    ASSERT_EQ(DataFolder(), temp / "new/data");
+    EXPECT_EQ(RightsOf(temp / "new/data"), fs::perms::owner_all);
+}
+
 TEST(DataFolderOverride, IsCreatedAndRestored) {
     TempDir temp;
     const fs::path before = DataFolder();
@@ -69,6 +112,26 @@ TEST(FileOperations, WriteReadDeleteMove) {
 
     ASSERT_TRUE(WriteAllText(a, ""));
     EXPECT_EQ(ReadAllText(a), std::string());
+}
+
+TEST(FileOperations, DurableWriteAndMoveKeepTheBytesOwnerOnly) {
+    TempDir temp;
+    const fs::path a = temp / "a.new";
+    const fs::path b = temp / "a.dat";
+    const Bytes payload = {0x01, 0x02, 0x03};
+    ASSERT_TRUE(WriteAllText(b, "old"));
+    ASSERT_TRUE(WriteFileDurably(a, payload));
+    EXPECT_EQ(fs::status(a).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(MoveFileDurably(a, b));  // replaces b
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_EQ(ReadAllBytes(b), payload);
+
+    const IoStatus missing = MoveFileDurably(temp / "missing", b);
+    EXPECT_FALSE(missing);
+    EXPECT_NE(missing.error().find("missing"), std::string::npos);
+    EXPECT_EQ(ReadAllBytes(b), payload) << "a failed move leaves the target alone";
+    EXPECT_FALSE(WriteFileDurably(temp / "no/such/folder/file", payload));
 }
 
 TEST(FileOperations, FailuresAreReportedNotThrown) {

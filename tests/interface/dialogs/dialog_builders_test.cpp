@@ -9,11 +9,13 @@
 #include "data/records/quest_records.hpp"
 #include "data/records/research_shop_records.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/ui/ui_testing.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
+#include "tests/interface/dialogs/fake_dialog_port.hpp"
 
 namespace pallamore {
 namespace {
@@ -106,11 +108,11 @@ TEST(DialogBuilders, OpenTheirResourceConfiguredUnderTheDialogRoot) {
 }
 
 TEST(DialogBuilders, LocalizedStringOnlyWhenTheTableAnswersWithAText) {
-    DialogServices::Current() = {};
+    engine::Services().Reset<DialogPort>();
     EXPECT_EQ(Utils::GetLocalizedString("EmbedString", "str.chat.not.eligible"), std::nullopt)
         << "no localization tables";
     std::string askedTable;
-    DialogServices::Current().localizedString =
+    FakeDialogPort::Install().localizedString =
         [&](std::string_view table, std::string_view key) -> std::optional<std::string> {
         askedTable = table;
         if (key == "str.chat.not.eligible") {
@@ -121,7 +123,7 @@ TEST(DialogBuilders, LocalizedStringOnlyWhenTheTableAnswersWithAText) {
     EXPECT_EQ(Utils::GetLocalizedString("EmbedString", "str.chat.not.eligible"), "Not yet");
     EXPECT_EQ(askedTable, "EmbedString");
     EXPECT_EQ(Utils::GetLocalizedString("EmbedString", "str.unknown"), std::nullopt);
-    DialogServices::Current() = {};
+    engine::Services().Reset<DialogPort>();
 }
 
 }  // namespace

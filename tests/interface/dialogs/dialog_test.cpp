@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/records/user_records.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/button.hpp"
@@ -19,6 +20,7 @@
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
+#include "tests/interface/dialogs/fake_dialog_port.hpp"
 
 namespace pallamore {
 namespace {
@@ -60,10 +62,9 @@ class Dialogs : public testing::Test {
             {SourceDir() / "tests/interface/dialogs/fixtures", SourceDir() / "resources"});
         engine::Resources::Default().ClearCache();
         engine::Time::SetTimeScale(1.0f);
-        DialogServices::Current() = {};
-        DialogServices::Current().playButtonFx = [this] { ++buttonSounds; };
+        FakeDialogPort::Install().playButtonFx = [this] { ++buttonSounds; };
     }
-    void TearDown() override { DialogServices::Current() = {}; }
+    void TearDown() override { engine::Services().Reset<DialogPort>(); }
 
     // "UI Root" with a UI camera, the host (optional) and "RootDialog" whose panel has depth 5.
     GameObject& MakeUiRoot(bool withHost) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/system/log.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -45,6 +47,15 @@ TEST(DepthSortRule, TextAboveEverythingAndOnlyOnce) {
     frame.SetDepth(50);
     rule.Refresh(0, nullptr);
     EXPECT_EQ(frame.Depth(), 50) << "the rule runs once";
+
+    // The diagnostics: the recorded materials, one line each, and the indentation helper.
+    engine::ScopedLogCapture log;
+    rule.LogDic();
+    EXPECT_TRUE(log.Contains("Atlas:2"));  // the last depth given to a material is kept
+    EXPECT_TRUE(log.Contains("Font Material:0"));
+    EXPECT_EQ(log.Records().size(), 2u);
+    EXPECT_EQ(DepthSortRule::DepthToTab(3), "\t\t\t");
+    EXPECT_EQ(DepthSortRule::DepthToTab(0), "");
 }
 
 TEST(UIHelper, SettersAndWidth) {

@@ -10,7 +10,7 @@
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/rules/game_ui_port.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/effects.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/object_pool_manager.hpp"
@@ -18,7 +18,8 @@
 #include "core/world/world_components.hpp"
 #include "data/records/quest_records.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/canvas/canvas_ui.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
@@ -27,10 +28,12 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/ui_testing.hpp"
+#include "interface/components/interface_components.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "interface/hud/hud_port.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
 #include "tests/core/world/world_test_support.hpp"
 
@@ -47,6 +50,58 @@ fs::path SourceDir() {
     return dir != nullptr ? fs::path(dir) : fs::current_path();
 }
 
+// The HUD's port with settable answers; an unset one keeps the default.
+class FakeHudPort final : public HudPort {
+  public:
+    std::function<void(int fx, float delaySeconds)> playFx;
+    std::function<bool()> isShowingRewardVideo;
+    std::function<bool()> isChatWindowActive;
+    std::function<void()> closeChatWindow;
+    std::function<void(const std::string& key, const std::string& date, const std::string& msg)>
+        addLocalPush;
+    std::function<void(const std::string& key)> removeLocalPush;
+    std::function<void()> quitApplication;
+
+    void PlayFx(int fx, float delaySeconds) override {
+        if (playFx) {
+            playFx(fx, delaySeconds);
+        } else {
+            HudPort::PlayFx(fx, delaySeconds);
+        }
+    }
+    bool IsShowingRewardVideo() const override {
+        return isShowingRewardVideo && isShowingRewardVideo();
+    }
+    bool IsChatWindowActive() const override { return isChatWindowActive && isChatWindowActive(); }
+    void CloseChatWindow() override {
+        if (closeChatWindow) {
+            closeChatWindow();
+        }
+    }
+    void AddLocalPush(const std::string& key, const std::string& date,
+                      const std::string& msg) override {
+        if (addLocalPush) {
+            addLocalPush(key, date, msg);
+        } else {
+            HudPort::AddLocalPush(key, date, msg);
+        }
+    }
+    void RemoveLocalPush(const std::string& key) override {
+        if (removeLocalPush) {
+            removeLocalPush(key);
+        } else {
+            HudPort::RemoveLocalPush(key);
+        }
+    }
+    void QuitApplication() override {
+        if (quitApplication) {
+            quitApplication();
+        } else {
+            HudPort::QuitApplication();
+        }
+    }
+};
+
 constexpr const char* kCollect = "UI Root/BottomMenu/RootMoney/BtnCollect";
 
 // The HUD layout (resources/UI/UIRoot.json) over a small world: the fixture's game data, a
@@ -55,9 +110,7 @@ constexpr const char* kCollect = "UI Root/BottomMenu/RootMoney/BtnCollect";
 class Hud : public ::testing::Test {
   public:
     void SetUp() override {
-        RegisterHudComponents();
-        RegisterSceneComponents();
-        RegisterStoreComponents();
+        RegisterInterfaceComponents();
         std::vector<fs::path> roots{SourceDir() / "resources"};
         if (const char* assets = std::getenv("PALLAMORE_ASSETS_DIR")) {
             roots.emplace_back(assets);
@@ -65,7 +118,7 @@ class Hud : public ::testing::Test {
         engine::Resources::Default().SetSearchRoots(roots);
         engine::Resources::Default().ClearCache();
         engine::Time::SetTimeScale(1.0f);
-        DialogServices::Current() = {};
+        engine::Services().Reset<DialogPort>();
         KobalGameProperty::Instance().Delete("show_coin_fx");
         KobalGameProperty::Instance().Delete("chat_activate");
 
@@ -99,8 +152,8 @@ class Hud : public ::testing::Test {
         user.regions.push_back(region);
         users.AdoptUser(user);
 
-        auto& services = HudServices::Current();
-        services = {};
+        auto& services = *hudPort;
+        engine::Services().Install<HudPort>(hudPort);
         services.playFx = [this](int fx, float) { sounds.push_back(fx); };
         services.addLocalPush = [this](const std::string& key, const std::string& date,
                                        const std::string&) { pushes.push_back(key + "@" + date); };
@@ -142,7 +195,7 @@ class Hud : public ::testing::Test {
     }
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
-        HudServices::Current() = {};
+        engine::Services().Reset<HudPort>();
     }
     // Puts `gold` into the store's till.
     void FillTill(std::uint64_t gold) {
@@ -172,6 +225,7 @@ class Hud : public ::testing::Test {
     GameUI* ui = nullptr;
     GameScene* scene = nullptr;
     Store* store = nullptr;
+    std::shared_ptr<FakeHudPort> hudPort = std::make_shared<FakeHudPort>();
     std::vector<int> sounds;
     std::vector<std::string> pushes, removed;
     bool rewardVideo = false, chatOpen = false;
@@ -367,7 +421,7 @@ TEST_F(Hud, QuitDialogPausesAndItsBackKeyOnlyCancels) {
 
     // "OK" quits once the save the back key started has been written.
     int quits = 0;
-    HudServices::Current().quitApplication = [&] { ++quits; };
+    hudPort->quitApplication = [&] { ++quits; };
     UiTesting::Back(world);
     Frames();
     ASSERT_TRUE(QuitDialogOpen());
@@ -580,7 +634,16 @@ TEST_F(Hud, RendersHeadless) {
     EXPECT_EQ(Text("TopBar/RootRevenuePerSecond/Txt"), "1,234");
     const fs::path out = fs::temp_directory_path() / "pallamore_hud.png";
     std::string error;
-    EXPECT_TRUE(UiTesting::RenderToPng(world, out, &error)) << error;
+    ASSERT_TRUE(UiTesting::RenderToPng(world, out, &error)) << error;
+    auto image = engine::Image::LoadFile(out, &error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->Size(), (engine::SizeI{720, 1280}));
+    // The top bar's sprite comes from the generated atlas, tinted dark brown: a pixel between
+    // its buttons shows that colour, not the clear screen behind it.
+    const engine::Color bar = image->GetPixel(360, 92);
+    EXPECT_NEAR(bar.r, 0x3b, 24) << int(bar.r) << "," << int(bar.g) << "," << int(bar.b);
+    EXPECT_NEAR(bar.g, 0x2a, 24);
+    EXPECT_NEAR(bar.b, 0x20, 24);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/native_bridge.hpp"
-#include "platform/native_reply.hpp"
+#include "platform/native/native_bridge.hpp"
+#include "platform/native/native_reply.hpp"
 
 namespace pallamore::test {
 
