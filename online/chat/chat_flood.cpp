@@ -2,7 +2,7 @@
 
 #include "engine/system/clock.hpp"
 #include "engine/system/date_time.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore {
 

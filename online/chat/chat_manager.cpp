@@ -12,7 +12,7 @@
 #include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
 #include "online/chat/chat_text.hpp"
-#include "platform/platform_settings.hpp"
+#include "platform/properties/platform_settings.hpp"
 
 namespace pallamore {
 

@@ -15,7 +15,7 @@
 #include "engine/scene/task.hpp"
 #include "online/chat/chat_records.hpp"
 #include "online/chat/chat_transport.hpp"
-#include "platform/kobal_singleton.hpp"
+#include "platform/support/kobal_singleton.hpp"
 
 namespace pallamore {
 

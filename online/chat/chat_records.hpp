@@ -12,7 +12,7 @@
 
 #include "core/player/ports.hpp"
 #include "online/chat/chat_json.hpp"
-#include "platform/pair.hpp"
+#include "platform/support/pair.hpp"
 
 namespace pallamore {
 

@@ -9,7 +9,7 @@
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/preferences.hpp"
-#include "platform/kobal_game_property.hpp"
+#include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore {
 namespace {

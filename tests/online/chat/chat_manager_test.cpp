@@ -12,7 +12,7 @@
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/log.hpp"
-#include "platform/platform_settings.hpp"
+#include "platform/properties/platform_settings.hpp"
 #include "tests/online/chat/chat_test_support.hpp"
 
 namespace pallamore {
