@@ -63,9 +63,8 @@ bool FilterUnits(std::string_view input, std::string& filtered, Drop drop) {
 bool FilterByWhiteList(std::string_view input, std::string& filtered) {
     // Judged per UTF-16 unit: surrogate halves fall in the removed range, so every character
     // outside the basic plane goes too.
-    return FilterUnits(input, filtered, [](char16_t u) {
-        return (u >= 0xD7B0 && u <= 0xF8FF) || u >= 0xFFF0;
-    });
+    return FilterUnits(input, filtered,
+                       [](char16_t u) { return (u >= 0xD7B0 && u <= 0xF8FF) || u >= 0xFFF0; });
 }
 
 bool FilterByBlackList(std::string_view input, std::string& filtered) {

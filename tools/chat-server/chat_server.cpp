@@ -2,6 +2,7 @@
 
 #include <hiredis/hiredis.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -806,6 +807,9 @@ bool ChatServer::Start(std::string& error) {
     impl.ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                          ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
                          ssl::context::no_tlsv1_1);
+    // Idle connections give their TLS buffers back: most chat connections are idle most of the
+    // time.
+    SSL_CTX_ctrl(impl.ctx.native_handle(), SSL_CTRL_MODE, SSL_MODE_RELEASE_BUFFERS, nullptr);
     impl.ctx.use_certificate_chain_file(impl.options.certFile, ec);
     if (ec) {
         error = "cannot use the certificate " + impl.options.certFile + ": " + ec.message();

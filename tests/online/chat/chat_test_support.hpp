@@ -65,6 +65,7 @@ class ChatServerProcess {
     // "host:port" for the chat host setting.
     std::string Host(const std::string& name = "127.0.0.1") const;
     int Stop() { return mProcess->Stop(); }
+    pid_t Pid() const { return mProcess->Pid(); }
 
   private:
     std::unique_ptr<ChildProcess> mProcess;
