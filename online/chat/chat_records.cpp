@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
+#include "engine/system/file_system.hpp"
 #include "engine/system/random.hpp"
 #include "online/chat/chat_text.hpp"
 
@@ -179,14 +179,11 @@ void SlangInfo::LoadSlangs(const std::unordered_map<std::uint32_t, std::string>&
 }
 
 bool SlangInfo::LoadSlangs(const std::string& filePath) {
-    std::ifstream in(filePath, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> read = engine::ReadAllText(filePath);
+    if (!read) {
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return false;
-    }
+    std::string text = std::move(*read);
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
         text.erase(0, 3);
     }

@@ -288,3 +288,59 @@ TEST(ChatManagerRules, ColoursIgnoredNamesAndMarkedLines) {
 
 }  // namespace
 }  // namespace pallamore
+
+#include "core/ports/world_ports.hpp"
+#include "engine/scene/service_slots.hpp"
+#include "online/chat/chat_services.hpp"
+
+namespace pallamore {
+namespace {
+
+TEST(ChatServices, PortsReachTheManager) {
+    engine::World world;
+    PlatformSettings::Reset();
+    InstallChatServices();
+    ChatPort& port = OnlinePorts::Chat();
+    ChatSettings settings;
+    settings.domainName = "china";
+    settings.maxUserInChannel = 50;
+    settings.maxChannel = 9000;
+    settings.systemColor = "1.2.3";
+    settings.normalColor = "not a colour";
+    settings.gradeColors[0] = "300.0.0";
+    port.ApplySettings(settings);
+    ZuChatManager& chat = ZuChatManager::Instance();
+    EXPECT_EQ(chat.DomainName(), "china");
+    EXPECT_EQ(chat.MaxUser(), 50);
+    EXPECT_EQ(chat.MaxChannel(), 9000);
+    EXPECT_EQ(chat.GetColoredChatByGrade(99), "010203");
+    EXPECT_EQ(chat.GetColoredChatByGrade(0), "F9F2F2");  // unparsable: the default stays
+    EXPECT_EQ(chat.GetColoredChatByGrade(1), "2C0000");
+
+    // The player manager writes the chat user through its hook.
+    ChatUserInfo* info = UserDataManager::instance().Services().chatUserInfo();
+    ASSERT_EQ(info, &chat.User().Identity());
+    UserDataManager::instance().Services().updateChatUserName("newname");
+    EXPECT_EQ(chat.User().userName(), "newname");
+    EXPECT_EQ(port.UserId(), 0);
+
+    // The switch, and the window's dismissal when the chat is switched off.
+    int dismissed = 0;
+    port.SetOnWindowDismiss([&dismissed] { ++dismissed; });
+    port.OpenWindow();
+    EXPECT_TRUE(port.IsWindowActive());
+    port.EnableChat(false);
+    EXPECT_FALSE(port.IsChatOn());
+    EXPECT_FALSE(port.IsWindowActive());
+    EXPECT_EQ(dismissed, 1);
+    // Without a chat host the world's announcement goes nowhere, quietly.
+    engine::Services().Get<WorldOnlinePort>().SendSystemMessage("bought");
+
+    UserDataManager::instance().Services().chatUserInfo = nullptr;
+    UserDataManager::instance().Services().updateChatUserName = nullptr;
+    OnlinePorts::ResetToDefaults();
+    engine::Services().Reset<WorldOnlinePort>();
+}
+
+}  // namespace
+}  // namespace pallamore
