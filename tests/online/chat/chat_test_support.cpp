@@ -82,6 +82,12 @@ const TestPki& TestPki::Get() {
         p.otherCaCert = p.dir / "otherca.pem";
         p.otherServerCert = p.dir / "other.pem";
         p.otherServerKey = p.dir / "other.key";
+        static fs::path made;
+        made = p.dir;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(made, ec);
+        });
         return p;
     }();
     return pki;
