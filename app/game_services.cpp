@@ -7,6 +7,7 @@
 #include "interface/hud/game_ui.hpp"
 #include "online/components/online_world_services.hpp"
 #include "online/startup/sign_in_ports.hpp"
+#include "online/chat/chat_services.hpp"
 
 namespace pallamore {
 namespace {
@@ -27,6 +28,7 @@ void InstallGameServices() {
     //   slots.Install<WorldOnlinePort>(std::make_shared<OnlineWorldServices>());
     InstallOnlineServices();
     InstallSignInPorts();
+    InstallChatServices();
 }
 
 }  // namespace pallamore

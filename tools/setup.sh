@@ -8,6 +8,7 @@ packages=(
   libssl-dev openssl libcurl4-openssl-dev nlohmann-json3-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-nanum fonts-droid-fallback
   protobuf-compiler libprotobuf-dev
+  redis-server libhiredis-dev
   clang libclang-rt-14-dev
   python3 xvfb xauth
 )

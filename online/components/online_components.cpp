@@ -7,6 +7,7 @@
 #include "online/purchase/iap_manager.hpp"
 #include "online/social/facebook_manager.hpp"
 #include "online/startup/intro_scene.hpp"
+#include "online/chat/chat_manager.hpp"
 
 namespace pallamore {
 
@@ -18,6 +19,7 @@ void RegisterOnlineComponents() {
     types.Register<IAPManager>();
     types.Register<FacebookManager>();
     RegisterStartupComponents();
+    engine::TypeRegistry::Instance().Register<ZuChatManager>();
 }
 
 }  // namespace pallamore

@@ -28,6 +28,10 @@ void InstallOnlineServices() {
     OnlinePorts::InstallSocial(MakeFacebookSocialPort());
 }
 
+void OnlineWorldServices::SendSystemMessage(const std::string& msg) {
+    OnlinePorts::Chat().SendSystemMessage(msg);
+}
+
 void OnlineWorldServices::StartPatch(std::function<void(bool ok)> onCompleted) {
     StartWorldPatch(std::move(onCompleted));
 }

@@ -14,6 +14,8 @@ class OnlineWorldServices final : public WorldOnlinePort {
     void InitializePurchasing() override;
     void SetPurchaseCompletion(PurchaseCompletion completion) override;
     void StartPatch(std::function<void(bool ok)> onCompleted) override;
+    // The chat's system lines (the chat port's).
+    void SendSystemMessage(const std::string& msg) override;
 };
 
 // Installs the online services' ports: the world's online port and the interface's advert,

@@ -16,6 +16,10 @@ PlatformSettings StartValues() {
     const char* logHost = std::getenv("PALLAMORE_WEBLOG_HOST");
     settings.webLogHost =
         logHost != nullptr && *logHost != '\0' ? logHost : "log.pallamore.invalid";
+    const char* chatHost = std::getenv("PALLAMORE_CHAT_HOST");
+    settings.chatHost = chatHost != nullptr ? chatHost : "";
+    const char* chatCa = std::getenv("PALLAMORE_CHAT_CA");
+    settings.chatCaFile = chatCa != nullptr ? chatCa : "";
     return settings;
 }
 

@@ -22,6 +22,13 @@ struct PlatformSettings {
     // Folder (below the data folder) where the off-device patcher keeps downloaded files.
     std::string patchFolder = "patch";
 
+    // The chat server "host[:port]" (port 443 when none), from PALLAMORE_CHAT_HOST; empty: no
+    // chat server is configured and the chat stays unavailable. PALLAMORE_CHAT_CA names a PEM
+    // file of extra certificate authorities trusted beside the system's store (for a private
+    // authority); the server's certificate is always verified.
+    std::string chatHost;
+    std::string chatCaFile;
+
     // The web-log endpoint host ("http://<webLogHost>/q.php"); nothing sends to it here.
     std::string webLogHost;
 

@@ -1,0 +1,103 @@
+#include "online/chat/chat_services.hpp"
+
+#include <memory>
+
+#include "core/player/user_data_manager.hpp"
+#include "core/ports/world_ports.hpp"
+#include "engine/scene/service_slots.hpp"
+#include "online/chat/chat_manager.hpp"
+
+namespace pallamore {
+
+bool ZuChatPort::IsChatOn() const {
+    return ZuChatManager::Instance().IsChatOn();
+}
+
+void ZuChatPort::EnableChat(bool on) {
+    ZuChatManager::Instance().SetIsChatOn(on);
+    if (!on) {
+        CloseWindow();
+    }
+}
+
+bool ZuChatPort::IsWindowActive() const {
+    return mWindowOpen;
+}
+
+void ZuChatPort::OpenWindow() {
+    mWindowOpen = true;
+    // Opening the chat checks the connection (and reconnects when needed).
+    ZuChatManager::Instance().VerifyingConnection(0);
+}
+
+void ZuChatPort::CloseWindow() {
+    if (!mWindowOpen) {
+        return;
+    }
+    mWindowOpen = false;
+    if (mOnDismiss) {
+        mOnDismiss();
+    }
+}
+
+void ZuChatPort::SetOnWindowDismiss(std::function<void()> onDismiss) {
+    mOnDismiss = std::move(onDismiss);
+}
+
+std::int32_t ZuChatPort::UserId() const {
+    return ZuChatManager::Instance().User().userId();
+}
+
+void ZuChatPort::ResetUserName(const std::string& name) {
+    ZuChatManager::Instance().ResetUserName(name);
+}
+
+void ZuChatPort::ApplySettings(const ChatSettings& settings) {
+    ZuChatManager& chat = ZuChatManager::Instance();
+    if (!settings.domainName.empty()) {
+        chat.SetDomainName(settings.domainName);
+    }
+    chat.SetMaxUser(settings.maxUserInChannel);
+    chat.SetMaxChannel(settings.maxChannel);
+    auto& colors = chat.ChatColor();
+    auto apply = [](ColorRef& color, const std::string& text) {
+        if (!text.empty()) {
+            color.SetColorByDecimal(text);  // a text that does not parse keeps the default
+        }
+    };
+    apply(colors[static_cast<std::size_t>(ChatMessageColor::ChatMsgSystem)], settings.systemColor);
+    apply(colors[static_cast<std::size_t>(ChatMessageColor::ChatMsgNormal)], settings.normalColor);
+    for (std::size_t grade = 0; grade < 6; ++grade) {
+        apply(colors[static_cast<std::size_t>(ChatMessageColor::ChatMsgGrade1) + grade],
+              settings.gradeColors[grade]);
+    }
+}
+
+bool ZuChatPort::HasSlangList() const {
+    return !ZuChatManager::Instance().Slang().Empty();
+}
+
+void ZuChatPort::SendSystemMessage(const std::string& message) {
+    ZuChatManager::Instance().SendSystemMessage(message);
+}
+
+std::string ZuChatPort::UserName() const {
+    return ZuChatManager::Instance().User().Identity().userName;
+}
+
+bool ZuChatPort::FindSlang(std::string_view text) const {
+    return ZuChatManager::Instance().Slang().FindSlang(text);
+}
+
+void InstallChatServices() {
+    OnlinePorts::InstallChat(std::make_shared<ZuChatPort>());
+    PlayerServices& services = UserDataManager::instance().Services();
+    services.chatUserInfo = []() -> ChatUserInfo* {
+        return &ZuChatManager::Instance().User().Identity();
+    };
+    services.updateChatUserName = [](const std::string& userName) {
+        ZuChatManager::Instance().UpdateUserName(userName);
+    };
+}
+
+}  // namespace pallamore

@@ -1,0 +1,434 @@
+#include "tests/online/chat/chat_test_support.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+
+namespace pallamore::chattest {
+
+namespace fs = std::filesystem;
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+
+namespace {
+
+void Run(const std::string& command) {
+    const std::string quiet = command + " >/dev/null 2>&1";
+    if (std::system(quiet.c_str()) != 0) {
+        throw std::runtime_error("test set-up command failed: " + command);
+    }
+}
+
+// A key and a certificate for `san`, signed by the CA in `ca`/`caKey`.
+void MakeServerCert(const fs::path& dir, const std::string& name, const std::string& san,
+                    const fs::path& ca, const fs::path& caKey) {
+    const fs::path key = dir / (name + ".key");
+    const fs::path csr = dir / (name + ".csr");
+    const fs::path ext = dir / (name + ".ext");
+    {
+        FILE* f = std::fopen(ext.c_str(), "w");
+        std::fprintf(f, "subjectAltName=%s\nbasicConstraints=CA:FALSE\n", san.c_str());
+        std::fclose(f);
+    }
+    Run("openssl req -new -newkey rsa:2048 -nodes -subj /CN=chat-test -keyout " + key.string() +
+        " -out " + csr.string());
+    Run("openssl x509 -req -in " + csr.string() + " -CA " + ca.string() + " -CAkey " +
+        caKey.string() + " -CAcreateserial -days 2 -sha256 -extfile " + ext.string() + " -out " +
+        (dir / (name + ".pem")).string());
+}
+
+void MakeCa(const fs::path& dir, const std::string& name) {
+    Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -sha256 -subj /CN=" + name +
+        " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign"
+        " -keyout " +
+        (dir / (name + ".key")).string() + " -out " + (dir / (name + ".pem")).string());
+}
+
+}  // namespace
+
+const TestPki& TestPki::Get() {
+    static const TestPki pki = [] {
+        TestPki p;
+        char tmpl[] = "/tmp/pallamore-chat-pki-XXXXXX";
+        p.dir = ::mkdtemp(tmpl);
+        MakeCa(p.dir, "ca");
+        MakeCa(p.dir, "otherca");
+        MakeServerCert(p.dir, "server", "DNS:localhost,IP:127.0.0.1", p.dir / "ca.pem",
+                       p.dir / "ca.key");
+        MakeServerCert(p.dir, "localhost", "DNS:localhost", p.dir / "ca.pem", p.dir / "ca.key");
+        MakeServerCert(p.dir, "other", "DNS:localhost,IP:127.0.0.1", p.dir / "otherca.pem",
+                       p.dir / "otherca.key");
+        p.caCert = p.dir / "ca.pem";
+        p.serverCert = p.dir / "server.pem";
+        p.serverKey = p.dir / "server.key";
+        p.localhostOnlyCert = p.dir / "localhost.pem";
+        p.localhostOnlyKey = p.dir / "localhost.key";
+        p.otherCaCert = p.dir / "otherca.pem";
+        p.otherServerCert = p.dir / "other.pem";
+        p.otherServerKey = p.dir / "other.key";
+        static fs::path made;
+        made = p.dir;
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(made, ec);
+        });
+        return p;
+    }();
+    return pki;
+}
+
+// ---- Child processes ------------------------------------------------------------------------
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    mPid = ::fork();
+    if (mPid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    mOut = pipeFds[0];
+}
+
+ChildProcess::~ChildProcess() {
+    Stop();
+    if (mOut >= 0) {
+        ::close(mOut);
+    }
+}
+
+std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const std::size_t nl = mBuffer.find('\n');
+        if (nl != std::string::npos) {
+            std::string line = mBuffer.substr(0, nl);
+            mBuffer.erase(0, nl + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        pollfd pfd{mOut, POLLIN, 0};
+        if (::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+            continue;
+        }
+        char chunk[256];
+        const ssize_t n = ::read(mOut, chunk, sizeof chunk);
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        mBuffer.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+bool ChildProcess::Running() {
+    if (mExited || mPid <= 0) {
+        return false;
+    }
+    int status = 0;
+    if (::waitpid(mPid, &status, WNOHANG) == mPid) {
+        mExited = true;
+        mStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return false;
+    }
+    return true;
+}
+
+int ChildProcess::Stop(std::chrono::milliseconds grace) {
+    if (mPid <= 0 || mExited) {
+        return mStatus;
+    }
+    ::kill(mPid, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + grace;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!Running()) {
+            return mStatus;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(mPid, SIGKILL);
+    int status = 0;
+    ::waitpid(mPid, &status, 0);
+    mExited = true;
+    mStatus = -1;
+    return mStatus;
+}
+
+int FreeLoopbackPort() {
+    net::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+}
+
+ChatServerProcess::ChatServerProcess(std::vector<std::string> extraArgs, const fs::path& cert,
+                                     const fs::path& key) {
+    std::vector<std::string> args = {"--listen",    "127.0.0.1:0", "--cert",
+                                     cert.string(), "--key",       key.string()};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    mProcess = std::make_unique<ChildProcess>(PALLAMORE_CHAT_SERVER_PATH, args);
+    const std::optional<std::string> line = mProcess->ReadLine(std::chrono::seconds(30));
+    constexpr std::string_view kPrefix = "listening on 127.0.0.1:";
+    if (line && line->rfind(kPrefix, 0) == 0) {
+        mPort = std::stoi(line->substr(kPrefix.size()));
+    }
+}
+
+std::string ChatServerProcess::Host(const std::string& name) const {
+    return name + ":" + std::to_string(mPort);
+}
+
+RedisProcess::RedisProcess() {
+    char tmpl[] = "/tmp/pallamore-chat-redis-XXXXXX";
+    mDir = ::mkdtemp(tmpl);
+    for (int attempt = 0; attempt < 3 && !mReady; ++attempt) {
+        mPort = FreeLoopbackPort();
+        mProcess = std::make_unique<ChildProcess>(
+            "/usr/bin/redis-server",
+            std::vector<std::string>{"--port", std::to_string(mPort), "--bind", "127.0.0.1",
+                                     "--save", "", "--appendonly", "no", "--dir", mDir.string(),
+                                     "--daemonize", "no", "--loglevel", "warning"});
+        mReady = WaitFor(
+            [this] {
+                net::io_context io;
+                tcp::socket s(io);
+                boost::system::error_code ec;
+                s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                        static_cast<unsigned short>(mPort)),
+                          ec);
+                return !ec;
+            },
+            std::chrono::seconds(5));
+        if (!mReady) {
+            mProcess->Stop();
+        }
+    }
+}
+
+RedisProcess::~RedisProcess() {
+    if (mProcess) {
+        mProcess->Stop();
+    }
+    std::error_code ec;
+    fs::remove_all(mDir, ec);
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+             const std::function<void()>& step) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (step) {
+            step();
+        }
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (step) {
+        step();
+    }
+    return condition();
+}
+
+// ---- Scripted server ------------------------------------------------------------------------
+
+namespace {
+
+class AsyncConnection final : public ScriptedServer::Connection {
+  public:
+    // Takes over the connected socket `fd`.
+    AsyncConnection(int fd, ssl::context& ctx, const std::atomic<bool>& stopping)
+        : mWs(tcp::socket(mIo), ctx), mStopping(stopping) {
+        boost::system::error_code ec;
+        beast::get_lowest_layer(mWs).assign(tcp::v4(), fd, ec);
+    }
+
+    bool Handshake() {
+        boost::system::error_code ec;
+        mWs.next_layer().handshake(ssl::stream_base::server, ec);
+        if (ec) {
+            return false;
+        }
+        mWs.accept(ec);
+        if (ec) {
+            return false;
+        }
+        mWs.text(true);
+        mOpen = true;
+        StartRead();
+        return true;
+    }
+
+    bool Send(const std::string& text) override {
+        if (!mOpen) {
+            return false;
+        }
+        // Synchronous write on the connection's own thread while the read waits in the context.
+        bool done = false;
+        boost::system::error_code result;
+        mWs.async_write(net::buffer(text), [&](const boost::system::error_code& ec, std::size_t) {
+            result = ec;
+            done = true;
+        });
+        while (!done && !mStopping.load()) {
+            mIo.run_for(std::chrono::milliseconds(10));
+            mIo.restart();
+        }
+        return done && !result;
+    }
+
+    std::optional<std::string> Read(std::chrono::milliseconds timeout) override {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (mFrames.empty() && mOpen && !mStopping.load() &&
+               std::chrono::steady_clock::now() < end) {
+            mIo.run_for(std::chrono::milliseconds(10));
+            mIo.restart();
+        }
+        if (mFrames.empty()) {
+            return std::nullopt;
+        }
+        std::string text = std::move(mFrames.front());
+        mFrames.pop_front();
+        return text;
+    }
+
+    void Close() override {
+        if (!mOpen) {
+            return;
+        }
+        bool done = false;
+        mWs.async_close(websocket::close_code::normal,
+                        [&](const boost::system::error_code&) { done = true; });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done && std::chrono::steady_clock::now() < end) {
+            mIo.run_for(std::chrono::milliseconds(10));
+            mIo.restart();
+        }
+        mOpen = false;
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(mWs).close(ignored);
+    }
+
+    // Runs the context briefly so that the last frames leave.
+    void Drain() {
+        mIo.run_for(std::chrono::milliseconds(50));
+        mIo.restart();
+    }
+
+  private:
+    void StartRead() {
+        mWs.async_read(mBuffer, [this](const boost::system::error_code& ec, std::size_t) {
+            if (ec) {
+                mOpen = false;
+                return;
+            }
+            mFrames.push_back(beast::buffers_to_string(mBuffer.data()));
+            mBuffer.consume(mBuffer.size());
+            StartRead();
+        });
+    }
+
+    net::io_context mIo;
+    websocket::stream<beast::ssl_stream<tcp::socket>> mWs;
+    const std::atomic<bool>& mStopping;
+    beast::flat_buffer mBuffer;
+    std::deque<std::string> mFrames;
+    bool mOpen = false;
+};
+
+}  // namespace
+
+struct ScriptedServer::Impl {
+    net::io_context io;
+    ssl::context ctx{ssl::context::tls_server};
+    tcp::acceptor acceptor{io};
+    std::atomic<bool> stopping{false};
+    std::thread acceptThread;
+    std::mutex mutex;
+    std::vector<std::thread> connections;
+};
+
+ScriptedServer::ScriptedServer(Script script, Mode mode, const fs::path& cert, const fs::path& key)
+    : mImpl(std::make_unique<Impl>()) {
+    mImpl->ctx.use_certificate_chain_file(cert.string());
+    mImpl->ctx.use_private_key_file(key.string(), ssl::context::pem);
+    const tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
+    mImpl->acceptor.open(endpoint.protocol());
+    mImpl->acceptor.bind(endpoint);
+    mImpl->acceptor.listen();
+    mImpl->acceptor.non_blocking(true);
+    mPort = mImpl->acceptor.local_endpoint().port();
+    mImpl->acceptThread = std::thread([this, script, mode] {
+        while (!mImpl->stopping.load()) {
+            boost::system::error_code ec;
+            tcp::socket socket(mImpl->io);
+            mImpl->acceptor.accept(socket, ec);
+            if (ec) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            mAccepted.fetch_add(1);
+            if (mode == Mode::DropTcp) {
+                socket.close(ec);
+                continue;
+            }
+            const int fd = ::dup(socket.native_handle());
+            socket.close(ec);
+            std::lock_guard lock(mImpl->mutex);
+            mImpl->connections.emplace_back([this, script, fd] {
+                AsyncConnection connection(fd, mImpl->ctx, mImpl->stopping);
+                if (connection.Handshake()) {
+                    script(connection);
+                    connection.Drain();
+                    connection.Close();
+                }
+            });
+        }
+    });
+}
+
+ScriptedServer::~ScriptedServer() {
+    mImpl->stopping.store(true);
+    if (mImpl->acceptThread.joinable()) {
+        mImpl->acceptThread.join();
+    }
+    std::lock_guard lock(mImpl->mutex);
+    for (std::thread& t : mImpl->connections) {
+        if (t.joinable()) {
+            t.join();
+        }
+    }
+}
+
+}  // namespace pallamore::chattest
