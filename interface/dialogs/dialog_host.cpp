@@ -6,8 +6,19 @@
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "engine/ui/widget.hpp"
+#include "engine/scene/world.hpp"
 
 namespace pallamore {
+
+bool BackKeyForDialog(const engine::Component& dialog, DialogHost* host,
+                      bool evenDuringTutorial) {
+    if (host == nullptr || !dialog.GetWorld().Input().BackPressed()) {
+        return false;
+    }
+    const auto* panel = dialog.Owner().GetComponent<engine::Panel>();
+    return panel != nullptr && panel->Depth() == host->GetMaxDialogDepth() &&
+           (evenDuringTutorial || !host->IsTutorialShowing());
+}
 
 DialogHost* FindDialogHost() {
     engine::GameObject* root = engine::GameObject::Find("UI Root");

@@ -5,6 +5,7 @@
 #include <string_view>
 
 namespace engine {
+class Component;
 class GameObject;
 }  // namespace engine
 
@@ -28,6 +29,11 @@ class DialogHost {
 
 // The host on the active scene object "UI Root", or null.
 DialogHost* FindDialogHost();
+
+// Whether the back key that went down in this frame is for `dialog`: its object's clip panel is
+// the highest under the dialog root and, unless `evenDuringTutorial`, no tutorial shows.
+bool BackKeyForDialog(const engine::Component& dialog, DialogHost* host,
+                      bool evenDuringTutorial = false);
 
 // The depth rule over a dialog root (shared by the HUD and by tests of layouts without a HUD).
 namespace DialogDepth {

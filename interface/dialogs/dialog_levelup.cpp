@@ -122,15 +122,9 @@ void Dialog_Levelup_Success::OnConfirm() {
 }
 
 void Dialog_Levelup_Success::OnUpdate() {
-    if (mClosing || mGameUI == nullptr || !GetWorld().Input().BackPressed()) {
-        return;
+    if (!mClosing && BackKeyForDialog(*this, mGameUI)) {
+        OnConfirm();
     }
-    const auto* panel = Owner().GetComponent<engine::Panel>();
-    if (panel == nullptr || panel->Depth() != mGameUI->GetMaxDialogDepth() ||
-        mGameUI->IsTutorialShowing()) {
-        return;
-    }
-    OnConfirm();
 }
 
 void RegisterLevelupComponents() {

@@ -622,15 +622,9 @@ void Dialog_Research_Complete::OnClick() {
 }
 
 void Dialog_Research_Complete::OnUpdate() {
-    if (mClosing || mGameUI == nullptr || !GetWorld().Input().BackPressed()) {
-        return;
+    if (!mClosing && BackKeyForDialog(*this, mGameUI)) {
+        OnClick();
     }
-    const auto* panel = Owner().GetComponent<engine::Panel>();
-    if (panel == nullptr || panel->Depth() != mGameUI->GetMaxDialogDepth() ||
-        mGameUI->IsTutorialShowing()) {
-        return;
-    }
-    OnClick();
 }
 
 // ---- Dialog_Research_Fail ----------------------------------------------------------------------
@@ -681,15 +675,9 @@ void Dialog_Research_Fail::OnRetry() {
 }
 
 void Dialog_Research_Fail::OnUpdate() {
-    if (mClosing || mGameUI == nullptr || !GetWorld().Input().BackPressed()) {
-        return;
+    if (!mClosing && BackKeyForDialog(*this, mGameUI)) {
+        OnCancel();
     }
-    const auto* panel = Owner().GetComponent<engine::Panel>();
-    if (panel == nullptr || panel->Depth() != mGameUI->GetMaxDialogDepth() ||
-        mGameUI->IsTutorialShowing()) {
-        return;
-    }
-    OnCancel();
 }
 
 void RegisterResearchComponents() {

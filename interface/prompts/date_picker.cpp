@@ -146,11 +146,7 @@ void Dialog_DatePicker::OnStart() {
 }
 
 void Dialog_DatePicker::OnUpdate() {
-    if (mClosing || mGameUI == nullptr || !GetWorld().Input().BackPressed()) {
-        return;
-    }
-    const auto* panel = Owner().GetComponent<engine::Panel>();
-    if (panel != nullptr && panel->Depth() == mGameUI->GetMaxDialogDepth()) {
+    if (!mClosing && BackKeyForDialog(*this, mGameUI, true)) {
         OnCancel();
     }
 }

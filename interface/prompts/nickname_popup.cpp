@@ -118,11 +118,7 @@ void DialogPopupNick::OnStart() {
 }
 
 void DialogPopupNick::OnUpdate() {
-    if (mGameUI == nullptr || !GetWorld().Input().BackPressed() || Owner().IsDestroyPending()) {
-        return;
-    }
-    const auto* panel = Owner().GetComponent<engine::Panel>();
-    if (panel != nullptr && panel->Depth() == mGameUI->GetMaxDialogDepth()) {
+    if (!Owner().IsDestroyPending() && BackKeyForDialog(*this, mGameUI, true)) {
         Owner().Destroy();
     }
 }
