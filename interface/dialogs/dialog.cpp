@@ -32,14 +32,6 @@ void SetLabel(const engine::GameObject& root, std::string_view path, const std::
     }
 }
 
-// The clip panel on the dialog's own object (one is added when the resource has none).
-engine::Panel& PanelOf(engine::GameObject& object) {
-    if (auto* panel = object.GetComponent<engine::Panel>()) {
-        return *panel;
-    }
-    return object.AddComponent<engine::Panel>();
-}
-
 int DepthOf(const engine::GameObject& object) {
     const auto* panel = object.GetComponent<engine::Panel>();
     return panel != nullptr ? panel->Depth() : 0;
@@ -83,7 +75,7 @@ int Dialog::PanelDepth() const {
 }
 
 engine::Panel& Dialog::OwnPanel() {
-    return PanelOf(Owner());
+    return DialogPanel(Owner());
 }
 
 void Dialog::OnStart() {
@@ -247,10 +239,10 @@ void DialogThreeButton::OnStart() {
     mGameUI = FindDialogHost();
     if (mGameUI != nullptr) {
         mGameUI->HideAllMenu();
-        PanelOf(Owner()).SetDepth(mGameUI->GetDialogDepth(Owner()));
+        DialogPanel(Owner()).SetDepth(mGameUI->GetDialogDepth(Owner()));
     } else {
         // Without a HUD the dialog still has to lie above the others.
-        PanelOf(Owner()).SetDepth(DialogDepth::NextCounterDepth());
+        DialogPanel(Owner()).SetDepth(DialogDepth::NextCounterDepth());
     }
     ComponentExtensions::SetBtnHandler(*this, "Btn1", "OnBtn1Click");
     ComponentExtensions::SetBtnHandler(*this, "Btn2", "OnBtn2Click");
@@ -321,7 +313,7 @@ void DialogPopupAlert::Describe(engine::TypeBuilder<DialogPopupAlert>& type) {
 void DialogPopupAlert::OnStart() {
     mGameUI = FindDialogHost();
     if (mGameUI != nullptr) {
-        PanelOf(Owner()).SetDepth(mGameUI->GetDialogDepth(Owner()));
+        DialogPanel(Owner()).SetDepth(mGameUI->GetDialogDepth(Owner()));
     }
     ComponentExtensions::SetBtnHandler(*this, "wndTranslation/BtnOK", "OnBtnOK");
 }

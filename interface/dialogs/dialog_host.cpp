@@ -10,6 +10,18 @@
 
 namespace pallamore {
 
+engine::Panel& DialogPanel(engine::GameObject& dialog) {
+    if (auto* panel = dialog.GetComponent<engine::Panel>()) {
+        return *panel;
+    }
+    return dialog.AddComponent<engine::Panel>();
+}
+
+void TakeDialogDepth(engine::GameObject& dialog, DialogHost* host) {
+    DialogPanel(dialog).SetDepth(host != nullptr ? host->GetDialogDepth(dialog)
+                                                 : DialogDepth::NextCounterDepth());
+}
+
 bool BackKeyForDialog(const engine::Component& dialog, DialogHost* host,
                       bool evenDuringTutorial) {
     if (host == nullptr || !dialog.GetWorld().Input().BackPressed()) {

@@ -7,6 +7,7 @@
 namespace engine {
 class Component;
 class GameObject;
+class Panel;
 }  // namespace engine
 
 namespace pallamore {
@@ -29,6 +30,12 @@ class DialogHost {
 
 // The host on the active scene object "UI Root", or null.
 DialogHost* FindDialogHost();
+
+// The clip panel on a dialog's own object (one is added when the resource has none).
+engine::Panel& DialogPanel(engine::GameObject& dialog);
+// Gives the dialog the depth above every open dialog: the host's rule, or without a HUD the
+// process-wide counter.
+void TakeDialogDepth(engine::GameObject& dialog, DialogHost* host);
 
 // Whether the back key that went down in this frame is for `dialog`: its object's clip panel is
 // the highest under the dialog root and, unless `evenDuringTutorial`, no tutorial shows.

@@ -55,12 +55,7 @@ void Dialog_Levelup_Success::OnStart() {
         mGameUI = FindDialogHost();
     }
     engine::GameObject& root = Owner();
-    auto* panel = root.GetComponent<engine::Panel>();
-    if (panel == nullptr) {
-        panel = &root.AddComponent<engine::Panel>();
-    }
-    panel->SetDepth(mGameUI != nullptr ? mGameUI->GetDialogDepth(root)
-                                       : DialogDepth::NextCounterDepth());
+    TakeDialogDepth(root, mGameUI);
     ChefDisplay::PlayFx(ChefDisplay::kFxChefSucc);
 }
 

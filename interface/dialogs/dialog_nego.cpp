@@ -152,12 +152,7 @@ void Dialog_Nego::OnStart() {
     mGameUI = FindDialogHost();
     ChefDisplay::SetActive(root, "RootProgress", false);
     ChefDisplay::SetButtonEnabled(root, "BtnOK", false);
-    auto* panel = root.GetComponent<engine::Panel>();
-    if (panel == nullptr) {
-        panel = &root.AddComponent<engine::Panel>();
-    }
-    panel->SetDepth(mGameUI != nullptr ? mGameUI->GetDialogDepth(root)
-                                       : DialogDepth::NextCounterDepth());
+    TakeDialogDepth(root, mGameUI);
     ChefDisplay::SetText(root, "RootProgress/ProgessLabel", UiText("str.negotiating"));
     ChefDisplay::SetText(root, "NotEnoughGold", UiText("str.not.enough.gold"));
     ComponentExtensions::SetBtnHandler(*this, "BtnOK", "OnBtnConfirm");

@@ -32,18 +32,6 @@ constexpr float kCellPitch = 105.0f;
 constexpr int kCellsPerRow = 6;
 constexpr float kResearchSeconds = 3.0f;
 
-engine::Panel& OwnPanel(engine::GameObject& object) {
-    if (auto* panel = object.GetComponent<engine::Panel>()) {
-        return *panel;
-    }
-    return object.AddComponent<engine::Panel>();
-}
-
-void TakeDialogDepth(engine::GameObject& object, DialogHost* host) {
-    OwnPanel(object).SetDepth(host != nullptr ? host->GetDialogDepth(object)
-                                              : DialogDepth::NextCounterDepth());
-}
-
 // The top-dialog test of a dialog whose own panel is the first of `panels` clip panels.
 bool IsTopDialog(const engine::GameObject& object, DialogHost& host) {
     const auto* panel = object.GetComponent<engine::Panel>();
@@ -223,7 +211,7 @@ void Dialog_Research::OnStart() {
     }
     TakeDialogDepth(root, mGameUI);
     if (engine::GameObject* scroll = root.FindChild("ScrollView")) {
-        OwnPanel(*scroll).SetDepth(OwnPanel(root).Depth() + 1);
+        DialogPanel(*scroll).SetDepth(DialogPanel(root).Depth() + 1);
     }
     Utils::SetLabelText(&root, "BtnOK/Txt", "str.btn.confirm.research");
     Utils::SetLabelText(&root, "BtnCancel/Txt", "str.btn.reset");
@@ -239,7 +227,7 @@ engine::Task Dialog_Research::BuildGrid() {
     if (grid == nullptr || scroll == nullptr) {
         co_return;
     }
-    const engine::Vec2 size = OwnPanel(*scroll).ClipSize();
+    const engine::Vec2 size = DialogPanel(*scroll).ClipSize();
     const auto& resources = GameDataManager::instance().resources();
     auto* view = scroll->GetComponent<engine::ScrollView>();
     engine::Handle<Dialog_Research> self(this);
@@ -436,7 +424,7 @@ void Dialog_Research::StartResearch() {
     fx->SetLocalPosition({0, 0, 0});
     fx->SetLocalScale({1, 1, 1});
     if (mGameUI != nullptr) {
-        OwnPanel(*fx).SetDepth(mGameUI->GetDialogDepth(*fx));
+        DialogPanel(*fx).SetDepth(mGameUI->GetDialogDepth(*fx));
     }
     mFx = fx;
     Utils::SetLabelText(fx, "Txt", "str.msg.researching");

@@ -120,12 +120,7 @@ void Dialog_DatePicker::OnCreate() {
 void Dialog_DatePicker::OnStart() {
     // The dialog lies above every open dialog, like the others of the game.
     mGameUI = FindDialogHost();
-    auto* panel = Owner().GetComponent<engine::Panel>();
-    if (panel == nullptr) {
-        panel = &Owner().AddComponent<engine::Panel>();
-    }
-    panel->SetDepth(mGameUI != nullptr ? mGameUI->GetDialogDepth(Owner())
-                                       : DialogDepth::NextCounterDepth());
+    TakeDialogDepth(Owner(), mGameUI);
     engine::Handle<Dialog_DatePicker> self(this);
     auto bind = [&](engine::Handle<engine::TextInput>& input, void (Dialog_DatePicker::*change)()) {
         if (engine::TextInput* edit = input.Get()) {

@@ -85,11 +85,7 @@ void DialogPopupNick::OnCreate() {
     mGameUI = FindDialogHost();
     if (mGameUI != nullptr) {
         mGameUI->HideAllMenu();
-        auto* panel = Owner().GetComponent<engine::Panel>();
-        if (panel == nullptr) {
-            panel = &Owner().AddComponent<engine::Panel>();
-        }
-        panel->SetDepth(mGameUI->GetDialogDepth(Owner()));
+        DialogPanel(Owner()).SetDepth(mGameUI->GetDialogDepth(Owner()));
     }
     ComponentExtensions::SetBtnHandler(*this, "wndTranslation/BtnOK", "OnBtnOK");
 }

@@ -61,11 +61,7 @@ void Dialog_SelectData::OnStart() {
     mGameUI = FindDialogHost();
     if (mGameUI != nullptr) {
         mGameUI->HideAllMenu();
-        auto* panel = Owner().GetComponent<engine::Panel>();
-        if (panel == nullptr) {
-            panel = &Owner().AddComponent<engine::Panel>();
-        }
-        panel->SetDepth(mGameUI->GetDialogDepth(Owner()));
+        DialogPanel(Owner()).SetDepth(mGameUI->GetDialogDepth(Owner()));
     }
     ComponentExtensions::SetBtnHandler(*this, "BtnCancel", "OnBtnDevice");
     ComponentExtensions::SetBtnHandler(*this, "BtnOK", "OnBtnCloud");

@@ -72,12 +72,7 @@ void Dialog_Share::OnCreate() {
 
 void Dialog_Share::OnStart() {
     mGameUI = FindDialogHost();
-    auto* panel = Owner().GetComponent<engine::Panel>();
-    if (panel == nullptr) {
-        panel = &Owner().AddComponent<engine::Panel>();
-    }
-    panel->SetDepth(mGameUI != nullptr ? mGameUI->GetDialogDepth(Owner())
-                                       : DialogDepth::NextCounterDepth());
+    TakeDialogDepth(Owner(), mGameUI);
 }
 
 void Dialog_Share::OnUpdate() {
