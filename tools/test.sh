@@ -25,7 +25,7 @@ cmake --build --preset bench -j "$jobs"
 mapfile -t benches < <(find build/bench/bench -type f -name 'bench_*' -perm -u+x | sort)
 for bench in "${benches[@]}"; do
   echo "-- $(basename "$bench")"
-  PALLAMORE_BENCH_QUICK=1 "$bench" --benchmark_min_time=0.2
+  SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy PALLAMORE_BENCH_QUICK=1 "$bench" --benchmark_min_time=0.2
 done
 
 if [[ -x tools/fuzz.sh ]]; then
