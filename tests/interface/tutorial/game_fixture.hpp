@@ -41,6 +41,7 @@
 #include "interface/dialogs/ui_helpers.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "interface/hud/hud_port.hpp"
+#include "interface/menus/menu_components.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "interface/prompts/prompts.hpp"
 #include "interface/shop/shop_panel.hpp"
@@ -76,6 +77,7 @@ class GameFixture : public ::testing::Test {
         RegisterDialogComponents();
         RegisterUiHelperComponents();
         RegisterHudComponents();
+        RegisterMenuComponents();
         RegisterTutorialComponents();
         RegisterPromptComponents();
         RegisterShopComponents();

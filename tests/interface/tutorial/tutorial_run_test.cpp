@@ -1,8 +1,8 @@
 // A new player's whole tutorial over the game scene, from a fresh data folder to the saved,
 // finished tutorial: every step is advanced by the object that owns it (touches, the guest, the
 // collect and menu buttons, the swap and skill buttons, the store's locate button, the world's
-// build button and the balloon). The steps of the menu panels and the chef and build dialogs are
-// taken by stand-ins that make the same calls those screens make at their steps.
+// build button, the build dialog's row and the balloon). The steps of the menu panels and the chef
+// dialogs are taken by stand-ins that make the same calls those screens make at their steps.
 #include <gtest/gtest.h>
 
 #include "core/world/guest.hpp"
@@ -160,22 +160,24 @@ TEST_F(TutorialRun, NewPlayerPlaysAllThirtyThreeStepsAndTheGameComesBack) {
     Tap("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand");
     Frames();
     Expect(S::TAP_BUILD_CONFIRM);
-    // The build dialog's first row, built at once.
+    // The build dialog's first row, built at once and the dialog closed.
     const std::size_t storesBefore = User().stores.size();
     Wallet().Gold += 100'000'000;
-    for (const MsgStore& store : GameDataManager::instance().stores()) {
-        if (GameDataManager::instance().GetStrByUid(store.uid) == "store.korean.1") {
-            Hud()->OnStoreBuild(store);
-        }
-    }
+    ASSERT_NE(Dialog("Dialog_Build"), nullptr);
+    // The row's button closes the dialog at once: the tapped object is gone afterwards.
+    EXPECT_EQ(Tap("UI Root/RootDialog/Dialog_Build/Panel/List/item index:0/Btn").hitPath,
+              "UI Root/RootDialog/Dialog_Build/Panel/List/item index:0/Btn");
+    Frames(15);
     ASSERT_EQ(User().stores.size(), storesBefore + 1);
+    EXPECT_EQ(Dialog("Dialog_Build"), nullptr) << "the build dialog closes";
     EXPECT_EQ(Dialog("Dialog_Share"), nullptr) << "no share offer during the tutorial";
-    Hud()->StartTutorialStep(S::TAP_SKILL_SWAP_BTN);
-    Frames();
     Expect(S::TAP_SKILL_SWAP_BTN);
 
     // The skill mode and the two skills.
-    Tap("UI Root/BottomMenu/BtnSwap");
+    {
+        const engine::TapResult swap = Tap("UI Root/BottomMenu/BtnSwap");
+        ASSERT_FALSE(swap.blocked) << swap.hitPath << "\n" << engine::UiTesting::DumpTree(*mWorld);
+    }
     Expect(S::TAP_SKILL_USE_BTN1);
     EXPECT_TRUE(Active("UI Root/BottomMenu/RootSkillBtn"));
     Tap("UI Root/BottomMenu/RootSkillBtn/BtnSkill2");
