@@ -144,10 +144,12 @@ TEST_F(ChatTransportServerTest, JoinsRelaysAndEchoes) {
     ASSERT_TRUE(WaitFor([&] { return ra.Count("open") == 2 && rb.Count("open") == 2; }, 10s, pump));
     EXPECT_FALSE(a->sid().empty());
     ASSERT_TRUE(WaitFor([&] { return ra.Count("connect") == 1; }, 5s, pump));
+    // Alice is in the room before Bob joins, so Bob's member list holds both.
     a->Emit("join", JoinData("11", "alice", "0012"));
+    ASSERT_TRUE(WaitFor([&] { return ra.Count("members") == 1; }, 5s, pump));
+    ASSERT_TRUE(WaitFor([&] { return rb.Count("connect") == 1; }, 5s, pump));
     b->Emit("join", JoinData("22", "bob", "0012"));
-    ASSERT_TRUE(
-        WaitFor([&] { return ra.Count("members") == 1 && rb.Count("members") == 1; }, 5s, pump));
+    ASSERT_TRUE(WaitFor([&] { return rb.Count("members") == 1; }, 5s, pump));
     EXPECT_EQ(ra.Named("join")[0].data["room"], "pallamore::korea::0012");
     EXPECT_EQ(rb.Named("members")[0].data["members"].size(), 2u);
 
