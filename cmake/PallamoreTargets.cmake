@@ -95,3 +95,15 @@ function(pallamore_fuzz name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   add_dependencies(fuzz_targets ${name})
 endfunction()
+
+# pallamore_asio_sources(TARGET): Boost.Asio under ThreadSanitizer - its fences are not
+# understood, and the optimiser flags null dereferences inside its scheduler that cannot happen;
+# neither warning is about our code. Set on the target's sources, whose options come after the
+# project's warnings on the command line.
+function(pallamore_asio_sources target)
+  if(PALLAMORE_SANITIZE MATCHES "thread")
+    get_target_property(asio_sources ${target} SOURCES)
+    set_source_files_properties(${asio_sources} TARGET_DIRECTORY ${target} PROPERTIES
+                                COMPILE_OPTIONS "-Wno-tsan;-Wno-null-dereference")
+  endif()
+endfunction()

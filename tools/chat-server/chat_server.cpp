@@ -854,14 +854,21 @@ std::string ChatServer::BoundAddress() const {
     return host + ":" + std::to_string(endpoint.port());
 }
 
+void ChatServer::HandleStopSignals() {
+    if (mImpl->signals) {
+        return;
+    }
+    mImpl->signals.emplace(mImpl->io, SIGINT, SIGTERM);
+    mImpl->signals->async_wait([this](const boost::system::error_code& ec, int) {
+        if (!ec) {
+            Stop();
+        }
+    });
+}
+
 void ChatServer::Run(bool handleSignals) {
     if (handleSignals) {
-        mImpl->signals.emplace(mImpl->io, SIGINT, SIGTERM);
-        mImpl->signals->async_wait([this](const boost::system::error_code& ec, int) {
-            if (!ec) {
-                Stop();
-            }
-        });
+        HandleStopSignals();
     }
     mImpl->io.run();
 }

@@ -46,7 +46,9 @@ class ChatServer {
     bool Start(std::string& error);
     // The address actually bound ("ADDR:PORT").
     std::string BoundAddress() const;
-    // Runs until Stop (or SIGINT/SIGTERM when `handleSignals`).
+    // From now on SIGINT and SIGTERM stop the server (once Run runs its loop).
+    void HandleStopSignals();
+    // Runs until Stop (or SIGINT/SIGTERM when `handleSignals` or after HandleStopSignals).
     void Run(bool handleSignals);
     void Stop();
 

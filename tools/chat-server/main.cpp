@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pallamore-chat-server: %s\n", error.c_str());
         return 1;
     }
+    // The stop signals are caught before anyone hears that the server is ready.
+    server.HandleStopSignals();
     std::printf("listening on %s\n", server.BoundAddress().c_str());
     std::fflush(stdout);
     server.Run(true);

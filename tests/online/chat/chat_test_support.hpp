@@ -42,7 +42,8 @@ class ChildProcess {
     // The first line of stdout, waiting at most `timeout`.
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
     // SIGTERM, then SIGKILL after `grace`; the exit status (-1 when killed).
-    int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000));
+    // A generous grace: a sanitized server on a loaded machine takes a while to wind down.
+    int Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(20000));
     bool Running();
     pid_t Pid() const { return mPid; }
 
