@@ -491,27 +491,31 @@ void MenuPanel_Chef::ScrollListToLast() {
     }
 }
 
+void MenuPanel_Chef::ConfirmForChef(const MsgUserChef& chef, const std::string& msg,
+                                    void (MenuPanel_Chef::*action)(MsgUserChef&)) {
+    engine::GameObject* dialog = ShowNotice("str.notice", msg);
+    auto* confirm = dialog != nullptr ? dialog->GetComponent<pallamore::Dialog>() : nullptr;
+    if (confirm == nullptr) {
+        return;
+    }
+    // The chef is found again by its place in the list when the answer comes.
+    const MsgUser* user = UserDataManager::instance().user();
+    const auto index = static_cast<std::size_t>(&chef - user->chefs.data());
+    engine::Handle<MenuPanel_Chef> self(this);
+    confirm->OnDissMiss = [self, index, action](bool confirmed) {
+        MsgUser* owner = UserDataManager::instance().user();
+        MenuPanel_Chef* panel = self.Get();
+        if (confirmed && panel != nullptr && owner != nullptr && index < owner->chefs.size()) {
+            (panel->*action)(owner->chefs[index]);
+        }
+    };
+}
+
 void MenuPanel_Chef::OnChefButton(MsgUserChef& chef, ChefListBtn btn) {
     PlayButtonFx();
     switch (btn) {
         case ChefListBtn::Fire: {
-            engine::GameObject* dialog = ShowNotice("str.notice", UiText("str.msg.fire"));
-            auto* confirm = dialog != nullptr ? dialog->GetComponent<pallamore::Dialog>() : nullptr;
-            if (confirm == nullptr) {
-                return;
-            }
-            const MsgUser* user = UserDataManager::instance().user();
-            const auto index = static_cast<std::size_t>(&chef - user->chefs.data());
-            engine::Handle<MenuPanel_Chef> self(this);
-            confirm->OnDissMiss = [self, index](bool confirmed) {
-                MsgUser* owner = UserDataManager::instance().user();
-                MenuPanel_Chef* panel = self.Get();
-                if (!confirmed || panel == nullptr || owner == nullptr ||
-                    index >= owner->chefs.size()) {
-                    return;
-                }
-                panel->FireChef(owner->chefs[index]);
-            };
+            ConfirmForChef(chef, UiText("str.msg.fire"), &MenuPanel_Chef::FireChef);
             return;
         }
         case ChefListBtn::Locate: {
@@ -537,22 +541,7 @@ void MenuPanel_Chef::OnChefButton(MsgUserChef& chef, ChefListBtn btn) {
             const std::string msg = Utils::FormatText(
                 UiText("str.msg.chef.grade.up"),
                 {std::to_string(grade->cost_gradeUp->price), std::to_string(chef.star + 1)});
-            engine::GameObject* dialog = ShowNotice("str.notice", msg);
-            auto* confirm = dialog != nullptr ? dialog->GetComponent<pallamore::Dialog>() : nullptr;
-            if (confirm == nullptr) {
-                return;
-            }
-            const MsgUser* user = UserDataManager::instance().user();
-            const auto index = static_cast<std::size_t>(&chef - user->chefs.data());
-            engine::Handle<MenuPanel_Chef> self(this);
-            confirm->OnDissMiss = [self, index](bool confirmed) {
-                MsgUser* owner = UserDataManager::instance().user();
-                MenuPanel_Chef* panel = self.Get();
-                if (confirmed && panel != nullptr && owner != nullptr &&
-                    index < owner->chefs.size()) {
-                    panel->GradeUpChef(owner->chefs[index]);
-                }
-            };
+            ConfirmForChef(chef, msg, &MenuPanel_Chef::GradeUpChef);
             return;
         }
         case ChefListBtn::Levelup:

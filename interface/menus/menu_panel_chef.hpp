@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +74,9 @@ class MenuPanel_Chef : public engine::Component {
     void SetTabLook(bool hire);
     void OnChefButton(MsgUserChef& chef, ChefListBtn btn);
     void OnSlotButton(ChefListBtn btn);
+    // Asks `msg` and, when confirmed, runs `action` on the chef (found again by its place).
+    void ConfirmForChef(const MsgUserChef& chef, const std::string& msg,
+                        void (MenuPanel_Chef::*action)(MsgUserChef&));
     void FireChef(MsgUserChef& chef);
     void GradeUpChef(MsgUserChef& chef);
     void BuySlot();
