@@ -1,8 +1,8 @@
 // A new player's whole tutorial over the game scene, from a fresh data folder to the saved,
 // finished tutorial: every step is advanced by the object that owns it (touches, the guest, the
 // collect and menu buttons, the swap and skill buttons, the store's locate button, the world's
-// build button, the build dialog's row and the balloon). The steps of the menu panels and the chef
-// dialogs are taken by stand-ins that make the same calls those screens make at their steps.
+// build button, the build dialog's row and the balloon), and the menu panels and the chef dialogs
+// are tapped as a player taps them.
 #include <gtest/gtest.h>
 
 #include "core/world/guest.hpp"
@@ -14,6 +14,10 @@ namespace pallamore {
 namespace {
 
 using S = TUTORIAL_STEP;
+
+constexpr const char* kStoreRow = "UI Root/MenuPanel_Store/Panel/List/item index:";
+constexpr const char* kChefFinish = "UI Root/MenuPanel_Chef/RootHire/RootSearchFinish";
+constexpr const char* kChefInfo = "UI Root/MenuPanel_Chef/RootHire/RootSelectedChefInfo";
 
 std::string PathOf(const engine::GameObject* object) {
     std::string path;
@@ -52,9 +56,6 @@ class TutorialRun : public testing::GameFixture {
     Store& FirstStore() {
         return *GameScene::Find()->GetStoreInfo(1, &GameDataManager::instance().regions().front());
     }
-    const MsgFood& Food(std::string_view id) {
-        return *GameDataManager::instance().GetFood(GameDataManager::instance().GetUidByString(id));
-    }
     std::uint32_t FoodLevel(std::string_view id) {
         const std::uint32_t uid = GameDataManager::instance().GetUidByString(id);
         for (const MsgUserFood& food : User().foods) {
@@ -64,14 +65,19 @@ class TutorialRun : public testing::GameFixture {
         }
         return 0;
     }
-    // The food panel at steps 9, 10 and 14: upgrades the one food the step allows.
-    void UpgradeFoodTo(std::string_view id, std::uint32_t level) {
-        Wallet().Gold += 100'000'000;
-        while (FoodLevel(id) < level) {
-            ASSERT_TRUE(UserDataManager::instance().UpgradeFood(Food(id))) << id;
-        }
+    static std::string FoodButton(int row) {
+        return "UI Root/MenuPanel_Food/Panel/List/item index:" + std::to_string(row) +
+               "/RootInfo/Btn";
     }
-    void CloseMenus() { Hud()->HideAllMenu(); }
+    // Taps `path` until the tutorial leaves its step (at most 20 taps, each tap one frame).
+    void TapUntilStepChanges(const std::string& path) {
+        const S step = Step();
+        for (int i = 0; i < 20 && Step() == step; ++i) {
+            ASSERT_FALSE(Tap(path).blocked) << path;
+            Frames();
+        }
+        ASSERT_NE(Step(), step) << path;
+    }
 
     bool screenshots = false;
     std::vector<int> shown;
@@ -104,52 +110,80 @@ TEST_F(TutorialRun, NewPlayerPlaysAllThirtyThreeStepsAndTheGameComesBack) {
     Expect(S::TAP_COLLECT_BTN);
     Tap("UI Root/BottomMenu/RootMoney/BtnCollect");
     Expect(S::TAP_FOOD_MENU_1);
+    Seconds(1.0);  // the game runs at this step: the coin shower lands as a player waits
 
+    // The food panel: the first dish to level 5, and the panel closes itself.
     Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuFood");
+    Frames(2);
     Expect(S::TAP_FOOD_UPGRADE);
     EXPECT_TRUE(Active("UI Root/MenuPanel_Food"));
-    UpgradeFoodTo("food.korean.1", 5);
-    Hud()->StartTutorialStep(S::TAP_STORE_MENU);
-    CloseMenus();
+    Wallet().Gold += 100'000'000;
+    TapUntilStepChanges(FoodButton(0));
+    EXPECT_EQ(FoodLevel("food.korean.1"), 5u);
     Expect(S::TAP_STORE_MENU);
-    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuStore");
-    Expect(S::TAP_STORE_UPGRADE);
-    UserDataManager::instance().LevelupStore(User().stores.front());
-    Hud()->StartTutorialStep(S::TAP_FOOD_MENU_2);
-    CloseMenus();
-    Expect(S::TAP_FOOD_MENU_2);
-    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuFood");
-    Expect(S::TAP_FOOD_UPGRADE2);
-    UpgradeFoodTo("food.korean.1", 10);
-    Hud()->StartTutorialStep(S::TAP_FOOD_LEARN);
-    Expect(S::TAP_FOOD_LEARN);
-    UpgradeFoodTo("food.korean.2", 1);
-    Hud()->StartTutorialStep(S::TAP_CHEF_MENU);
-    CloseMenus();
-    Expect(S::TAP_CHEF_MENU);
-    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuChef");
-    Expect(S::TAP_CHEF_TO_HIRE);
+    EXPECT_FALSE(Active("UI Root/MenuPanel_Food"));
 
-    // The chef screens: the candidate, the negotiation and its result.
+    // The store panel: one level up from the first cell.
+    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuStore");
+    Frames(2);
+    Expect(S::TAP_STORE_UPGRADE);
+    Tap(kStoreRow + std::string("0/BtnUpgrade"));
+    Frames();
+    EXPECT_EQ(User().stores.front().lev, 2u);
+    Expect(S::TAP_FOOD_MENU_2);
+    EXPECT_FALSE(Active("UI Root/MenuPanel_Store"));
+
+    // The food panel again: the first dish to level 10, then the second dish learned.
+    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuFood");
+    Frames(2);
+    Expect(S::TAP_FOOD_UPGRADE2);
+    Tap(FoodButton(1));
+    EXPECT_EQ(FoodLevel("food.korean.2"), 0u) << "only the first dish at this step";
+    TapUntilStepChanges(FoodButton(0));
+    EXPECT_EQ(FoodLevel("food.korean.1"), 10u);
+    Expect(S::TAP_FOOD_LEARN);
+    Tap(FoodButton(1));
+    Frames();
+    EXPECT_EQ(FoodLevel("food.korean.2"), 1u);
+    Expect(S::TAP_CHEF_MENU);
+    EXPECT_FALSE(Active("UI Root/MenuPanel_Food"));
+
+    // The chef panel: the second applicant, the negotiation at the top offer and its result.
+    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuChef");
+    Frames(2);
+    Expect(S::TAP_CHEF_TO_HIRE);
     auto& users = UserDataManager::instance();
-    if (users.GetAppliedChefList().empty()) {
-        users.GenerateAppliedChefList();
-    }
-    ASSERT_GE(users.GetAppliedChefList().size(), 2u);
-    for (S step : {S::TAP_NEGOTIATE_BTN, S::SLIDE_TO_MAX, S::TAP_NEGOTIATE_CONFIRM,
-                   S::WAIT_FOR_NEGO_RESULT}) {
-        Hud()->StartTutorialStep(step);
-        Expect(step);
-    }
-    MsgUserChef candidate = users.GetAppliedChefList()[1];
-    MsgUserChef& hired = users.HireChef(candidate, true, false);
-    Hud()->StartTutorialStep(S::TAP_CHEF_LOCATE_BTN);
+    ASSERT_GE(users.GetAppliedChefList().size(), 2u) << "the applicants wait at this step";
+    const MsgUserChef candidate = users.GetAppliedChefList()[1];
+    Tap(kChefFinish + std::string("/RootChef/RootChef1/ChefImage"));
+    EXPECT_EQ(Step(), S::TAP_CHEF_TO_HIRE) << "only the second applicant at this step";
+    Tap(kChefFinish + std::string("/RootChef/RootChef2/ChefImage"));
+    Frames(2);
+    Expect(S::TAP_NEGOTIATE_BTN);
+    Tap(kChefInfo + std::string("/BtnNego"));
+    Frames(2);
+    Expect(S::SLIDE_TO_MAX);
+    engine::GameObject* nego = Dialog("Dialog_Nego");
+    ASSERT_NE(nego, nullptr);
+    const std::string negoPath = PathOf(nego);
+    ASSERT_TRUE(engine::UiTesting::SetSlider(*mWorld, negoPath + "/Slider", 1.0f));
+    Frames();
+    Expect(S::TAP_NEGOTIATE_CONFIRM);
+    Tap(negoPath + "/BtnOK");
+    Expect(S::WAIT_FOR_NEGO_RESULT);
+    ASSERT_TRUE(RunUntil(S::TAP_CHEF_LOCATE_BTN, 15.0)) << "the negotiation ends";
     Expect(S::TAP_CHEF_LOCATE_BTN);
-    CloseMenus();
-    GameScene::Find()->SetChefLocateMode(hired);
-    Hud()->StartTutorialStep(S::TAP_STORE_TO_LOCATE);
+    ASSERT_EQ(User().chefs.size(), 1u) << "the tutorial's negotiation always succeeds";
+    EXPECT_EQ(User().chefs[0].uid, candidate.uid);
+    engine::GameObject* result = Dialog("Dialog_Nego_Success");
+    ASSERT_NE(result, nullptr);
+    const std::string resultPath = PathOf(result);
+    Tap(resultPath + "/BtnCancel");
+    EXPECT_EQ(Step(), S::TAP_CHEF_LOCATE_BTN) << "only placing the chef goes on";
+    Tap(resultPath + "/BtnOK");
     Frames();
     Expect(S::TAP_STORE_TO_LOCATE);
+    EXPECT_FALSE(Active("UI Root/MenuPanel_Chef"));
 
     // The world's own buttons.
     engine::GameObject* locate = FirstStore().Owner().FindChild("BtnLocate");
