@@ -120,6 +120,25 @@ GameObject* ResolveReference(const FieldContext& context, std::string_view path)
     return context.root->FindChild(path);
 }
 
+bool ResolveReferenceJson(const nlohmann::json& value, const FieldContext& context,
+                          GameObject*& found, std::string& error) {
+    found = nullptr;
+    if (value.is_null()) {
+        return true;
+    }
+    if (!value.is_string()) {
+        error = "expected an object path";
+        return false;
+    }
+    const std::string path = value.get<std::string>();
+    found = ResolveReference(context, path);
+    if (found == nullptr) {
+        error = "no object at path \"" + path + "\"";
+        return false;
+    }
+    return true;
+}
+
 std::string ReferencePath(const FieldContext& context, const GameObject* object) {
     if (object == nullptr) {
         return {};

@@ -138,6 +138,10 @@ class TypeInfo {
 namespace detail {
 // Helpers implemented in type_registry.cpp (they need the complete scene types).
 GameObject* ResolveReference(const FieldContext& context, std::string_view path);
+// A reference field's JSON: null gives true with `found` null; a path that finds an object gives
+// true with it; anything else gives false with the reason in `error`.
+bool ResolveReferenceJson(const nlohmann::json& value, const FieldContext& context,
+                          GameObject*& found, std::string& error);
 std::string ReferencePath(const FieldContext& context, const GameObject* object);
 bool ColorFromJson(const nlohmann::json& value, Color& out, std::string& error);
 nlohmann::json ColorToJson(Color color);
@@ -331,17 +335,8 @@ struct FieldTraits<Handle<U>, std::enable_if_t<std::is_same_v<U, GameObject>>> {
     static constexpr FieldKind kKind = FieldKind::ObjectRef;
     static bool FromJson(const nlohmann::json& j, Handle<U>& out, const FieldContext& c,
                          std::string& e) {
-        if (j.is_null()) {
-            out = nullptr;
-            return true;
-        }
-        if (!j.is_string()) {
-            e = "expected an object path";
-            return false;
-        }
-        GameObject* found = detail::ResolveReference(c, j.get<std::string>());
-        if (found == nullptr) {
-            e = "no object at path \"" + j.get<std::string>() + "\"";
+        GameObject* found = nullptr;
+        if (!detail::ResolveReferenceJson(j, c, found, e)) {
             return false;
         }
         out = Handle<U>(found);
@@ -361,18 +356,13 @@ struct FieldTraits<Handle<U>, std::enable_if_t<!std::is_same_v<U, GameObject> &&
     static constexpr FieldKind kKind = FieldKind::ComponentRef;
     static bool FromJson(const nlohmann::json& j, Handle<U>& out, const FieldContext& c,
                          std::string& e) {
-        if (j.is_null()) {
+        GameObject* found = nullptr;
+        if (!detail::ResolveReferenceJson(j, c, found, e)) {
+            return false;
+        }
+        if (found == nullptr) {
             out = nullptr;
             return true;
-        }
-        if (!j.is_string()) {
-            e = "expected an object path";
-            return false;
-        }
-        GameObject* found = detail::ResolveReference(c, j.get<std::string>());
-        if (found == nullptr) {
-            e = "no object at path \"" + j.get<std::string>() + "\"";
-            return false;
         }
         Component* component =
             detail::FindComponentOfType(*found, typeid(U), [](Component* p) -> Component* {
