@@ -6,18 +6,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
+# Each section says how long the one before it took, so a slow CI run shows where time went.
+section() {
+  echo "== ($SECONDS s so far) $1"
+}
 
-echo "== tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
+section "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 ctest --preset test
 
-echo "== threaded tests (ThreadSanitizer)"
+section "threaded tests (ThreadSanitizer)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan --no-tests=ignore
 
-echo "== benchmarks (Release; each run once, reported, not asserted)"
+section "benchmarks (Release; each run once, reported, not asserted)"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"
 # Every benchmark program is a Google Benchmark binary named bench_<name> under build/bench/bench/.
@@ -29,6 +33,7 @@ for bench in "${benches[@]}"; do
 done
 
 if [[ -x tools/fuzz.sh ]]; then
-  echo "== fuzzing"
+  section "fuzzing"
   bash tools/fuzz.sh
 fi
+section "done"
