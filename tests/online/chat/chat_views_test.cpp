@@ -356,6 +356,8 @@ TEST_F(ChatTickerTest, WithoutAConnectionTheBarSaysSo) {
                                nullptr);
     EXPECT_EQ(TickerLabel().Text(), "connecting to channel......");
     Chat().SetChannel(0);
+    Ticker().OnMiniChatMessage(static_cast<int>(MiniChatMassageHandlerType::SetJoin), nullptr);
+    EXPECT_EQ(TickerLabel().Text(), "No Connection");
     Shot("chat_ticker_no_connection");
 }
 
