@@ -319,8 +319,26 @@ TEST_F(ChatTickerTest, AnAnnouncementShownAtTheEndOfAHoldStartsNoNewHold) {
     EXPECT_EQ(TickerLabel().Text(), "bob : next");
 }
 
-TEST_F(ChatTickerTest, TheHoldTimeComesFromTheSettings) {
-    EXPECT_EQ(Ticker().SystemMessageDuration(), 5.0f);
+// The game data holds the hold time for announcements.
+class ChatTickerHoldSetting : public ChatScreen {
+  protected:
+    void EditGameData(MsgGameData& data) override {
+        const std::uint32_t uid = UidIn(data, "chat_force_display_system_message");
+        for (MsgSetting& setting : data.settings) {
+            if (setting.uid == uid) {
+                setting.v_float = 2.5f;
+            }
+        }
+    }
+};
+
+TEST_F(ChatTickerHoldSetting, TheHoldTimeComesFromTheSettings) {
+    EXPECT_EQ(Ticker().SystemMessageDuration(), 2.5f);
+    ReceiveAnnouncement("short news");
+    StepFor(2.4);
+    EXPECT_TRUE(Ticker().IsHoldingNotice());
+    StepFor(0.2);
+    EXPECT_FALSE(Ticker().IsHoldingNotice());
 }
 
 TEST_F(ChatTickerTest, ALineIsShownWholeOnlyWithTwoFontSizesOfRoom) {
