@@ -140,7 +140,8 @@ void UserDataManager::AddIgnoreList(const std::string& name) {
     if (!text.empty())
         text += ",";
     text += name;
-    engine::LogDebug("ignore list: " + text);
+    // The names stay out of the log (they identify other players).
+    engine::LogDebug("ignore list: " + std::to_string(mIgnoreList.size() + 1) + " names");
     prefs.SetString("ignore_list", text);
     LoadIgnoreList();
 }
@@ -153,7 +154,7 @@ void UserDataManager::RemoveIgnoreList(const std::string& name) {
             text += ",";
         text += mIgnoreList[i];
     }
-    engine::LogDebug("ignore list: " + text);
+    engine::LogDebug("ignore list: " + std::to_string(mIgnoreList.size()) + " names");
     Prefs().SetString("ignore_list", text);
     LoadIgnoreList();
 }

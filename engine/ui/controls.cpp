@@ -170,8 +170,15 @@ void TextInput::SetPlaceholder(std::string text) {
 }
 
 void TextInput::SetSelected(bool selected) {
+    const bool changed = selected != mSelected;
     mSelected = selected;
     UpdateLabel();
+    if (changed) {
+        const auto callbacks = mSelectCallbacks;
+        for (const auto& callback : callbacks) {
+            callback(selected);
+        }
+    }
 }
 
 void TextInput::TypeText(std::string_view text) {
@@ -193,8 +200,7 @@ void TextInput::TypeText(std::string_view text) {
 }
 
 void TextInput::Submit() {
-    mSelected = false;
-    UpdateLabel();
+    SetSelected(false);
     const auto callbacks = mSubmitCallbacks;
     for (const auto& callback : callbacks) {
         callback(mValue);

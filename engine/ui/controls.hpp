@@ -80,6 +80,10 @@ class TextInput : public Component, public UiEventHandler {
     void AddSubmitCallback(std::function<void(const std::string&)> callback) {
         mSubmitCallbacks.push_back(std::move(callback));
     }
+    // Runs with the new state whenever the input gains or loses the focus.
+    void AddSelectCallback(std::function<void(bool selected)> callback) {
+        mSelectCallbacks.push_back(std::move(callback));
+    }
 
     Label* GetLabel() const;
     void OnUiClick() override { SetSelected(true); }
@@ -101,6 +105,7 @@ class TextInput : public Component, public UiEventHandler {
     ClickList mOnChange;
     std::vector<std::function<void(const std::string&)>> mChangeCallbacks;
     std::vector<std::function<void(const std::string&)>> mSubmitCallbacks;
+    std::vector<std::function<void(bool)>> mSelectCallbacks;
 };
 
 // Arranges the active children in cells of cellWidth x cellHeight, in sibling order, starting at

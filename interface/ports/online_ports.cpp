@@ -7,9 +7,7 @@
 #include "engine/system/utf8.hpp"
 
 namespace pallamore {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string FilterProhibitChar(std::string_view utf8) {
     std::string kept;
@@ -22,7 +20,7 @@ std::string FilterProhibitChar(std::string_view utf8) {
             ++at;  // a malformed byte
             continue;
         }
-        if ((*c >= 0xD7B0 && *c <= 0xF8FF) || (*c >= 0xFFF0 && *c <= 0xFFFF)) {
+        if ((*c >= 0xD7B0 && *c <= 0xF8FF) || *c >= 0xFFF0) {
             continue;
         }
         kept.append(utf8.substr(start, at - start));

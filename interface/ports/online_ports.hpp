@@ -203,7 +203,9 @@ class ChatPort {
 };
 
 // The chat's character rule (shared by the chat and the nickname entry): `utf8` without the
-// characters U+D7B0..U+F8FF and U+FFF0..U+FFFF (invalid bytes are dropped too).
+// characters U+D7B0..U+F8FF and U+FFF0..U+FFFF and without every character outside the basic
+// plane (the chat judges UTF-16 units, and surrogate halves fall in the removed range); invalid
+// bytes are dropped too.
 std::string FilterProhibitChar(std::string_view utf8);
 // The length of a UTF-8 text in UTF-16 units (the unit of the chat's name limits).
 std::size_t Utf16Length(std::string_view utf8);

@@ -32,14 +32,9 @@ std::string Lower(std::string_view text) {
     return out;
 }
 
-// The string-table text of `key`, or the built-in text when the table lacks it; "{0}" filled.
 std::string Text(std::string_view key, std::string_view builtIn,
                  const std::vector<std::string>& args = {}) {
-    std::string text = StringTable::Get(key);
-    if (text == key) {
-        text = std::string(builtIn);
-    }
-    return args.empty() ? text : Utils::FormatText(text, args);
+    return ChatText(key, builtIn, args);
 }
 
 const std::string* StringAt(const ChatJson& object, const char* key) {

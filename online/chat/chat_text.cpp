@@ -1,7 +1,9 @@
 #include "online/chat/chat_text.hpp"
 
 #include "core/gamedata/string_table.hpp"
+#include "core/gamedata/text_format.hpp"
 #include "engine/system/utf8.hpp"
+#include "interface/ports/online_ports.hpp"
 
 namespace pallamore {
 
@@ -61,10 +63,9 @@ bool FilterUnits(std::string_view input, std::string& filtered, Drop drop) {
 }  // namespace
 
 bool FilterByWhiteList(std::string_view input, std::string& filtered) {
-    // Judged per UTF-16 unit: surrogate halves fall in the removed range, so every character
-    // outside the basic plane goes too.
-    return FilterUnits(input, filtered,
-                       [](char16_t u) { return (u >= 0xD7B0 && u <= 0xF8FF) || u >= 0xFFF0; });
+    // One rule with the nickname entry, so that a name it accepts is one the chat keeps.
+    filtered = FilterProhibitChar(input);
+    return filtered.size() != input.size();
 }
 
 bool FilterByBlackList(std::string_view input, std::string& filtered) {
@@ -105,6 +106,19 @@ std::string LimitChatInput(std::string_view value) {
         return StringHelper::TruncStringByByte(value, kMaxChatInputBytes);
     }
     return std::string(value);
+}
+
+}  // namespace pallamore
+
+namespace pallamore {
+
+std::string ChatText(std::string_view key, std::string_view builtIn,
+                     const std::vector<std::string>& args) {
+    std::string text = StringTable::Get(key);
+    if (text == key) {
+        text = std::string(builtIn);
+    }
+    return args.empty() ? text : Utils::FormatText(text, args);
 }
 
 }  // namespace pallamore

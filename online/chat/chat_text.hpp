@@ -27,6 +27,11 @@ bool FilterByBlackList(std::string_view input, std::string& filtered);
 std::string MaskSlangs(std::string_view text, const SlangInfo& slangs,
                        std::vector<SlangInfo::Range>& posSlangs);
 
+// The string-table text of `key`, or `builtIn` when the table lacks it; "{0}"... filled from
+// `args`.
+std::string ChatText(std::string_view key, std::string_view builtIn,
+                     const std::vector<std::string>& args = {});
+
 // The longest chat line in bytes; a longer input is cut between characters.
 inline constexpr std::size_t kMaxChatInputBytes = 200;
 std::string LimitChatInput(std::string_view value);

@@ -4,10 +4,12 @@
 #include "interface/components/interface_components.hpp"
 #include "online/ads/ad_manager.hpp"
 #include "online/ads/video_ad_manager.hpp"
+#include "online/chat/chat_manager.hpp"
+#include "online/chat/chat_mini_bar.hpp"
+#include "online/chat/dialog_chat.hpp"
 #include "online/purchase/iap_manager.hpp"
 #include "online/social/facebook_manager.hpp"
 #include "online/startup/intro_scene.hpp"
-#include "online/chat/chat_manager.hpp"
 
 namespace pallamore {
 
@@ -20,6 +22,10 @@ void RegisterOnlineComponents() {
     types.Register<FacebookManager>();
     RegisterStartupComponents();
     engine::TypeRegistry::Instance().Register<ZuChatManager>();
+    types.Register<DialogChat>();
+    types.Register<DialogChatItem>();
+    types.Register<DialogChat_Input>();
+    types.Register<ChatMiniBar>();
 }
 
 }  // namespace pallamore

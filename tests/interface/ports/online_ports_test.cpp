@@ -87,8 +87,8 @@ TEST(ChatCharacterRule, DropsPrivateUseAndSpecialsOnly) {
          3},  // U+F900 kept
         {"a\xef\xbf\xbd"
          "b",
-         "ab", 3},                                    // U+FFFD dropped
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", 2},  // emoji: two units
+         "ab", 3},                    // U+FFFD dropped
+        {"\xf0\x9f\x98\x80", "", 2},  // emoji: two units, dropped as the chat drops them
         {"a\xff"
          "b",
          "ab", 3},  // invalid byte

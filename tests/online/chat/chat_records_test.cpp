@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/system/random.hpp"
+#include "interface/ports/online_ports.hpp"
 #include "online/chat/chat_text.hpp"
 
 namespace pallamore {
@@ -127,6 +128,17 @@ TEST(ChatTextFilter, WhiteListKeepsTheBasicPlaneUpToItsBoundaries) {
                           "b",
                           filtered));
     EXPECT_EQ(filtered, "ab");
+}
+
+TEST(ChatTextFilter, ANameTheNicknameEntryKeepsIsOneTheChatKeeps) {
+    const std::string typed[] = {"Chef" + Utf8(0x1F600), Utf8(0xAC00) + Utf8(0xE000) + "kim",
+                                 "plain", Utf8(0x10000) + "x" + Utf8(0xFFFD)};
+    for (const std::string& name : typed) {
+        const std::string accepted = FilterProhibitChar(name);
+        std::string kept;
+        EXPECT_FALSE(FilterByWhiteList(accepted, kept)) << name;
+        EXPECT_EQ(kept, accepted);
+    }
 }
 
 TEST(ChatTextFilter, BlackListDropsHangulCompatibilityLetters) {
