@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/money.hpp"
 #include "core/player/save_cipher.hpp"
-#include "core/format/number_format.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"
@@ -109,7 +109,8 @@ void UserDataManager::Init() {
     if (!GameDataManager::instance().IsLoaded()) {
         // The player is only ever built on loaded game data; loading it on half-built tables
         // would move or drop its records, and the next save would keep that.
-        engine::LogError("UserDataManager.Init: the game data is not loaded; the player is left as it is");
+        engine::LogError(
+            "UserDataManager.Init: the game data is not loaded; the player is left as it is");
         return;
     }
     mUser.reset();
@@ -124,16 +125,16 @@ void UserDataManager::Init() {
                                                            : std::string());
             MigrateUserDataV2();
             if (auto s = engine::DeleteFile(oldPath); !s) {
-                engine::LogWarning("cannot delete the old save file: " + s.error());
+                engine::LogWarning("cannot delete the old save file: " + s.Error());
             }
             if (auto s = engine::DeleteFile(oldBackup); !s) {
-                engine::LogWarning("cannot delete the old backup: " + s.error());
+                engine::LogWarning("cannot delete the old backup: " + s.Error());
             }
             prefs.DeleteKey(kOldPrefCopyKey);
         }
         prefs.SetInt(kMigrationFlag, 1);
         if (auto s = prefs.Save(); !s) {
-            engine::LogWarning("cannot flush the preference store: " + s.error());
+            engine::LogWarning("cannot flush the preference store: " + s.Error());
         }
     }
     SetPassword(DeviceId());
@@ -314,7 +315,7 @@ void UserDataManager::CheckUserPrefSave() {
         auto& prefs = Prefs();
         prefs.SetString(kPrefCopyKey, *mUserDataString);
         if (auto s = prefs.Save(); !s) {
-            engine::LogWarning("cannot flush the preference store: " + s.error());
+            engine::LogWarning("cannot flush the preference store: " + s.Error());
         }
         mUserDataString.reset();
     }
@@ -602,7 +603,8 @@ bool UserDataManager::Pay(const MsgPrice& price) {
             return true;
         case PriceType::P_Gold: {
             // The same rule as CanPay, so that the two always agree.
-            const auto rest = Utils::SubtractGold(w.Gold, w.GoldUpper, price.price, price.price_upper);
+            const auto rest =
+                Utils::SubtractGold(w.Gold, w.GoldUpper, price.price, price.price_upper);
             if (!rest)
                 return false;
             w.Gold = rest->lower;

@@ -54,7 +54,7 @@ class SaveLoadTest : public PlayerTest {
     std::filesystem::path Current() const { return mManager->UserDataFullPath(); }
     std::filesystem::path Backup() const { return Current().string() + ".bak"; }
     void Write(const std::filesystem::path& p, const Bytes& b) {
-        ASSERT_TRUE(engine::WriteAllBytes(p, b).ok());
+        ASSERT_TRUE(engine::WriteAllBytes(p, b).Ok());
     }
     void Settle() {
         mManager->WaitForPendingSaves();
