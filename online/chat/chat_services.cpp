@@ -6,6 +6,7 @@
 #include "core/ports/world_ports.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "online/chat/chat_manager.hpp"
+#include "online/chat/chat_player_port.hpp"
 
 namespace pallamore {
 
@@ -91,13 +92,7 @@ bool ZuChatPort::FindSlang(std::string_view text) const {
 
 void InstallChatServices() {
     OnlinePorts::InstallChat(std::make_shared<ZuChatPort>());
-    PlayerServices& services = UserDataManager::instance().Services();
-    services.chatUserInfo = []() -> ChatUserInfo* {
-        return &ZuChatManager::Instance().User().Identity();
-    };
-    services.updateChatUserName = [](const std::string& userName) {
-        ZuChatManager::Instance().UpdateUserName(userName);
-    };
+    engine::Services().Install<PlayerChatPort>(std::make_shared<ZuChatPlayerPort>());
 }
 
 }  // namespace pallamore
