@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/player/platform_player_port.hpp"
 #include "engine/app/link_opener.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "interface/hud/game_ui.hpp"
@@ -23,6 +24,7 @@ class DesktopDialogPort final : public GameDialogPort {
 
 void InstallGameServices() {
     engine::ServiceSlots& slots = engine::Services();
+    slots.Install<PlayerPlatformPort>(std::make_shared<PlatformPlayerPort>());
     slots.Install<DialogPort>(std::make_shared<DesktopDialogPort>());
     // One line per online service, e.g.
     //   slots.Install<WorldOnlinePort>(std::make_shared<OnlineWorldServices>());

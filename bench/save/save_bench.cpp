@@ -84,7 +84,7 @@ void BM_LoadDecryptDecode(benchmark::State& state) {
     const auto clear = EncodeRecord(MakeEndGamePlayer()).Value();
     if (auto written = engine::WriteFileDurably(path, SaveCipher::Encrypt(clear, kPassword));
         !written) {
-        state.SkipWithError(written.error().c_str());
+        state.SkipWithError(written.Error().c_str());
         return;
     }
     for (auto _ : state) {

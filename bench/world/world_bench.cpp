@@ -22,6 +22,7 @@
 #include "engine/system/log.hpp"
 #include "engine/system/preferences.hpp"
 #include "engine/system/random.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore {
 namespace {
@@ -77,11 +78,12 @@ class WorldBench {
         if (auto status = GameDataManager::instance().LoadGameData(); !status)
             throw std::runtime_error("game data: " + status.Error());
         auto& users = UserDataManager::instance();
-        PlayerServices services;
+        PlayerSettings services;
         services.dataFolder = mFolder;
         services.preferences = &mPrefs;
-        services.deviceId = [] { return std::string("bench-device"); };
-        users.Services() = services;
+        engine::Services().Install<PlayerPlatformPort>(
+            std::make_shared<pallamore::testing::FakePlatformPort>("bench-device"));
+        users.Settings() = services;
         users.Init();
         users.AdoptUser(EndOfContentPlayer());
         mWorld = std::make_unique<engine::World>();

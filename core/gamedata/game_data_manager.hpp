@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/codec/expected.hpp"
+#include "base/status.hpp"
 #include "data/records/records.hpp"
 #include "engine/system/random.hpp"
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/managers/date_time_service.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/ports/game_ui_port.hpp"
-#include "core/managers/date_time_service.hpp"
-#include "core/format/number_format.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/system/log.hpp"
 #include "platform/network/http_transport.hpp"
@@ -243,12 +244,11 @@ void ActiveSkillManager::UseSkill(const MsgSkill& skill, bool useDia) {
             world->SkillActivated(skill.uid);
         }
         StartTask(CheckSkillUsedTime(i));
-        if (const auto& log = users.Services().logEvent) {
-            log("use_skill",
-                {{"uid", GameDataManager::instance().GetStrByUid(skill.uid)},
-                 {"use_dia", Utils::BoolText(useDia)},
-                 {"playtime", Utils::FloatText(users.user() ? users.user()->playtime : 0.0f)}});
-        }
+        engine::Services().Get<PlayerPlatformPort>().LogEvent(
+            "use_skill",
+            {{"uid", GameDataManager::instance().GetStrByUid(skill.uid)},
+             {"use_dia", Utils::BoolText(useDia)},
+             {"playtime", Utils::FloatText(users.user() ? users.user()->playtime : 0.0f)}});
     }
     bool anyReady = false;
     for (const MsgSkill* s : mSkillList) {

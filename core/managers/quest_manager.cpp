@@ -4,13 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/ports/game_ui_port.hpp"
-#include "core/format/number_format.hpp"
 #include "data/records/text_keys.hpp"
+#include "engine/scene/service_slots.hpp"
 
 namespace pallamore {
 
@@ -254,10 +255,9 @@ void QuestManager::CompleteQuest(const MsgQuest* quest) {
             break;
     }
 
-    if (const auto& log = users.Services().logEvent) {
-        log("quest_complete", {{"uid", GameDataManager::instance().GetStrByUid(quest->uid)},
-                               {"playtime", Utils::FloatText(users.user()->playtime)}});
-    }
+    engine::Services().Get<PlayerPlatformPort>().LogEvent(
+        "quest_complete", {{"uid", GameDataManager::instance().GetStrByUid(quest->uid)},
+                           {"playtime", Utils::FloatText(users.user()->playtime)}});
     users.SaveUser();
 }
 
@@ -268,20 +268,16 @@ void QuestManager::ShowQuestCompleteDialog(const MsgQuest& quest) {
     }
     const bool facebook = quest.type == QuestType::Facebook;
     const std::uint32_t titleUid = quest.title;
-    UserDataManager* users = &Users();
-    ui->ShowQuestCompleteDialog(quest, [facebook, titleUid, users] {
+    ui->ShowQuestCompleteDialog(quest, [facebook, titleUid] {
         if (facebook) {
             return;
         }
-        const auto& share = users->Services().showShareDialog;
-        if (!share) {
-            return;
-        }
         const std::string title = StringTable::Get(titleUid);
-        share(ShareType::QUEST,
-              Utils::FormatText(StringTable::Get(text_keys::kStrMsgFbShareQuest),
-                                {title, std::to_string(SettingInt("reward_facebook_share"))}),
-              Utils::FormatText(StringTable::Get(text_keys::kStrFbCaptionQuest), {title}));
+        engine::Services().Get<PlayerHudPort>().ShowShareDialog(
+            ShareType::QUEST,
+            Utils::FormatText(StringTable::Get(text_keys::kStrMsgFbShareQuest),
+                              {title, std::to_string(SettingInt("reward_facebook_share"))}),
+            Utils::FormatText(StringTable::Get(text_keys::kStrFbCaptionQuest), {title}));
     });
     ui->SetShowQuestBadge(true);
 }

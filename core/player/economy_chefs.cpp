@@ -2,6 +2,7 @@
 // chefs' bonuses.
 #include "core/player/economy_internal.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "engine/scene/service_slots.hpp"
 
 namespace pallamore {
 
@@ -257,17 +258,16 @@ MsgUserChef& UserDataManager::HireChef(MsgUserChef& userChef, bool succ, bool by
             mUser->hired_chefs.push_back(userChef.uid);
         }
         mUser->chef_hire_count += 1;
-        if (mServices.reportAchievement) {
-            for (const auto& achievement : data.achievements()) {
-                if (achievement.type == MsgAchievement::AchievementType::Hire_Chef_Grade &&
-                    achievement.targetAmount == grade) {
-                    mServices.reportAchievement(achievement.playstoreId.Str(), 100.0);
-                }
+        PlayerCloudPort& cloud = engine::Services().Get<PlayerCloudPort>();
+        for (const auto& achievement : data.achievements()) {
+            if (achievement.type == MsgAchievement::AchievementType::Hire_Chef_Grade &&
+                achievement.targetAmount == grade) {
+                cloud.ReportAchievement(achievement.playstoreId.Str(), 100.0);
             }
         }
-        if (grade == 3 && chef != nullptr && mServices.showShareDialog) {
+        if (grade == 3 && chef != nullptr) {
             const std::string name = StringTable::GetText(chef->name);
-            mServices.showShareDialog(
+            engine::Services().Get<PlayerHudPort>().ShowShareDialog(
                 ShareType::CHEF,
                 Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareChef),
                                   {name, std::to_string(SettingInt("reward_facebook_share"))}),

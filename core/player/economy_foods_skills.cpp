@@ -1,6 +1,7 @@
 // The economy of foods, skills and resources: upgrades, unlocks, the passive skill bonuses.
 #include "core/player/economy_internal.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "engine/scene/service_slots.hpp"
 
 namespace pallamore {
 
@@ -58,9 +59,9 @@ bool UserDataManager::UpgradeSkill(const MsgSkill& skill) {
         SendEvent("use_diamond",
                   {{"type", "upgrade_" + strId}, {"amount", std::to_string(price.price)}});
     }
-    if (level == skill.upgrade_list.size() && mServices.showShareDialog) {
+    if (level == skill.upgrade_list.size()) {
         const std::string name = StringTable::GetText(skill.name);
-        mServices.showShareDialog(
+        engine::Services().Get<PlayerHudPort>().ShowShareDialog(
             ShareType::SKILL,
             Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareSkill),
                               {name, std::to_string(SettingInt("reward_facebook_share"))}),

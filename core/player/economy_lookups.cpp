@@ -1,6 +1,7 @@
 // The player manager's lookups, the chat identity, the ignore list and the advert timing.
 #include "core/player/economy_internal.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "engine/scene/service_slots.hpp"
 
 namespace pallamore {
 
@@ -110,23 +111,17 @@ std::int32_t UserDataManager::GetUserChatGrade() const {
 }
 
 void UserDataManager::UpdateChatUserInfo() {
-    ChatUserInfo* info = mServices.chatUserInfo ? mServices.chatUserInfo() : nullptr;
+    PlayerChatPort& chat = engine::Services().Get<PlayerChatPort>();
+    ChatUserInfo* info = chat.ChatUser();
     if (info == nullptr)
         return;
     const std::int32_t grade = GetUserChatGrade();
     std::string name;
     std::int32_t id = 0;
     if (GetUserNameToChat(name, id) && info->userId != id) {
-        *info = ChatUserInfo{id, name, grade};
-        if (mServices.updateChatUserName) {
-            mServices.updateChatUserName(name);
-        } else {
-            info->userName = name;
-            info->userId = 0;
-        }
-        if (info->userId == 0) {
-            info->userId = ChatNameHash(info->userName);
-        }
+        // The chat takes the new name (and forgets the old id); the id is the name's hash.
+        chat.UpdateChatUserName(name);
+        *info = ChatUserInfo{ChatNameHash(name), name, grade};
     } else {
         info->userGrade = grade;
     }

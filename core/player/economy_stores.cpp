@@ -1,6 +1,7 @@
 // The economy of restaurants and regions: building, levelling, destroying, buying regions.
 #include "core/player/economy_internal.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "engine/scene/service_slots.hpp"
 
 namespace pallamore {
 
@@ -89,19 +90,17 @@ MsgUserStore* UserDataManager::BuildNewStore(const MsgStore& store, const MsgReg
     }
 
     const std::size_t total = mUser->stores.size();
+    PlayerCloudPort& cloud = engine::Services().Get<PlayerCloudPort>();
     for (const auto& achievement : data.achievements()) {
-        if (!mServices.reportAchievement)
-            break;
         if (achievement.type == MsgAchievement::AchievementType::Build_Floor) {
             if (achievement.targetAmount == 0)
                 continue;
             const float progress =
                 static_cast<float>(total) / static_cast<float>(achievement.targetAmount) * 100.0f;
-            mServices.reportAchievement(achievement.playstoreId.Str(),
-                                        static_cast<double>(progress));
+            cloud.ReportAchievement(achievement.playstoreId.Str(), static_cast<double>(progress));
         } else if (achievement.type == MsgAchievement::AchievementType::Build_Store &&
                    achievement.targetUid == store.uid) {
-            mServices.reportAchievement(achievement.playstoreId.Str(), 100.0);
+            cloud.ReportAchievement(achievement.playstoreId.Str(), 100.0);
         }
     }
     SendEvent("build_floor", {{"floor", std::to_string(total)},
@@ -248,14 +247,12 @@ bool UserDataManager::BuyRegion(const MsgRegion& region, bool quick) {
                              {"region_count", std::to_string(mUser->regions.size())},
                              {"playtime", PlaytimeText()}});
     SendEvent("use_diamond", {{"type", "buy_region"}, {"amount", std::to_string(price->price)}});
-    if (mServices.showShareDialog) {
-        const std::string title = StringTable::GetText(region.title);
-        mServices.showShareDialog(
-            ShareType::REGION,
-            Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareRegion),
-                              {title, std::to_string(SettingInt("reward_facebook_share"))}),
-            Utils::FormatText(StringTable::GetText(text_keys::kStrFbCaptionRegion), {title}));
-    }
+    const std::string title = StringTable::GetText(region.title);
+    engine::Services().Get<PlayerHudPort>().ShowShareDialog(
+        ShareType::REGION,
+        Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareRegion),
+                          {title, std::to_string(SettingInt("reward_facebook_share"))}),
+        Utils::FormatText(StringTable::GetText(text_keys::kStrFbCaptionRegion), {title}));
     SaveUser();
     return true;
 }

@@ -35,27 +35,27 @@ std::optional<std::string> ReplaceSaveFile(const SaveFileSet& files,
     const bool hadCurrent = std::filesystem::is_regular_file(files.current, ec);
 
     if (auto written = engine::WriteFileDurably(newPath, bytes); !written) {
-        return written.error();
+        return written.Error();
     }
     if (!Continue(SaveReplaceStage::NewWritten)) {
         return "save replacement stopped after writing the new file";
     }
     if (hadCurrent) {
         if (auto deleted = engine::DeleteFile(backupPath); !deleted) {
-            return deleted.error();
+            return deleted.Error();
         }
         if (!Continue(SaveReplaceStage::BackupDeleted)) {
             return "save replacement stopped after deleting the backup";
         }
         if (auto moved = engine::MoveFileDurably(files.current, backupPath); !moved) {
-            return moved.error();
+            return moved.Error();
         }
         if (!Continue(SaveReplaceStage::CurrentToBackup)) {
             return "save replacement stopped after moving the save file to the backup";
         }
     }
     if (auto moved = engine::MoveFileDurably(newPath, files.current); !moved) {
-        return moved.error();
+        return moved.Error();
     }
     if (!Continue(SaveReplaceStage::NewToCurrent)) {
         return "save replacement stopped after moving the new file in place";

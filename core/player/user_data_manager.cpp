@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/money.hpp"
 #include "core/player/save_cipher.hpp"
-#include "core/format/number_format.hpp"
 #include "data/codec/serializer.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/platform_info.hpp"
@@ -30,13 +31,13 @@ struct UserDataManager::Snapshot {
 };
 
 UserDataManager& UserDataManager::instance() {
-    static UserDataManager manager(DefaultPlayerServices());
+    static UserDataManager manager;
     return manager;
 }
 
-UserDataManager::UserDataManager() : UserDataManager(DefaultPlayerServices()) {}
+UserDataManager::UserDataManager() = default;
 
-UserDataManager::UserDataManager(PlayerServices services) : mServices(std::move(services)) {}
+UserDataManager::UserDataManager(PlayerSettings settings) : mSettings(std::move(settings)) {}
 
 UserDataManager::~UserDataManager() {
     WaitForPendingSaves();
@@ -45,11 +46,11 @@ UserDataManager::~UserDataManager() {
 // ---- Services ---------------------------------------------------------------------------------
 
 engine::PreferenceStore& UserDataManager::Prefs() const {
-    return mServices.preferences != nullptr ? *mServices.preferences : engine::DefaultPreferences();
+    return mSettings.preferences != nullptr ? *mSettings.preferences : engine::DefaultPreferences();
 }
 
 engine::Random& UserDataManager::Rng() const {
-    return mServices.random != nullptr ? *mServices.random : engine::DefaultRandom();
+    return mSettings.random != nullptr ? *mSettings.random : engine::DefaultRandom();
 }
 
 GameDataManager& UserDataManager::Data() const {
@@ -57,13 +58,11 @@ GameDataManager& UserDataManager::Data() const {
 }
 
 void UserDataManager::SendEvent(const std::string& eventId, const EventPairs& pairs) const {
-    if (mServices.logEvent) {
-        mServices.logEvent(eventId, pairs);
-    }
+    engine::Services().Get<PlayerPlatformPort>().LogEvent(eventId, pairs);
 }
 
 std::string UserDataManager::DeviceId() const {
-    return mServices.deviceId ? mServices.deviceId() : std::string();
+    return engine::Services().Get<PlayerPlatformPort>().DeviceId();
 }
 
 void UserDataManager::SetPassword(std::string password) {
@@ -85,12 +84,12 @@ std::string UserDataManager::StoreCountText() const {
 }
 
 std::filesystem::path UserDataManager::UserDataFullPath() const {
-    const auto folder = mServices.dataFolder.empty() ? engine::DataFolder() : mServices.dataFolder;
+    const auto folder = mSettings.dataFolder.empty() ? engine::DataFolder() : mSettings.dataFolder;
     return folder.string() + "/.userv2.dat";
 }
 
 std::filesystem::path UserDataManager::OldUserDataFullPath() const {
-    const auto folder = mServices.dataFolder.empty() ? engine::DataFolder() : mServices.dataFolder;
+    const auto folder = mSettings.dataFolder.empty() ? engine::DataFolder() : mSettings.dataFolder;
     return folder.string() + "/.user.dat";
 }
 
@@ -109,7 +108,8 @@ void UserDataManager::Init() {
     if (!GameDataManager::instance().IsLoaded()) {
         // The player is only ever built on loaded game data; loading it on half-built tables
         // would move or drop its records, and the next save would keep that.
-        engine::LogError("UserDataManager.Init: the game data is not loaded; the player is left as it is");
+        engine::LogError(
+            "UserDataManager.Init: the game data is not loaded; the player is left as it is");
         return;
     }
     mUser.reset();
@@ -120,20 +120,19 @@ void UserDataManager::Init() {
         const auto oldBackup = std::filesystem::path(oldPath.string() + ".bak");
         if (engine::FileExists(oldPath) || engine::FileExists(oldBackup) ||
             !prefs.GetString(kOldPrefCopyKey, "").empty()) {
-            SetPassword(mServices.platformDeviceIdentifier ? mServices.platformDeviceIdentifier()
-                                                           : std::string());
+            SetPassword(engine::Services().Get<PlayerPlatformPort>().PlatformDeviceIdentifier());
             MigrateUserDataV2();
             if (auto s = engine::DeleteFile(oldPath); !s) {
-                engine::LogWarning("cannot delete the old save file: " + s.error());
+                engine::LogWarning("cannot delete the old save file: " + s.Error());
             }
             if (auto s = engine::DeleteFile(oldBackup); !s) {
-                engine::LogWarning("cannot delete the old backup: " + s.error());
+                engine::LogWarning("cannot delete the old backup: " + s.Error());
             }
             prefs.DeleteKey(kOldPrefCopyKey);
         }
         prefs.SetInt(kMigrationFlag, 1);
         if (auto s = prefs.Save(); !s) {
-            engine::LogWarning("cannot flush the preference store: " + s.error());
+            engine::LogWarning("cannot flush the preference store: " + s.Error());
         }
     }
     SetPassword(DeviceId());
@@ -229,7 +228,7 @@ void UserDataManager::LoadUser() {
 // ---- Saving -------------------------------------------------------------------------------------
 
 void UserDataManager::SaveUser() {
-    if (mServices.isTutorialShowing && mServices.isTutorialShowing()) {
+    if (engine::Services().Get<PlayerHudPort>().IsTutorialShowing()) {
         return;
     }
     if (!mUser || !mUserEnc) {
@@ -284,9 +283,9 @@ void UserDataManager::SaveUserTask(const Snapshot& snapshot) {
                     mLastWrittenSeq = snapshot.seq;
                 }
                 if (mIsCloudEnabled.load() && mSaveToCloud.load()) {
-                    if (engine::CurrentPlatform() == engine::Platform::Android &&
-                        mServices.writeCloudSave) {
-                        mServices.writeCloudSave(snapshot.clearBytes);
+                    if (engine::CurrentPlatform() == engine::Platform::Android) {
+                        engine::Services().Get<PlayerCloudPort>().WriteCloudSave(
+                            snapshot.clearBytes);
                     }
                     mSaveToCloud.store(false);
                 }
@@ -302,9 +301,7 @@ void UserDataManager::SaveUserTask(const Snapshot& snapshot) {
     }
     if (mPendingSaves.fetch_sub(1) == 1 && IsScheduledToQuit.load() &&
         !mQuitIssued.exchange(true)) {
-        if (mServices.quitApplication) {
-            mServices.quitApplication();
-        }
+        engine::Services().Get<PlayerHudPort>().QuitApplication();
     }
 }
 
@@ -314,7 +311,7 @@ void UserDataManager::CheckUserPrefSave() {
         auto& prefs = Prefs();
         prefs.SetString(kPrefCopyKey, *mUserDataString);
         if (auto s = prefs.Save(); !s) {
-            engine::LogWarning("cannot flush the preference store: " + s.error());
+            engine::LogWarning("cannot flush the preference store: " + s.Error());
         }
         mUserDataString.reset();
     }
@@ -323,9 +320,7 @@ void UserDataManager::CheckUserPrefSave() {
 void UserDataManager::RequestQuit() {
     IsScheduledToQuit.store(true);
     if (mPendingSaves.load() == 0 && !mQuitIssued.exchange(true)) {
-        if (mServices.quitApplication) {
-            mServices.quitApplication();
-        }
+        engine::Services().Get<PlayerHudPort>().QuitApplication();
     }
 }
 
@@ -602,7 +597,8 @@ bool UserDataManager::Pay(const MsgPrice& price) {
             return true;
         case PriceType::P_Gold: {
             // The same rule as CanPay, so that the two always agree.
-            const auto rest = Utils::SubtractGold(w.Gold, w.GoldUpper, price.price, price.price_upper);
+            const auto rest =
+                Utils::SubtractGold(w.Gold, w.GoldUpper, price.price, price.price_upper);
             if (!rest)
                 return false;
             w.Gold = rest->lower;

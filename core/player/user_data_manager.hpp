@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/player/ports.hpp"
 #include "core/player/save_file.hpp"
+#include "core/ports/player_ports.hpp"
 #include "core/player/user_enc_data.hpp"
 #include "data/records/records.hpp"
 
@@ -25,6 +25,19 @@ class Random;
 namespace pallamore {
 
 class GameDataManager;
+
+// Where the player manager keeps its things; an empty field takes the engine's own. Its hooks
+// into the platform, the HUD, the cloud and the chat are the ports of core/ports/player_ports.hpp
+// in the engine's service slots.
+struct PlayerSettings {
+    // The preference store that holds "__userv2", the migration flag and the properties
+    // ("ignore_list", "updated_chef_salary"); null = the engine's default store.
+    engine::PreferenceStore* preferences = nullptr;
+    // The persistent data folder of the save files; empty = the engine's data folder.
+    std::filesystem::path dataFolder;
+    // The random source of the chef rolls; null = the engine's default generator.
+    engine::Random* random = nullptr;
+};
 
 // The one owner of the live player record and its wallet: start-up (migration, password, ignore
 // list, load chain), saving (snapshot on the main thread, cipher and files on a worker), the new
@@ -39,12 +52,12 @@ class UserDataManager {
     static UserDataManager& instance();
 
     UserDataManager();
-    explicit UserDataManager(PlayerServices services);
+    explicit UserDataManager(PlayerSettings settings);
     ~UserDataManager();  // waits for every pending save
     UserDataManager(const UserDataManager&) = delete;
     UserDataManager& operator=(const UserDataManager&) = delete;
 
-    PlayerServices& Services() { return mServices; }
+    PlayerSettings& Settings() { return mSettings; }
 
     // ---- Start-up, load and save -----------------------------------------------------------
     void Init();
@@ -189,7 +202,7 @@ class UserDataManager {
     void ReapFinishedWorkers();
     float PassiveSkillValue(std::string_view strId, const MsgUser& user) const;
 
-    PlayerServices mServices;
+    PlayerSettings mSettings;
     std::unique_ptr<MsgUser> mUser;
     std::unique_ptr<UserEncData> mUserEnc;
     std::vector<std::string> mIgnoreList;

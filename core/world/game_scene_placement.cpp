@@ -4,18 +4,19 @@
 #include <string>
 #include <utility>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/format/number_format.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/sound_manager.hpp"
 #include "core/world/store.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/tween/tween.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 
 namespace pallamore {
 
@@ -116,11 +117,9 @@ void GameScene::ReplaceChef(MsgUserChef& userChef, MsgUserStore& toMove) {
     const MsgStore* store = target->GetStoreInfo();
     const bool match = chef != nullptr && store != nullptr && chef->type == store->type;
     const MsgUser* user = Users().user();
-    if (auto& log = Users().Services().logEvent) {
-        log("assign_chef",
-            {{"match", Utils::BoolText(match)},
-             {"playtime", Utils::FloatText(user != nullptr ? user->playtime : 0.0f)}});
-    }
+    engine::Services().Get<PlayerPlatformPort>().LogEvent(
+        "assign_chef", {{"match", Utils::BoolText(match)},
+                        {"playtime", Utils::FloatText(user != nullptr ? user->playtime : 0.0f)}});
 }
 
 void GameScene::DestroyStore(MsgUserStore& userStore, std::function<bool()> charge) {

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "data/codec/expected.hpp"
+#include "base/status.hpp"
 #include "data/records/records.hpp"
 
 // The record codec: every record of the data model to and from the binary wire format that the

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/codec/expected.hpp"
+#include "base/status.hpp"
 #include "data/codec/field_visitor.hpp"
 #include "data/records/records.hpp"
 

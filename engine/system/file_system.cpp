@@ -254,92 +254,92 @@ std::optional<std::string> ReadAllText(const fs::path& path, std::string* error)
     return std::string(bytes->begin(), bytes->end());
 }
 
-IoStatus WriteAllBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+pallamore::Status WriteAllBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
     const int fd = OpenPrivateForWrite(path);
     if (fd < 0) {
-        return IoStatus::Fail(Describe("cannot create", path, errno));
+        return pallamore::Status::Failure(Describe("cannot create", path, errno));
     }
     int error = 0;
     const bool written = WriteFully(fd, bytes.data(), bytes.size(), &error);
     if (::close(fd) != 0 && written) {
-        return IoStatus::Fail(Describe("cannot write", path, errno));
+        return pallamore::Status::Failure(Describe("cannot write", path, errno));
     }
     if (!written) {
-        return IoStatus::Fail(Describe("cannot write", path, error));
+        return pallamore::Status::Failure(Describe("cannot write", path, error));
     }
-    return IoStatus::Ok();
+    return pallamore::Status::Success();
 }
 
-IoStatus WriteAllText(const fs::path& path, std::string_view text) {
+pallamore::Status WriteAllText(const fs::path& path, std::string_view text) {
     return WriteAllBytes(
         path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-IoStatus DeleteFile(const fs::path& path) {
+pallamore::Status DeleteFile(const fs::path& path) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        return IoStatus::Fail(Describe("cannot delete", path, errno));
+        return pallamore::Status::Failure(Describe("cannot delete", path, errno));
     }
-    return IoStatus::Ok();
+    return pallamore::Status::Success();
 }
 
-IoStatus MoveFile(const fs::path& from, const fs::path& to) {
+pallamore::Status MoveFile(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const int renameError = errno;
-        return IoStatus::Fail("cannot move '" + from.string() + "' to '" + to.string() +
-                              "': " + ErrnoText(renameError));
+        return pallamore::Status::Failure("cannot move '" + from.string() + "' to '" + to.string() +
+                                          "': " + ErrnoText(renameError));
     }
-    return IoStatus::Ok();
+    return pallamore::Status::Success();
 }
 
-IoStatus WriteFileDurably(const fs::path& path, std::span<const std::uint8_t> bytes) {
+pallamore::Status WriteFileDurably(const fs::path& path, std::span<const std::uint8_t> bytes) {
     const int fd = OpenPrivateForWrite(path);
     if (fd < 0) {
-        return IoStatus::Fail(Describe("cannot create", path, errno));
+        return pallamore::Status::Failure(Describe("cannot create", path, errno));
     }
     int error = 0;
     if (!WriteFully(fd, bytes.data(), bytes.size(), &error)) {
         ::close(fd);
-        return IoStatus::Fail(Describe("cannot write", path, error));
+        return pallamore::Status::Failure(Describe("cannot write", path, error));
     }
     if (::fsync(fd) != 0) {
         const int syncError = errno;
         ::close(fd);
-        return IoStatus::Fail(Describe("cannot flush", path, syncError));
+        return pallamore::Status::Failure(Describe("cannot flush", path, syncError));
     }
     if (::close(fd) != 0) {
-        return IoStatus::Fail(Describe("cannot close", path, errno));
+        return pallamore::Status::Failure(Describe("cannot close", path, errno));
     }
-    return IoStatus::Ok();
+    return pallamore::Status::Success();
 }
 
-IoStatus MoveFileDurably(const fs::path& from, const fs::path& to) {
-    if (IoStatus moved = MoveFile(from, to); !moved) {
+pallamore::Status MoveFileDurably(const fs::path& from, const fs::path& to) {
+    if (pallamore::Status moved = MoveFile(from, to); !moved) {
         return moved;
     }
     if (int error = 0; !SyncFolder(to.parent_path(), &error)) {
-        return IoStatus::Fail(Describe("cannot flush the folder of", to, error));
+        return pallamore::Status::Failure(Describe("cannot flush the folder of", to, error));
     }
-    return IoStatus::Ok();
+    return pallamore::Status::Success();
 }
 
-IoStatus AtomicReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+pallamore::Status AtomicReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
     fs::path temp = path;
     temp += ".tmp";
     const fs::path folder = path.parent_path();
 
     const int fd = OpenPrivateForWrite(temp);
     if (fd < 0) {
-        return IoStatus::Fail(Describe("cannot create", temp, errno));
+        return pallamore::Status::Failure(Describe("cannot create", temp, errno));
     }
     auto abandon = [&](std::string message) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return IoStatus::Fail(std::move(message));
+        return pallamore::Status::Failure(std::move(message));
     };
     auto crash = [&](AtomicWriteStage) {
         // As a dead process would: the descriptor goes away, the temporary file stays.
         ::close(fd);
-        return IoStatus::Fail("write of '" + path.string() + "' interrupted");
+        return pallamore::Status::Failure("write of '" + path.string() + "' interrupted");
     };
     if (!PassStage(AtomicWriteStage::TempOpened)) {
         return crash(AtomicWriteStage::TempOpened);
@@ -364,24 +364,24 @@ IoStatus AtomicReplaceFile(const fs::path& path, std::span<const std::uint8_t> b
     if (::close(fd) != 0) {
         const int closeError = errno;
         ::unlink(temp.c_str());
-        return IoStatus::Fail(Describe("cannot write", temp, closeError));
+        return pallamore::Status::Failure(Describe("cannot write", temp, closeError));
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int renameError = errno;
         ::unlink(temp.c_str());
-        return IoStatus::Fail(Describe("cannot replace", path, renameError));
+        return pallamore::Status::Failure(Describe("cannot replace", path, renameError));
     }
     if (!PassStage(AtomicWriteStage::Renamed)) {
-        return IoStatus::Fail("write of '" + path.string() + "' interrupted");
+        return pallamore::Status::Failure("write of '" + path.string() + "' interrupted");
     }
     if (!SyncFolder(folder, &error)) {
         // The new content is in place; only its durability across a power cut is in doubt.
         LogWarning(Describe("cannot flush the folder of", path, error));
     }
-    return IoStatus::Ok();
+    return pallamore::Status::Success();
 }
 
-IoStatus AtomicReplaceFile(const fs::path& path, std::string_view text) {
+pallamore::Status AtomicReplaceFile(const fs::path& path, std::string_view text) {
     return AtomicReplaceFile(
         path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

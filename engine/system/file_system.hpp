@@ -9,24 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.hpp"
+
 namespace engine {
 
-// Outcome of a file operation: ok, or an error text naming the operation, the path and the cause.
-class IoStatus {
-  public:
-    IoStatus() = default;
-    static IoStatus Ok() { return IoStatus(); }
-    static IoStatus Fail(std::string message) { return IoStatus(std::move(message)); }
-
-    bool ok() const { return mError.empty(); }
-    explicit operator bool() const { return ok(); }
-    const std::string& error() const { return mError; }
-
-  private:
-    explicit IoStatus(std::string message)
-        : mError(message.empty() ? std::string("unknown error") : std::move(message)) {}
-    std::string mError;
-};
+// File operations report a pallamore::Status: success, or an error text naming the operation,
+// the path and the cause.
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -61,7 +49,7 @@ class ScopedDataFolder {
 };
 
 // ---- File operations ----------------------------------------------------------------------------
-// None of these throw; failures come back as an empty optional or a failed IoStatus.
+// None of these throw; failures come back as an empty optional or a failed Status.
 
 bool FileExists(const std::filesystem::path& path);  // a regular file (or link to one)
 std::optional<Bytes> ReadAllBytes(const std::filesystem::path& path, std::string* error = nullptr);
@@ -71,29 +59,33 @@ std::optional<std::string> ReadAllText(const std::filesystem::path& path,
 // Creates or truncates the file and writes the bytes (plain write, not crash-safe). The parent
 // folder must exist. Every file written here and by AtomicReplaceFile is readable and writable
 // by its owner only (0600).
-IoStatus WriteAllBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-IoStatus WriteAllText(const std::filesystem::path& path, std::string_view text);
+pallamore::Status WriteAllBytes(const std::filesystem::path& path,
+                                std::span<const std::uint8_t> bytes);
+pallamore::Status WriteAllText(const std::filesystem::path& path, std::string_view text);
 
 // Removes a file. Deleting a file that does not exist succeeds.
-IoStatus DeleteFile(const std::filesystem::path& path);
+pallamore::Status DeleteFile(const std::filesystem::path& path);
 
 // Renames `from` to `to`; an existing `to` is replaced. Fails when `from` does not exist.
-IoStatus MoveFile(const std::filesystem::path& from, const std::filesystem::path& to);
+pallamore::Status MoveFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Writes a whole file and fsyncs it before closing (created owner-only, or truncated). The parent
 // folder must exist.
-IoStatus WriteFileDurably(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+pallamore::Status WriteFileDurably(const std::filesystem::path& path,
+                                   std::span<const std::uint8_t> bytes);
 
 // Renames `from` to `to` (an existing `to` is replaced) and fsyncs the folder of `to`, so the
 // rename survives a power cut.
-IoStatus MoveFileDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+pallamore::Status MoveFileDurably(const std::filesystem::path& from,
+                                  const std::filesystem::path& to);
 
 // Crash-safe replacement of a whole file: writes the bytes to a temporary file in the same folder
 // ("<name>.tmp", one writer per file at a time), flushes and fsyncs it, renames it over `path` and
 // fsyncs the folder. After a crash at any moment `path` holds either its old content or the new
 // one, never a mix. On any failure the temporary file is removed and `path` is untouched.
-IoStatus AtomicReplaceFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-IoStatus AtomicReplaceFile(const std::filesystem::path& path, std::string_view text);
+pallamore::Status AtomicReplaceFile(const std::filesystem::path& path,
+                                    std::span<const std::uint8_t> bytes);
+pallamore::Status AtomicReplaceFile(const std::filesystem::path& path, std::string_view text);
 
 // Stages of AtomicReplaceFile, reported to the fault hook.
 enum class AtomicWriteStage {

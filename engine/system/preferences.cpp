@@ -152,11 +152,11 @@ void PreferenceStore::LoadLocked() {
     // Keep the unreadable file for inspection; the store starts empty.
     std::filesystem::path aside = mPath;
     aside += ".corrupt";
-    const IoStatus moved = MoveFile(mPath, aside);
+    const pallamore::Status moved = MoveFile(mPath, aside);
     LogWarning("preference file '" + mPath.string() + "' is unreadable (" + problem +
                "); starting with empty preferences" +
                (moved ? ", the file was kept as '" + aside.string() + "'"
-                      : ", and it could not be moved aside: " + moved.error()));
+                      : ", and it could not be moved aside: " + moved.Error()));
 }
 
 std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t defaultValue) const {
@@ -232,7 +232,7 @@ bool PreferenceStore::IsDirty() const {
     return mDirty;
 }
 
-IoStatus PreferenceStore::Save() {
+pallamore::Status PreferenceStore::Save() {
     std::lock_guard lock(mMutex);
     Json values = Json::object();
     for (const auto& [key, value] : mValues) {
@@ -259,11 +259,11 @@ IoStatus PreferenceStore::Save() {
     root["format"] = kFormat;
     root["values"] = std::move(values);
     const std::string text = root.dump(1, '\t') + "\n";
-    IoStatus status = AtomicReplaceFile(mPath, text);
+    pallamore::Status status = AtomicReplaceFile(mPath, text);
     if (status) {
         mDirty = false;
     } else {
-        LogError("cannot save preferences: " + status.error());
+        LogError("cannot save preferences: " + status.Error());
     }
     return status;
 }

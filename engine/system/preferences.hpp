@@ -50,7 +50,7 @@ class PreferenceStore {
     bool IsDirty() const;
 
     // Writes every value to the file (atomically). Always writes, even when nothing changed.
-    IoStatus Save();
+    pallamore::Status Save();
 
     // Drops the in-memory values and reads the file again (what a restart would see).
     void Reload();

@@ -219,7 +219,7 @@ void Dialog_Nego::OnBtnConfirm() {
     const float s = SliderValue();
     const float bonus = UserDataManager::instance().GetHireProbBonusByPassiveSkill();
     // The draw comes from the player's random source, the one the chef rolls use.
-    engine::Random* random = UserDataManager::instance().Services().random;
+    engine::Random* random = UserDataManager::instance().Settings().random;
     const float r = (random != nullptr ? *random : engine::DefaultRandom()).Value01();
     mIsSucc = Accepts(s, bonus, r);
     if (TutorialShowing()) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/player/ports.hpp"
+#include "core/ports/player_ports.hpp"
 #include "core/format/color_text.hpp"
 
 namespace engine {

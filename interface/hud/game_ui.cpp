@@ -27,6 +27,24 @@ class GameWorldDialogs final : public WorldDialogPort {
     }
 };
 
+// The player manager's HUD hooks: the tutorial's state from the dialog host (an absent HUD counts
+// as "not showing"), the share offers through the share dialog, and the quit after the last save,
+// asked of the main loop on its thread.
+class HudPlayerPort final : public PlayerHudPort {
+  public:
+    bool IsTutorialShowing() override {
+        const DialogHost* host = FindDialogHost();
+        return host != nullptr && host->IsTutorialShowing();
+    }
+    void ShowShareDialog(ShareType type, const std::string& message,
+                         const std::string& caption) override {
+        Utils::ShowFacebookShareDialog(type, message, caption);
+    }
+    void QuitApplication() override {
+        engine::PostToMainThread([] { hud_detail::QuitApplication(); });
+    }
+};
+
 }  // namespace
 
 bool GameDialogPort::HasText(std::string_view key) {
@@ -106,25 +124,13 @@ void GameUI::OnCreate() {
     };
 
     SetGameUI(this);
-    auto& players = UserDataManager::instance().Services();
-    players.isTutorialShowing = [] {
-        const DialogHost* host = FindDialogHost();
-        return host != nullptr && host->IsTutorialShowing();
-    };
-    // Share offers of the economy operations open the share dialog.
-    if (!players.showShareDialog) {
-        players.showShareDialog = [](ShareType type, const std::string& msg,
-                                     const std::string& caption) {
-            Utils::ShowFacebookShareDialog(type, msg, caption);
-        };
-    }
-    // The save worker quits after the save it is writing: the main loop is asked on its thread.
-    if (!players.quitApplication) {
-        players.quitApplication = [] { engine::PostToMainThread([] { QuitApplication(); }); };
-    }
-    // The text check and the button sound of the dialogs come from the game's own services
-    // unless an owner installed its own before (texts already fall back to the string table).
+    // The player manager's HUD hooks, and the text check and the button sound of the dialogs,
+    // come from the game's own services unless an owner installed its own before (texts already
+    // fall back to the string table).
     auto& slots = engine::Services();
+    if (slots.Find<PlayerHudPort>() == nullptr) {
+        slots.Install<PlayerHudPort>(std::make_shared<HudPlayerPort>());
+    }
     if (slots.Find<DialogPort>() == nullptr) {
         slots.Install<DialogPort>(std::make_shared<GameDialogPort>());
     }

@@ -1,5 +1,6 @@
 // The HUD controller: Menus, badges, skill and locate modes, and the dialogs the world opens.
 #include "data/records/text_keys.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "interface/dialogs/dialog_build.hpp"
 #include "interface/dialogs/dialog_levelup.hpp"
 #include "interface/dialogs/tutorial_gate.hpp"
@@ -435,8 +436,7 @@ void GameUI::OnStoreBuild(const MsgStore& store) {
     const std::string storeName = store.upgrade_list.empty()
                                       ? std::string()
                                       : StringTable::GetText(store.upgrade_list[0].name);
-    const ChatUserInfo* chatUser =
-        users.Services().chatUserInfo ? users.Services().chatUserInfo() : nullptr;
+    const ChatUserInfo* chatUser = engine::Services().Get<PlayerChatPort>().ChatUser();
     engine::Services().Get<WorldOnlinePort>().SendSystemMessage(Utils::FormatText(
         UiText("str.system.msg.build.region"),
         {chatUser != nullptr ? chatUser->userName : std::string(),

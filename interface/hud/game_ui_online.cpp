@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/player/revenue.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/system/platform_info.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "interface/hud/game_ui_internal.hpp"
@@ -26,9 +27,7 @@ void LogWithPlaytime(const std::string& eventId, EventPairs pairs) {
     std::snprintf(playtime, sizeof playtime, "%g",
                   user != nullptr ? static_cast<double>(user->playtime) : 0.0);
     pairs.emplace_back("playtime", playtime);
-    if (const auto& log = UserDataManager::instance().Services().logEvent) {
-        log(eventId, pairs);
-    }
+    engine::Services().Get<PlayerPlatformPort>().LogEvent(eventId, pairs);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/player/user_data_manager.hpp"
 #include "data/records/quest_records.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog.hpp"
@@ -18,10 +19,9 @@ namespace pallamore {
 namespace {
 
 void LogShare(std::string_view result, ShareType type) {
-    if (const auto& log = UserDataManager::instance().Services().logEvent) {
-        log("share_facebook",
-            {{"result", std::string(result)}, {"type", std::string(ShareTypeName(type))}});
-    }
+    engine::Services().Get<PlayerPlatformPort>().LogEvent(
+        "share_facebook",
+        {{"result", std::string(result)}, {"type", std::string(ShareTypeName(type))}});
 }
 
 }  // namespace

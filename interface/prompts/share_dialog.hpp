@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/player/ports.hpp"
+#include "core/ports/player_ports.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/type_registry.hpp"

@@ -7,12 +7,13 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/ports/game_ui_port.hpp"
-#include "core/managers/quest_manager.hpp"
 #include "core/world/game_scene.hpp"
 #include "core/world/sound_manager.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/clock.hpp"
@@ -73,11 +74,10 @@ void PlayRewardVideo(bool noticeWhenSkipped, std::function<void()> afterClose) {
             return;
         }
         ++user->video_ad_click_count;
-        if (const auto& log = users.Services().logEvent) {
-            log("click_video_ad", {{"platform", OnlinePorts::Adverts().NetworkName()},
-                                   {"click_count", std::to_string(user->video_ad_click_count)},
-                                   {"playtime", Playtime(*user)}});
-        }
+        engine::Services().Get<PlayerPlatformPort>().LogEvent(
+            "click_video_ad", {{"platform", OnlinePorts::Adverts().NetworkName()},
+                               {"click_count", std::to_string(user->video_ad_click_count)},
+                               {"playtime", Playtime(*user)}});
     };
     callbacks.onClosed = [noticeWhenSkipped, afterClose](const std::string&, bool rewarded) {
         MsgUser* user = UserDataManager::instance().user();

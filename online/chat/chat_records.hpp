@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/player/ports.hpp"
+#include "core/ports/player_ports.hpp"
 #include "online/chat/chat_json.hpp"
 #include "platform/support/pair.hpp"
 

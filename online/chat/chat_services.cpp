@@ -9,6 +9,7 @@
 #include "engine/scene/world.hpp"
 #include "online/chat/chat_manager.hpp"
 #include "online/chat/chat_mini_bar.hpp"
+#include "online/chat/chat_player_port.hpp"
 #include "online/chat/dialog_chat.hpp"
 
 namespace pallamore {
@@ -136,13 +137,7 @@ bool ZuChatPort::FindSlang(std::string_view text) const {
 
 void InstallChatServices() {
     OnlinePorts::InstallChat(std::make_shared<ZuChatPort>());
-    PlayerServices& services = UserDataManager::instance().Services();
-    services.chatUserInfo = []() -> ChatUserInfo* {
-        return &ZuChatManager::Instance().User().Identity();
-    };
-    services.updateChatUserName = [](const std::string& userName) {
-        ZuChatManager::Instance().UpdateUserName(userName);
-    };
+    engine::Services().Install<PlayerChatPort>(std::make_shared<ZuChatPlayerPort>());
 }
 
 }  // namespace pallamore

@@ -51,9 +51,9 @@ bool WriteAll(const fs::path& folder, const fs::path& file, const nlohmann::json
     }
     // The folder is the owner's alone before the file exists, so the file is never readable by
     // others, not even between its creation and the chmod.
-    const engine::IoStatus written = engine::AtomicReplaceFile(file, json.dump());
+    const pallamore::Status written = engine::AtomicReplaceFile(file, json.dump());
     if (!written) {
-        engine::LogError("cannot write the credential file: " + written.error());
+        engine::LogError("cannot write the credential file: " + written.Error());
         return false;
     }
     if (::chmod(file.c_str(), S_IRUSR | S_IWUSR) != 0) {
@@ -118,9 +118,9 @@ std::string ReadRememberedServerAuthCode(CredentialStorage& storage,
         }
         if (moved) {
             preferences.DeleteKey(kServerAuthCodeKey);
-            if (const engine::IoStatus saved = preferences.Save(); !saved) {
+            if (const pallamore::Status saved = preferences.Save(); !saved) {
                 engine::LogError("cannot save the preferences after erasing a plain credential: " +
-                                 saved.error());
+                                 saved.Error());
             }
         }
         if (!moved) {

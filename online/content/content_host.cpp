@@ -35,8 +35,8 @@ Status Write(const fs::path& path, const Content& content) {
     if (ec) {
         return Status::Failure(path.parent_path().string() + ": " + ec.message());
     }
-    const engine::IoStatus written = engine::AtomicReplaceFile(path, content);
-    return written ? Status::Success() : Status::Failure(path.string() + ": " + written.error());
+    const pallamore::Status written = engine::AtomicReplaceFile(path, content);
+    return written ? Status::Success() : Status::Failure(path.string() + ": " + written.Error());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/codec/expected.hpp"
+#include "base/status.hpp"
 
 namespace pallamore {
 

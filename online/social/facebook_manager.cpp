@@ -436,8 +436,8 @@ engine::Task FacebookManager::LoadPhoto(std::size_t friendIndex, std::string pic
             Log("picture of " + friendUid + " not encoded: " + error);
         } else {
             const std::filesystem::path path = PhotoPathFor(friendUid);
-            if (engine::IoStatus status = engine::AtomicReplaceFile(path, *jpeg); !status) {
-                Log("picture of " + friendUid + " not written: " + status.error());
+            if (pallamore::Status status = engine::AtomicReplaceFile(path, *jpeg); !status) {
+                Log("picture of " + friendUid + " not written: " + status.Error());
             } else {
                 user->facebook_friends[friendIndex].photoPath = NullableString(path.string());
                 saved = true;

@@ -1,12 +1,16 @@
 #include "online/startup/intro_scene.hpp"
 
 #include <cmath>
+#include <memory>
+#include <span>
+#include <utility>
 
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/data_files.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
@@ -51,6 +55,19 @@ const char* TrackingStatusName(IosAdHelper::TrackingAuthStatus status) {
     }
     return "Unknown";
 }
+
+// The player manager's cloud copy: the periodic save writes its clear bytes through the cloud
+// slot (thread-safe), never through the scene component.
+class CloudSaveWriter final : public PlayerCloudPort {
+  public:
+    explicit CloudSaveWriter(std::shared_ptr<CloudSaveSlot> slot) : mSlot(std::move(slot)) {}
+    void WriteCloudSave(std::span<const std::uint8_t> clearBytes) override {
+        mSlot->WriteSavedGame(clearBytes);
+    }
+
+  private:
+    std::shared_ptr<CloudSaveSlot> mSlot;
+};
 
 }  // namespace
 
@@ -101,9 +118,8 @@ void IntroScene::OnStart() {
 
     // The cloud manager must exist before any sign-in reads through it; the periodic save
     // writes its clear copy through the slot, never through the component.
-    const std::shared_ptr<CloudSaveSlot> slot = GooglePlayDataManager::EnsureInstance().Slot();
-    UserDataManager::instance().Services().writeCloudSave =
-        [slot](std::span<const std::uint8_t> bytes) { slot->WriteSavedGame(bytes); };
+    engine::Services().Install<PlayerCloudPort>(
+        std::make_shared<CloudSaveWriter>(GooglePlayDataManager::EnsureInstance().Slot()));
 
     LoginManager& login = LoginManager::Instance();
     login.SetOnPatchProgress([this](float percent) { OnPatchProgress(percent); });

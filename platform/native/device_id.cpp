@@ -73,10 +73,10 @@ std::string InstallationDeviceIdIn(const std::filesystem::path& folder) {
         (void)engine::MoveFile(path, aside);
     }
     const std::string id = FreshId();
-    const engine::IoStatus written = engine::AtomicReplaceFile(path, std::string_view(id));
+    const pallamore::Status written = engine::AtomicReplaceFile(path, std::string_view(id));
     if (!written) {
         // The id still serves this run; the next run makes another one, so say so clearly.
-        engine::LogError("device id could not be stored in the data folder: " + written.error());
+        engine::LogError("device id could not be stored in the data folder: " + written.Error());
     }
     gCache[folder] = id;
     return id;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/codec/expected.hpp"
+#include "base/status.hpp"
 
 namespace pallamore {
 

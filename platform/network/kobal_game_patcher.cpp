@@ -433,9 +433,9 @@ void KobalGamePatcherDummyImpl::OnFileFetched(const HttpResult& result) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path path = folder / file.name;
-    const engine::IoStatus stored = engine::AtomicReplaceFile(path, result.body);
+    const pallamore::Status stored = engine::AtomicReplaceFile(path, result.body);
     if (!stored) {
-        Fail("file " + file.name + " could not be stored: " + stored.error());
+        Fail("file " + file.name + " could not be stored: " + stored.Error());
         return;
     }
     mUrlToPath[ResolveUrl(file.url)] = path.string();

@@ -69,9 +69,9 @@ void KobalGameProperty::Delete(std::string_view k) {
 
 void KobalGameProperty::Save() {
     if (needSave) {
-        const engine::IoStatus saved = Store().Save();
+        const pallamore::Status saved = Store().Save();
         if (!saved) {
-            engine::LogWarning("KobalGameProperty.Save: " + saved.error());
+            engine::LogWarning("KobalGameProperty.Save: " + saved.Error());
         }
     }
     needSave = false;

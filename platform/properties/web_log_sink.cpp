@@ -39,9 +39,9 @@ void JsonLinesWebLogFile::Write(const WebLogEvent& event) {
     const std::uintmax_t size =
         std::filesystem::exists(mPath, ec) ? std::filesystem::file_size(mPath, ec) : 0;
     if (!ec && size > 0 && size + line.size() > mMaxBytes) {
-        const engine::IoStatus moved = engine::MoveFile(mPath, RotatedPath());
+        const pallamore::Status moved = engine::MoveFile(mPath, RotatedPath());
         if (!moved) {
-            engine::LogWarning("analytics log rotation failed: " + moved.error());
+            engine::LogWarning("analytics log rotation failed: " + moved.Error());
         }
     }
     std::ofstream out(mPath, std::ios::binary | std::ios::app);

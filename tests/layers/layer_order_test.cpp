@@ -1,6 +1,7 @@
-// Reads every source of the layers and fails on an include against the layer order: engine and
-// data at the bottom (neither includes the other), then platform, core, interface, online, with
-// tools and app on top (neither includes the other). Tests and benchmarks may include anything.
+// Reads every source of the layers and fails on an include against the layer order: base at the
+// bottom (it includes nothing of ours), then engine and data (neither includes the other), then
+// platform, core, interface, online, with tools and app on top (neither includes the other).
+// Tests and benchmarks may include anything.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,8 +21,8 @@ struct Layer {
 };
 
 constexpr Layer kLayers[] = {
-    {"engine", 0},    {"data", 0},   {"platform", 1}, {"core", 2},
-    {"interface", 3}, {"online", 4}, {"tools", 5},    {"app", 5},
+    {"base", 0},      {"engine", 1}, {"data", 1},  {"platform", 2}, {"core", 3},
+    {"interface", 4}, {"online", 5}, {"tools", 6}, {"app", 6},
 };
 
 std::optional<Layer> LayerOf(const std::string& path) {
@@ -82,7 +83,11 @@ TEST(LayerOrder, RuleAllowsOnlyTheOwnLayerAndLowerOnes) {
         {"core/world/store.cpp", "engine/scene/world.hpp", true},
         {"core/world/store.cpp", "data/records/records.hpp", true},
         {"core/world/store.cpp", "interface/hud/game_ui.hpp", false},
-        {"engine/scene/world.cpp", "data/codec/expected.hpp", false},
+        {"engine/scene/world.cpp", "data/codec/serializer.hpp", false},
+        {"engine/system/file_system.hpp", "base/status.hpp", true},
+        {"data/codec/serializer.hpp", "base/status.hpp", true},
+        {"base/status.hpp", "engine/system/log.hpp", false},
+        {"base/status.hpp", "data/records/records.hpp", false},
         {"data/codec/serializer.cpp", "engine/system/log.hpp", false},
         {"platform/native/device_id.cpp", "core/gamedata/constants.hpp", false},
         {"online/components/online_components.cpp", "interface/hud/game_ui.hpp", true},

@@ -30,10 +30,18 @@ class Mix {
             const double p = phase - std::floor(phase);
             double v = 0.0;
             switch (wave) {
-                case 1: v = 4.0 * std::abs(p - 0.5) - 1.0; break;
-                case 2: v = p < 0.5 ? 0.6 : -0.6; break;
-                case 3: v = 2.0 * p - 1.0; break;
-                default: v = std::sin(kTwoPi * p); break;
+                case 1:
+                    v = 4.0 * std::abs(p - 0.5) - 1.0;
+                    break;
+                case 2:
+                    v = p < 0.5 ? 0.6 : -0.6;
+                    break;
+                case 3:
+                    v = 2.0 * p - 1.0;
+                    break;
+                default:
+                    v = std::sin(kTwoPi * p);
+                    break;
             }
             const double envelope = std::min(1.0, t / attack) * std::exp(-decay * t) *
                                     std::min(1.0, (length - t) / 0.01);
@@ -51,7 +59,8 @@ class Mix {
             const double white = static_cast<double>((mSeed >> 8) & 0xffff) / 32'768.0 - 1.0;
             low += (white - low) * smoothing;
             const double t = static_cast<double>(i) / kSoundRate;
-            mSamples[first + i] += gain * low * std::exp(-decay * t) * std::min(1.0, (length - t) / 0.01);
+            mSamples[first + i] +=
+                gain * low * std::exp(-decay * t) * std::min(1.0, (length - t) / 0.01);
         }
     }
 
@@ -93,8 +102,8 @@ std::vector<std::int16_t> Loop(const std::vector<int>& melody, const std::vector
 
 const std::vector<std::string>& SoundNames() {
     static const std::vector<std::string> names = {
-        "button", "collect_btn", "collect_coin", "build",     "chef_succ",
-        "chef_fail", "skill_gold", "bulldozer", "bgm_normal", "bgm_boost"};
+        "button",    "collect_btn", "collect_coin", "build",      "chef_succ",
+        "chef_fail", "skill_gold",  "bulldozer",    "bgm_normal", "bgm_boost"};
     return names;
 }
 
@@ -137,8 +146,8 @@ std::vector<std::int16_t> SynthesizeSound(const std::string& name) {
         Mix mix(0.6);
         const int steps[] = {10, 6, 3};
         for (int i = 0; i < 3; ++i) {
-            mix.Tone(0.16 * i, i == 2 ? 0.28 : 0.15, Note(steps[i] - 12), Note(steps[i] - 13), 0.3, 2,
-                     4.0);
+            mix.Tone(0.16 * i, i == 2 ? 0.28 : 0.15, Note(steps[i] - 12), Note(steps[i] - 13), 0.3,
+                     2, 4.0);
         }
         return mix.Samples();
     }
@@ -146,7 +155,8 @@ std::vector<std::int16_t> SynthesizeSound(const std::string& name) {
         Mix mix(0.6);
         mix.Tone(0.0, 0.5, 800.0, 2'400.0, 0.3, 0, 3.0);
         for (int i = 0; i < 5; ++i) {
-            mix.Tone(0.08 * i + 0.1, 0.15, Note(24 + 3 * i), Note(24 + 3 * i), 0.18, 0, 14.0, 0.001);
+            mix.Tone(0.08 * i + 0.1, 0.15, Note(24 + 3 * i), Note(24 + 3 * i), 0.18, 0, 14.0,
+                     0.001);
         }
         return mix.Samples();
     }
@@ -158,8 +168,8 @@ std::vector<std::int16_t> SynthesizeSound(const std::string& name) {
     }
     if (name == "bgm_normal") {
         // A calm tune at 100 beats a minute, C major.
-        return Loop({3, 7, 10, 7, 5, 8, 12, 8, 3, 7, 10, 15, 14, 10, 7, -99},
-                    {-21, -16, -19, -14}, 0.3);
+        return Loop({3, 7, 10, 7, 5, 8, 12, 8, 3, 7, 10, 15, 14, 10, 7, -99}, {-21, -16, -19, -14},
+                    0.3);
     }
     if (name == "bgm_boost") {
         // The same mood, faster and brighter while a boost runs.
@@ -177,7 +187,7 @@ std::vector<std::uint8_t> EncodeWav(const std::vector<std::int16_t>& samples) {
             out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xff));
         }
     };
-    auto text = [&](const char (&four)[5]) {
+    auto text = [&](const char(&four)[5]) {
         for (int i = 0; i < 4; ++i) {
             out.push_back(static_cast<std::uint8_t>(four[i]));
         }
@@ -207,10 +217,10 @@ bool WriteSounds(const std::filesystem::path& assetsDir, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     for (const std::string& name : SoundNames()) {
-        const engine::IoStatus status =
+        const pallamore::Status status =
             engine::AtomicReplaceFile(folder / (name + ".wav"), EncodeWav(SynthesizeSound(name)));
         if (!status) {
-            error = status.error();
+            error = status.Error();
             return false;
         }
     }

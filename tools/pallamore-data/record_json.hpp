@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/codec/expected.hpp"
+#include "base/status.hpp"
 
 // Any record of the data model as JSON and back, lossless:
 // - fields by their record-table names, in field order; every field is printed;

@@ -56,7 +56,7 @@ TEST_F(StringTableTest, LanguageCodes) {
 TEST_F(StringTableTest, DownloadedGermanFallsBackToEnglish) {
     TempFolder folder;
     const auto en = folder.Path() / "string.en.pb";
-    ASSERT_TRUE(engine::WriteAllBytes(en, EncodeRecord(MakeEnglishStrings()).Value()).ok());
+    ASSERT_TRUE(engine::WriteAllBytes(en, EncodeRecord(MakeEnglishStrings()).Value()).Ok());
     SetDataFilePathResolver([&](std::string_view name) -> std::string {
         if (name == "string.en.pb")
             return en.string();

@@ -45,7 +45,7 @@ TEST_F(SaveCrashTest, KilledSaverLeavesTheNewestOrThePreviousSnapshot) {
         manager.SaveUser();
         manager.WaitForPendingSaves();
         manager.CheckUserPrefSave();
-        ASSERT_TRUE(services.prefs->Save().ok());
+        ASSERT_TRUE(services.prefs->Save().Ok());
     }
     std::uint64_t confirmed = 1;
     std::mt19937 rng(20261225);

@@ -3,6 +3,7 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/revenue.hpp"
 #include "tests/core/player/player_test_base.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -273,11 +274,11 @@ TEST_F(EconomyTest, GradeDrawTakesTheFirstRunningSumAtOrAboveTheDraw) {
                                                                                  0,
                                                                                  0,
                                                                                  0}));
-        mManager->Services().random = &rng;
+        mManager->Settings().random = &rng;
         mManager->GenerateAppliedChefList();
         ASSERT_EQ(User().applied_chefs.size(), 3u);
         EXPECT_EQ(Data().GetGrade(User().applied_chefs[0]), c.grade) << c.draw;
-        mManager->Services().random = &mServices.random;
+        mManager->Settings().random = &mServices.random;
     }
 }
 
@@ -307,7 +308,7 @@ TEST_F(EconomyTest, EmptyGradePoolFallsBackByCoinFlip) {
     // Draw 0.75 -> grade 2; coin 0 -> the lower pool (grade 1), pick 0 -> chef 1.
     engine::Random rng(std::make_unique<FixedBits>(
         std::deque<std::uint32_t>{DrawAtLeast(0.75f), 0, 0, 0, 0, 0, 0, 0, DrawAtLeast(0.75f), 1}));
-    mManager->Services().random = &rng;
+    mManager->Settings().random = &rng;
     mManager->GenerateAppliedChefList();
     ASSERT_GE(User().applied_chefs.size(), 2u);
     EXPECT_EQ(User().applied_chefs[0].uid, uid::kChef1);
@@ -347,9 +348,9 @@ TEST_F(EconomyTest, FriendDisguiseTakesOneGradeOneOrTwoApplicant) {
 TEST_F(EconomyTest, HireChefRecordsTheHireOnceAndAlwaysSendsTheEvent) {
     MsgUserChef applicant = mManager->GenerateRandomChefStat(*Data().GetChef(uid::kChef5), nullptr);
     std::vector<std::pair<std::string, double>> achievements;
-    mManager->Services().reportAchievement = [&](const std::string& id, double p) {
-        achievements.emplace_back(id, p);
-    };
+    FakeCloudPort cloud;
+    cloud.onAchievement = [&](const std::string& id, double p) { achievements.emplace_back(id, p); };
+    ScopedPort<PlayerCloudPort> installed(cloud);
     mManager->HireChef(applicant, false, false);
     EXPECT_TRUE(User().chefs.empty());
     ASSERT_EQ(Events().size(), 1u);
@@ -397,7 +398,7 @@ TEST_F(EconomyTest, StatRollSplitsEveryPointByTheWeights) {
     engine::Random rng(std::make_unique<FixedBits>(
         std::deque<std::uint32_t>{DrawAtLeast(0.1f), DrawAtLeast(0.4f), DrawAtLeast(0.69f),
                                   DrawAtLeast(0.7f), Draw24(16777215)}));
-    mManager->Services().random = &rng;
+    mManager->Settings().random = &rng;
     const MsgUserChef c = mManager->GenerateRandomChefStat(*Data().GetChef(uid::kChef1), nullptr);
     EXPECT_EQ(c.stat_price, 1u);
     EXPECT_EQ(c.stat_guest, 2u);
@@ -542,7 +543,8 @@ TEST_F(EconomyTest, RevenueEstimate) {
 
 TEST_F(EconomyTest, ChatIdentity) {
     ChatUserInfo info;
-    mManager->Services().chatUserInfo = [&] { return &info; };
+    FakeChatPort chat(info);
+    ScopedPort<PlayerChatPort> installed(chat);
     for (const char* name : {"name", "NAME", "Name"}) {
         User().name = name;
         std::string got;
@@ -558,6 +560,7 @@ TEST_F(EconomyTest, ChatIdentity) {
     EXPECT_EQ(info.userName, "Chef Lee");
     EXPECT_EQ(info.userId, UserDataManager::ChatNameHash("Chef Lee"));
     EXPECT_NE(info.userId, 0);
+    EXPECT_EQ(chat.renames, (std::vector<std::string>{"Chef Lee"}));  // the chat hears the name
     struct Case {
         std::size_t stores;
         std::int32_t grade;

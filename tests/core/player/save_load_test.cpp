@@ -9,6 +9,7 @@
 #include "data/codec/serializer.hpp"
 #include "engine/system/file_system.hpp"
 #include "tests/core/player/player_test_base.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -54,7 +55,7 @@ class SaveLoadTest : public PlayerTest {
     std::filesystem::path Current() const { return mManager->UserDataFullPath(); }
     std::filesystem::path Backup() const { return Current().string() + ".bak"; }
     void Write(const std::filesystem::path& p, const Bytes& b) {
-        ASSERT_TRUE(engine::WriteAllBytes(p, b).ok());
+        ASSERT_TRUE(engine::WriteAllBytes(p, b).Ok());
     }
     void Settle() {
         mManager->WaitForPendingSaves();
@@ -119,7 +120,7 @@ TEST_F(SaveLoadTest, LoadChainTriesEverySourceInOrder) {
         mManager = std::make_unique<UserDataManager>(services.Make());
         mServices.events = services.events;
         std::swap(mServices.prefs, services.prefs);
-        mManager->Services().preferences = mServices.prefs.get();
+        mManager->Settings().preferences = mServices.prefs.get();
         c.setup(*this);
         mManager->Init();
         ASSERT_NE(mManager->user(), nullptr);
@@ -127,7 +128,7 @@ TEST_F(SaveLoadTest, LoadChainTriesEverySourceInOrder) {
         EXPECT_EQ(Steps(*services.events), c.wantSteps);
         mManager->WaitForPendingSaves();
         std::swap(mServices.prefs, services.prefs);
-        mManager->Services().preferences = services.prefs.get();
+        mManager->Settings().preferences = services.prefs.get();
     }
 }
 
@@ -247,7 +248,7 @@ class ReplaceGate {
 
 TEST_F(SaveLoadTest, QuitWaitsForEveryPendingSave) {
     std::atomic<int> quits{0};
-    mManager->Services().quitApplication = [&] { quits.fetch_add(1); };
+    mServices.onQuit = [&] { quits.fetch_add(1); };
     StartWith(Named("p"));
     {
         ReplaceGate gate;
@@ -265,7 +266,7 @@ TEST_F(SaveLoadTest, QuitWaitsForEveryPendingSave) {
 
 TEST_F(SaveLoadTest, QuitWithoutPendingSaveIsImmediate) {
     int quits = 0;
-    mManager->Services().quitApplication = [&] { ++quits; };
+    mServices.onQuit = [&] { ++quits; };
     mManager->RequestQuit();
     EXPECT_EQ(quits, 1);
 }
@@ -438,9 +439,9 @@ TEST_F(SaveLoadTest, CloudCopyIsRepairedAdoptedAndSaved) {
 
 TEST_F(SaveLoadTest, CloudHandOffGetsTheClearBytesOnAndroidOnly) {
     std::vector<Bytes> cloud;
-    mManager->Services().writeCloudSave = [&](std::span<const std::uint8_t> b) {
-        cloud.emplace_back(b.begin(), b.end());
-    };
+    FakeCloudPort cloudPort;
+    cloudPort.onWrite = [&](std::span<const std::uint8_t> b) { cloud.emplace_back(b.begin(), b.end()); };
+    ScopedPort<PlayerCloudPort> installed(cloudPort);
     StartWith(Named("c"));
     mManager->SetCloudEnabled(true);
     mManager->SetSaveToCloud(true);

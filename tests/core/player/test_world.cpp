@@ -6,6 +6,7 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "data/codec/serializer.hpp"
+#include "engine/scene/service_slots.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -371,24 +372,33 @@ std::uint32_t DrawAtMost(float value) {
 TestServices::TestServices(const std::filesystem::path& f, std::uint64_t seed)
     : folder(f), prefs(std::make_unique<engine::PreferenceStore>(f / "prefs.json")), random(seed) {}
 
-PlayerServices TestServices::Make() {
-    PlayerServices s;
-    auto recorded = events;
-    s.logEvent = [recorded](const std::string& id, const EventPairs& pairs) {
-        recorded->push_back(RecordedEvent{id, pairs});
-    };
-    s.deviceId = [this] { return deviceId; };
-    s.platformDeviceIdentifier = [this] { return oldDeviceId; };
-    s.isTutorialShowing = [this] { return tutorialShowing; };
-    auto shared = shares;
-    s.showShareDialog = [shared](ShareType type, const std::string& msg,
-                                 const std::string& caption) {
-        shared->push_back(std::to_string(static_cast<int>(type)) + "|" + msg + "|" + caption);
-    };
+TestServices::~TestServices() {
+    engine::ServiceSlots& slots = engine::Services();
+    if (slots.Find<PlayerPlatformPort>() == static_cast<PlayerPlatformPort*>(this)) {
+        slots.Reset<PlayerPlatformPort>();
+    }
+    if (slots.Find<PlayerHudPort>() == static_cast<PlayerHudPort*>(this)) {
+        slots.Reset<PlayerHudPort>();
+    }
+}
+
+PlayerSettings TestServices::Make() {
+    engine::Services().InstallUnowned<PlayerPlatformPort>(*this);
+    engine::Services().InstallUnowned<PlayerHudPort>(*this);
+    PlayerSettings s;
     s.preferences = prefs.get();
     s.dataFolder = folder;
     s.random = &random;
     return s;
+}
+
+void TestServices::LogEvent(const std::string& id, const EventPairs& pairs) {
+    events->push_back(RecordedEvent{id, pairs});
+}
+
+void TestServices::ShowShareDialog(ShareType type, const std::string& msg,
+                                   const std::string& caption) {
+    shares->push_back(std::to_string(static_cast<int>(type)) + "|" + msg + "|" + caption);
 }
 
 MsgUser MakeEndGamePlayer(std::size_t stores, std::size_t chefs, std::size_t foods) {

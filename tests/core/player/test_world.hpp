@@ -4,15 +4,18 @@
 // restaurants, dishes, chefs, skills, quests, resources and researches, the assets they name and
 // an English string table.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/gamedata/resource_manager.hpp"
-#include "core/player/ports.hpp"
+#include "core/player/user_data_manager.hpp"
+#include "core/ports/player_ports.hpp"
 #include "data/records/records.hpp"
 #include "engine/system/preferences.hpp"
 #include "engine/system/random.hpp"
@@ -91,11 +94,33 @@ struct RecordedEvent {
     bool operator==(const RecordedEvent&) const = default;
 };
 
-// Services for a player manager under test: a temporary data folder and preference store,
-// recorded events, fixed passwords and a seeded random source.
-struct TestServices {
+// Services for a player manager under test: a temporary data folder and preference store, a
+// seeded random source (the settings Make() answers), and the doubles of the platform's and the
+// HUD's player ports (recorded events and shares, fixed passwords, the tutorial flag), which
+// Make() installs until this object ends or another is installed.
+struct TestServices final : PlayerPlatformPort, PlayerHudPort {
     explicit TestServices(const std::filesystem::path& folder, std::uint64_t seed = 7);
-    PlayerServices Make();
+    ~TestServices() override;
+    TestServices(const TestServices&) = delete;
+    TestServices& operator=(const TestServices&) = delete;
+    PlayerSettings Make();
+
+    void LogEvent(const std::string& id, const EventPairs& pairs) override;
+    std::string DeviceId() override { return deviceId; }
+    std::string PlatformDeviceIdentifier() override { return oldDeviceId; }
+    bool IsTutorialShowing() override {
+        if (!tutorialShowing && savesGoingOn) {
+            savesGoingOn->fetch_add(1);
+        }
+        return tutorialShowing;
+    }
+    void ShowShareDialog(ShareType type, const std::string& msg,
+                         const std::string& caption) override;
+    void QuitApplication() override {
+        if (onQuit) {
+            onQuit();
+        }
+    }
 
     std::filesystem::path folder;
     std::unique_ptr<engine::PreferenceStore> prefs;
@@ -106,6 +131,10 @@ struct TestServices {
     std::string deviceId = "device-id-for-tests";
     std::string oldDeviceId = "old-device-identifier";
     bool tutorialShowing = false;
+    // Counts the saves that the tutorial let go on (every save asks it first); none: not counted.
+    std::shared_ptr<std::atomic<int>> savesGoingOn;
+    // The quit after the last save (on the save worker); none: nothing happens.
+    std::function<void()> onQuit;
 };
 
 // A player record at the end of the content: every region, restaurant, chef and dish of a large

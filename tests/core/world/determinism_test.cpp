@@ -34,7 +34,7 @@ class Determinism : public SceneTest {
         TestServices services(folder.Path(), seed);
         auto& users = UserDataManager::instance();
         users.WaitForPendingSaves();
-        users.Services() = services.Make();
+        users.Settings() = services.Make();
         engine::SeedDefaultRandom(seed);
         Open({}, [](MsgUser& user) {
             user.tutorial_finished = true;
@@ -101,7 +101,7 @@ class Determinism : public SceneTest {
         EXPECT_TRUE(encoded);
         mWorld.reset();
         users.WaitForPendingSaves();
-        users.Services() = mServices.Make();
+        users.Settings() = mServices.Make();
         std::uint64_t hash =
             Fnv1a(encoded ? encoded.Value() : std::vector<std::uint8_t>{}, 1469598103934665603ULL);
         for (std::uint64_t word : {wallet.Gold, wallet.GoldUpper, wallet.Gem}) {

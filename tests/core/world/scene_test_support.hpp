@@ -228,16 +228,10 @@ class SceneTest : public ::testing::Test {
         const char* source = std::getenv("PALLAMORE_SOURCE_DIR");
         engine::Resources::Default().SetSearchRoots(
             {std::filesystem::path(source != nullptr ? source : ".") / "resources"});
-        auto services = mServices.Make();
         // Every save asks the tutorial first and goes on only when it does not show.
-        auto saves = mSaves;
-        services.isTutorialShowing = [this, saves] {
-            if (!mServices.tutorialShowing)
-                saves->fetch_add(1);
-            return mServices.tutorialShowing;
-        };
+        mServices.savesGoingOn = mSaves;
         auto& users = UserDataManager::instance();
-        users.Services() = std::move(services);
+        users.Settings() = mServices.Make();
         ResetWorldPorts();
     }
     ~SceneTest() override {
@@ -245,7 +239,7 @@ class SceneTest : public ::testing::Test {
         auto& users = UserDataManager::instance();
         users.WaitForPendingSaves();
         users.SetCloudEnabled(false);
-        users.Services() = PlayerServices{};
+        users.Settings() = PlayerSettings{};
         ResetWorldPorts();
         engine::Resources::Default().SetSearchRoots({});
         GameDataManager::instance().Reset();

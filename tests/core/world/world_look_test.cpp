@@ -39,6 +39,7 @@
 #include "interface/hud/game_ui.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "platform/properties/kobal_game_property.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore {
 namespace {
@@ -118,15 +119,16 @@ class WorldLook : public ::testing::Test {
         ASSERT_TRUE(status) << status.Error();
         ASSERT_GE(GameDataManager::instance().regions().size(), 2u);
         auto& users = UserDataManager::instance();
-        PlayerServices services;
+        PlayerSettings services;
         services.dataFolder = mFolder;
         services.preferences = &mPrefs;
         // The HUD's start notices stay away: the social warning was ticked, the swipe hint
         // showed, and the cloud is signed in without a richer copy.
         KobalGameProperty::SetStoreForTesting(&mPrefs);
         testing::KeepStartNoticesAway(mPrefs);
-        services.deviceId = [] { return std::string("look-device"); };
-        users.Services() = services;
+        engine::Services().Install<PlayerPlatformPort>(
+            std::make_shared<pallamore::testing::FakePlatformPort>("look-device"));
+        users.Settings() = services;
         users.Init();
         users.AdoptUser(RichPlayer());
         mWorld = std::make_unique<engine::World>();
@@ -140,7 +142,8 @@ class WorldLook : public ::testing::Test {
         KobalGameProperty::SetStoreForTesting(nullptr);
         auto& users = UserDataManager::instance();
         users.WaitForPendingSaves();
-        users.Services() = PlayerServices{};
+        users.Settings() = {};
+        pallamore::testing::ResetPlayerPorts();
         GameDataManager::instance().Reset();
         StringTable::ResetInstance();
         ResourceManager::instance().SetProvider(mPreviousProvider);

@@ -279,7 +279,7 @@ class StoreTest : public ::testing::Test {
         ASSERT_EQ(GameDataManager::instance().GetChefList(true).size(), 7u);
 
         auto& users = UserDataManager::instance();
-        users.Services().random = &mRandom;
+        users.Settings().random = &mRandom;
         users.AdoptUser(MakeUser());
 
         auto& managers = engine::GameObject::Create("Managers");
@@ -296,7 +296,7 @@ class StoreTest : public ::testing::Test {
         mHud.levelUps = 0;
         mHud.tutorial = false;
         auto& users = UserDataManager::instance();
-        users.Services().random = nullptr;
+        users.Settings().random = nullptr;
         users.AdoptUser(MsgUser{});
         GameDataManager::instance().Reset();
         StringTable::ResetInstance();

@@ -42,8 +42,8 @@ TEST(DataFolderRights, TheFolderAndItsFilesAreTheOwnersOnly) {
     ASSERT_TRUE(WriteAllText(data / "preferences.json", "{}"));
     ASSERT_TRUE(WriteAllText(data / "patch/list.json", "{}"));
     fs::permissions(data, fs::perms::all);
-    fs::permissions(data / "device_id", fs::perms::owner_all | fs::perms::group_read |
-                                            fs::perms::others_read);
+    fs::permissions(data / "device_id",
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     fs::permissions(data / "preferences.json", fs::perms::all);
     fs::permissions(data / "patch/list.json", fs::perms::all);
 
@@ -127,9 +127,9 @@ TEST(FileOperations, DurableWriteAndMoveKeepTheBytesOwnerOnly) {
     EXPECT_FALSE(FileExists(a));
     EXPECT_EQ(ReadAllBytes(b), payload);
 
-    const IoStatus missing = MoveFileDurably(temp / "missing", b);
+    const pallamore::Status missing = MoveFileDurably(temp / "missing", b);
     EXPECT_FALSE(missing);
-    EXPECT_NE(missing.error().find("missing"), std::string::npos);
+    EXPECT_NE(missing.Error().find("missing"), std::string::npos);
     EXPECT_EQ(ReadAllBytes(b), payload) << "a failed move leaves the target alone";
     EXPECT_FALSE(WriteFileDurably(temp / "no/such/folder/file", payload));
 }
@@ -141,9 +141,9 @@ TEST(FileOperations, FailuresAreReportedNotThrown) {
     EXPECT_NE(error.find("missing"), std::string::npos);
     EXPECT_FALSE(ReadAllText(temp.Path(), &error));  // a folder is not a file
     EXPECT_FALSE(FileExists(temp.Path()));
-    const IoStatus move = MoveFile(temp / "missing", temp / "other");
+    const pallamore::Status move = MoveFile(temp / "missing", temp / "other");
     EXPECT_FALSE(move);
-    EXPECT_NE(move.error().find("missing"), std::string::npos);
+    EXPECT_NE(move.Error().find("missing"), std::string::npos);
     EXPECT_FALSE(WriteAllText(temp / "no/such/folder/file", "x"));
     EXPECT_FALSE(AtomicReplaceFile(temp / "no/such/folder/file", "x"));
 }

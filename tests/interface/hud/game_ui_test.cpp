@@ -37,6 +37,7 @@
 #include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
 #include "tests/core/world/world_test_support.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore {
 namespace {
@@ -164,8 +165,9 @@ class Hud : public ::testing::Test {
         ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(doc));
 
         auto& users = UserDataManager::instance();
-        users.Services().dataFolder = fs::temp_directory_path() / "pallamore_hud_test";
-        users.Services().deviceId = [] { return std::string("hud-test-device"); };
+        users.Settings().dataFolder = fs::temp_directory_path() / "pallamore_hud_test";
+        engine::Services().Install<PlayerPlatformPort>(
+            std::make_shared<pallamore::testing::FakePlatformPort>("hud-test-device"));
         MsgUser user;
         user.tutorial_finished = true;
         user.cleared_facebook_data = true;
@@ -229,6 +231,7 @@ class Hud : public ::testing::Test {
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
         engine::Services().Reset<HudPort>();
+        pallamore::testing::ResetPlayerPorts();
         OnlinePorts::ResetToDefaults();
     }
     // Puts `gold` into the store's till.
@@ -602,7 +605,7 @@ TEST_F(Hud, DepthRuleAndLoadingPanel) {
 
 TEST_F(Hud, GameRulesReachTheHud) {
     ASSERT_EQ(FindGameUI(), ui);
-    EXPECT_FALSE(UserDataManager::instance().Services().isTutorialShowing());
+    EXPECT_FALSE(engine::Services().Get<PlayerHudPort>().IsTutorialShowing());
     int dismissed = 0;
     MsgQuest quest;
     FindGameUI()->ShowQuestCompleteDialog(quest, [&] { ++dismissed; });

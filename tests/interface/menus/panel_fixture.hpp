@@ -40,6 +40,7 @@
 #include "tests/core/player/test_world.hpp"
 #include "engine/system/preferences.hpp"
 #include "tests/interface/support/quiet_start.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore::testing {
 
@@ -137,8 +138,9 @@ class PanelTest : public ::testing::Test {
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(mSaves);
         std::filesystem::create_directories(mSaves);
-        users.Services().dataFolder = mSaves;
-        users.Services().deviceId = [] { return std::string("panel-test-device"); };
+        users.Settings().dataFolder = mSaves;
+        engine::Services().Install<PlayerPlatformPort>(
+            std::make_shared<pallamore::testing::FakePlatformPort>("panel-test-device"));
         MsgUser user;
         user.tutorial_finished = true;
         user.cleared_facebook_data = true;
@@ -192,6 +194,7 @@ class PanelTest : public ::testing::Test {
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
         engine::Services().Reset<DialogPort>();
+        pallamore::testing::ResetPlayerPorts();
         OnlinePorts::ResetToDefaults();
         KobalGameProperty::SetStoreForTesting(nullptr);
         DateTimeServiceSettings::Reset();

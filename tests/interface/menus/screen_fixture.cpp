@@ -21,6 +21,7 @@
 #include "interface/hud/hud_port.hpp"
 #include "platform/properties/kobal_game_property.hpp"
 #include "tests/interface/support/quiet_start.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -130,12 +131,13 @@ void GameScreen::SetUp() {
     ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(std::move(doc)));
 
     auto& users = UserDataManager::instance();
-    PlayerServices services;
+    PlayerSettings services;
     services.dataFolder = mFolder;
     services.preferences = mPrefs.get();
-    services.deviceId = [] { return std::string("screens-device"); };
+    engine::Services().Install<PlayerPlatformPort>(
+        std::make_shared<pallamore::testing::FakePlatformPort>("screens-device"));
     services.random = mRandom.get();
-    users.Services() = services;
+    users.Settings() = services;
     users.Init();
     MsgUser user = BasePlayer();
     EditPlayer(user);
@@ -159,7 +161,8 @@ void GameScreen::TearDown() {
     mWorld.reset();
     auto& users = UserDataManager::instance();
     users.WaitForPendingSaves();
-    users.Services() = {};
+    users.Settings() = {};
+    pallamore::testing::ResetPlayerPorts();
     engine::Services().Reset<HudPort>();
     engine::Services().Reset<DialogPort>();
     OnlinePorts::ResetToDefaults();
@@ -243,7 +246,7 @@ std::string GameScreen::LastDialogPath() {
 MsgUser GameScreen::Saved() {
     auto& users = UserDataManager::instance();
     users.WaitForPendingSaves();
-    UserDataManager reader(users.Services());
+    UserDataManager reader(users.Settings());
     reader.Init();
     return *reader.user();
 }

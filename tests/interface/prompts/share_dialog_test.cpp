@@ -38,8 +38,7 @@ class ShareTest : public testing::GameFixture {
         GameFixture::SetUp();
         OnlinePorts::InstallSocial(social);
         Open(Finished);
-        UserDataManager::instance().Services().logEvent = [this](const std::string& id,
-                                                                 const EventPairs& pairs) {
+        mPlatform->onEvent = [this](const std::string& id, const EventPairs& pairs) {
             if (id == "share_facebook") {
                 events.push_back(pairs);
             }

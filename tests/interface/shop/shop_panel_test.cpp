@@ -58,8 +58,7 @@ class ShopTest : public testing::GameFixture {
         OnlinePorts::InstallPurchases(store);
         OnlinePorts::InstallAdverts(adverts);
         engine::Services().Install<WorldOnlinePort>(world);
-        UserDataManager::instance().Services().logEvent = [this](const std::string& id,
-                                                                 const EventPairs& pairs) {
+        mPlatform->onEvent = [this](const std::string& id, const EventPairs& pairs) {
             events.emplace_back(id, pairs);
         };
         Open(Finished);

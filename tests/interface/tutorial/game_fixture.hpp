@@ -47,6 +47,7 @@
 #include "interface/shop/shop_panel.hpp"
 #include "interface/tutorial/tutorial.hpp"
 #include "platform/properties/kobal_game_property.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore::testing {
 
@@ -97,11 +98,11 @@ class GameFixture : public ::testing::Test {
         engine::Services().Reset<DialogPort>();
         engine::Services().Install<HudPort>(mHud);
         auto& users = UserDataManager::instance();
-        PlayerServices services;
+        PlayerSettings services;
         services.dataFolder = mFolder;
         services.preferences = &mPrefs;
-        services.deviceId = [] { return std::string("tutorial-device"); };
-        users.Services() = services;
+        engine::Services().Install<PlayerPlatformPort>(mPlatform);
+        users.Settings() = services;
         users.Init();
         users.WaitForPendingSaves();
     }
@@ -110,7 +111,8 @@ class GameFixture : public ::testing::Test {
         auto& users = UserDataManager::instance();
         users.WaitForPendingSaves();
         users.SetCloudEnabled(false);
-        users.Services() = PlayerServices{};
+        users.Settings() = {};
+        pallamore::testing::ResetPlayerPorts();
         engine::Services().Reset<HudPort>();
         engine::Services().Reset<DialogPort>();
         OnlinePorts::ResetToDefaults();
@@ -217,6 +219,9 @@ class GameFixture : public ::testing::Test {
 
     std::shared_ptr<CloudDouble> cloud = std::make_shared<CloudDouble>();
     std::shared_ptr<RecordingHud> mHud = std::make_shared<RecordingHud>();
+    // The platform's player port: the save password; tests read the analytics through onEvent.
+    std::shared_ptr<FakePlatformPort> mPlatform =
+        std::make_shared<FakePlatformPort>("tutorial-device");
     const std::vector<std::string>& opened = mHud->opened;
     const int& quits = mHud->quits;
 

@@ -318,9 +318,10 @@ TEST(ChatServices, PortsReachTheManager) {
     EXPECT_EQ(chat.GetColoredChatByGrade(1), "2C0000");
 
     // The player manager writes the chat user through its hook.
-    ChatUserInfo* info = UserDataManager::instance().Services().chatUserInfo();
+    PlayerChatPort& player = engine::Services().Get<PlayerChatPort>();
+    ChatUserInfo* info = player.ChatUser();
     ASSERT_EQ(info, &chat.User().Identity());
-    UserDataManager::instance().Services().updateChatUserName("newname");
+    player.UpdateChatUserName("newname");
     EXPECT_EQ(chat.User().userName(), "newname");
     EXPECT_EQ(port.UserId(), 0);
 
@@ -336,8 +337,7 @@ TEST(ChatServices, PortsReachTheManager) {
     // Without a chat host the world's announcement goes nowhere, quietly.
     engine::Services().Get<WorldOnlinePort>().SendSystemMessage("bought");
 
-    UserDataManager::instance().Services().chatUserInfo = nullptr;
-    UserDataManager::instance().Services().updateChatUserName = nullptr;
+    engine::Services().Reset<PlayerChatPort>();
     OnlinePorts::ResetToDefaults();
     engine::Services().Reset<WorldOnlinePort>();
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <functional>
 #include <string>
 #include <thread>
@@ -39,10 +41,7 @@ class FacebookManagerTest : public testing::PlayerTest {
     void SetUp() override {
         NewPlayer();
         std::filesystem::create_directories(mTemp.Path() / "data");
-        mManager->Services().isTutorialShowing = [this] {
-            ++saves;
-            return false;
-        };
+        mServices.savesGoingOn = saves;
         engine::GameObject& root = engine::GameObject::Create("UI Root");
         mDark = &engine::GameObject::Create("DarkPanel", &root);
         engine::GameObject& bg = engine::GameObject::Create("Bg", mDark);
@@ -105,7 +104,7 @@ class FacebookManagerTest : public testing::PlayerTest {
     engine::GameObject* mDark = nullptr;
     engine::Label* mText = nullptr;
     FacebookManager* mFb = nullptr;
-    int saves = 0;
+    std::shared_ptr<std::atomic<int>> saves = std::make_shared<std::atomic<int>>(0);
     int finished = 0;
     int failed = 0;
     std::vector<bool> logins;
@@ -131,7 +130,7 @@ TEST_F(FacebookManagerTest, FullFetchNamesTheFriendsInOrderAndStoresEveryPicture
     RunUntil([&] { return mSdk->queries.size() == 2u; });
     ASSERT_EQ(mSdk->queries.size(), 2u);
     EXPECT_EQ(mSdk->queries[1], FacebookManager::InvitableFriendsQuery("en_US"));
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saves->load(), 1);
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(mDark->ActiveSelf());
 
@@ -139,7 +138,7 @@ TEST_F(FacebookManagerTest, FullFetchNamesTheFriendsInOrderAndStoresEveryPicture
     RunUntil([&] { return finished > 0; });
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(failed, 0);
-    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(saves->load(), 2);
     EXPECT_FALSE(mDark->ActiveSelf());
     EXPECT_EQ(mFb->PhotoSavedCount(), 5);
     EXPECT_EQ(Uids(), (std::vector<std::string>{"fb_1", "fb_2", "fb_3", "fb_4", "fb_5"}));
@@ -217,7 +216,7 @@ TEST_P(FacebookPicture, APictureThatIsNotAnImageIsNeitherStoredNorCounted) {
     EXPECT_EQ(finished, 0);
     EXPECT_EQ(mSdk->queries.size(), 1u);  // no invitable query
     EXPECT_FALSE(mDark->ActiveSelf());
-    EXPECT_EQ(saves, 1);  // the records added so far are saved
+    EXPECT_EQ(saves->load(), 1);  // the records added so far are saved
     EXPECT_EQ(mFb->PhotoSavedCount(), 1);
     ASSERT_EQ(Uids(), (std::vector<std::string>{"fb_1", "fb_2"}));
     EXPECT_FALSE(mManager->user()->facebook_friends[0].photoPath.IsNullOrEmpty());

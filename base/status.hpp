@@ -6,7 +6,8 @@
 
 namespace pallamore {
 
-// The outcome of an operation that gives no value: success, or an error text.
+// The outcome of an operation that gives no value: success, or an error text. A failure always
+// carries a text ("unknown error" when it was given none).
 class Status {
   public:
     Status() = default;  // success
@@ -14,20 +15,23 @@ class Status {
     static Status Failure(std::string message) {
         Status status;
         status.mFailed = true;
-        status.mError = std::move(message);
+        status.mError = message.empty() ? std::string(kUnknownError) : std::move(message);
         return status;
     }
 
     bool Ok() const { return !mFailed; }
     explicit operator bool() const { return !mFailed; }
+    // The error text; "" on success.
     const std::string& Error() const { return mError; }
+
+    static constexpr const char* kUnknownError = "unknown error";
 
   private:
     bool mFailed = false;
     std::string mError;
 };
 
-// A value or an error text.
+// A value or an error text (never empty on failure, as with Status).
 template <class T>
 class Expected {
   public:
@@ -54,7 +58,8 @@ class Expected {
     Status ToStatus() const { return mValue ? Status() : Status::Failure(mError); }
 
   private:
-    Expected(std::string message, int) : mError(std::move(message)) {}
+    Expected(std::string message, int)
+        : mError(message.empty() ? std::string(Status::kUnknownError) : std::move(message)) {}
 
     std::optional<T> mValue;
     std::string mError;
