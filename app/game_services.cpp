@@ -6,9 +6,9 @@
 #include "engine/app/link_opener.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "interface/hud/game_ui.hpp"
+#include "online/chat/chat_services.hpp"
 #include "online/components/online_world_services.hpp"
 #include "online/startup/sign_in_ports.hpp"
-#include "online/chat/chat_services.hpp"
 
 namespace pallamore {
 namespace {

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "app/game_components.hpp"
 #include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
@@ -16,7 +17,6 @@
 #include "core/world/game_scene.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/store.hpp"
-#include "app/game_components.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"

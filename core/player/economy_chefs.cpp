@@ -266,12 +266,8 @@ MsgUserChef& UserDataManager::HireChef(MsgUserChef& userChef, bool succ, bool by
             }
         }
         if (grade == 3 && chef != nullptr) {
-            const std::string name = StringTable::GetText(chef->name);
-            engine::Services().Get<PlayerHudPort>().ShowShareDialog(
-                ShareType::CHEF,
-                Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareChef),
-                                  {name, std::to_string(SettingInt("reward_facebook_share"))}),
-                Utils::FormatText(StringTable::GetText(text_keys::kStrFbCaptionChef), {name}));
+            OfferShare(ShareType::CHEF, text_keys::kStrMsgFbShareChef, text_keys::kStrFbCaptionChef,
+                       StringTable::GetText(chef->name));
         }
     }
     SendEvent("hire_chef", {{"uid", data.GetStrByUid(result->uid)},

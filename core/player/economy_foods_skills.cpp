@@ -60,12 +60,8 @@ bool UserDataManager::UpgradeSkill(const MsgSkill& skill) {
                   {{"type", "upgrade_" + strId}, {"amount", std::to_string(price.price)}});
     }
     if (level == skill.upgrade_list.size()) {
-        const std::string name = StringTable::GetText(skill.name);
-        engine::Services().Get<PlayerHudPort>().ShowShareDialog(
-            ShareType::SKILL,
-            Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareSkill),
-                              {name, std::to_string(SettingInt("reward_facebook_share"))}),
-            Utils::FormatText(StringTable::GetText(text_keys::kStrFbCaptionSkill), {name}));
+        OfferShare(ShareType::SKILL, text_keys::kStrMsgFbShareSkill, text_keys::kStrFbCaptionSkill,
+                   StringTable::GetText(skill.name));
     }
     return true;
 }

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
+#include "core/format/number_format.hpp"
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
 #include "core/player/money.hpp"
 #include "core/player/user_data_manager.hpp"
-#include "core/format/number_format.hpp"
+#include "core/ports/player_ports.hpp"
 #include "data/records/text_keys.hpp"
+#include "engine/scene/service_slots.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/date_time.hpp"
 #include "engine/system/log.hpp"
@@ -82,6 +86,17 @@ inline std::uint32_t RaiseOrLearn(std::vector<Owned>& owned, Owned* entry, std::
     learned.lev = 1;
     owned.push_back(learned);
     return 1;
+}
+
+// The share offer after an economy operation, through the HUD: the message text (`messageKey`)
+// with the name and the share reward, the caption (`captionKey`) with the name.
+inline void OfferShare(ShareType type, std::string_view messageKey, std::string_view captionKey,
+                       const std::string& name) {
+    engine::Services().Get<PlayerHudPort>().ShowShareDialog(
+        type,
+        Utils::FormatText(StringTable::GetText(messageKey),
+                          {name, std::to_string(SettingInt("reward_facebook_share"))}),
+        Utils::FormatText(StringTable::GetText(captionKey), {name}));
 }
 
 }  // namespace pallamore::economy_detail

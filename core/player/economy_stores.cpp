@@ -247,12 +247,8 @@ bool UserDataManager::BuyRegion(const MsgRegion& region, bool quick) {
                              {"region_count", std::to_string(mUser->regions.size())},
                              {"playtime", PlaytimeText()}});
     SendEvent("use_diamond", {{"type", "buy_region"}, {"amount", std::to_string(price->price)}});
-    const std::string title = StringTable::GetText(region.title);
-    engine::Services().Get<PlayerHudPort>().ShowShareDialog(
-        ShareType::REGION,
-        Utils::FormatText(StringTable::GetText(text_keys::kStrMsgFbShareRegion),
-                          {title, std::to_string(SettingInt("reward_facebook_share"))}),
-        Utils::FormatText(StringTable::GetText(text_keys::kStrFbCaptionRegion), {title}));
+    OfferShare(ShareType::REGION, text_keys::kStrMsgFbShareRegion, text_keys::kStrFbCaptionRegion,
+               StringTable::GetText(region.title));
     SaveUser();
     return true;
 }

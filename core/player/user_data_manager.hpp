@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/player/save_file.hpp"
-#include "core/ports/player_ports.hpp"
 #include "core/player/user_enc_data.hpp"
+#include "core/ports/player_ports.hpp"
 #include "data/records/records.hpp"
 
 namespace engine {

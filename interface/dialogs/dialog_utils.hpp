@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/ports/player_ports.hpp"
 #include "core/format/color_text.hpp"
+#include "core/ports/player_ports.hpp"
 
 namespace engine {
 class Button;

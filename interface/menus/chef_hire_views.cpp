@@ -22,7 +22,7 @@
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_nego.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
-#include "interface/hud/game_ui.hpp"
+#include "interface/dialogs/tutorial_gate.hpp"
 #include "interface/menus/menu_panel_chef.hpp"
 #include "platform/properties/kobal_game_web_log.hpp"
 #include "platform/support/component_extensions.hpp"
@@ -61,10 +61,12 @@ TUTORIAL_STEP TutorialStep() {
 
 // The tutorial's arrow at an object of the hire views (x and y of its position, z = 0).
 void PointTutorialArrowAt(const engine::GameObject* target) {
-    auto* ui = dynamic_cast<GameUI*>(FindGameUI());
-    if (ui != nullptr && target != nullptr && ui->mIsTutorialShowing) {
+    if (target == nullptr || !TutorialGate::IsShowing()) {
+        return;
+    }
+    if (const auto& hook = TutorialGate::Current().setArrowPosition) {
         const engine::Vec3 at = target->Position();
-        ui->SetTutorialArrowPos(at.x, at.y, 0.0f);
+        hook(engine::Vec3{at.x, at.y, 0.0f});
     }
 }
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <span>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "core/ports/player_ports.hpp"
 #include "engine/scene/service_slots.hpp"

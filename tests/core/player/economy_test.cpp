@@ -349,7 +349,9 @@ TEST_F(EconomyTest, HireChefRecordsTheHireOnceAndAlwaysSendsTheEvent) {
     MsgUserChef applicant = mManager->GenerateRandomChefStat(*Data().GetChef(uid::kChef5), nullptr);
     std::vector<std::pair<std::string, double>> achievements;
     FakeCloudPort cloud;
-    cloud.onAchievement = [&](const std::string& id, double p) { achievements.emplace_back(id, p); };
+    cloud.onAchievement = [&](const std::string& id, double p) {
+        achievements.emplace_back(id, p);
+    };
     ScopedPort<PlayerCloudPort> installed(cloud);
     mManager->HireChef(applicant, false, false);
     EXPECT_TRUE(User().chefs.empty());

@@ -440,7 +440,9 @@ TEST_F(SaveLoadTest, CloudCopyIsRepairedAdoptedAndSaved) {
 TEST_F(SaveLoadTest, CloudHandOffGetsTheClearBytesOnAndroidOnly) {
     std::vector<Bytes> cloud;
     FakeCloudPort cloudPort;
-    cloudPort.onWrite = [&](std::span<const std::uint8_t> b) { cloud.emplace_back(b.begin(), b.end()); };
+    cloudPort.onWrite = [&](std::span<const std::uint8_t> b) {
+        cloud.emplace_back(b.begin(), b.end());
+    };
     ScopedPort<PlayerCloudPort> installed(cloudPort);
     StartWith(Named("c"));
     mManager->SetCloudEnabled(true);

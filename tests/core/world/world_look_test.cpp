@@ -4,8 +4,6 @@
 // the test binary for a look; the probes check what must show on them.
 #include <gtest/gtest.h>
 
-#include "tests/interface/support/quiet_start.hpp"
-
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -39,6 +37,7 @@
 #include "interface/hud/game_ui.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "platform/properties/kobal_game_property.hpp"
+#include "tests/interface/support/quiet_start.hpp"
 #include "tests/support/player_ports.hpp"
 
 namespace pallamore {

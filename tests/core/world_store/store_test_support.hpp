@@ -18,34 +18,32 @@
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
-#include "core/player/user_data_manager.hpp"
-#include "core/ports/game_ui_port.hpp"
 #include "core/managers/active_skill_manager.hpp"
 #include "core/managers/date_time_service.hpp"
+#include "core/player/user_data_manager.hpp"
+#include "core/ports/game_ui_port.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/store.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/preferences.hpp"
 #include "engine/system/random.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/hud_double.hpp"
 
 namespace pallamore::store_testing {
 
 namespace uid {
-constexpr std::uint32_t kFood = 2001, kStore = 3001, kGuest = 9101, kGuestB = 9102,
-                        kGuestC = 9103;
+constexpr std::uint32_t kFood = 2001, kStore = 3001, kGuest = 9101, kGuestB = 9102, kGuestC = 9103;
 constexpr std::uint32_t kSkill1 = 4001, kSkill2 = 4002, kSkill3 = 4003, kSkill9 = 4009;
 constexpr std::uint32_t kGrade1 = 5601, kGrade2 = 5602, kGrade3 = 5603;
 // Chefs: one per skill kind; all Korean except the American Marketing chef.
 constexpr std::uint32_t kChefPrice = 5001, kChefMarketing = 5002, kChefCapacity = 5003,
-                        kChefExp = 5004, kChefPlain = 5005, kChefAmerican = 5006,
-                        kChefSpeed = 5007;
+                        kChefExp = 5004, kChefPlain = 5005, kChefAmerican = 5006, kChefSpeed = 5007;
 constexpr std::uint32_t kResearchCritical0 = 7101, kResearchCritical1 = 7102, kResearchExp = 7103;
 }  // namespace uid
 
@@ -126,8 +124,9 @@ inline MsgGameData MakeStoreGameData() {
     doc.stores.push_back(store);
 
     // Three guest kinds; the levels send only the first unless a test weighs them.
-    for (const auto& [u, name] : {std::pair{uid::kGuest, "guest_a"}, std::pair{uid::kGuestB, "guest_b"},
-                                  std::pair{uid::kGuestC, "guest_c"}}) {
+    for (const auto& [u, name] :
+         {std::pair{uid::kGuest, "guest_a"}, std::pair{uid::kGuestB, "guest_b"},
+          std::pair{uid::kGuestC, "guest_c"}}) {
         MsgGuest guest;
         guest.uid = u;
         guest.object_template = NullableString(name);
@@ -197,10 +196,10 @@ class StoreTemplates final : public ResourceProvider {
   public:
     std::shared_ptr<const Asset> Find(std::string_view path, AssetKind kind) override {
         static const std::set<std::string, std::less<>> kTemplates = {
-            "Store/store_korean",     "Chef/chef_korean", "Chef/chef_american", "Guest/guest_a",
-            "Guest/guest_b",          "Guest/guest_c",
-            "Effect/Fx_Skill1",       "Effect/Fx_Skill2", "Effect/Fx_Skill3",   "Effect/Coin",
-            "Effect/Fx_Coin_Balloon", "Effect/Fx_Twinkle"};
+            "Store/store_korean", "Chef/chef_korean",       "Chef/chef_american",
+            "Guest/guest_a",      "Guest/guest_b",          "Guest/guest_c",
+            "Effect/Fx_Skill1",   "Effect/Fx_Skill2",       "Effect/Fx_Skill3",
+            "Effect/Coin",        "Effect/Fx_Coin_Balloon", "Effect/Fx_Twinkle"};
         auto asset = std::make_shared<Asset>();
         asset->path = std::string(path);
         if (kTemplates.count(path) != 0 &&

@@ -27,6 +27,7 @@
 #include "engine/scene/service_slots.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
+#include "engine/system/preferences.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_testing.hpp"
@@ -38,7 +39,6 @@
 #include "interface/tableview/ui_infinite_table_view.hpp"
 #include "platform/properties/kobal_game_property.hpp"
 #include "tests/core/player/test_world.hpp"
-#include "engine/system/preferences.hpp"
 #include "tests/interface/support/quiet_start.hpp"
 #include "tests/support/player_ports.hpp"
 
