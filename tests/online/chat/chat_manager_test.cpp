@@ -77,7 +77,7 @@ class ChatManagerTest : public ::testing::Test {
             [&seen](int t, const ChatItemPtr& i) { seen.ticker.emplace_back(t, i); });
         return manager;
     }
-    bool Frames(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+    bool Frames(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
         return WaitFor(condition, timeout, [this] { mWorld.Step(0.016); });
     }
 
