@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/canvas.hpp"
+#include "engine/render/canvas_rows.hpp"
 
 namespace engine {
 namespace {
@@ -399,6 +400,52 @@ TEST(CanvasKinds, OpaqueRowsBlendLikeMixedRows) {
         }
         EXPECT_EQ(differing, 0);
     }
+}
+
+// Pictures are filtered from their kept premultiplied rows: the vertical filter of two such rows
+// gives what filtering the straight rows gives, for every weight and for row lengths around the
+// kernels' block sizes.
+TEST(CanvasRowKernels, PremultipliedRowsFilterLikeStraightRows) {
+    constexpr std::size_t kCount = 41;
+    std::vector<std::uint8_t> straight0(kCount * 4);
+    std::vector<std::uint8_t> straight1(kCount * 4);
+    for (std::size_t i = 0; i < straight0.size(); ++i) {
+        straight0[i] = static_cast<std::uint8_t>((i * 97 + 13) % 256);
+        straight1[i] = static_cast<std::uint8_t>((i * 61 + 200) % 256);
+    }
+    straight0[3] = 0;    // a transparent texel
+    straight1[7] = 255;  // and an opaque one
+    std::vector<std::uint32_t> pre0(kCount);
+    std::vector<std::uint32_t> pre1(kCount);
+    canvas_rows::Premultiply(straight0.data(), kCount, pre0.data());
+    canvas_rows::Premultiply(straight1.data(), kCount, pre1.data());
+    for (const std::uint32_t fy : {0u, 1u, 37u, 64u, 127u}) {
+        for (const std::size_t count : {std::size_t{1}, std::size_t{7}, std::size_t{8},
+                                        std::size_t{9}, std::size_t{33}, kCount}) {
+            SCOPED_TRACE("fy " + std::to_string(fy) + ", count " + std::to_string(count));
+            std::vector<std::uint32_t> expected(count);
+            std::vector<std::uint32_t> got(count);
+            canvas_rows::FilterRows(straight0.data(), straight1.data(), fy, count, expected.data());
+            canvas_rows::LerpRows(pre0.data(), pre1.data(), fy, count, got.data());
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+// A picture changed after it was drawn is drawn as it is now.
+TEST(CanvasKinds, PictureChangedAfterADrawIsDrawnChanged) {
+    Image sprite(4, 4, Color{200, 100, 50, 160});
+    Canvas canvas(8, 8);
+    canvas.Clear(kBlack);
+    canvas.DrawImage(sprite, RectF{0, 0, 8, 8});
+    sprite.SetPixel(0, 0, kWhite);
+    sprite.Fill(Color{10, 200, 10, 255});
+    canvas.Clear(kBlack);
+    canvas.DrawImage(sprite, RectF{0, 0, 8, 8});
+    Canvas fresh(8, 8);
+    fresh.Clear(kBlack);
+    fresh.DrawImage(Image(4, 4, Color{10, 200, 10, 255}), RectF{0, 0, 8, 8});
+    EXPECT_EQ(canvas.Target(), fresh.Target());
 }
 
 }  // namespace
