@@ -617,8 +617,47 @@ namespace {
 // The pixels of row y, columns `cols`, inside a radial fill's sweep: those whose angle
 // (clockwise from 12 o'clock around the centre; anticlockwise with `invert`) is not past the
 // sweep. Left and right of the centre the angle changes monotonically along a row, so each side
-// holds one run, found by bisection. Returns the number of runs (0 to 2) written to `runs`.
-int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span runs[2]) {
+// holds one run, found by a search that starts at the row before's change (`hints`, one per side,
+// kept between the rows of a draw; it moves little from row to row). Returns the number of runs
+// (0 to 2) written to `runs`.
+struct RadialHints {
+    int change[2] = {-1, -1};
+};
+
+// The first x in (lo, hi] where `differs` holds, for a test false at lo, true at hi and from its
+// first true on true: first a gallop out from `hint`, then bisection.
+template <typename Differs>
+int FirstDiffering(int lo, int hi, int hint, Differs&& differs) {
+    if (hint > lo && hint < hi) {
+        if (differs(hint)) {
+            hi = hint;
+            for (int step = 1; hi - step > lo; step *= 2) {
+                if (!differs(hi - step)) {
+                    lo = hi - step;
+                    break;
+                }
+                hi -= step;
+            }
+        } else {
+            lo = hint;
+            for (int step = 1; lo + step < hi; step *= 2) {
+                if (differs(lo + step)) {
+                    hi = lo + step;
+                    break;
+                }
+                lo += step;
+            }
+        }
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (differs(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span runs[2],
+               RadialHints& hints) {
     constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
     const float dy = centre.y - (static_cast<float>(y) + 0.5f);
     auto shown = [&](int x) {
@@ -642,7 +681,9 @@ int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span run
         ++middle;
     }
     int count = 0;
-    for (const Span part : {Span{cols.first, middle}, Span{middle, cols.end}}) {
+    const Span parts[2] = {Span{cols.first, middle}, Span{middle, cols.end}};
+    for (int side = 0; side < 2; ++side) {
+        const Span part = parts[side];
         if (part.IsEmpty()) {
             continue;
         }
@@ -652,14 +693,11 @@ int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span run
         if (first && last) {
             run = part;
         } else if (first || last) {
-            // The change between shown and hidden lies in (lo, hi].
-            int lo = part.first;
-            int hi = part.end - 1;
-            while (hi - lo > 1) {
-                const int mid = lo + (hi - lo) / 2;
-                (shown(mid) == first ? lo : hi) = mid;
-            }
-            run = first ? Span{part.first, hi} : Span{hi, part.end};
+            // The change between shown and hidden lies in (part.first, part.end - 1].
+            const int change = FirstDiffering(part.first, part.end - 1, hints.change[side],
+                                              [&](int x) { return shown(x) != first; });
+            hints.change[side] = change;
+            run = first ? Span{part.first, change} : Span{change, part.end};
         }
         if (run.IsEmpty()) {
             continue;
@@ -770,10 +808,12 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
     s.mask2.resize(count);
     std::uint8_t* const target = mTarget.Data();
     const auto pitch = static_cast<std::size_t>(mTarget.Pitch());
+    RadialHints hints;
     for (int y = plan.rows.first; y < plan.rows.end; ++y) {
         Span runs[2] = {cols, cols};
         const int runCount =
-            plan.radial ? RadialRuns(plan.centre, plan.sweep, plan.invert, y, cols, runs) : 1;
+            plan.radial ? RadialRuns(plan.centre, plan.sweep, plan.invert, y, cols, runs, hints)
+                        : 1;
         if (runCount == 0) {
             continue;
         }

@@ -3,14 +3,16 @@
 // (distance to the nearest border over the soft edge), the radial fill's sweep and the alpha
 // mask's bilinear alpha.
 
+#include "engine/render/canvas_rows.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/render/canvas.hpp"
-#include "engine/render/canvas_rows.hpp"
 
 namespace engine {
 namespace {
@@ -446,6 +448,43 @@ TEST(CanvasKinds, PictureChangedAfterADrawIsDrawnChanged) {
     fresh.Clear(kBlack);
     fresh.DrawImage(Image(4, 4, Color{10, 200, 10, 255}), RectF{0, 0, 8, 8});
     EXPECT_EQ(canvas.Target(), fresh.Target());
+}
+
+// The radial fill's runs are searched row by row from the row before's: every pixel of a larger
+// dial, for sweeps in both directions and off-centre boxes, is shown exactly when its angle
+// (clockwise from 12 o'clock, anticlockwise inverted) is within the sweep.
+TEST(CanvasKinds, RadialFillShowsEveryPixelWithinTheSweep) {
+    constexpr float kTurn = 6.2831853f;
+    const RectF box{3.3f, 1.6f, 57.0f, 49.0f};
+    const Vec2 centre = box.Center();
+    for (const float amount : {0.03f, 0.2f, 0.37f, 0.5f, 0.61f, 0.77f, 0.96f}) {
+        for (const bool invert : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << amount << (invert ? " inverted" : ""));
+            Canvas canvas(64, 56);
+            canvas.Clear(kBlack);
+            ImageDrawOptions options;
+            options.fill = FillMethod::Radial360;
+            options.fillAmount = amount;
+            options.fillInvert = invert;
+            canvas.DrawImage(Image(8, 8, kWhite), box, options);
+            int wrong = 0;
+            for (int y = 2; y < 51; ++y) {
+                for (int x = 3; x < 60; ++x) {
+                    float angle = std::atan2(static_cast<float>(x) + 0.5f - centre.x,
+                                             centre.y - (static_cast<float>(y) + 0.5f));
+                    if (angle < 0.0f) {
+                        angle += kTurn;
+                    }
+                    if (invert) {
+                        angle = kTurn - angle;
+                    }
+                    const bool shown = !(angle > amount * kTurn);
+                    wrong += (canvas.Target().GetPixel(x, y) == kWhite) != shown ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 }  // namespace
