@@ -177,10 +177,13 @@ RowScratch& Scratch() {
 // A source row of a picture for the mapped columns, filtered: premultiplied texels (`rows` are
 // the picture's premultiplied rows). `opaque` tells whether every texel given is opaque. The
 // filtered texels go to `direct` when given (it must hold one per column), else to a buffer.
+// Only the columns [need.first, need.end) (counted from the draw's first) are sure to be filled.
 const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const ColumnMap& columns,
                               int y0, int y1, std::uint32_t fy,
                               std::vector<std::uint32_t>& filtered, std::vector<std::uint32_t>& out,
-                              std::uint32_t* direct, bool* opaque) {
+                              std::uint32_t* direct, bool* opaque, Span need) {
+    const auto from = static_cast<std::size_t>(need.first);
+    const std::size_t needed = need.Size();
     const std::uint32_t* row0 = rows.Row(y0) + columns.lo;
     *opaque = rows.Opaque(y0) && (fy == 0 || rows.Opaque(y1));
     if (fy == 0 && (columns.identity || columns.whole)) {
@@ -197,7 +200,7 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
             out.resize(columns.index.size());
             to = out.data();
         }
-        canvas_rows::GatherColumns(row0, columns.index.data(), columns.index.size(), to);
+        canvas_rows::GatherColumns(row0, columns.index.data() + from, needed, to + from);
         return to;
     }
     // The filter may read a spare texel (of weight 0) past the part.
@@ -217,10 +220,10 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
         to = out.data();
     }
     if (columns.whole) {
-        canvas_rows::GatherColumns(filtered.data(), columns.index.data(), columns.index.size(), to);
+        canvas_rows::GatherColumns(filtered.data(), columns.index.data() + from, needed, to + from);
     } else {
-        canvas_rows::FilterColumns(filtered.data(), columns.index.data(), columns.weights.data(),
-                                   columns.index.size(), to);
+        canvas_rows::FilterColumns(filtered.data(), columns.index.data() + from,
+                                   columns.weights.data() + from, needed, to + from);
     }
     return to;
 }
@@ -828,9 +831,12 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
                              plan.modulation.IsIdentity() && texelRows->Opaque(y0) &&
                              texelRows->Opaque(y1);
         bool opaque = false;
-        const std::uint32_t* texels = FetchRow(
-            *texelRows, s.columns, y0, y1, fy, s.filtered, s.pixels,
-            replace ? reinterpret_cast<std::uint32_t*>(row + cols.first * 4) : nullptr, &opaque);
+        // The columns the runs draw.
+        const Span need{runs[0].first - cols.first, runs[runCount - 1].end - cols.first};
+        const std::uint32_t* texels =
+            FetchRow(*texelRows, s.columns, y0, y1, fy, s.filtered, s.pixels,
+                     replace ? reinterpret_cast<std::uint32_t*>(row + cols.first * 4) : nullptr,
+                     &opaque, need);
         if (replace) {
             continue;
         }
@@ -848,7 +854,7 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
             bool maskOpaque = false;
             const std::uint32_t* m =
                 FetchRow(*maskRows, s.maskColumns, m0, mfy != 0 ? m0 + 1 : m0, mfy, s.maskFiltered,
-                         s.maskTexels, nullptr, &maskOpaque);
+                         s.maskTexels, nullptr, &maskOpaque, Span{0, static_cast<int>(count)});
             for (std::size_t i = 0; i < count; ++i) {
                 s.mask[i] = static_cast<std::uint8_t>(m[i] >> 24);
             }
