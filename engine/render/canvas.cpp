@@ -174,37 +174,58 @@ RowScratch& Scratch() {
     return scratch;
 }
 
-// A source row of a picture for the mapped columns, filtered: premultiplied texels, or the
-// picture's own straight texels when the columns are its texels one for one and the row is
-// whole (`straight` is then set). `opaque` tells whether every texel given is opaque.
-const std::uint32_t* FetchRow(const Image& image, const ColumnMap& columns, int y0, int y1,
-                              std::uint32_t fy, std::vector<std::uint32_t>& filtered,
-                              std::vector<std::uint32_t>& out, bool* straight, bool* opaque) {
-    const std::size_t pitch = static_cast<std::size_t>(image.Pitch());
-    const std::uint8_t* row0 =
-        image.Data() + static_cast<std::size_t>(y0) * pitch + std::size_t{columns.lo} * 4;
-    *straight = false;
-    if (columns.identity && fy == 0) {
-        *straight = true;
-        *opaque = canvas_rows::RowOpaque(row0, columns.span);
-        return reinterpret_cast<const std::uint32_t*>(row0);
+// A source row of a picture for the mapped columns, filtered: premultiplied texels (`rows` are
+// the picture's premultiplied rows). `opaque` tells whether every texel given is opaque. The
+// filtered texels go to `direct` when given (it must hold one per column), else to a buffer.
+// Only the columns [need.first, need.end) (counted from the draw's first) are sure to be filled.
+const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const ColumnMap& columns,
+                              int y0, int y1, std::uint32_t fy,
+                              std::vector<std::uint32_t>& filtered, std::vector<std::uint32_t>& out,
+                              std::uint32_t* direct, bool* opaque, Span need) {
+    const auto from = static_cast<std::size_t>(need.first);
+    const std::size_t needed = need.Size();
+    const std::uint32_t* row0 = rows.Row(y0) + columns.lo;
+    *opaque = rows.Opaque(y0) && (fy == 0 || rows.Opaque(y1));
+    if (fy == 0 && (columns.identity || columns.whole)) {
+        // Whole texels are read where they are.
+        if (columns.identity) {
+            if (direct == nullptr) {
+                return row0;
+            }
+            std::memcpy(direct, row0, columns.span * 4);
+            return direct;
+        }
+        std::uint32_t* to = direct;
+        if (to == nullptr) {
+            out.resize(columns.index.size());
+            to = out.data();
+        }
+        canvas_rows::GatherColumns(row0, columns.index.data() + from, needed, to + from);
+        return to;
     }
-    const std::uint8_t* row1 =
-        image.Data() + static_cast<std::size_t>(y1) * pitch + std::size_t{columns.lo} * 4;
+    // The filter may read a spare texel (of weight 0) past the part.
     filtered.resize(columns.span + 1);
-    *opaque = canvas_rows::FilterRows(row0, row1, fy, columns.span, filtered.data());
+    if (columns.identity && direct != nullptr) {
+        canvas_rows::LerpRows(row0, rows.Row(y1) + columns.lo, fy, columns.span, direct);
+        return direct;
+    }
+    canvas_rows::LerpRows(row0, rows.Row(y1) + columns.lo, fy, columns.span, filtered.data());
     filtered[columns.span] = 0;
     if (columns.identity) {
         return filtered.data();
     }
-    out.resize(columns.index.size());
-    if (columns.whole) {
-        canvas_rows::GatherColumns(filtered.data(), columns.index.data(), out.size(), out.data());
-    } else {
-        canvas_rows::FilterColumns(filtered.data(), columns.index.data(), columns.weights.data(),
-                                   out.size(), out.data());
+    std::uint32_t* to = direct;
+    if (to == nullptr) {
+        out.resize(columns.index.size());
+        to = out.data();
     }
-    return out.data();
+    if (columns.whole) {
+        canvas_rows::GatherColumns(filtered.data(), columns.index.data() + from, needed, to + from);
+    } else {
+        canvas_rows::FilterColumns(filtered.data(), columns.index.data() + from,
+                                   columns.weights.data() + from, needed, to + from);
+    }
+    return to;
 }
 
 // Splits [first, end) at the inner columns of the soft clips: `draw(a, b, masked)` for the
@@ -599,8 +620,47 @@ namespace {
 // The pixels of row y, columns `cols`, inside a radial fill's sweep: those whose angle
 // (clockwise from 12 o'clock around the centre; anticlockwise with `invert`) is not past the
 // sweep. Left and right of the centre the angle changes monotonically along a row, so each side
-// holds one run, found by bisection. Returns the number of runs (0 to 2) written to `runs`.
-int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span runs[2]) {
+// holds one run, found by a search that starts at the row before's change (`hints`, one per side,
+// kept between the rows of a draw; it moves little from row to row). Returns the number of runs
+// (0 to 2) written to `runs`.
+struct RadialHints {
+    int change[2] = {-1, -1};
+};
+
+// The first x in (lo, hi] where `differs` holds, for a test false at lo, true at hi and from its
+// first true on true: first a gallop out from `hint`, then bisection.
+template <typename Differs>
+int FirstDiffering(int lo, int hi, int hint, Differs&& differs) {
+    if (hint > lo && hint < hi) {
+        if (differs(hint)) {
+            hi = hint;
+            for (int step = 1; hi - step > lo; step *= 2) {
+                if (!differs(hi - step)) {
+                    lo = hi - step;
+                    break;
+                }
+                hi -= step;
+            }
+        } else {
+            lo = hint;
+            for (int step = 1; lo + step < hi; step *= 2) {
+                if (differs(lo + step)) {
+                    hi = lo + step;
+                    break;
+                }
+                lo += step;
+            }
+        }
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (differs(mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span runs[2],
+               RadialHints& hints) {
     constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
     const float dy = centre.y - (static_cast<float>(y) + 0.5f);
     auto shown = [&](int x) {
@@ -624,7 +684,9 @@ int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span run
         ++middle;
     }
     int count = 0;
-    for (const Span part : {Span{cols.first, middle}, Span{middle, cols.end}}) {
+    const Span parts[2] = {Span{cols.first, middle}, Span{middle, cols.end}};
+    for (int side = 0; side < 2; ++side) {
+        const Span part = parts[side];
         if (part.IsEmpty()) {
             continue;
         }
@@ -634,14 +696,11 @@ int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span run
         if (first && last) {
             run = part;
         } else if (first || last) {
-            // The change between shown and hidden lies in (lo, hi].
-            int lo = part.first;
-            int hi = part.end - 1;
-            while (hi - lo > 1) {
-                const int mid = lo + (hi - lo) / 2;
-                (shown(mid) == first ? lo : hi) = mid;
-            }
-            run = first ? Span{part.first, hi} : Span{hi, part.end};
+            // The change between shown and hidden lies in (part.first, part.end - 1].
+            const int change = FirstDiffering(part.first, part.end - 1, hints.change[side],
+                                              [&](int x) { return shown(x) != first; });
+            hints.change[side] = change;
+            run = first ? Span{part.first, change} : Span{change, part.end};
         }
         if (run.IsEmpty()) {
             continue;
@@ -745,23 +804,42 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
         s.maskColumns.Build(plan.maskX, cols);
     }
     const SoftClipCoverage& soft = SoftClips(cols.first, cols.end);
+    const std::shared_ptr<const Image::PremultipliedRows> texelRows = plan.image->Premultiplied();
+    const std::shared_ptr<const Image::PremultipliedRows> maskRows =
+        plan.mask != nullptr ? plan.mask->Premultiplied() : nullptr;
     s.mask.resize(count);
     s.mask2.resize(count);
+    std::uint8_t* const target = mTarget.Data();
+    const auto pitch = static_cast<std::size_t>(mTarget.Pitch());
+    RadialHints hints;
     for (int y = plan.rows.first; y < plan.rows.end; ++y) {
         Span runs[2] = {cols, cols};
         const int runCount =
-            plan.radial ? RadialRuns(plan.centre, plan.sweep, plan.invert, y, cols, runs) : 1;
+            plan.radial ? RadialRuns(plan.centre, plan.sweep, plan.invert, y, cols, runs, hints)
+                        : 1;
         if (runCount == 0) {
             continue;
         }
+        std::uint8_t* row = target + static_cast<std::size_t>(y) * pitch;
         int y0 = 0;
         std::uint32_t fy = 0;
         plan.yAxis.Map(y, &y0, &fy);
-        bool straight = false;
+        const int y1 = fy != 0 ? y0 + 1 : y0;
+        // Opaque texels at full strength over the whole span replace the target: they are
+        // filtered straight into it.
+        const bool replace = !plan.radial && !soft.Active() && plan.mask == nullptr &&
+                             plan.modulation.IsIdentity() && texelRows->Opaque(y0) &&
+                             texelRows->Opaque(y1);
         bool opaque = false;
-        const std::uint32_t* texels = FetchRow(*plan.image, s.columns, y0, fy != 0 ? y0 + 1 : y0,
-                                               fy, s.filtered, s.pixels, &straight, &opaque);
-        // Opaque texels at full strength replace the target.
+        // The columns the runs draw.
+        const Span need{runs[0].first - cols.first, runs[runCount - 1].end - cols.first};
+        const std::uint32_t* texels =
+            FetchRow(*texelRows, s.columns, y0, y1, fy, s.filtered, s.pixels,
+                     replace ? reinterpret_cast<std::uint32_t*>(row + cols.first * 4) : nullptr,
+                     &opaque, need);
+        if (replace) {
+            continue;
+        }
         const bool copy = opaque && plan.modulation.IsIdentity();
         // Coverage: the mask's alpha over the whole span, the soft clips' fading where it is
         // below 1 (edges only for a row inside the fading).
@@ -773,11 +851,10 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
             int m0 = 0;
             std::uint32_t mfy = 0;
             plan.maskY.Map(y, &m0, &mfy);
-            bool maskStraight = false;
             bool maskOpaque = false;
             const std::uint32_t* m =
-                FetchRow(*plan.mask, s.maskColumns, m0, mfy != 0 ? m0 + 1 : m0, mfy, s.maskFiltered,
-                         s.maskTexels, &maskStraight, &maskOpaque);
+                FetchRow(*maskRows, s.maskColumns, m0, mfy != 0 ? m0 + 1 : m0, mfy, s.maskFiltered,
+                         s.maskTexels, nullptr, &maskOpaque, Span{0, static_cast<int>(count)});
             for (std::size_t i = 0; i < count; ++i) {
                 s.mask[i] = static_cast<std::uint8_t>(m[i] >> 24);
             }
@@ -793,14 +870,13 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
             soft.Row(y, cols.first, innerFirst, s.mask.data());
             soft.Row(y, innerEnd, cols.end, s.mask.data() + (innerEnd - cols.first));
         }
-        std::uint8_t* row = TargetRow(mTarget, y);
         auto blend = [&](int a, int b, bool withMask) {
             const auto offset = static_cast<std::size_t>(a - cols.first);
             if (copy && !withMask) {
                 std::memcpy(row + a * 4, texels + offset, static_cast<std::size_t>(b - a) * 4);
                 return;
             }
-            canvas_rows::BlendSprite(texels + offset, straight, plan.modulation,
+            canvas_rows::BlendSprite(texels + offset, false, plan.modulation,
                                      withMask ? s.mask.data() + offset : nullptr, row + a * 4,
                                      static_cast<std::size_t>(b - a), mOpaque);
         };

@@ -56,8 +56,9 @@ struct ImageDrawOptions {
 // pixels, y down; pixel (i, j) covers [i, i+1) x [j, j+1) and is drawn when its centre is inside
 // a shape (shape edges of circles and rounded rects are anti-aliased). Drawing blends "source
 // over" onto the straight-alpha target; pictures are filtered and blended premultiplied. Every
-// kind of drawing is done a row span at a time (engine/render/canvas_rows.hpp). Output depends
-// only on the input: same calls, same pixels.
+// kind of drawing is done a row span at a time (engine/render/canvas_rows.hpp). Pictures are read
+// from their premultiplied rows, which an image keeps from its first draw until it changes
+// (Image::Premultiplied). Output depends only on the input: same calls, same pixels.
 //
 // State stacks: clip rectangles (nested clips intersect; each may have a soft edge that fades
 // the drawing over that many pixels inside its border), transforms (translation and scale,

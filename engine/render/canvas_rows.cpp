@@ -161,12 +161,31 @@ inline void BlendPremultiplied(std::uint8_t* dst, std::uint32_t pr, std::uint32_
                   std::min<std::uint32_t>(255, (pb * 255 + alpha / 2) / alpha), alpha);
 }
 
-// Two opaque rows filtered byte by byte (opaque texels need no premultiplying).
+// Two opaque (or premultiplied) rows filtered byte by byte, 32 bytes at a time in 16-bit lanes:
+// a * (one - w) + b * w as a * one + (b - a) * w, which wraps in between but ends in range (at
+// most 255 * kFilterOne + kFilterOne / 2), so the lanes give the exact sum.
+static_assert(kFilterOne == 1u << 7);
+using Bytes32 = std::uint8_t __attribute__((vector_size(32)));
+using Wide32 = std::uint16_t __attribute__((vector_size(64)));
+
 PALLAMORE_ROW_KERNEL void LerpOpaqueRows(const std::uint8_t* row0, const std::uint8_t* row1,
                                          std::uint32_t fy, std::size_t bytes, std::uint8_t* out) {
-    const std::uint32_t w1 = fy;
-    const std::uint32_t w0 = kFilterOne - fy;
-    for (std::size_t i = 0; i < bytes; ++i) {
+    const auto w1 = static_cast<std::uint16_t>(fy);
+    const auto w0 = static_cast<std::uint16_t>(kFilterOne - fy);
+    std::size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        Bytes32 a8;
+        Bytes32 b8;
+        std::memcpy(&a8, row0 + i, 32);
+        std::memcpy(&b8, row1 + i, 32);
+        const Wide32 a = __builtin_convertvector(a8, Wide32);
+        const Wide32 b = __builtin_convertvector(b8, Wide32);
+        const Wide32 v =
+            ((a << 7) + (b - a) * w1 + static_cast<std::uint16_t>(kFilterOne / 2)) >> 7;
+        const Bytes32 r = __builtin_convertvector(v, Bytes32);
+        std::memcpy(out + i, &r, 32);
+    }
+    for (; i < bytes; ++i) {
         const std::uint32_t v = std::uint32_t{row0[i]} * w0 + std::uint32_t{row1[i]} * w1;
         out[i] = static_cast<std::uint8_t>((v + kFilterOne / 2) >> 7);
     }
@@ -515,6 +534,17 @@ PALLAMORE_ROW_KERNEL bool FilterRows(const std::uint8_t* row0, const std::uint8_
                                     PremultiplyWord(LoadWord(row1 + i * 4)), fy));
     }
     return false;
+}
+
+void LerpRows(const std::uint32_t* row0, const std::uint32_t* row1, std::uint32_t fy,
+              std::size_t count, std::uint32_t* out) {
+    if (fy == 0) {
+        std::memcpy(out, row0, count * 4);
+        return;
+    }
+    LerpOpaqueRows(reinterpret_cast<const std::uint8_t*>(row0),
+                   reinterpret_cast<const std::uint8_t*>(row1), fy, count * 4,
+                   reinterpret_cast<std::uint8_t*>(out));
 }
 
 PALLAMORE_ROW_KERNEL void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,

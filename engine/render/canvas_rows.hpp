@@ -43,6 +43,11 @@ bool RowOpaque(const std::uint8_t* row, std::size_t count);
 bool FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_t fy,
                 std::size_t count, std::uint32_t* out);
 
+// Two rows of premultiplied texels filtered vertically, as FilterRows filters their straight
+// forms: `row1` weighs `fy` (of kFilterOne), `row0` the rest.
+void LerpRows(const std::uint32_t* row0, const std::uint32_t* row1, std::uint32_t fy,
+              std::size_t count, std::uint32_t* out);
+
 // Horizontal filter of premultiplied texels: out[i] mixes texels[index[i]] and
 // texels[index[i] + 1] with the weight weights[i] (four equal 16-bit lanes) of the second.
 // `texels` holds a spare entry at the end for a weight of 0 at the last texel.

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/render/canvas_rows.hpp"
+
 namespace engine {
 namespace {
 
@@ -81,6 +83,7 @@ Color Image::GetPixel(int x, int y) const {
 }
 
 void Image::SetPixel(int x, int y, Color color) {
+    mPremultiplied.Reset();
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) {
         return;
     }
@@ -95,6 +98,7 @@ void Image::SetPixel(int x, int y, Color color) {
 }
 
 void Image::Fill(Color color) {
+    mPremultiplied.Reset();
     if (mPixels.empty()) {
         return;
     }
@@ -107,6 +111,38 @@ void Image::Fill(Color color) {
     for (std::size_t offset = rowBytes; offset < mPixels.size(); offset += rowBytes) {
         std::memcpy(mPixels.data() + offset, mPixels.data(), rowBytes);
     }
+}
+
+std::shared_ptr<const Image::PremultipliedRows> Image::Premultiplied() const {
+    std::lock_guard lock(mPremultiplied.mMutex);
+    if (mPremultiplied.mRows) {
+        return mPremultiplied.mRows;
+    }
+    auto rows = std::make_shared<PremultipliedRows>();
+    const auto width = static_cast<std::size_t>(mWidth);
+    const auto height = static_cast<std::size_t>(mHeight);
+    auto rowBytes = [&](std::size_t y) { return mPixels.data() + y * width * 4; };
+    rows->mOpaque.resize(height);
+    std::size_t seeThrough = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        rows->mOpaque[y] = canvas_rows::RowOpaque(rowBytes(y), width) ? 1 : 0;
+        seeThrough += rows->mOpaque[y] != 0 ? 0u : 1u;
+    }
+    rows->mTexels.resize(seeThrough * width);
+    rows->mRows.resize(height);
+    std::uint32_t* next = rows->mTexels.data();
+    for (std::size_t y = 0; y < height; ++y) {
+        if (rows->mOpaque[y] != 0) {
+            // Pitches are whole words and the buffer is allocated word-aligned.
+            rows->mRows[y] = reinterpret_cast<const std::uint32_t*>(rowBytes(y));
+            continue;
+        }
+        canvas_rows::Premultiply(rowBytes(y), width, next);
+        rows->mRows[y] = next;
+        next += width;
+    }
+    mPremultiplied.mRows = rows;
+    return rows;
 }
 
 Color Image::SampleBilinear(float x, float y) const {

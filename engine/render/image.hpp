@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,7 +26,12 @@ class Image {
     SizeI Size() const { return {mWidth, mHeight}; }
     bool IsEmpty() const { return mWidth == 0 || mHeight == 0; }
 
-    std::uint8_t* Data() { return mPixels.data(); }
+    // Writing through the pointer is a change of the image: take it anew after drawing the image
+    // (the drawing keeps a premultiplied copy until the next change, see Premultiplied()).
+    std::uint8_t* Data() {
+        mPremultiplied.Reset();
+        return mPixels.data();
+    }
     const std::uint8_t* Data() const { return mPixels.data(); }
     std::size_t ByteSize() const { return mPixels.size(); }
     int Pitch() const { return mWidth * 4; }
@@ -52,12 +59,51 @@ class Image {
     // Writes the image as a PNG file. False (and `error`) on failure.
     bool SavePng(const std::filesystem::path& path, std::string* error = nullptr) const;
 
-    friend bool operator==(const Image&, const Image&) = default;
+    // The rows premultiplied by their alpha, as the canvas filters and blends them: worked out
+    // on first use and kept until the image changes (any non-const call). Opaque rows are their
+    // own premultiplied form and are not copied. Safe to call from several threads at once.
+    class PremultipliedRows {
+      public:
+        // Row y's premultiplied texels (the image's own row when it is opaque).
+        const std::uint32_t* Row(int y) const { return mRows[static_cast<std::size_t>(y)]; }
+        // True when every pixel of row y is opaque.
+        bool Opaque(int y) const { return mOpaque[static_cast<std::size_t>(y)] != 0; }
+
+      private:
+        friend class Image;
+        std::vector<std::uint32_t> mTexels;  // the see-through rows, one after another
+        std::vector<const std::uint32_t*> mRows;
+        std::vector<std::uint8_t> mOpaque;
+    };
+    std::shared_ptr<const PremultipliedRows> Premultiplied() const;
+
+    friend bool operator==(const Image& a, const Image& b) {
+        return a.mWidth == b.mWidth && a.mHeight == b.mHeight && a.mPixels == b.mPixels;
+    }
 
   private:
+    // The premultiplied rows once worked out; copies of the image start without.
+    class Cache {
+      public:
+        Cache() = default;
+        Cache(const Cache&) noexcept {}
+        Cache& operator=(const Cache&) noexcept {
+            Reset();
+            return *this;
+        }
+        void Reset() noexcept {
+            if (mRows) {
+                mRows.reset();
+            }
+        }
+        std::mutex mMutex;
+        std::shared_ptr<const PremultipliedRows> mRows;
+    };
+
     int mWidth = 0;
     int mHeight = 0;
     std::vector<std::uint8_t> mPixels;
+    mutable Cache mPremultiplied;
 };
 
 }  // namespace engine

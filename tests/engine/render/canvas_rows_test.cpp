@@ -3,8 +3,11 @@
 // (distance to the nearest border over the soft edge), the radial fill's sweep and the alpha
 // mask's bilinear alpha.
 
+#include "engine/render/canvas_rows.hpp"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -398,6 +401,89 @@ TEST(CanvasKinds, OpaqueRowsBlendLikeMixedRows) {
             }
         }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// Pictures are filtered from their kept premultiplied rows: the vertical filter of two such rows
+// gives what filtering the straight rows gives, for every weight and for row lengths around the
+// kernels' block sizes.
+TEST(CanvasRowKernels, PremultipliedRowsFilterLikeStraightRows) {
+    constexpr std::size_t kCount = 41;
+    std::vector<std::uint8_t> straight0(kCount * 4);
+    std::vector<std::uint8_t> straight1(kCount * 4);
+    for (std::size_t i = 0; i < straight0.size(); ++i) {
+        straight0[i] = static_cast<std::uint8_t>((i * 97 + 13) % 256);
+        straight1[i] = static_cast<std::uint8_t>((i * 61 + 200) % 256);
+    }
+    straight0[3] = 0;    // a transparent texel
+    straight1[7] = 255;  // and an opaque one
+    std::vector<std::uint32_t> pre0(kCount);
+    std::vector<std::uint32_t> pre1(kCount);
+    canvas_rows::Premultiply(straight0.data(), kCount, pre0.data());
+    canvas_rows::Premultiply(straight1.data(), kCount, pre1.data());
+    for (const std::uint32_t fy : {0u, 1u, 37u, 64u, 127u}) {
+        for (const std::size_t count : {std::size_t{1}, std::size_t{7}, std::size_t{8},
+                                        std::size_t{9}, std::size_t{33}, kCount}) {
+            SCOPED_TRACE("fy " + std::to_string(fy) + ", count " + std::to_string(count));
+            std::vector<std::uint32_t> expected(count);
+            std::vector<std::uint32_t> got(count);
+            canvas_rows::FilterRows(straight0.data(), straight1.data(), fy, count, expected.data());
+            canvas_rows::LerpRows(pre0.data(), pre1.data(), fy, count, got.data());
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+// A picture changed after it was drawn is drawn as it is now.
+TEST(CanvasKinds, PictureChangedAfterADrawIsDrawnChanged) {
+    Image sprite(4, 4, Color{200, 100, 50, 160});
+    Canvas canvas(8, 8);
+    canvas.Clear(kBlack);
+    canvas.DrawImage(sprite, RectF{0, 0, 8, 8});
+    sprite.SetPixel(0, 0, kWhite);
+    sprite.Fill(Color{10, 200, 10, 255});
+    canvas.Clear(kBlack);
+    canvas.DrawImage(sprite, RectF{0, 0, 8, 8});
+    Canvas fresh(8, 8);
+    fresh.Clear(kBlack);
+    fresh.DrawImage(Image(4, 4, Color{10, 200, 10, 255}), RectF{0, 0, 8, 8});
+    EXPECT_EQ(canvas.Target(), fresh.Target());
+}
+
+// The radial fill's runs are searched row by row from the row before's: every pixel of a larger
+// dial, for sweeps in both directions and off-centre boxes, is shown exactly when its angle
+// (clockwise from 12 o'clock, anticlockwise inverted) is within the sweep.
+TEST(CanvasKinds, RadialFillShowsEveryPixelWithinTheSweep) {
+    constexpr float kTurn = 6.2831853f;
+    const RectF box{3.3f, 1.6f, 57.0f, 49.0f};
+    const Vec2 centre = box.Center();
+    for (const float amount : {0.03f, 0.2f, 0.37f, 0.5f, 0.61f, 0.77f, 0.96f}) {
+        for (const bool invert : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << amount << (invert ? " inverted" : ""));
+            Canvas canvas(64, 56);
+            canvas.Clear(kBlack);
+            ImageDrawOptions options;
+            options.fill = FillMethod::Radial360;
+            options.fillAmount = amount;
+            options.fillInvert = invert;
+            canvas.DrawImage(Image(8, 8, kWhite), box, options);
+            int wrong = 0;
+            for (int y = 2; y < 51; ++y) {
+                for (int x = 3; x < 60; ++x) {
+                    float angle = std::atan2(static_cast<float>(x) + 0.5f - centre.x,
+                                             centre.y - (static_cast<float>(y) + 0.5f));
+                    if (angle < 0.0f) {
+                        angle += kTurn;
+                    }
+                    if (invert) {
+                        angle = kTurn - angle;
+                    }
+                    const bool shown = !(angle > amount * kTurn);
+                    wrong += (canvas.Target().GetPixel(x, y) == kWhite) != shown ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 

@@ -4,6 +4,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include "engine/system/file_system.hpp"
 #include "tests/engine/system/temp_dir.hpp"
 
@@ -117,6 +121,56 @@ TEST(ImageFiles, BadInputFailsWithAReason) {
     EXPECT_FALSE(Image(2, 2).SavePng(temp / "no/folder/x.png", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(Image().SavePng(temp / "empty.png"));
+}
+
+TEST(ImagePremultiplied, RowsArePremultipliedAndOpaqueRowsKeptAsTheyAre) {
+    Image image(2, 2, Color{200, 100, 50, 255});
+    image.SetPixel(1, 1, Color{200, 100, 50, 128});
+    const std::shared_ptr<const Image::PremultipliedRows> rows = image.Premultiplied();
+    EXPECT_TRUE(rows->Opaque(0));
+    EXPECT_FALSE(rows->Opaque(1));
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(rows->Row(0)), std::as_const(image).Data());
+    EXPECT_EQ(rows->Row(1)[0], 0xFF3264C8u);  // opaque texel unchanged
+    EXPECT_EQ(rows->Row(1)[1], 0x80193264u);  // 200, 100, 50 at alpha 128 -> 100, 50, 25
+    EXPECT_EQ(image.Premultiplied(), rows);   // kept while nothing changes
+}
+
+// Every way of changing an image drops the premultiplied rows, so the next use sees the change.
+TEST(ImagePremultiplied, ChangesAreSeenByTheNextUse) {
+    struct Case {
+        const char* name;
+        void (*change)(Image&);
+    };
+    for (const Case& c : {
+             Case{"SetPixel",
+                  [](Image& i) {
+                      i.SetPixel(0, 0, Color{10, 20, 30, 64});
+                  }},
+             Case{"Fill",
+                  [](Image& i) {
+                      i.Fill(Color{10, 20, 30, 64});
+                  }},
+             Case{"Data",
+                  [](Image& i) {
+                      const std::uint8_t px[4] = {10, 20, 30, 64};
+                      std::copy(px, px + 4, i.Data());
+                  }},
+             Case{"assignment",
+                  [](Image& i) {
+                      i = Image(1, 1, Color{10, 20, 30, 64});
+                  }},
+         }) {
+        SCOPED_TRACE(c.name);
+        Image image(1, 1, colors::kWhite);
+        ASSERT_EQ(image.Premultiplied()->Row(0)[0], 0xFFFFFFFFu);
+        const Image copy = image;
+        c.change(image);
+        const std::shared_ptr<const Image::PremultipliedRows> rows = image.Premultiplied();
+        EXPECT_FALSE(rows->Opaque(0));
+        EXPECT_EQ(rows->Row(0)[0], 0x40080503u);  // 10, 20, 30 at alpha 64 -> 3, 5, 8
+        EXPECT_EQ(copy.Premultiplied()->Row(0)[0], 0xFFFFFFFFu);  // the copy is its own
+        EXPECT_EQ(copy, Image(1, 1, colors::kWhite));
+    }
 }
 
 }  // namespace
