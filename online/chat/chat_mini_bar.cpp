@@ -22,16 +22,10 @@ namespace {
 constexpr int kGradeSystem = 99;
 
 template <typename T>
-T* ChildComponent(engine::GameObject& root, std::string_view path) {
-    engine::GameObject* child = root.FindChild(path);
-    return child != nullptr ? child->GetComponent<T>() : nullptr;
-}
-
-template <typename T>
 T* Rebind(engine::Handle<T>& handle, engine::GameObject& root, std::string_view path) {
     if (handle.Get() == nullptr) {
         handle = engine::Handle<T>(path.empty() ? root.GetComponent<T>()
-                                                : ChildComponent<T>(root, path));
+                                                : ChatChildComponent<T>(root, path));
     }
     return handle.Get();
 }
@@ -147,7 +141,6 @@ void ChatMiniBar::SetText(const ChatItemPtr& ci, bool bRetreive) {
     if (!ci) {
         return;
     }
-    ZuChatManager& chat = ZuChatManager::Instance();
     std::string text;
     engine::Color color = engine::colors::kWhite;
     std::uint32_t iconId = 0;
@@ -174,7 +167,6 @@ void ChatMiniBar::SetText(const ChatItemPtr& ci, bool bRetreive) {
         default:
             break;
     }
-    (void)chat;
     if (!system && _bDispNotice) {
         return;  // the held announcement stays
     }

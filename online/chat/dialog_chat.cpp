@@ -76,17 +76,11 @@ constexpr float kIconTextWidth = 630.0f;
 constexpr float kTextWidth = 680.0f;
 constexpr int kGradeSystem = 99;
 
-template <typename T>
-T* ChildComponent(engine::GameObject& root, std::string_view path) {
-    engine::GameObject* child = root.FindChild(path);
-    return child != nullptr ? child->GetComponent<T>() : nullptr;
-}
-
 void SetLabelIfKnown(engine::GameObject& root, std::string_view path, std::string_view key) {
     if (!StringTable::ExistString(key)) {
         return;
     }
-    if (auto* label = ChildComponent<engine::Label>(root, path)) {
+    if (auto* label = ChatChildComponent<engine::Label>(root, path)) {
         label->SetText(StringTable::GetText(key));
     }
 }
@@ -119,21 +113,21 @@ void DialogChatItem::OnCreate() {
 
 engine::Label* DialogChatItem::ChatTxt() {
     if (_chatTxt.Get() == nullptr) {
-        _chatTxt = engine::Handle<engine::Label>(ChildComponent<engine::Label>(Owner(), "Msg"));
+        _chatTxt = engine::Handle<engine::Label>(ChatChildComponent<engine::Label>(Owner(), "Msg"));
     }
     return _chatTxt.Get();
 }
 
 engine::Sprite* DialogChatItem::Icon() {
     if (_icon.Get() == nullptr) {
-        _icon = engine::Handle<engine::Sprite>(ChildComponent<engine::Sprite>(Owner(), "Icon"));
+        _icon = engine::Handle<engine::Sprite>(ChatChildComponent<engine::Sprite>(Owner(), "Icon"));
     }
     return _icon.Get();
 }
 
 engine::Button* DialogChatItem::Btn() {
     if (_btn.Get() == nullptr) {
-        _btn = engine::Handle<engine::Button>(ChildComponent<engine::Button>(Owner(), "Msg"));
+        _btn = engine::Handle<engine::Button>(ChatChildComponent<engine::Button>(Owner(), "Msg"));
     }
     return _btn.Get();
 }
@@ -141,7 +135,7 @@ engine::Button* DialogChatItem::Btn() {
 engine::BoxCollider2D* DialogChatItem::Collider() {
     if (_collider.Get() == nullptr) {
         _collider = engine::Handle<engine::BoxCollider2D>(
-            ChildComponent<engine::BoxCollider2D>(Owner(), "Msg"));
+            ChatChildComponent<engine::BoxCollider2D>(Owner(), "Msg"));
     }
     return _collider.Get();
 }
@@ -361,17 +355,17 @@ void DialogChat::OnStart() {
 
     engine::GameObject& self = Owner();
     _inputChat = engine::Handle<engine::TextInput>(
-        ChildComponent<engine::TextInput>(self, "wndTranslation/BottomBar/ChatInput"));
+        ChatChildComponent<engine::TextInput>(self, "wndTranslation/BottomBar/ChatInput"));
     _inputChannel = engine::Handle<engine::TextInput>(
-        ChildComponent<engine::TextInput>(self, "wndTranslation/TopBar/InputCh"));
+        ChatChildComponent<engine::TextInput>(self, "wndTranslation/TopBar/InputCh"));
     _txtChannel = engine::Handle<engine::Label>(
-        ChildComponent<engine::Label>(self, "wndTranslation/TopBar/InputCh/TxtCh"));
+        ChatChildComponent<engine::Label>(self, "wndTranslation/TopBar/InputCh/TxtCh"));
     _btnSend = engine::Handle<engine::Button>(
-        ChildComponent<engine::Button>(self, "wndTranslation/BottomBar/BtnSend"));
+        ChatChildComponent<engine::Button>(self, "wndTranslation/BottomBar/BtnSend"));
     _btnChgCh = engine::Handle<engine::Button>(
-        ChildComponent<engine::Button>(self, "wndTranslation/TopBar/BtnChgCh"));
+        ChatChildComponent<engine::Button>(self, "wndTranslation/TopBar/BtnChgCh"));
     _chatListview = engine::Handle<UIInfiniteTableView>(
-        ChildComponent<UIInfiniteTableView>(self, "wndTranslation/ChatArea/ScrollView"));
+        ChatChildComponent<UIInfiniteTableView>(self, "wndTranslation/ChatArea/ScrollView"));
 
     SetLabelIfKnown(self, "wndTranslation/TopBar/BtnChgCh/Txt", "str.chat.button.change.channel");
     SetLabelIfKnown(self, "wndTranslation/BottomBar/BtnSend/Txt", "str.char.send");
