@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "online/chat/chat_codec.hpp"
+#include "tools/chat-server/tls_socket_stream.hpp"
 
 namespace pallamore::chatserver {
 
@@ -120,7 +121,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
 
 namespace {
 
-using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+using Stream = websocket::stream<TlsSocketStream>;
 using Frame = std::shared_ptr<const std::string>;
 
 std::string RandomHex(std::size_t bytes) {
@@ -269,21 +270,26 @@ struct ChatServer::Impl {
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(ChatServer::Impl& server, tcp::socket socket)
-        : mServer(server), mWs(std::move(socket), server.ctx) {
+        : mServer(server), mWs(std::move(socket), server.ctx), mHandshakeTimer(server.io) {
         sid = server.serverId + "-" + std::to_string(++server.nextSession);
         mTokens = static_cast<double>(server.options.maxMessagesPerSecond);
         mLastRefill = std::chrono::steady_clock::now();
     }
 
     void Start() {
-        beast::get_lowest_layer(mWs).expires_after(std::chrono::seconds(10));
-        mWs.next_layer().async_handshake(
-            ssl::stream_base::server,
+        mHandshakeTimer.expires_after(std::chrono::seconds(10));
+        mHandshakeTimer.async_wait(
             [self = shared_from_this()](const boost::system::error_code& ec) {
+                if (!ec) {
+                    self->CloseSocket();
+                }
+            });
+        mWs.next_layer().async_handshake(
+            [self = shared_from_this()](const boost::system::error_code& ec) {
+                self->mHandshakeTimer.cancel();
                 if (ec) {
                     return self->End();
                 }
-                beast::get_lowest_layer(self->mWs).expires_never();
                 websocket::stream_base::timeout t{};
                 t.handshake_timeout = std::chrono::seconds(10);
                 t.idle_timeout = std::chrono::seconds(60);
@@ -391,8 +397,14 @@ class Session : public std::enable_shared_from_this<Session> {
         mEnded = true;
         mOpen = false;
         mServer.LeaveRoom(*this);
-        beast::get_lowest_layer(mWs).close();
+        mHandshakeTimer.cancel();
+        CloseSocket();
         mServer.Remove(*this);
+    }
+
+    void CloseSocket() {
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(mWs).close(ignored);
     }
 
     bool TakeToken() {
@@ -544,6 +556,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     ChatServer::Impl& mServer;
     Stream mWs;
+    net::steady_timer mHandshakeTimer;  // the TLS handshake's time limit
     beast::flat_buffer mBuffer;
     std::deque<Frame> mQueue;
     bool mOpen = false;
