@@ -1,6 +1,7 @@
 #include "tools/chat-server/chat_server.hpp"
 
 #include <hiredis/hiredis.h>
+#include <malloc.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -242,6 +243,22 @@ struct ChatServer::Impl {
     std::unordered_map<std::string, std::vector<Session*>> rooms;  // members connected here
     bool stopping = false;
 
+    // Each TLS handshake holds OpenSSL's record buffers (about 34 KiB) until it is done; after a
+    // burst of connections that memory is free again but stays resident between the
+    // connections that remain. It is given back once no handshake is in flight: at once after
+    // enough handshakes or closed connections, else a second later.
+    int handshaking = 0;
+    int freedSinceTrim = 0;
+    bool trimArmed = false;
+    net::steady_timer trimTimer{io};
+    void HandshakeStarted() { ++handshaking; }
+    void HandshakeEnded() {
+        --handshaking;
+        NoteFreed();
+    }
+    void NoteFreed();
+    void TrimHeap();
+
     // Redis (the command context is used on the network thread only).
     RedisContext redis;
     RedisContext subscriber;
@@ -277,6 +294,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void Start() {
+        mHandshaking = true;
+        mServer.HandshakeStarted();
         mHandshakeTimer.expires_after(std::chrono::seconds(10));
         mHandshakeTimer.async_wait(
             [self = shared_from_this()](const boost::system::error_code& ec) {
@@ -298,6 +317,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 self->mWs.read_message_max(
                     std::max<std::size_t>(64 * 1024, self->mServer.options.maxMessageBytes * 4));
                 self->mWs.async_accept([self](const boost::system::error_code& ec2) {
+                    self->EndHandshake();
                     if (ec2) {
                         return self->End();
                     }
@@ -390,11 +410,19 @@ class Session : public std::enable_shared_from_this<Session> {
             });
     }
 
+    void EndHandshake() {
+        if (mHandshaking) {
+            mHandshaking = false;
+            mServer.HandshakeEnded();
+        }
+    }
+
     void End() {
         if (mEnded) {
             return;
         }
         mEnded = true;
+        EndHandshake();
         mOpen = false;
         mServer.LeaveRoom(*this);
         mHandshakeTimer.cancel();
@@ -563,6 +591,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool mWriting = false;
     bool mClosing = false;
     bool mEnded = false;
+    bool mHandshaking = false;
     double mTokens = 0;
     std::chrono::steady_clock::time_point mLastRefill;
 };
@@ -589,7 +618,37 @@ void ChatServer::Impl::Accept() {
 
 void ChatServer::Impl::Remove(Session& session) {
     // Keep the session alive until its last handler has returned.
-    net::post(io, [this, ptr = &session] { sessions.erase(ptr); });
+    net::post(io, [this, ptr = &session] {
+        sessions.erase(ptr);
+        NoteFreed();
+    });
+}
+
+void ChatServer::Impl::NoteFreed() {
+    ++freedSinceTrim;
+    if (handshaking > 0 || stopping) {
+        return;
+    }
+    if (freedSinceTrim >= 32) {
+        return TrimHeap();
+    }
+    if (!trimArmed) {
+        trimArmed = true;
+        trimTimer.expires_after(std::chrono::seconds(1));
+        trimTimer.async_wait([this](const boost::system::error_code& ec) {
+            trimArmed = false;
+            if (!ec && !stopping && freedSinceTrim > 0) {
+                TrimHeap();
+            }
+        });
+    }
+}
+
+void ChatServer::Impl::TrimHeap() {
+    freedSinceTrim = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void ChatServer::Impl::Deliver(const std::string& roomKey, const Frame& frame,
@@ -893,6 +952,7 @@ void ChatServer::Stop() {
             return;
         }
         impl->stopping = true;
+        impl->trimTimer.cancel();
         boost::system::error_code ignored;
         impl->acceptor.close(ignored);
         if (impl->signals) {
