@@ -1,8 +1,8 @@
 // pallamore-chat-server under load on loopback: many TLS websocket clients in rooms sending at a
-// fixed total rate; reports relay latency (p50, p99), server memory per connection and lost
-// messages, with one server and with two servers sharing rooms through a local redis-server.
-// PALLAMORE_CHAT_BENCH_SECONDS sets the sending time (default 30; 3 with PALLAMORE_BENCH_QUICK,
-// which also uses 200 clients).
+// fixed total rate; reports relay latency (p50, p99), server memory per connection (once all
+// have joined, and again after the load) and lost messages, with one server and with two servers
+// sharing rooms through a local redis-server. PALLAMORE_CHAT_BENCH_SECONDS sets the sending time
+// (default 30; 3 with PALLAMORE_BENCH_QUICK, which also uses 200 clients).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -265,6 +265,11 @@ void RunLoad(benchmark::State& state, bool twoServers) {
         while (stats.received < expected && Clock::now() < drainEnd) {
             io.run_for(std::chrono::milliseconds(20));
         }
+        // The same growth once the messages have gone through: buffers kept after traffic.
+        long rssAfterLoad = 0;
+        for (std::size_t i = 0; i < servers.size(); ++i) {
+            rssAfterLoad += RssKiB(servers[i]->Pid()) - baseline[i];
+        }
         for (auto& c : clients) {
             c->Close();
         }
@@ -284,6 +289,8 @@ void RunLoad(benchmark::State& state, bool twoServers) {
         state.counters["p99_ms"] = pct(0.99);
         state.counters["mem_per_conn_KiB"] =
             stats.joined > 0 ? static_cast<double>(rss) / stats.joined : 0.0;
+        state.counters["mem_per_conn_after_load_KiB"] =
+            stats.joined > 0 ? static_cast<double>(rssAfterLoad) / stats.joined : 0.0;
         state.counters["delivered"] = static_cast<double>(stats.received);
         state.counters["lost"] =
             static_cast<double>(std::max<std::int64_t>(0, expected - stats.received));

@@ -1,6 +1,7 @@
 #include "tools/chat-server/chat_server.hpp"
 
 #include <hiredis/hiredis.h>
+#include <malloc.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -25,6 +26,7 @@
 #include <unordered_map>
 
 #include "online/chat/chat_codec.hpp"
+#include "tools/chat-server/tls_socket_stream.hpp"
 
 namespace pallamore::chatserver {
 
@@ -120,7 +122,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
 
 namespace {
 
-using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+using Stream = websocket::stream<TlsSocketStream>;
 using Frame = std::shared_ptr<const std::string>;
 
 std::string RandomHex(std::size_t bytes) {
@@ -241,6 +243,22 @@ struct ChatServer::Impl {
     std::unordered_map<std::string, std::vector<Session*>> rooms;  // members connected here
     bool stopping = false;
 
+    // Each TLS handshake holds OpenSSL's record buffers (about 34 KiB) until it is done; after a
+    // burst of connections that memory is free again but stays resident between the
+    // connections that remain. It is given back once no handshake is in flight: at once after
+    // enough handshakes or closed connections, else a second later.
+    int handshaking = 0;
+    int freedSinceTrim = 0;
+    bool trimArmed = false;
+    net::steady_timer trimTimer{io};
+    void HandshakeStarted() { ++handshaking; }
+    void HandshakeEnded() {
+        --handshaking;
+        NoteFreed();
+    }
+    void NoteFreed();
+    void TrimHeap();
+
     // Redis (the command context is used on the network thread only).
     RedisContext redis;
     RedisContext subscriber;
@@ -269,21 +287,28 @@ struct ChatServer::Impl {
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(ChatServer::Impl& server, tcp::socket socket)
-        : mServer(server), mWs(std::move(socket), server.ctx) {
+        : mServer(server), mWs(std::move(socket), server.ctx), mHandshakeTimer(server.io) {
         sid = server.serverId + "-" + std::to_string(++server.nextSession);
         mTokens = static_cast<double>(server.options.maxMessagesPerSecond);
         mLastRefill = std::chrono::steady_clock::now();
     }
 
     void Start() {
-        beast::get_lowest_layer(mWs).expires_after(std::chrono::seconds(10));
-        mWs.next_layer().async_handshake(
-            ssl::stream_base::server,
+        mHandshaking = true;
+        mServer.HandshakeStarted();
+        mHandshakeTimer.expires_after(std::chrono::seconds(10));
+        mHandshakeTimer.async_wait(
             [self = shared_from_this()](const boost::system::error_code& ec) {
+                if (!ec) {
+                    self->CloseSocket();
+                }
+            });
+        mWs.next_layer().async_handshake(
+            [self = shared_from_this()](const boost::system::error_code& ec) {
+                self->mHandshakeTimer.cancel();
                 if (ec) {
                     return self->End();
                 }
-                beast::get_lowest_layer(self->mWs).expires_never();
                 websocket::stream_base::timeout t{};
                 t.handshake_timeout = std::chrono::seconds(10);
                 t.idle_timeout = std::chrono::seconds(60);
@@ -292,6 +317,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 self->mWs.read_message_max(
                     std::max<std::size_t>(64 * 1024, self->mServer.options.maxMessageBytes * 4));
                 self->mWs.async_accept([self](const boost::system::error_code& ec2) {
+                    self->EndHandshake();
                     if (ec2) {
                         return self->End();
                     }
@@ -384,15 +410,29 @@ class Session : public std::enable_shared_from_this<Session> {
             });
     }
 
+    void EndHandshake() {
+        if (mHandshaking) {
+            mHandshaking = false;
+            mServer.HandshakeEnded();
+        }
+    }
+
     void End() {
         if (mEnded) {
             return;
         }
         mEnded = true;
+        EndHandshake();
         mOpen = false;
         mServer.LeaveRoom(*this);
-        beast::get_lowest_layer(mWs).close();
+        mHandshakeTimer.cancel();
+        CloseSocket();
         mServer.Remove(*this);
+    }
+
+    void CloseSocket() {
+        boost::system::error_code ignored;
+        beast::get_lowest_layer(mWs).close(ignored);
     }
 
     bool TakeToken() {
@@ -544,12 +584,14 @@ class Session : public std::enable_shared_from_this<Session> {
 
     ChatServer::Impl& mServer;
     Stream mWs;
+    net::steady_timer mHandshakeTimer;  // the TLS handshake's time limit
     beast::flat_buffer mBuffer;
     std::deque<Frame> mQueue;
     bool mOpen = false;
     bool mWriting = false;
     bool mClosing = false;
     bool mEnded = false;
+    bool mHandshaking = false;
     double mTokens = 0;
     std::chrono::steady_clock::time_point mLastRefill;
 };
@@ -576,7 +618,37 @@ void ChatServer::Impl::Accept() {
 
 void ChatServer::Impl::Remove(Session& session) {
     // Keep the session alive until its last handler has returned.
-    net::post(io, [this, ptr = &session] { sessions.erase(ptr); });
+    net::post(io, [this, ptr = &session] {
+        sessions.erase(ptr);
+        NoteFreed();
+    });
+}
+
+void ChatServer::Impl::NoteFreed() {
+    ++freedSinceTrim;
+    if (handshaking > 0 || stopping) {
+        return;
+    }
+    if (freedSinceTrim >= 32) {
+        return TrimHeap();
+    }
+    if (!trimArmed) {
+        trimArmed = true;
+        trimTimer.expires_after(std::chrono::seconds(1));
+        trimTimer.async_wait([this](const boost::system::error_code& ec) {
+            trimArmed = false;
+            if (!ec && !stopping && freedSinceTrim > 0) {
+                TrimHeap();
+            }
+        });
+    }
+}
+
+void ChatServer::Impl::TrimHeap() {
+    freedSinceTrim = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void ChatServer::Impl::Deliver(const std::string& roomKey, const Frame& frame,
@@ -880,6 +952,7 @@ void ChatServer::Stop() {
             return;
         }
         impl->stopping = true;
+        impl->trimTimer.cancel();
         boost::system::error_code ignored;
         impl->acceptor.close(ignored);
         if (impl->signals) {

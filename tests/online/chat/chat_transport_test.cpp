@@ -182,6 +182,46 @@ TEST_F(ChatTransportServerTest, JoinsRelaysAndEchoes) {
     EXPECT_FALSE(a->IsConnected());
 }
 
+// A message larger than one TLS record (16 KiB) is written in several records and read back
+// across them; it arrives whole, and the sender's close still ends cleanly.
+TEST(ChatServerTls, RelaysAMessageSpanningSeveralRecords) {
+    chattest::ChatServerProcess server({"--max-message-bytes", "65536"});
+    ASSERT_TRUE(server.Ok());
+    auto a = MakeTransport(server.Host());
+    auto b = MakeTransport(server.Host());
+    Recorder ra(*a);
+    Recorder rb(*b);
+    a->Init();
+    b->Init();
+    auto pump = [&] {
+        a->Update();
+        b->Update();
+    };
+    ASSERT_TRUE(
+        WaitFor([&] { return ra.Count("connect") == 1 && rb.Count("connect") == 1; }, 10s, pump));
+    a->Emit("join", JoinData("11", "alice", "0007"));
+    b->Emit("join", JoinData("22", "bob", "0007"));
+    ASSERT_TRUE(
+        WaitFor([&] { return ra.Count("members") == 1 && rb.Count("members") == 1; }, 5s, pump));
+
+    std::string big(40000, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 997) {
+        big[i] = static_cast<char>('a' + i % 26);  // a misplaced record would show
+    }
+    ChatJson msg = ChatJson::object();
+    msg["msg"] = big;
+    msg["metadata"] = {{"userGrade", "1"}, {"msgType", "user"}, {"msgId", "9"}, {"nickname", "0"}};
+    a->Emit("chat", msg);
+    ASSERT_TRUE(
+        WaitFor([&] { return ra.Count("echoRecv") == 1 && rb.Count("chat") == 1; }, 5s, pump));
+    EXPECT_EQ(rb.Named("chat")[0].data["msg"], big);
+    EXPECT_EQ(ra.Named("echoRecv")[0].data["msg"], big);
+
+    a->Close();
+    ASSERT_TRUE(WaitFor([&] { return ra.Count("close") >= 1 && rb.Count("left") == 1; }, 5s, pump));
+    b->Close();
+}
+
 TEST_F(ChatTransportServerTest, PingIsAnsweredAndKeepsTheConnection) {
     ASSERT_TRUE(mServer.Ok());
     auto t = MakeTransport(mServer.Host());
