@@ -81,6 +81,12 @@ class GameUiPort {
     // (nothing without an overlay).
     virtual TUTORIAL_STEP GetTutorialStep() const { return TUTORIAL_STEP::FIRST_COMMENT; }
     virtual void StartTutorialStep(TUTORIAL_STEP step) { (void)step; }
+    // Puts the tutorial's arrow at a world position.
+    virtual void SetTutorialArrowPos(float x, float y, float z) {
+        (void)x;
+        (void)y;
+        (void)z;
+    }
     // Opens the build dialog (unless a dialog shows).
     virtual void ShowBuildDialog() {}
     // Re-evaluates every active-skill button.

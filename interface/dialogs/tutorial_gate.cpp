@@ -24,18 +24,13 @@ void StartStep(TUTORIAL_STEP step) {
     }
 }
 
-void PointArrowAt(const engine::GameObject* target) {
-    if (target == nullptr) {
+void PointArrowAt(const engine::GameObject* target, bool zeroDepth) {
+    GameUiPort* ui = FindGameUI();
+    if (target == nullptr || ui == nullptr) {
         return;
     }
-    if (const auto& hook = Current().setArrowPosition) {
-        hook(target->Position());
-    }
-}
-
-Hooks& Current() {
-    static Hooks hooks;
-    return hooks;
+    const engine::Vec3 at = target->Position();
+    ui->SetTutorialArrowPos(at.x, at.y, zeroDepth ? 0.0f : at.z);
 }
 
 }  // namespace pallamore::TutorialGate

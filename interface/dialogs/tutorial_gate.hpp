@@ -1,9 +1,6 @@
 #pragma once
 
-#include <functional>
-
 #include "core/ports/game_ui_port.hpp"
-#include "engine/scene/vector3.hpp"
 
 namespace engine {
 class GameObject;
@@ -11,9 +8,8 @@ class GameObject;
 
 namespace pallamore {
 
-// The one place panels and dialogs read the tutorial from: whether it shows and its step come
-// from the registered HUD (nothing shows without one); the arrow is placed through a hook the
-// HUD installs when it starts.
+// The one place panels and dialogs read the tutorial from: whether it shows, its step and its
+// arrow all go through the registered HUD (nothing shows without one).
 namespace TutorialGate {
 
 bool IsShowing();
@@ -22,13 +18,9 @@ TUTORIAL_STEP Step();
 // Showing and at `step`.
 bool IsAt(TUTORIAL_STEP step);
 void StartStep(TUTORIAL_STEP step);
-// Points the tutorial arrow at the world position of `target` (nothing for null).
-void PointArrowAt(const engine::GameObject* target);
-
-struct Hooks {
-    std::function<void(engine::Vec3 worldPosition)> setArrowPosition;
-};
-Hooks& Current();
+// Points the tutorial arrow at the world position of `target` (nothing for null); with
+// `zeroDepth` the arrow takes the target's x and y at z = 0.
+void PointArrowAt(const engine::GameObject* target, bool zeroDepth = false);
 
 }  // namespace TutorialGate
 }  // namespace pallamore

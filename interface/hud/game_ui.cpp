@@ -115,14 +115,6 @@ void GameUI::OnCreate() {
         }
     }
     mDarkPanel = root.FindChild("DarkPanel");
-    // Panels and dialogs point the tutorial's arrow through the gate's hook.
-    engine::Handle<GameUI> self(this);
-    TutorialGate::Current().setArrowPosition = [self](engine::Vec3 at) {
-        if (GameUI* ui = self.Get()) {
-            ui->SetTutorialArrowPos(at.x, at.y, at.z);
-        }
-    };
-
     SetGameUI(this);
     // The player manager's HUD hooks, and the text check and the button sound of the dialogs,
     // come from the game's own services unless an owner installed its own before (texts already
@@ -250,7 +242,6 @@ void GameUI::OnUpdate() {
 
 void GameUI::OnDestroy() {
     mTouchUp.Reset();
-    TutorialGate::Current().setArrowPosition = {};
     if (FindGameUI() == this) {
         SetGameUI(nullptr);
     }

@@ -153,7 +153,7 @@ class GameUI : public engine::Component,
     void FinishTutorial() override;
     TUTORIAL_STEP GetTutorialStep() const override;
     void StartTutorialStep(TUTORIAL_STEP step) override;
-    void SetTutorialArrowPos(float x, float y, float z);
+    void SetTutorialArrowPos(float x, float y, float z) override;
     void OnTouchUp();
     bool mIsTutorialShowing = false;
 

@@ -49,30 +49,10 @@ bool DialogShowing() {
     return ui != nullptr && ui->IsDialogShowing();
 }
 
-bool TutorialShowing() {
-    const GameUiPort* ui = FindGameUI();
-    return ui != nullptr && ui->IsTutorialShowing();
-}
-
-TUTORIAL_STEP TutorialStep() {
-    const GameUiPort* ui = FindGameUI();
-    return ui != nullptr ? ui->GetTutorialStep() : TUTORIAL_STEP::FIRST_COMMENT;
-}
-
 // The tutorial's arrow at an object of the hire views (x and y of its position, z = 0).
 void PointTutorialArrowAt(const engine::GameObject* target) {
-    if (target == nullptr || !TutorialGate::IsShowing()) {
-        return;
-    }
-    if (const auto& hook = TutorialGate::Current().setArrowPosition) {
-        const engine::Vec3 at = target->Position();
-        hook(engine::Vec3{at.x, at.y, 0.0f});
-    }
-}
-
-void StartTutorialStep(TUTORIAL_STEP step) {
-    if (GameUiPort* ui = FindGameUI()) {
-        ui->StartTutorialStep(step);
+    if (TutorialGate::IsShowing()) {
+        TutorialGate::PointArrowAt(target, true);
     }
 }
 
@@ -281,7 +261,7 @@ void MenuChef_SearchFinish::Refresh() {
         ChefDisplay::FillGauge(slot.FindChild("RootGaugeGuest"),
                                ChefDisplay::GaugeValue(applicant.stat_guest));
     }
-    if (TutorialShowing()) {
+    if (TutorialGate::IsShowing()) {
         PointTutorialArrowAt(slots->FindChild("RootChef2/ChefImage"));
     }
 }
@@ -316,11 +296,12 @@ void MenuChef_SearchFinish::OnSelectChef(engine::GameObject* obj) {
     if (slots == nullptr || tapped == nullptr) {
         return;
     }
-    if (TutorialShowing()) {
-        if (tapped->Name() != "RootChef2" || TutorialStep() != TUTORIAL_STEP::TAP_CHEF_TO_HIRE) {
+    if (TutorialGate::IsShowing()) {
+        if (tapped->Name() != "RootChef2" ||
+            TutorialGate::Step() != TUTORIAL_STEP::TAP_CHEF_TO_HIRE) {
             return;
         }
-        StartTutorialStep(TUTORIAL_STEP::TAP_NEGOTIATE_BTN);
+        TutorialGate::StartStep(TUTORIAL_STEP::TAP_NEGOTIATE_BTN);
     }
     PlayButtonFx();
     ChefDisplay::SetActive(Owner(), "Dimmer_Top", true);
@@ -399,7 +380,7 @@ void MenuChef_SearchFinish::StopAnimate(engine::GameObject* chefImg) {
 }
 
 void MenuChef_SearchFinish::OnBtnSkip() {
-    if (DialogShowing() || TutorialShowing()) {
+    if (DialogShowing() || TutorialGate::IsShowing()) {
         return;
     }
     auto& data = GameDataManager::instance();
@@ -505,18 +486,18 @@ void MenuChef_SelectedChefInfo::SetChefInfo(MsgUserChef* userChef) {
     ChefDisplay::SetText(root, "RootInfo/FullLabel", UiText("str.slot.full"));
     ChefDisplay::SetButtonEnabled(root, "BtnNego", !full);
     const bool gems = templ != nullptr && Wallet().Gem >= templ->cost_dia;
-    ChefDisplay::SetButtonEnabled(root, "BtnBuy", !full && !TutorialShowing() && gems);
+    ChefDisplay::SetButtonEnabled(root, "BtnBuy", !full && !TutorialGate::IsShowing() && gems);
 }
 
 void MenuChef_SelectedChefInfo::OnBtnNego() {
     if (DialogShowing() || mSelectedChef == nullptr || SlotsFull()) {
         return;
     }
-    if (TutorialShowing()) {
-        if (TutorialStep() != TUTORIAL_STEP::TAP_NEGOTIATE_BTN) {
+    if (TutorialGate::IsShowing()) {
+        if (TutorialGate::Step() != TUTORIAL_STEP::TAP_NEGOTIATE_BTN) {
             return;
         }
-        StartTutorialStep(TUTORIAL_STEP::SLIDE_TO_MAX);
+        TutorialGate::StartStep(TUTORIAL_STEP::SLIDE_TO_MAX);
     }
     PlayButtonFx();
     ShowNegoDialog();
@@ -548,7 +529,7 @@ void MenuChef_SelectedChefInfo::ShowNegoDialog() {
 
 void MenuChef_SelectedChefInfo::OnNegoResult(MsgUserChef& userChef, const MsgPrice& offer,
                                              bool isSucc) {
-    if (isSucc && !TutorialShowing()) {
+    if (isSucc && !TutorialGate::IsShowing()) {
         // The gold may have gone while the bar ran: then nobody is hired for free, the offer
         // stays open and the player is told.
         if (!UserDataManager::instance().Pay(offer)) {
@@ -603,8 +584,8 @@ void MenuChef_SelectedChefInfo::ShowNegoResultDialog(MsgUserChef& userChef, bool
         OnResultClosed(isSucc, hiredIndex, false);
         return;
     }
-    if (TutorialShowing() && TutorialStep() == TUTORIAL_STEP::WAIT_FOR_NEGO_RESULT) {
-        StartTutorialStep(TUTORIAL_STEP::TAP_CHEF_LOCATE_BTN);
+    if (TutorialGate::IsAt(TUTORIAL_STEP::WAIT_FOR_NEGO_RESULT)) {
+        TutorialGate::StartStep(TUTORIAL_STEP::TAP_CHEF_LOCATE_BTN);
         ChefDisplay::SetButtonEnabled(*dialog, "BtnCancel", false);
         PointTutorialArrowAt(dialog->FindChild("BtnOK"));
     }
@@ -638,8 +619,8 @@ void MenuChef_SelectedChefInfo::OnResultClosed(bool hired, std::size_t chefIndex
         if (GameScene* scene = GameScene::Find()) {
             scene->SetChefLocateMode(user->chefs[chefIndex]);
         }
-        if (TutorialShowing() && TutorialStep() == TUTORIAL_STEP::TAP_CHEF_LOCATE_BTN) {
-            StartTutorialStep(TUTORIAL_STEP::TAP_STORE_TO_LOCATE);
+        if (TutorialGate::IsAt(TUTORIAL_STEP::TAP_CHEF_LOCATE_BTN)) {
+            TutorialGate::StartStep(TUTORIAL_STEP::TAP_STORE_TO_LOCATE);
         }
     } else if (panel != nullptr) {
         panel->OnBtnListMenu(true);
@@ -647,7 +628,7 @@ void MenuChef_SelectedChefInfo::OnResultClosed(bool hired, std::size_t chefIndex
 }
 
 void MenuChef_SelectedChefInfo::OnBtnBuy() {
-    if (DialogShowing() || TutorialShowing() || mSelectedChef == nullptr || SlotsFull()) {
+    if (DialogShowing() || TutorialGate::IsShowing() || mSelectedChef == nullptr || SlotsFull()) {
         return;
     }
     const MsgChef* templ = GameDataManager::instance().GetChef(mSelectedChef->uid);

@@ -190,9 +190,11 @@ TEST_F(ChatManagerTest, FullChannelClosesAndTheDismissedPopupJoinsAgain) {
 
 TEST_F(ChatManagerTest, UnansweredJoinTimesOutAfterTenSeconds) {
     std::atomic<int> joins{0};
-    chattest::ScriptedServer silent([&joins](chattest::ScriptedServer::Connection& c) {
+    std::atomic<bool> done{false};
+    // The server stays silent until the test ends (at most 30 s, for a loaded machine).
+    chattest::ScriptedServer silent([&joins, &done](chattest::ScriptedServer::Connection& c) {
         c.Send(R"(0{"sid":"s"})");
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 1000 && !done; ++i) {
             if (auto frame = c.Read(30ms); frame && frame->rfind("42[\"join\"", 0) == 0) {
                 ++joins;
             }
@@ -213,6 +215,7 @@ TEST_F(ChatManagerTest, UnansweredJoinTimesOutAfterTenSeconds) {
     EXPECT_FALSE(m.IsStatOn(ZuChatManager::STAT_JOINING | ZuChatManager::STAT_AUTOJOIN));
     EXPECT_FALSE(m.IsConnect());
     EXPECT_EQ(joins.load(), 1);  // the second "open" sent nothing
+    done = true;
 }
 
 TEST_F(ChatManagerTest, NoChatHostLeavesTheChatUnavailable) {
