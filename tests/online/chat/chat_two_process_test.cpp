@@ -122,14 +122,15 @@ class TwoProcessChat : public ::testing::Test {
         return file;
     }
 
-    // One headless game run against the chat server `host`, bounded in time.
+    // One headless game run against the chat server `host`, bounded in time (generously: the
+    // thread-sanitized game runs only a few frames a second).
     static GameRun Play(const fs::path& data, const fs::path& script, const fs::path& shot,
                         const std::string& host) {
         const std::string command =
             "env -u SDL_AUDIODRIVER PALLAMORE_RESOURCES='" +
             std::string(PALLAMORE_SCREENS_RESOURCES_DIR) + ":" + PALLAMORE_SCREENS_ASSETS_DIR +
             "' PALLAMORE_CHAT_HOST='" + host + "' PALLAMORE_CHAT_CA='" +
-            chattest::TestPki::Get().caCert.string() + "' timeout 240 '" + PALLAMORE_EXECUTABLE +
+            chattest::TestPki::Get().caCert.string() + "' timeout 500 '" + PALLAMORE_EXECUTABLE +
             "' --headless --frames " + std::to_string(kFrames) + " --data-dir '" + data.string() +
             "' --script '" + script.string() + "' --screenshot '" + shot.string() + "' 2>&1";
         GameRun run;
