@@ -13,6 +13,7 @@
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace engine {
 
@@ -156,6 +157,15 @@ int RunWindowed(RunContext& run) {
                 case InputEvent::Kind::Resume:
                     world->SetPaused(false);
                     break;
+                case InputEvent::Kind::Text:
+                    input.PushText(event.text);
+                    break;
+                case InputEvent::Kind::Return:
+                    input.PushTextKey(TextEntry::Kind::Return);
+                    break;
+                case InputEvent::Kind::Backspace:
+                    input.PushTextKey(TextEntry::Kind::Backspace);
+                    break;
             }
         }
         if (run.script) {
@@ -174,6 +184,8 @@ int RunWindowed(RunContext& run) {
             world->Step(delta);
         }
         window->Present(canvas.Target());
+        // Keyboard text while a text field has the focus (after the frame that changed it).
+        window->SetTextInput(UiSystem::Of(*world).WantsTextInput());
         if (world->QuitRequested() || (run.options.frames > 0 && frame >= run.options.frames)) {
             break;
         }

@@ -170,9 +170,24 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
                          : name == "resume" ? ScriptEvent::Kind::Resume
                                             : ScriptEvent::Kind::Quit;
             script.Add(frame, event);
+        } else if (name == "type") {
+            if (argc != 1 || words[2].empty()) {
+                return fail("\"type\" needs one text (quote it when it has blanks)");
+            }
+            event.kind = ScriptEvent::Kind::Text;
+            event.path = words[2];
+            script.Add(frame, event);
+        } else if (name == "key") {
+            if (argc != 1 || (words[2] != "return" && words[2] != "backspace")) {
+                return fail("\"key\" needs one key: return or backspace");
+            }
+            event.kind =
+                words[2] == "return" ? ScriptEvent::Kind::Return : ScriptEvent::Kind::Backspace;
+            script.Add(frame, event);
         } else {
             return fail("unknown event \"" + name +
-                        "\" (tap, tap-path, swipe, down, move, up, back, pause, resume, quit)");
+                        "\" (tap, tap-path, swipe, down, move, up, back, pause, resume, quit, "
+                        "type, key)");
         }
     }
     return script;
@@ -260,6 +275,15 @@ void InputScript::Apply(std::int64_t frame, World& world) {
                 break;
             case ScriptEvent::Kind::Quit:
                 world.RequestQuit();
+                break;
+            case ScriptEvent::Kind::Text:
+                input.PushText(event.path);
+                break;
+            case ScriptEvent::Kind::Return:
+                input.PushTextKey(TextEntry::Kind::Return);
+                break;
+            case ScriptEvent::Kind::Backspace:
+                input.PushTextKey(TextEntry::Kind::Backspace);
                 break;
         }
     }

@@ -27,15 +27,17 @@ class World;
 //     120 pause                           the application goes to the background
 //     150 resume                          and comes back
 //     200 quit                            the application quits (as by the window's close)
+//     210 type "Ciao, sono Mario"         keyboard text for the focused text input (UTF-8)
+//     220 key return / 221 key backspace  the editing keys: submit, remove the last character
 //
 // Frames count from 1 (the first frame). Coordinates are screen pixels of the 720 x 1280 logical
 // screen, y down. Names with blanks go in double quotes (\" and \\ inside them). Events of one
 // frame apply in file order before that frame runs.
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, TapPath, Back, Pause, Resume, Quit };
+    enum class Kind { Down, Move, Up, TapPath, Back, Pause, Resume, Quit, Text, Return, Backspace };
     Kind kind = Kind::Back;
     Vec2 position;
-    std::string path;  // TapPath
+    std::string path;  // TapPath; the typed text for Text
     int line = 0;
 };
 
@@ -52,7 +54,8 @@ class InputScript {
     std::size_t EventCount() const;
 
     // Feeds the events of `frame` into the world: pointer and back events into its input state,
-    // pause/resume through World::SetPaused, quit through World::RequestQuit. A tap-path on an
+    // pause/resume through World::SetPaused, quit through World::RequestQuit, typed text and the
+    // editing keys into its text entry (as the window's keyboard). A tap-path on an
     // object that does not exist (or is inactive) is skipped with a warning; its release then
     // does nothing either.
     void Apply(std::int64_t frame, World& world);

@@ -15,7 +15,8 @@ struct WindowPresenter::Impl {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     SizeI textureSize;
-    bool paused = false;  // Pause sent, Resume not yet
+    bool paused = false;     // Pause sent, Resume not yet
+    bool textInput = false;  // SDL text input on (SetTextInput)
 
     ~Impl() {
         if (texture != nullptr) {
@@ -96,6 +97,8 @@ std::unique_ptr<WindowPresenter> WindowPresenter::Create(std::string_view title,
         return fail(std::string("cannot create a renderer: ") + SDL_GetError());
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The desktop video system starts with text input on; it stays off until a field has focus.
+    SDL_StopTextInput();
     return std::unique_ptr<WindowPresenter>(new WindowPresenter(std::move(impl), logical));
 }
 
@@ -177,6 +180,18 @@ void WindowPresenter::Present(const Image& frame) {
     SDL_RenderPresent(impl.renderer);
 }
 
+void WindowPresenter::SetTextInput(bool on) {
+    if (on == mImpl->textInput) {
+        return;
+    }
+    mImpl->textInput = on;
+    if (on) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
 std::vector<InputEvent> WindowPresenter::PollEvents() {
     std::vector<InputEvent> events;
     const SizeI window = WindowSize();
@@ -191,7 +206,7 @@ std::vector<InputEvent> WindowPresenter::PollEvents() {
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_QUIT:
-                events.push_back(InputEvent{InputEvent::Kind::Quit, {}, 0, false});
+                events.push_back(InputEvent{InputEvent::Kind::Quit, {}, 0, false, {}});
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -210,11 +225,23 @@ std::vector<InputEvent> WindowPresenter::PollEvents() {
                 events.push_back(e);
                 break;
             }
-            case SDL_KEYDOWN:
-                if (event.key.repeat == 0 && (event.key.keysym.sym == SDLK_ESCAPE ||
-                                              event.key.keysym.sym == SDLK_BACKSPACE ||
-                                              event.key.keysym.sym == SDLK_AC_BACK)) {
-                    events.push_back(InputEvent{InputEvent::Kind::Back, {}, 0, false});
+            case SDL_KEYDOWN: {
+                const SDL_Keycode key = event.key.keysym.sym;
+                if (mImpl->textInput && key == SDLK_BACKSPACE) {
+                    // Editing: a held Backspace repeats.
+                    events.push_back(InputEvent{InputEvent::Kind::Backspace, {}, 0, false, {}});
+                } else if (event.key.repeat == 0 && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
+                    events.push_back(InputEvent{InputEvent::Kind::Return, {}, 0, false, {}});
+                } else if (event.key.repeat == 0 &&
+                           (key == SDLK_ESCAPE || key == SDLK_BACKSPACE || key == SDLK_AC_BACK)) {
+                    events.push_back(InputEvent{InputEvent::Kind::Back, {}, 0, false, {}});
+                }
+                break;
+            }
+            case SDL_TEXTINPUT:
+                if (mImpl->textInput) {
+                    events.push_back(
+                        InputEvent{InputEvent::Kind::Text, {}, 0, false, event.text.text});
                 }
                 break;
             case SDL_WINDOWEVENT:
@@ -223,14 +250,15 @@ std::vector<InputEvent> WindowPresenter::PollEvents() {
                     case SDL_WINDOWEVENT_MINIMIZED:
                         if (!mImpl->paused) {
                             mImpl->paused = true;
-                            events.push_back(InputEvent{InputEvent::Kind::Pause, {}, 0, false});
+                            events.push_back(InputEvent{InputEvent::Kind::Pause, {}, 0, false, {}});
                         }
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                     case SDL_WINDOWEVENT_RESTORED:
                         if (mImpl->paused) {
                             mImpl->paused = false;
-                            events.push_back(InputEvent{InputEvent::Kind::Resume, {}, 0, false});
+                            events.push_back(
+                                InputEvent{InputEvent::Kind::Resume, {}, 0, false, {}});
                         }
                         break;
                     default:

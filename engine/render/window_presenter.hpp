@@ -20,11 +20,15 @@ struct InputEvent {
         Quit,         // window closed or the system asks to quit
         Pause,        // window lost focus or was minimised
         Resume,       // window gained focus again
+        Text,         // keyboard text (UTF-8 in `text`), only while text input is on
+        Return,       // the Return / Enter key
+        Backspace,    // Backspace while text input is on (otherwise it is Back)
     };
     Kind kind = Kind::PointerMove;
     Vec2 position;         // pointer kinds: LOGICAL coordinates (may lie outside when letterboxed)
     int button = 0;        // pointer down/up: 1 left, 2 middle, 3 right
     bool pressed = false;  // PointerMove: the left button is held
+    std::string text;      // Text
 };
 
 // The game window: portrait, a fixed logical size (720 x 1280 by default) scaled to fit the
@@ -55,6 +59,10 @@ class WindowPresenter {
 
     // All events that arrived since the last call, in order.
     std::vector<InputEvent> PollEvents();
+
+    // Keyboard text input (SDL's text events, the on-screen keyboard): on while a text field has
+    // the focus. Switching to the state it already has does nothing.
+    void SetTextInput(bool on);
 
     // Where a logical-size picture goes inside a window of `window` pixels: the largest
     // aspect-preserving rectangle, centred.

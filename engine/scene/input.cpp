@@ -1,5 +1,7 @@
 #include "engine/scene/input.hpp"
 
+#include <utility>
+
 namespace engine {
 
 void InputState::PushPointerDown(Vec2 p) {
@@ -15,8 +17,21 @@ void InputState::PushBack() {
     mQueue.push_back({Event::Kind::Back, {}});
 }
 
+void InputState::PushText(std::string utf8) {
+    if (!utf8.empty()) {
+        mTextQueue.push_back({TextEntry::Kind::Text, std::move(utf8)});
+    }
+}
+void InputState::PushTextKey(TextEntry::Kind key) {
+    if (key != TextEntry::Kind::Text) {
+        mTextQueue.push_back({key, {}});
+    }
+}
+
 void InputState::Clear() {
     mQueue.clear();
+    mTextQueue.clear();
+    mTextEntries.clear();
     mTouches.clear();
     mCurrent.reset();
     mDownThisFrame = mUpThisFrame = mHeld = mBackThisFrame = false;
@@ -26,6 +41,8 @@ void InputState::BeginFrame(double realTime) {
     mDownThisFrame = false;
     mUpThisFrame = false;
     mBackThisFrame = false;
+    mTextEntries.clear();
+    mTextEntries.swap(mTextQueue);
     if (mCurrent && mCurrent->phase == TouchPhase::Ended) {
         mCurrent.reset();
     }

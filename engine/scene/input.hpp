@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/render/geometry.hpp"
@@ -25,6 +26,13 @@ struct Touch {
     double startRealTime = 0.0;
 };
 
+// One piece of keyboard text entry: typed text (UTF-8), or one of the editing keys.
+struct TextEntry {
+    enum class Kind { Text, Backspace, Return };
+    Kind kind = Kind::Text;
+    std::string text;  // Text only
+};
+
 // The pointer and key state the game reads during a frame. The window loop and the script player
 // feed the same events; they are queued and applied in the input step at the start of the next
 // frame. The mouse is one touch (id 0). A pointer changes between down and up at most once per
@@ -37,6 +45,10 @@ class InputState {
     void PushPointerMove(Vec2 screenPosition);
     void PushPointerUp(Vec2 screenPosition);
     void PushBack();
+    // Keyboard text entry for the focused text input: typed text (UTF-8) and the editing keys.
+    // All entries queued before a frame show in that frame, in order.
+    void PushText(std::string utf8);
+    void PushTextKey(TextEntry::Kind key);
     // Drops queued events and the current touch.
     void Clear();
 
@@ -56,6 +68,8 @@ class InputState {
     Vec2 PointerPosition() const { return mPosition; }
     // The back key (Escape, Backspace, phone back) went down this frame.
     bool BackPressed() const { return mBackThisFrame; }
+    // The text entry of this frame, in the order it was typed.
+    const std::vector<TextEntry>& TextEntries() const { return mTextEntries; }
 
   private:
     struct Event {
@@ -63,6 +77,8 @@ class InputState {
         Vec2 position;
     };
     std::deque<Event> mQueue;
+    std::vector<TextEntry> mTextQueue;
+    std::vector<TextEntry> mTextEntries;
     std::vector<Touch> mTouches;
     std::optional<Touch> mCurrent;  // the mouse touch while held
     Vec2 mPosition;

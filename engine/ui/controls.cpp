@@ -171,6 +171,18 @@ void TextInput::SetPlaceholder(std::string text) {
 
 void TextInput::SetSelected(bool selected) {
     const bool changed = selected != mSelected;
+    UiSystem& ui = UiSystem::Of(GetWorld());
+    if (selected) {
+        GameObject* previous = ui.TextFocus();
+        ui.SetTextFocus(&Owner());
+        if (previous != nullptr && previous != &Owner()) {
+            if (TextInput* other = previous->GetComponent<TextInput>()) {
+                other->SetSelected(false);
+            }
+        }
+    } else {
+        ui.ReleaseTextFocus(Owner());
+    }
     mSelected = selected;
     UpdateLabel();
     if (changed) {
@@ -197,6 +209,36 @@ void TextInput::TypeText(std::string_view text) {
         }
     }
     SetValue(std::move(value));
+}
+
+void TextInput::OnUiTextEntry(const TextEntry& entry) {
+    if (!mSelected) {
+        return;
+    }
+    switch (entry.kind) {
+        case TextEntry::Kind::Text: {
+            // Typed text never edits: control characters (a pasted line break, a backspace
+            // byte) are dropped. Bytes of multi-byte characters are all 0x80 or above.
+            std::string text;
+            text.reserve(entry.text.size());
+            for (const char c : entry.text) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte >= 0x20 && byte != 0x7F) {
+                    text.push_back(c);
+                }
+            }
+            if (!text.empty()) {
+                TypeText(text);
+            }
+            break;
+        }
+        case TextEntry::Kind::Backspace:
+            TypeText("\b");
+            break;
+        case TextEntry::Kind::Return:
+            Submit();
+            break;
+    }
 }
 
 void TextInput::Submit() {

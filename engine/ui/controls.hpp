@@ -53,6 +53,10 @@ class Slider : public Component, public UiEventHandler {
 // while empty and not selected), a change list and callbacks on every change, an optional
 // character limit and a persisted value: with `savedAs` set, the value is read from the
 // preference store under that key when created and written there on every change.
+//
+// While selected it holds the UI system's text focus (one input at a time: selecting another
+// deselects this one), and the keyboard types into it: text is appended (control characters
+// dropped, the limit applies), Backspace removes the last whole character, Return submits.
 class TextInput : public Component, public UiEventHandler {
   public:
     static constexpr std::string_view kTypeName = "engine.TextInput";
@@ -87,6 +91,7 @@ class TextInput : public Component, public UiEventHandler {
 
     Label* GetLabel() const;
     void OnUiClick() override { SetSelected(true); }
+    void OnUiTextEntry(const TextEntry& entry) override;
 
   protected:
     void OnCreate() override;

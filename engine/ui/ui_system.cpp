@@ -165,8 +165,40 @@ void UiSystem::Dispatch(GameObject& target,
     }
 }
 
+void UiSystem::SetTextFocus(GameObject* object) {
+    mTextFocus = object != nullptr ? Handle<GameObject>(object) : Handle<GameObject>();
+}
+
+void UiSystem::ReleaseTextFocus(const GameObject& object) {
+    if (mTextFocus.Get() == &object) {
+        mTextFocus.Reset();
+    }
+}
+
+GameObject* UiSystem::TextFocus() const {
+    return mTextFocus.Get();
+}
+
+bool UiSystem::WantsTextInput() const {
+    const GameObject* focus = mTextFocus.Get();
+    return focus != nullptr && focus->ActiveInHierarchy();
+}
+
+void UiSystem::DeliverText() {
+    // A copy: an entry (Return) may close the input's dialog and clear the frame's state.
+    const std::vector<TextEntry> entries = mWorld.Input().TextEntries();
+    for (const TextEntry& entry : entries) {
+        GameObject* focus = mTextFocus.Get();
+        if (focus == nullptr || !focus->ActiveInHierarchy()) {
+            return;
+        }
+        Dispatch(*focus, [&entry](UiEventHandler& h) { h.OnUiTextEntry(entry); });
+    }
+}
+
 void UiSystem::ProcessInput() {
     const InputState& input = mWorld.Input();
+    DeliverText();
     if (input.Touches().empty()) {
         return;  // no touch this frame: skip the camera lookups (they walk the scene)
     }

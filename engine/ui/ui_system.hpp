@@ -33,6 +33,11 @@ namespace engine {
 // one of its children). Events go to the UiEventHandler components of the object hit at
 // touch-down; a click also calls a registered method "OnClick" of its other components. While the
 // UI camera's touch input is off, new touches are ignored.
+//
+// Keyboard text (Input phase): one object at a time holds the text focus (a text input while it
+// is selected); the frame's text entries go to its UiEventHandler components, in order. The
+// window asks for the system's text input (the on-screen keyboard, composition) only while an
+// object that is active in the hierarchy holds the focus.
 class UiSystem {
   public:
     static constexpr float kDragThreshold = 10.0f;
@@ -61,6 +66,14 @@ class UiSystem {
     // True while a touch that went down on a widget is held.
     bool IsTouchOnUi() const;
 
+    // The text focus: `object` takes it (null: nobody has it); ReleaseTextFocus drops it only
+    // when `object` holds it.
+    void SetTextFocus(GameObject* object);
+    void ReleaseTextFocus(const GameObject& object);
+    GameObject* TextFocus() const;
+    // True while the focused object is active in the hierarchy: keyboard text is wanted.
+    bool WantsTextInput() const;
+
     // Other modules (the world canvas) say where their objects show on screen; the first answer
     // wins over the default mapping.
     using ScreenPointProvider = std::function<std::optional<Vec2>(const GameObject&)>;
@@ -79,12 +92,14 @@ class UiSystem {
         bool dragging = false;
     };
     void ProcessInput();
+    void DeliverText();
     void Dispatch(GameObject& target, const std::function<void(UiEventHandler&)>& call) const;
 
     World& mWorld;
     std::map<int, Press> mPresses;
     std::optional<Vec2> mLastTouch;
     Handle<GameObject> mLastTarget;
+    Handle<GameObject> mTextFocus;
     std::vector<ScreenPointProvider> mProviders;
     FallThroughHandler mFallThrough;
 };

@@ -8,6 +8,7 @@
 #include "engine/render/canvas.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/scene/component.hpp"
+#include "engine/scene/input.hpp"
 #include "engine/tween/tint_target.hpp"
 #include "engine/ui/camera.hpp"
 #include "engine/ui/scroll_physics.hpp"
@@ -27,6 +28,8 @@ class UiEventHandler {
     // `delta` in the UI camera's world units (y up).
     virtual void OnUiDrag(Vec2 delta) { (void)delta; }
     virtual void OnUiDragEnd() {}
+    // Keyboard text entry, delivered only to the object that holds the text focus.
+    virtual void OnUiTextEntry(const TextEntry& entry) { (void)entry; }
 };
 
 // What the kit passes to a widget that draws itself.

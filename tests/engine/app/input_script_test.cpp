@@ -15,8 +15,8 @@ using Kind = engine::ScriptEvent::Kind;
 
 // "frame:kind" for every primitive event, in frame order.
 std::vector<std::string> Listing(const InputScript& script) {
-    static const char* names[] = {"down", "move",  "up",     "tap-path",
-                                  "back", "pause", "resume", "quit"};
+    static const char* names[] = {"down",   "move", "up",   "tap-path", "back",     "pause",
+                                  "resume", "quit", "type", "return",   "backspace"};
     std::vector<std::string> out;
     for (std::int64_t f = 1; f <= script.LastFrame(); ++f) {
         for (const auto& e : script.EventsAt(f)) {
@@ -38,14 +38,18 @@ TEST(InputScriptTest, EventsSpreadOverTheirFrames) {
 151 down 1 2
 151 move 3 4
 152 up 5 6
+160 type "Ciao \"a\" tutti"
+160 key backspace
+161 key return
 200 quit
 )");
     ASSERT_TRUE(script);
-    EXPECT_EQ(
-        Listing(*script),
-        (std::vector<std::string>{"30:down", "31:up", "45:tap-path", "46:up", "60:back", "90:down",
-                                  "91:move", "92:move", "93:move", "93:up", "120:pause",
-                                  "150:resume", "151:down", "151:move", "152:up", "200:quit"}));
+    EXPECT_EQ(Listing(*script),
+              (std::vector<std::string>{"30:down", "31:up", "45:tap-path", "46:up", "60:back",
+                                        "90:down", "91:move", "92:move", "93:move", "93:up",
+                                        "120:pause", "150:resume", "151:down", "151:move", "152:up",
+                                        "160:type", "160:backspace", "161:return", "200:quit"}));
+    EXPECT_EQ(script->EventsAt(160).front().path, "Ciao \"a\" tutti");
     EXPECT_EQ(script->EventsAt(45).front().path, "UI Root/Bottom Menu/BtnStore");
     EXPECT_EQ(script->EventsAt(92).front().position, (engine::Vec2{360, 500}));
 }
@@ -67,6 +71,10 @@ TEST(InputScriptTest, BadLinesAreReportedWithTheirNumber) {
         {"5 tap-path", "line 1: \"tap-path\" needs one scene path"},
         {"5 back now", "line 1: \"back\" takes no arguments"},
         {"5 jump", "line 1: unknown event \"jump\""},
+        {"5 type", "line 1: \"type\" needs one text"},
+        {"5 type a b", "line 1: \"type\" needs one text"},
+        {"5 key", "line 1: \"key\" needs one key"},
+        {"5 key escape", "line 1: \"key\" needs one key"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -105,6 +113,27 @@ TEST(InputScriptTest, ReplayFeedsTheWorld) {
     EXPECT_FALSE(world.IsPaused());
     script->Apply(6, world);
     EXPECT_TRUE(world.QuitRequested());
+}
+
+TEST(InputScriptTest, TypingFeedsTheWorldsTextEntry) {
+    using Entry = engine::TextEntry::Kind;
+    engine::World world;
+    auto script = InputScript::Parse(
+        "1 type \"Caff\xC3\xA8 \xF0\x9F\x8D\x95\"\n1 key backspace\n2 key return\n");
+    ASSERT_TRUE(script);
+    script->Apply(1, world);
+    world.Step(0.1);
+    const auto& entries = world.Input().TextEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].kind, Entry::Text);
+    EXPECT_EQ(entries[0].text, "Caff\xC3\xA8 \xF0\x9F\x8D\x95");
+    EXPECT_EQ(entries[1].kind, Entry::Backspace);
+    script->Apply(2, world);
+    world.Step(0.1);
+    ASSERT_EQ(world.Input().TextEntries().size(), 1u);
+    EXPECT_EQ(world.Input().TextEntries()[0].kind, Entry::Return);
+    world.Step(0.1);
+    EXPECT_TRUE(world.Input().TextEntries().empty()) << "entries last one frame";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/ui/camera.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/ui_kit.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "engine/ui/ui_testing.hpp"
 
 namespace engine {
@@ -26,6 +27,99 @@ class Controls : public testing::Test {
     World world;
     GameObject& root = GameObject::Create("UI Root");
 };
+
+// Keyboard entry as the window and the input script feed it: through the world's input, to the
+// input that holds the focus after a tap.
+class KeyboardEntry : public Controls {
+  protected:
+    TextInput& MakeInput(const std::string& name, float y, int limit = 0) {
+        auto& object = GameObject::Create(name, &root);
+        object.SetLocalPosition({0, y, 0});
+        object.AddComponent<Widget>().SetSize(300, 60);
+        GameObject::Create("Txt", &object).AddComponent<Label>();
+        auto& input = object.AddComponent<TextInput>();
+        input.SetCharacterLimit(limit);
+        return input;
+    }
+    void Type(const std::string& text) {
+        world.Input().PushText(text);
+        UiTesting::RunFrames(world, 1);
+    }
+    void Key(TextEntry::Kind key) {
+        world.Input().PushTextKey(key);
+        UiTesting::RunFrames(world, 1);
+    }
+};
+
+TEST_F(KeyboardEntry, TypedTextGoesToTheFocusedInputWholeCharactersAtATime) {
+    TextInput& input = MakeInput("Input", 0);
+    std::vector<std::string> changes;
+    input.AddChangeCallback([&](const std::string& v) { changes.push_back(v); });
+    Type("ignored");
+    EXPECT_EQ(input.Value(), "") << "no focus, no typing";
+    EXPECT_FALSE(UiSystem::Of(world).WantsTextInput());
+
+    UiTesting::Tap(world, "UI Root/Input");
+    ASSERT_TRUE(input.IsSelected());
+    EXPECT_TRUE(UiSystem::Of(world).WantsTextInput());
+    // 2-, 3- and 4-byte characters; control characters never edit the value.
+    Type("Caff\xC3\xA8 ");
+    Type("\xE2\x82\xAC\xF0\x9F\x8D\x95");  // euro sign, pizza
+    Type("a\bb\n\x7F");
+    EXPECT_EQ(input.Value(),
+              "Caff\xC3\xA8 \xE2\x82\xAC\xF0\x9F\x8D\x95"
+              "ab");
+    Key(TextEntry::Kind::Backspace);
+    Key(TextEntry::Kind::Backspace);
+    EXPECT_EQ(input.Value(), "Caff\xC3\xA8 \xE2\x82\xAC\xF0\x9F\x8D\x95");
+    Key(TextEntry::Kind::Backspace);
+    EXPECT_EQ(input.Value(), "Caff\xC3\xA8 \xE2\x82\xAC") << "the 4-byte character goes whole";
+    Key(TextEntry::Kind::Backspace);
+    EXPECT_EQ(input.Value(), "Caff\xC3\xA8 ") << "the 3-byte character goes whole";
+    EXPECT_EQ(input.GetLabel()->Text(), "Caff\xC3\xA8 ");
+    EXPECT_EQ(changes.back(), "Caff\xC3\xA8 ");
+
+    // Several entries of one frame apply in order.
+    world.Input().PushText("xy");
+    world.Input().PushTextKey(TextEntry::Kind::Backspace);
+    world.Input().PushText("z");
+    UiTesting::RunFrames(world, 1);
+    EXPECT_EQ(input.Value(), "Caff\xC3\xA8 xz");
+}
+
+TEST_F(KeyboardEntry, LimitSubmitAndMovingFocus) {
+    TextInput& first = MakeInput("First", 100, 4);
+    TextInput& second = MakeInput("Second", -100);
+    std::vector<std::string> submitted;
+    first.AddSubmitCallback([&](const std::string& v) { submitted.push_back(v); });
+
+    UiTesting::Tap(world, "UI Root/First");
+    Type("\xC3\xA8\xC3\xA8\xC3\xA8");
+    Type("\xE2\x82\xACmore");
+    EXPECT_EQ(first.Value(), "\xC3\xA8\xC3\xA8\xC3\xA8\xE2\x82\xAC") << "4 characters, 9 bytes";
+    Key(TextEntry::Kind::Return);
+    EXPECT_EQ(submitted, (std::vector<std::string>{"\xC3\xA8\xC3\xA8\xC3\xA8\xE2\x82\xAC"}));
+    EXPECT_FALSE(first.IsSelected());
+    EXPECT_FALSE(UiSystem::Of(world).WantsTextInput()) << "submitting ends the entry";
+    Type("x");
+    Key(TextEntry::Kind::Return);
+    EXPECT_EQ(submitted.size(), 1u);
+
+    // One focus at a time: selecting the second input deselects the first.
+    UiTesting::Tap(world, "UI Root/First");
+    UiTesting::Tap(world, "UI Root/Second");
+    EXPECT_FALSE(first.IsSelected());
+    EXPECT_TRUE(second.IsSelected());
+    Type("ok");
+    EXPECT_EQ(second.Value(), "ok");
+    EXPECT_EQ(first.Value(), "\xC3\xA8\xC3\xA8\xC3\xA8\xE2\x82\xAC");
+
+    // A hidden input takes no text and the window stops asking for it.
+    second.Owner().SetActive(false);
+    EXPECT_FALSE(UiSystem::Of(world).WantsTextInput());
+    Type("!");
+    EXPECT_EQ(second.Value(), "ok");
+}
 
 TEST_F(Controls, SliderFollowsTheTouchAndReportsChanges) {
     auto& object = GameObject::Create("Slider", &root);
