@@ -16,7 +16,8 @@
 #include <thread>
 
 #include "core/gamedata/game_data_manager.hpp"
-#include "core/player/ports.hpp"
+#include "core/player/platform_player_port.hpp"
+#include "tests/support/player_ports.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/render/image.hpp"
@@ -86,10 +87,11 @@ class TwoProcessChat : public ::testing::Test {
         engine::ResetDefaultPreferences();
         engine::PreferenceStore& prefs = engine::DefaultPreferences();
         auto& users = UserDataManager::instance();
-        PlayerServices services = DefaultPlayerServices();
-        services.dataFolder = folder;
-        services.preferences = &prefs;
-        users.Services() = services;
+        // The game's own platform port: the save password is the folder's device id.
+        PlatformPlayerPort platform;
+        ScopedPort<PlayerPlatformPort> installed(platform);
+        users.Settings().dataFolder = folder;
+        users.Settings().preferences = &prefs;
         users.Init();
         MsgUser user = Players::Finished();
         user.user_id = id;
@@ -97,6 +99,7 @@ class TwoProcessChat : public ::testing::Test {
         users.AdoptUser(user);
         users.SaveUser();
         users.WaitForPendingSaves();
+        users.Settings() = PlayerSettings{};
         prefs.SetInt("chat_activate", 1);
         // The first run on a device switches the chat off; this player has been here before.
         prefs.SetInt("has_checked_socialwarn", 1);
