@@ -17,7 +17,6 @@
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/platform_player_port.hpp"
-#include "tests/support/player_ports.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "data/codec/serializer.hpp"
 #include "engine/render/image.hpp"
@@ -26,6 +25,7 @@
 #include "tests/interface/menus/screen_fixture.hpp"
 #include "tests/online/chat/chat_test_support.hpp"
 #include "tests/online/chat/chat_views_fixture.hpp"
+#include "tests/support/player_ports.hpp"
 
 namespace pallamore::testing {
 namespace {
