@@ -1,23 +1,20 @@
 // The game executable run headless on a fresh data folder: what the player sees after half a
 // minute, quitting through the back key's dialog, and repeatable runs.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "engine/render/image.hpp"
+#include "tests/support/run_command.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr
+struct Outcome : pallamore::testing::CommandRun {
     engine::Image shot;
 };
 
@@ -72,15 +69,7 @@ class GameRun : public ::testing::Test {
             command += " --script '" + (mSource / "tests/app/fixtures" / script).string() + "'";
         }
         command += " 2>&1";
-        Outcome run;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-                run.output += buffer;
-            }
-            const int status = pclose(pipe);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
+        Outcome run{pallamore::testing::RunCommand(command), {}};
         EXPECT_EQ(run.exitCode, 0) << run.output;
         std::string error;
         auto image = engine::Image::LoadFile(shot, &error);

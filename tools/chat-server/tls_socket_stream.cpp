@@ -131,45 +131,43 @@ TlsSocketStream::Step TlsSocketStream::Result(int ret, error_code& ec) {
     return Step::Failed;
 }
 
-TlsSocketStream::Step TlsSocketStream::Handshake(error_code& ec) {
+bool TlsSocketStream::BeginStep(error_code& ec) {
     if (!mSocket.is_open()) {
         ec = boost::asio::error::bad_descriptor;
-        return Step::Failed;
+        return false;
     }
     ERR_clear_error();
     errno = 0;
+    return true;
+}
+
+TlsSocketStream::Step TlsSocketStream::Handshake(error_code& ec) {
+    if (!BeginStep(ec)) {
+        return Step::Failed;
+    }
     return Result(SSL_do_handshake(mSsl.get()), ec);
 }
 
 TlsSocketStream::Step TlsSocketStream::Read(void* data, std::size_t size, std::size_t& done,
                                             error_code& ec) {
-    if (!mSocket.is_open()) {
-        ec = boost::asio::error::bad_descriptor;
+    if (!BeginStep(ec)) {
         return Step::Failed;
     }
-    ERR_clear_error();
-    errno = 0;
     return Result(SSL_read_ex(mSsl.get(), data, size, &done), ec);
 }
 
 TlsSocketStream::Step TlsSocketStream::Write(const void* data, std::size_t size, std::size_t& done,
                                              error_code& ec) {
-    if (!mSocket.is_open()) {
-        ec = boost::asio::error::bad_descriptor;
+    if (!BeginStep(ec)) {
         return Step::Failed;
     }
-    ERR_clear_error();
-    errno = 0;
     return Result(SSL_write_ex(mSsl.get(), data, size, &done), ec);
 }
 
 TlsSocketStream::Step TlsSocketStream::Shutdown(error_code& ec) {
-    if (!mSocket.is_open()) {
-        ec = boost::asio::error::bad_descriptor;
+    if (!BeginStep(ec)) {
         return Step::Failed;
     }
-    ERR_clear_error();
-    errno = 0;
     const int ret = SSL_shutdown(mSsl.get());
     if (ret == 1) {
         return Step::Done;

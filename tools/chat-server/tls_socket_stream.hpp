@@ -68,6 +68,9 @@ class TlsSocketStream {
     struct SslFree {
         void operator()(SSL* ssl) const { SSL_free(ssl); }
     };
+    // Before each step: a closed socket fails it with bad_descriptor (its descriptor number may
+    // already be another connection's); otherwise the error queues are cleared.
+    bool BeginStep(error_code& ec);
     Step Result(int ret, error_code& ec);
 
     next_layer_type mSocket;

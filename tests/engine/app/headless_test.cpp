@@ -1,39 +1,23 @@
 // The game executable run headless on the demo scene: screenshot, determinism, scripted input,
 // and the message without a display.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "engine/render/image.hpp"
+#include "tests/support/run_command.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr
-};
+using RunResult = pallamore::testing::CommandRun;
 
 RunResult RunGame(const std::string& arguments, const std::string& environment = {}) {
-    const std::string command =
-        environment + " '" + std::string(PALLAMORE_EXECUTABLE) + "' " + arguments + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        result.output += buffer;
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return pallamore::testing::RunCommand(environment + " '" + std::string(PALLAMORE_EXECUTABLE) +
+                                          "' " + arguments + " 2>&1");
 }
 
 class HeadlessRunTest : public ::testing::Test {

@@ -60,6 +60,22 @@ std::unique_ptr<VyChatCompo> MakeTransport(
     return t;
 }
 
+// Two started transports, each with its recorder of events; Pump() runs a frame of both.
+struct TwoClients {
+    TwoClients(const std::string& hostA, const std::string& hostB)
+        : a(MakeTransport(hostA)), b(MakeTransport(hostB)), ra(*a), rb(*b) {
+        a->Init();
+        b->Init();
+    }
+    void Pump() const {
+        a->Update();
+        b->Update();
+    }
+
+    std::unique_ptr<VyChatCompo> a, b;
+    Recorder ra, rb;
+};
+
 ChatJson JoinData(const std::string& id, const std::string& name, const char* room = nullptr) {
     ChatJson data = ChatJson::object();
     data["appName"] = "pallamore";
@@ -130,16 +146,9 @@ class ChatTransportServerTest : public ::testing::Test {
 
 TEST_F(ChatTransportServerTest, JoinsRelaysAndEchoes) {
     ASSERT_TRUE(mServer.Ok());
-    auto a = MakeTransport(mServer.Host());
-    auto b = MakeTransport(mServer.Host("localhost"));
-    Recorder ra(*a);
-    Recorder rb(*b);
-    a->Init();
-    b->Init();
-    auto pump = [&] {
-        a->Update();
-        b->Update();
-    };
+    TwoClients clients(mServer.Host(), mServer.Host("localhost"));
+    auto& [a, b, ra, rb] = clients;
+    auto pump = [&] { clients.Pump(); };
     // The websocket's open and the Engine.IO open packet: two "open" events per connection.
     ASSERT_TRUE(WaitFor([&] { return ra.Count("open") == 2 && rb.Count("open") == 2; }, 10s, pump));
     EXPECT_FALSE(a->sid().empty());
@@ -187,16 +196,9 @@ TEST_F(ChatTransportServerTest, JoinsRelaysAndEchoes) {
 TEST(ChatServerTls, RelaysAMessageSpanningSeveralRecords) {
     chattest::ChatServerProcess server({"--max-message-bytes", "65536"});
     ASSERT_TRUE(server.Ok());
-    auto a = MakeTransport(server.Host());
-    auto b = MakeTransport(server.Host());
-    Recorder ra(*a);
-    Recorder rb(*b);
-    a->Init();
-    b->Init();
-    auto pump = [&] {
-        a->Update();
-        b->Update();
-    };
+    TwoClients clients(server.Host(), server.Host());
+    auto& [a, b, ra, rb] = clients;
+    auto pump = [&] { clients.Pump(); };
     ASSERT_TRUE(
         WaitFor([&] { return ra.Count("connect") == 1 && rb.Count("connect") == 1; }, 10s, pump));
     a->Emit("join", JoinData("11", "alice", "0007"));
@@ -398,16 +400,9 @@ TEST(ChatServerRedis, TwoServersShareRoomsThroughRedis) {
     chattest::ChatServerProcess one({"--redis", redis.Url()});
     chattest::ChatServerProcess two({"--redis", redis.Url()});
     ASSERT_TRUE(one.Ok() && two.Ok());
-    auto a = MakeTransport(one.Host());
-    auto b = MakeTransport(two.Host());
-    Recorder ra(*a);
-    Recorder rb(*b);
-    a->Init();
-    b->Init();
-    auto pump = [&] {
-        a->Update();
-        b->Update();
-    };
+    TwoClients clients(one.Host(), two.Host());
+    auto& [a, b, ra, rb] = clients;
+    auto pump = [&] { clients.Pump(); };
     ASSERT_TRUE(WaitFor([&] { return ra.Count("open") == 2 && rb.Count("open") == 2; }, 10s, pump));
     a->Emit("join", JoinData("11", "alice"));  // no room: the lowest channel with space
     ASSERT_TRUE(WaitFor([&] { return ra.Count("members") == 1; }, 5s, pump));

@@ -26,6 +26,7 @@
 #include "tests/online/chat/chat_test_support.hpp"
 #include "tests/online/chat/chat_views_fixture.hpp"
 #include "tests/support/player_ports.hpp"
+#include "tests/support/run_command.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -48,10 +49,7 @@ constexpr int kBrunoSays = 600;
 const char* const kAnnaLine = "Ciao Bruno, come va?";
 const char* const kBrunoLine = "Benissimo, Anna!";
 
-struct GameRun {
-    int exitCode = -1;
-    std::string output;
-};
+using GameRun = CommandRun;
 
 class TwoProcessChat : public ::testing::Test {
   protected:
@@ -136,16 +134,7 @@ class TwoProcessChat : public ::testing::Test {
             chattest::TestPki::Get().caCert.string() + "' timeout 500 '" + PALLAMORE_EXECUTABLE +
             "' --headless --frames " + std::to_string(kFrames) + " --data-dir '" + data.string() +
             "' --script '" + script.string() + "' --screenshot '" + shot.string() + "' 2>&1";
-        GameRun run;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-                run.output += buffer;
-            }
-            const int status = pclose(pipe);
-            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        return run;
+        return RunCommand(command);
     }
 
     void Chat(const std::string& hostA, const std::string& hostB, const std::string& shots) {
