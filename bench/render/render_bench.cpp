@@ -444,18 +444,25 @@ BENCHMARK(BM_TypicalFrame)
 // A game frame: the world (a full-screen picture scaled up, 120 scaled sprites of furniture and
 // people), the HUD (top bar with labels, buttons, two radial cooldown dials, a progress bar) and
 // an open list panel: a dimmed backdrop, a frame, and ten rows (panel, icon, two labels, a
-// button) scrolled inside a soft-edged clip.
+// button) scrolled inside a soft-edged clip. With arg 1 the world scrolls: every frame it is
+// offset by another fraction of a pixel, so none of its pictures can be drawn from the filtered
+// rows an earlier frame kept.
 void BM_GameFrame(benchmark::State& state) {
     const std::shared_ptr<Font> font = Font::Default(20);
     const Image world = MakeSprite(360, 640, false);
     Canvas canvas(kWidth, kHeight);
+    const bool scrolling = state.range(0) != 0;
+    int frame = 0;
     for (auto _ : state) {
         canvas.Clear(kBackground);
         // World.
-        canvas.DrawImage(world, RectF{0.0f, 0.0f, kWidth, kHeight});
+        const float scroll = scrolling ? -0.37f * static_cast<float>(++frame % 64) : 0.0f;
+        canvas.DrawImage(world, RectF{scroll, 0.0f, kWidth, kHeight});
         for (int i = 0; i < 120; ++i) {
             const auto size = static_cast<float>(48 + (i * 13) % 48);
-            canvas.DrawImage(i % 3 == 0 ? OpaqueSprite() : EdgedSprite(), QuadAt(i, size, size));
+            RectF at = QuadAt(i, size, size);
+            at.x += scroll;
+            canvas.DrawImage(i % 3 == 0 ? OpaqueSprite() : EdgedSprite(), at);
         }
         // HUD.
         canvas.FillRect(RectF{0.0f, 0.0f, kWidth, 90.0f}, Color{20, 20, 30, 200});
@@ -503,7 +510,12 @@ void BM_GameFrame(benchmark::State& state) {
     }
     SetFrameCounters(state);
 }
-BENCHMARK(BM_GameFrame)->Name("Canvas/GameFrame")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame)
+    ->Name("Canvas/GameFrame")
+    ->ArgName("scrolling")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Collects each run's time per frame (the median when repeated) for the table at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -563,10 +575,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
                             t <= 1.5 * plain ? "" : "(over 1.5)");
             }
         }
-        const double frame = Time("Canvas/GameFrame");
-        if (frame > 0.0) {
-            std::printf("\n%-34s %6.3f ms %s\n", "game frame", frame,
-                        frame <= 3.0 ? "" : "(over 3 ms)");
+        const double still = Time("Canvas/GameFrame/scrolling:0");
+        const double scrolling = Time("Canvas/GameFrame/scrolling:1");
+        if (still > 0.0) {
+            std::printf("\n%-34s %6.3f ms %s\n", "game frame", still,
+                        still <= 3.0 ? "" : "(over 3 ms)");
+        }
+        if (scrolling > 0.0) {
+            std::printf("%-34s %6.3f ms\n", "game frame, world scrolling", scrolling);
         }
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/canvas_rows.hpp"
+#include "engine/render/picture_rows.hpp"
 #include "engine/render/text_markup.hpp"
 
 namespace engine {
@@ -15,17 +16,13 @@ namespace engine {
 using canvas_rows::Modulation;
 using canvas_rows::SoftClipCoverage;
 using canvas_rows::ToAlpha;
+using picture_rows::AxisMap;
+using picture_rows::ColumnMap;
+using picture_rows::FetchRow;
+using picture_rows::FilteredRowCache;
+using picture_rows::Span;
 
 namespace {
-
-// Pixels whose centre lies in [lo, hi): [first, end).
-struct Span {
-    int first;
-    int end;
-
-    bool IsEmpty() const { return first >= end; }
-    std::size_t Size() const { return static_cast<std::size_t>(std::max(0, end - first)); }
-};
 
 // A rectangle whose numbers can be turned into pixel indices: finite and not absurdly far off.
 bool IsDrawable(const RectF& r) {
@@ -68,92 +65,6 @@ std::uint8_t* TargetRow(Image& target, int y) {
     return target.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target.Pitch());
 }
 
-// One axis of a picture drawn into a box: target pixel -> source texel and filter fraction.
-struct AxisMap {
-    float boxStart = 0.0f;  // the box in target pixels
-    float boxSize = 1.0f;
-    bool flip = false;
-    float start = 0.0f;  // the source part in texels
-    float size = 1.0f;
-    int lo = 0;  // texels the filter may read (the source part's whole texels)
-    int hi = 0;
-    bool bilinear = true;
-
-    // Texel `i0` of the pixel and the weight `frac` (of kFilterOne) of texel i0 + 1; with a
-    // fraction of 0 only i0 counts.
-    void Map(int pixel, int* i0, std::uint32_t* frac) const {
-        const float t = (static_cast<float>(pixel) + 0.5f - boxStart) / boxSize;
-        const float st = flip ? 1.0f - t : t;
-        const float pos = start + st * size - 0.5f;  // in pixel-centre space
-        if (!bilinear) {
-            *i0 = std::clamp(static_cast<int>(std::floor(pos + 0.5f)), lo, hi);
-            *frac = 0;
-            return;
-        }
-        constexpr std::uint32_t kOne = canvas_rows::kFilterOne;
-        const float fl = std::floor(pos);
-        int a = std::clamp(static_cast<int>(fl), lo, hi);
-        const int b = std::clamp(static_cast<int>(fl) + 1, lo, hi);
-        auto f = static_cast<std::uint32_t>(std::clamp((pos - fl) * static_cast<float>(kOne) + 0.5f,
-                                                       0.0f, static_cast<float>(kOne)));
-        if (f == kOne) {
-            a = b;
-            f = 0;
-        }
-        if (a == b) {
-            f = 0;
-        }
-        *i0 = a;
-        *frac = f;
-    }
-
-    // The whole texels of a source part on this axis.
-    static AxisMap For(float boxStart, float boxSize, bool flip, float start, float size,
-                       bool bilinear) {
-        AxisMap m{boxStart, boxSize, flip, start, size, 0, 0, bilinear};
-        m.lo = static_cast<int>(std::floor(start));
-        m.hi = std::max(m.lo, static_cast<int>(std::ceil(start + size)) - 1);
-        return m;
-    }
-};
-
-// Target columns of a draw mapped to the texels of one source row.
-struct ColumnMap {
-    std::vector<std::uint32_t> index;    // per column: texel, counted from `lo`
-    std::vector<std::uint64_t> weights;  // per column: weight of the next texel, in four lanes
-    std::uint32_t lo = 0;                // first texel read
-    std::size_t span = 0;                // texels read
-    bool identity = false;               // consecutive whole texels, left to right
-    bool whole = false;                  // every column on one whole texel
-
-    void Build(const AxisMap& axis, Span cols) {
-        const std::size_t count = cols.Size();
-        index.resize(count);
-        weights.resize(count);
-        std::uint32_t first = 0;
-        std::uint32_t last = 0;
-        whole = true;
-        for (std::size_t i = 0; i < count; ++i) {
-            int texel = 0;
-            std::uint32_t frac = 0;
-            axis.Map(cols.first + static_cast<int>(i), &texel, &frac);
-            const auto t = static_cast<std::uint32_t>(texel);
-            index[i] = t;
-            weights[i] = std::uint64_t{frac} * 0x0001000100010001u;
-            whole = whole && frac == 0;
-            first = i == 0 ? t : std::min(first, t);
-            last = i == 0 ? t + (frac != 0 ? 1 : 0) : std::max(last, t + (frac != 0 ? 1 : 0));
-        }
-        lo = first;
-        span = count == 0 ? 0 : last - first + 1;
-        identity = whole;
-        for (std::size_t i = 0; i < count; ++i) {
-            index[i] -= lo;
-            identity = identity && index[i] == i;
-        }
-    }
-};
-
 // The per-thread buffers of the row drawing, kept between draws.
 struct RowScratch {
     ColumnMap columns;                    // of the picture
@@ -172,60 +83,6 @@ struct RowScratch {
 RowScratch& Scratch() {
     thread_local RowScratch scratch;
     return scratch;
-}
-
-// A source row of a picture for the mapped columns, filtered: premultiplied texels (`rows` are
-// the picture's premultiplied rows). `opaque` tells whether every texel given is opaque. The
-// filtered texels go to `direct` when given (it must hold one per column), else to a buffer.
-// Only the columns [need.first, need.end) (counted from the draw's first) are sure to be filled.
-const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const ColumnMap& columns,
-                              int y0, int y1, std::uint32_t fy,
-                              std::vector<std::uint32_t>& filtered, std::vector<std::uint32_t>& out,
-                              std::uint32_t* direct, bool* opaque, Span need) {
-    const auto from = static_cast<std::size_t>(need.first);
-    const std::size_t needed = need.Size();
-    const std::uint32_t* row0 = rows.Row(y0) + columns.lo;
-    *opaque = rows.Opaque(y0) && (fy == 0 || rows.Opaque(y1));
-    if (fy == 0 && (columns.identity || columns.whole)) {
-        // Whole texels are read where they are.
-        if (columns.identity) {
-            if (direct == nullptr) {
-                return row0;
-            }
-            std::memcpy(direct, row0, columns.span * 4);
-            return direct;
-        }
-        std::uint32_t* to = direct;
-        if (to == nullptr) {
-            out.resize(columns.index.size());
-            to = out.data();
-        }
-        canvas_rows::GatherColumns(row0, columns.index.data() + from, needed, to + from);
-        return to;
-    }
-    // The filter may read a spare texel (of weight 0) past the part.
-    filtered.resize(columns.span + 1);
-    if (columns.identity && direct != nullptr) {
-        canvas_rows::LerpRows(row0, rows.Row(y1) + columns.lo, fy, columns.span, direct);
-        return direct;
-    }
-    canvas_rows::LerpRows(row0, rows.Row(y1) + columns.lo, fy, columns.span, filtered.data());
-    filtered[columns.span] = 0;
-    if (columns.identity) {
-        return filtered.data();
-    }
-    std::uint32_t* to = direct;
-    if (to == nullptr) {
-        out.resize(columns.index.size());
-        to = out.data();
-    }
-    if (columns.whole) {
-        canvas_rows::GatherColumns(filtered.data(), columns.index.data() + from, needed, to + from);
-    } else {
-        canvas_rows::FilterColumns(filtered.data(), columns.index.data() + from,
-                                   columns.weights.data() + from, needed, to + from);
-    }
-    return to;
 }
 
 // Splits [first, end) at the inner columns of the soft clips: `draw(a, b, masked)` for the
@@ -247,8 +104,25 @@ void SplitAtInner(int first, int end, int innerFirst, int innerEnd, Draw&& draw)
 
 }  // namespace
 
-Canvas::Canvas(int width, int height) : mTarget(width, height) {
+Canvas::Canvas(int width, int height)
+    : mTarget(width, height),
+      mFiltered(std::make_unique<FilteredRowCache>(mTarget.ByteSize() * 4)) {
     RecomputeClip();
+}
+
+Canvas::~Canvas() = default;
+Canvas::Canvas(Canvas&&) noexcept = default;
+Canvas& Canvas::operator=(Canvas&&) noexcept = default;
+
+void Canvas::SetFilterCacheBudget(std::size_t bytes) {
+    if (!mFiltered) {  // moved from
+        mFiltered = std::make_unique<FilteredRowCache>(bytes);
+    }
+    mFiltered->SetBudget(bytes);
+}
+
+std::size_t Canvas::FilterCacheBytes() const {
+    return mFiltered ? mFiltered->BytesUsed() : 0;
 }
 
 void Canvas::Clear(Color color) {
@@ -793,18 +667,29 @@ bool Canvas::PlanImage(const Image& image, const RectF& dest, const ImageDrawOpt
 }
 
 // Row by row: the runs of the row (the whole span, or a radial fill's runs), the source row
-// filtered once, the coverage (alpha mask, soft clips) where the row needs it, then one blend
-// per run.
+// filtered once (or read from the rows an earlier, equal draw kept), the coverage (alpha mask,
+// soft clips) where the row needs it, then one blend per run.
 void Canvas::DrawImageRows(const ImageDraw& plan) {
     RowScratch& s = Scratch();
     const Span cols = plan.cols;
     const std::size_t count = cols.Size();
-    s.columns.Build(plan.xAxis, cols);
+    const std::shared_ptr<const Image::PremultipliedRows> texelRows = plan.image->Premultiplied();
+    // A scaled picture without a mask or a radial fill may be kept filtered.
+    FilteredRowCache::Entry* kept = nullptr;
+    if (mFiltered && !plan.radial && plan.mask == nullptr &&
+        (plan.xAxis.Scales(cols.first) || plan.yAxis.Scales(plan.rows.first))) {
+        kept = mFiltered->Find(
+            FilteredRowCache::Key{texelRows.get(), plan.xAxis, plan.yAxis, cols, plan.rows},
+            texelRows);
+    }
+    const bool readKept = kept != nullptr && kept->Filled();
+    if (!readKept) {
+        s.columns.Build(plan.xAxis, cols);
+    }
     if (plan.mask != nullptr) {
         s.maskColumns.Build(plan.maskX, cols);
     }
     const SoftClipCoverage& soft = SoftClips(cols.first, cols.end);
-    const std::shared_ptr<const Image::PremultipliedRows> texelRows = plan.image->Premultiplied();
     const std::shared_ptr<const Image::PremultipliedRows> maskRows =
         plan.mask != nullptr ? plan.mask->Premultiplied() : nullptr;
     s.mask.resize(count);
@@ -821,24 +706,42 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
             continue;
         }
         std::uint8_t* row = target + static_cast<std::size_t>(y) * pitch;
-        int y0 = 0;
-        std::uint32_t fy = 0;
-        plan.yAxis.Map(y, &y0, &fy);
-        const int y1 = fy != 0 ? y0 + 1 : y0;
+        std::uint32_t* const rowTexels = reinterpret_cast<std::uint32_t*>(row + cols.first * 4);
+        const int keptRow = y - plan.rows.first;
         // Opaque texels at full strength over the whole span replace the target: they are
-        // filtered straight into it.
-        const bool replace = !plan.radial && !soft.Active() && plan.mask == nullptr &&
-                             plan.modulation.IsIdentity() && texelRows->Opaque(y0) &&
-                             texelRows->Opaque(y1);
+        // filtered (or copied from the kept rows) straight into it.
+        const bool plainDraw =
+            !plan.radial && !soft.Active() && plan.mask == nullptr && plan.modulation.IsIdentity();
+        const std::uint32_t* texels = nullptr;
         bool opaque = false;
-        // The columns the runs draw.
-        const Span need{runs[0].first - cols.first, runs[runCount - 1].end - cols.first};
-        const std::uint32_t* texels =
-            FetchRow(*texelRows, s.columns, y0, y1, fy, s.filtered, s.pixels,
-                     replace ? reinterpret_cast<std::uint32_t*>(row + cols.first * 4) : nullptr,
-                     &opaque, need);
-        if (replace) {
-            continue;
+        if (readKept) {
+            texels = kept->Row(keptRow);
+            opaque = kept->Opaque(keptRow);
+            if (plainDraw && opaque) {
+                std::memcpy(rowTexels, texels, count * 4);
+                continue;
+            }
+        } else {
+            int y0 = 0;
+            std::uint32_t fy = 0;
+            plan.yAxis.Map(y, &y0, &fy);
+            const int y1 = fy != 0 ? y0 + 1 : y0;
+            const bool replace = plainDraw && texelRows->Opaque(y0) && texelRows->Opaque(y1);
+            // The columns the runs draw.
+            const Span need{runs[0].first - cols.first, runs[runCount - 1].end - cols.first};
+            std::uint32_t* into =
+                kept != nullptr ? kept->MutableRow(keptRow) : (replace ? rowTexels : nullptr);
+            texels = FetchRow(*texelRows, s.columns, y0, y1, fy, s.filtered, s.pixels, into,
+                              &opaque, need);
+            if (kept != nullptr) {
+                kept->SetOpaque(keptRow, opaque);
+                if (replace) {
+                    std::memcpy(rowTexels, texels, count * 4);
+                }
+            }
+            if (replace) {
+                continue;
+            }
         }
         const bool copy = opaque && plan.modulation.IsIdentity();
         // Coverage: the mask's alpha over the whole span, the soft clips' fading where it is
@@ -887,6 +790,9 @@ void Canvas::DrawImageRows(const ImageDraw& plan) {
                 SplitAtInner(runs[r].first, runs[r].end, innerFirst, innerEnd, blend);
             }
         }
+    }
+    if (kept != nullptr && !readKept) {
+        kept->MarkFilled();
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,9 @@ namespace engine {
 
 namespace canvas_rows {
 class SoftClipCoverage;
+}
+namespace picture_rows {
+class FilteredRowCache;
 }
 
 enum class HAlign { Left, Center, Right };
@@ -58,7 +63,10 @@ struct ImageDrawOptions {
 // over" onto the straight-alpha target; pictures are filtered and blended premultiplied. Every
 // kind of drawing is done a row span at a time (engine/render/canvas_rows.hpp). Pictures are read
 // from their premultiplied rows, which an image keeps from its first draw until it changes
-// (Image::Premultiplied). Output depends only on the input: same calls, same pixels.
+// (Image::Premultiplied). A scaled picture drawn again with the same part, box and clip is read
+// from the filtered rows its earlier draw kept (within a budget, see SetFilterCacheBudget), so
+// pictures that stay put from frame to frame are filtered once. Output depends only on the
+// input: same calls, same pixels.
 //
 // State stacks: clip rectangles (nested clips intersect; each may have a soft edge that fades
 // the drawing over that many pixels inside its border), transforms (translation and scale,
@@ -66,6 +74,14 @@ struct ImageDrawOptions {
 class Canvas {
   public:
     Canvas(int width, int height);
+    ~Canvas();
+    Canvas(Canvas&&) noexcept;
+    Canvas& operator=(Canvas&&) noexcept;
+
+    // The bytes the canvas may keep of filtered picture rows (by default four times its own
+    // pixels; 0 keeps none). Lowering it drops the least recently used rows at once.
+    void SetFilterCacheBudget(std::size_t bytes);
+    std::size_t FilterCacheBytes() const;
 
     int Width() const { return mTarget.Width(); }
     int Height() const { return mTarget.Height(); }
@@ -138,6 +154,7 @@ class Canvas {
     float Opacity() const { return mOpacity.empty() ? 1.0f : mOpacity.back(); }
 
     Image mTarget;
+    std::unique_ptr<picture_rows::FilteredRowCache> mFiltered;
     bool mOpaque = false;  // every target pixel is known to be opaque (blending keeps it so)
     std::vector<ClipEntry> mClips;
     RectF mClip;  // intersection of all clips and the target

@@ -1,0 +1,187 @@
+#include "engine/render/picture_rows.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "engine/render/canvas_rows.hpp"
+
+namespace engine::picture_rows {
+
+void ColumnMap::Build(const AxisMap& axis, Span cols) {
+    const std::size_t count = cols.Size();
+    index.resize(count);
+    weights.resize(count);
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    whole = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        int texel = 0;
+        std::uint32_t frac = 0;
+        axis.Map(cols.first + static_cast<int>(i), &texel, &frac);
+        const auto t = static_cast<std::uint32_t>(texel);
+        index[i] = t;
+        weights[i] = std::uint64_t{frac} * 0x0001000100010001u;
+        whole = whole && frac == 0;
+        first = i == 0 ? t : std::min(first, t);
+        last = i == 0 ? t + (frac != 0 ? 1 : 0) : std::max(last, t + (frac != 0 ? 1 : 0));
+    }
+    lo = first;
+    span = count == 0 ? 0 : last - first + 1;
+    identity = whole;
+    for (std::size_t i = 0; i < count; ++i) {
+        index[i] -= lo;
+        identity = identity && index[i] == i;
+    }
+}
+
+const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const ColumnMap& columns,
+                              int y0, int y1, std::uint32_t fy,
+                              std::vector<std::uint32_t>& filtered, std::vector<std::uint32_t>& out,
+                              std::uint32_t* direct, bool* opaque, Span need) {
+    const auto from = static_cast<std::size_t>(need.first);
+    const std::size_t needed = need.Size();
+    const std::uint32_t* row0 = rows.Row(y0) + columns.lo;
+    *opaque = rows.Opaque(y0) && (fy == 0 || rows.Opaque(y1));
+    if (fy == 0 && (columns.identity || columns.whole)) {
+        // Whole texels are read where they are.
+        if (columns.identity) {
+            if (direct == nullptr) {
+                return row0;
+            }
+            std::memcpy(direct, row0, columns.span * 4);
+            return direct;
+        }
+        std::uint32_t* to = direct;
+        if (to == nullptr) {
+            out.resize(columns.index.size());
+            to = out.data();
+        }
+        canvas_rows::GatherColumns(row0, columns.index.data() + from, needed, to + from);
+        return to;
+    }
+    // The filter may read a spare texel (of weight 0) past the part.
+    filtered.resize(columns.span + 1);
+    if (columns.identity && direct != nullptr) {
+        canvas_rows::LerpRows(row0, rows.Row(y1) + columns.lo, fy, columns.span, direct);
+        return direct;
+    }
+    canvas_rows::LerpRows(row0, rows.Row(y1) + columns.lo, fy, columns.span, filtered.data());
+    filtered[columns.span] = 0;
+    if (columns.identity) {
+        return filtered.data();
+    }
+    std::uint32_t* to = direct;
+    if (to == nullptr) {
+        out.resize(columns.index.size());
+        to = out.data();
+    }
+    if (columns.whole) {
+        canvas_rows::GatherColumns(filtered.data(), columns.index.data() + from, needed, to + from);
+    } else {
+        canvas_rows::FilterColumns(filtered.data(), columns.index.data() + from,
+                                   columns.weights.data() + from, needed, to + from);
+    }
+    return to;
+}
+
+namespace {
+
+// Draws remembered as seen once, at most.
+constexpr std::size_t kSeenLimit = 1024;
+
+void Mix(std::size_t& hash, std::uint64_t value) {
+    hash ^= value + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
+}
+
+void MixAxis(std::size_t& hash, const AxisMap& a) {
+    Mix(hash, std::bit_cast<std::uint32_t>(a.boxStart));
+    Mix(hash, std::bit_cast<std::uint32_t>(a.boxSize));
+    Mix(hash, std::bit_cast<std::uint32_t>(a.start));
+    Mix(hash, std::bit_cast<std::uint32_t>(a.size));
+    Mix(hash, (a.flip ? 1u : 0u) | (a.bilinear ? 2u : 0u));
+}
+
+}  // namespace
+
+std::size_t FilteredRowCache::KeyHash::operator()(const Key& key) const {
+    std::size_t hash = std::hash<const void*>{}(key.source);
+    MixAxis(hash, key.x);
+    MixAxis(hash, key.y);
+    Mix(hash, static_cast<std::uint32_t>(key.cols.first));
+    Mix(hash, static_cast<std::uint32_t>(key.cols.end));
+    Mix(hash, static_cast<std::uint32_t>(key.rows.first));
+    Mix(hash, static_cast<std::uint32_t>(key.rows.end));
+    return hash;
+}
+
+FilteredRowCache::Entry* FilteredRowCache::Find(
+    const Key& key, const std::shared_ptr<const Image::PremultipliedRows>& source) {
+    const std::size_t width = key.cols.Size();
+    const std::size_t height = key.rows.Size();
+    const std::size_t bytes = width * height * 4 + height;
+    if (width == 0 || height == 0 || bytes > mBudget) {
+        return nullptr;
+    }
+    ++mClock;
+    if (auto it = mEntries.find(key); it != mEntries.end()) {
+        // The address names the same picture only while that picture's rows live (the weak
+        // reference keeps their address from being reused).
+        if (it->second.mSource.lock() == source) {
+            it->second.mLastUse = mClock;
+            return &it->second;
+        }
+        Erase(it);
+    }
+    if (auto seen = mSeen.find(key); seen == mSeen.end()) {
+        if (mSeen.size() >= kSeenLimit) {
+            mSeen.clear();
+        }
+        mSeen.emplace(key, mClock);
+        return nullptr;
+    } else {
+        mSeen.erase(seen);
+    }
+    Evict(bytes);
+    Entry& entry = mEntries[key];
+    entry.mSource = source;
+    entry.mTexels.resize(width * height);
+    entry.mOpaque.assign(height, 0);
+    entry.mWidth = width;
+    entry.mLastUse = mClock;
+    entry.mFilled = false;
+    mUsed += entry.Bytes();
+    return &entry;
+}
+
+void FilteredRowCache::SetBudget(std::size_t bytes) {
+    mBudget = bytes;
+    Evict(0);
+    if (mBudget == 0) {
+        mSeen.clear();
+    }
+}
+
+void FilteredRowCache::Evict(std::size_t needed) {
+    while (!mEntries.empty() && mUsed + needed > mBudget) {
+        // The entries of pictures that are gone first, then the least recently used.
+        auto victim = mEntries.begin();
+        for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
+            const bool gone = it->second.mSource.expired();
+            if (gone || it->second.mLastUse < victim->second.mLastUse) {
+                victim = it;
+                if (gone) {
+                    break;
+                }
+            }
+        }
+        Erase(victim);
+    }
+}
+
+void FilteredRowCache::Erase(std::unordered_map<Key, Entry, KeyHash>::iterator it) {
+    mUsed -= it->second.Bytes();
+    mEntries.erase(it);
+}
+
+}  // namespace engine::picture_rows

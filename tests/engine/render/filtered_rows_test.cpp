@@ -1,0 +1,281 @@
+// The filtered rows a canvas keeps of scaled picture draws that repeat: drawing from them must
+// give exactly the pixels of filtering anew, must notice a changed or replaced picture, and must
+// stay within its budget.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/canvas.hpp"
+#include "engine/render/picture_rows.hpp"
+
+namespace engine {
+namespace {
+
+constexpr int kSize = 48;
+const Color kBackground{30, 60, 90, 255};
+
+// A colour ramp whose border fades to transparent (see-through rows at the top and bottom,
+// see-through ends on every row).
+Image EdgedRamp(int width, int height, int seed = 0) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int border = std::min(std::min(x, width - 1 - x), std::min(y, height - 1 - y));
+            image.SetPixel(x, y,
+                           Color{static_cast<std::uint8_t>((x * 255 / width + seed) % 256),
+                                 static_cast<std::uint8_t>(y * 255 / height),
+                                 static_cast<std::uint8_t>(200 - (x * 7 + y * 3 + seed) % 150),
+                                 static_cast<std::uint8_t>(border >= 3 ? 255 : border * 80)});
+        }
+    }
+    return image;
+}
+
+Image OpaqueRamp(int width, int height) {
+    Image image = EdgedRamp(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Color c = image.GetPixel(x, y);
+            c.a = 255;
+            image.SetPixel(x, y, c);
+        }
+    }
+    return image;
+}
+
+// Every kind of picture draw that may be kept, each drawn for a few frames on a canvas that keeps
+// filtered rows and on one that keeps none: every frame's pixels are the same.
+TEST(CanvasFilteredRows, RepeatedDrawsGiveThePixelsOfFilteringAnew) {
+    const Image edged = EdgedRamp(16, 12);
+    const Image opaque = OpaqueRamp(16, 12);
+    ImageDrawOptions tinted;
+    tinted.tint = Color{255, 180, 90, 200};
+    tinted.alpha = 0.7f;
+    ImageDrawOptions atlas;
+    atlas.source = RectF{3, 2, 9, 7};
+    ImageDrawOptions nearest;
+    nearest.bilinear = false;
+    ImageDrawOptions horizontal;
+    horizontal.fill = FillMethod::Horizontal;
+    horizontal.fillAmount = 0.6f;
+    ImageDrawOptions vertical;
+    vertical.fill = FillMethod::Vertical;
+    vertical.fillAmount = 0.45f;
+    vertical.fillInvert = true;
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+    };
+    const std::vector<Case> cases = {
+        {"scaled up",
+         [&](Canvas& c) {
+             c.DrawImage(edged, RectF{2, 3, 41, 29});
+         }},
+        {"scaled down, fractional",
+         [&](Canvas& c) {
+             c.DrawImage(edged, RectF{1.3f, 2.6f, 9.4f, 6.2f});
+         }},
+        {"opaque, replacing the target",
+         [&](Canvas& c) {
+             c.DrawImage(opaque, RectF{0, 0, kSize, kSize});
+         }},
+        {"opaque, faded",
+         [&](Canvas& c) {
+             ImageDrawOptions faded;
+             faded.alpha = 0.5f;
+             c.DrawImage(opaque, RectF{4.5f, 0, 30, 40}, faded);
+         }},
+        {"mirrored",
+         [&](Canvas& c) {
+             c.DrawImage(edged, RectF{40, 38, -33, -27});
+         }},
+        {"tinted and faded",
+         [&](Canvas& c) {
+             c.DrawImage(edged, RectF{0.5f, 0.5f, 37, 23}, tinted);
+         }},
+        {"atlas part",
+         [&](Canvas& c) {
+             c.DrawImage(edged, RectF{1, 1, 30, 25}, atlas);
+         }},
+        {"nearest",
+         [&](Canvas& c) {
+             c.DrawImage(edged, RectF{0, 0, 43, 31}, nearest);
+         }},
+        {"horizontal fill",
+         [&](Canvas& c) {
+             c.DrawImage(edged, RectF{0, 0, 45, 28}, horizontal);
+         }},
+        {"vertical fill",
+         [&](Canvas& c) {
+             c.DrawImage(opaque, RectF{3, 1, 40, 44}, vertical);
+         }},
+        {"hard clip",
+         [&](Canvas& c) {
+             c.PushClip(RectF{5, 7, 20, 18});
+             c.DrawImage(opaque, RectF{0, 0, 40, 40});
+             c.PopClip();
+         }},
+        {"soft clip",
+         [&](Canvas& c) {
+             c.PushClip(RectF{4, 4, 40, 40}, 6.0f);
+             c.DrawImage(opaque, RectF{0, 0, 45, 45});
+             c.DrawImage(edged, RectF{10, 12, 20, 20});
+             c.PopClip();
+         }},
+        {"transform and opacity",
+         [&](Canvas& c) {
+             c.PushTransform(Vec2{3.25f, 1.5f}, Vec2{1.5f, 1.25f});
+             c.PushOpacity(0.6f);
+             c.DrawImage(edged, RectF{0, 0, 20, 20});
+             c.PopOpacity();
+             c.PopTransform();
+         }},
+        {"one picture in several boxes",
+         [&](Canvas& c) {
+             for (int i = 0; i < 5; ++i) {
+                 const auto f = static_cast<float>(i);
+                 c.DrawImage(edged, RectF{f * 7.5f, f * 6.0f, 20.0f + f, 14.0f + f});
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas kept(kSize, kSize);
+        Canvas anew(kSize, kSize);
+        anew.SetFilterCacheBudget(0);
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            for (Canvas* canvas : {&kept, &anew}) {
+                canvas->Clear(kBackground);
+                c.draw(*canvas);
+            }
+            ASSERT_EQ(kept.Target(), anew.Target());
+        }
+        EXPECT_GT(kept.FilterCacheBytes(), 0u);  // the later frames were drawn from kept rows
+        EXPECT_EQ(anew.FilterCacheBytes(), 0u);
+    }
+    // A see-through target blends the kept rows as it blends filtered ones.
+    Canvas kept(kSize, kSize);
+    Canvas anew(kSize, kSize);
+    anew.SetFilterCacheBudget(0);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (Canvas* canvas : {&kept, &anew}) {
+            canvas->Clear(Color{0, 0, 255, 100});
+            canvas->DrawImage(edged, RectF{0.5f, 0, 39, 28}, tinted);
+        }
+        ASSERT_EQ(kept.Target(), anew.Target());
+    }
+}
+
+// What a fresh canvas shows of one scaled draw.
+Image DrawnFresh(const Image& picture, const RectF& box) {
+    Canvas canvas(kSize, kSize);
+    canvas.Clear(kBackground);
+    canvas.DrawImage(picture, box);
+    return canvas.Target();
+}
+
+TEST(CanvasFilteredRows, ChangedOrReplacedPicturesAreFilteredAnew) {
+    const RectF box{1.5f, 2.0f, 40.0f, 33.0f};
+    Canvas canvas(kSize, kSize);
+    auto drawTwice = [&](const Image& picture) {
+        for (int i = 0; i < 2; ++i) {
+            canvas.Clear(kBackground);
+            canvas.DrawImage(picture, box);
+        }
+        ASSERT_GT(canvas.FilterCacheBytes(), 0u);
+    };
+    // Changed in place.
+    Image sprite = EdgedRamp(16, 12);
+    drawTwice(sprite);
+    sprite.SetPixel(8, 6, Color{255, 0, 0, 255});
+    sprite.SetPixel(0, 0, Color{0, 255, 0, 255});
+    canvas.Clear(kBackground);
+    canvas.DrawImage(sprite, box);
+    EXPECT_EQ(canvas.Target(), DrawnFresh(sprite, box));
+    // Gone, and another picture of the same size made in its place (it may well get the same
+    // address).
+    auto first = std::make_unique<Image>(EdgedRamp(16, 12));
+    drawTwice(*first);
+    first.reset();
+    const auto second = std::make_unique<Image>(EdgedRamp(16, 12, 97));
+    canvas.Clear(kBackground);
+    canvas.DrawImage(*second, box);
+    EXPECT_EQ(canvas.Target(), DrawnFresh(*second, box));
+}
+
+TEST(CanvasFilteredRows, KeepsScaledDrawsSeenTwiceWithinTheBudget) {
+    const Image sprite = EdgedRamp(16, 12);
+    // The rows of a 40 x 30 draw: 4 bytes a pixel and a flag a row.
+    constexpr std::size_t kEntry = 40 * 30 * 4 + 30;
+    Canvas canvas(kSize, kSize);
+    auto draw = [&](const RectF& box) {
+        canvas.Clear(kBackground);
+        canvas.DrawImage(sprite, box);
+    };
+    draw(RectF{0, 0, 16, 12});
+    draw(RectF{0, 0, 16, 12});
+    EXPECT_EQ(canvas.FilterCacheBytes(), 0u) << "a draw at the picture's own size filters nothing";
+    draw(RectF{0, 0, 40, 30});
+    EXPECT_EQ(canvas.FilterCacheBytes(), 0u) << "seen once";
+    draw(RectF{0, 0, 40, 30});
+    EXPECT_EQ(canvas.FilterCacheBytes(), kEntry);
+    // Room for one: a second repeated draw takes the place of the first.
+    canvas.SetFilterCacheBudget(kEntry);
+    draw(RectF{5, 5, 40, 30});
+    draw(RectF{5, 5, 40, 30});
+    EXPECT_EQ(canvas.FilterCacheBytes(), kEntry);
+    // A draw larger than the budget is never kept.
+    draw(RectF{0, 0, 47, 40});
+    draw(RectF{0, 0, 47, 40});
+    EXPECT_EQ(canvas.FilterCacheBytes(), kEntry);
+    canvas.SetFilterCacheBudget(0);
+    EXPECT_EQ(canvas.FilterCacheBytes(), 0u);
+    draw(RectF{5, 5, 40, 30});
+    draw(RectF{5, 5, 40, 30});
+    EXPECT_EQ(canvas.FilterCacheBytes(), 0u);
+}
+
+// The least recently used entry goes first when a new one needs its room.
+TEST(FilteredRowCache, DropsTheLeastRecentlyUsedEntry) {
+    using picture_rows::AxisMap;
+    using picture_rows::FilteredRowCache;
+    using picture_rows::Span;
+    const auto source = Image(8, 8, colors::kWhite).Premultiplied();
+    auto key = [&](float boxStart) {
+        const AxisMap axis = AxisMap::For(boxStart, 16.0f, false, 0.0f, 8.0f, true);
+        return FilteredRowCache::Key{source.get(), axis, axis, Span{0, 10}, Span{0, 10}};
+    };
+    constexpr std::size_t kEntry = 10 * 10 * 4 + 10;
+    FilteredRowCache cache(2 * kEntry);
+    // Kept from the second sighting, filled by the caller.
+    auto keep = [&](float boxStart) {
+        ASSERT_EQ(cache.Find(key(boxStart), source), nullptr);
+        FilteredRowCache::Entry* entry = cache.Find(key(boxStart), source);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(entry->Filled());
+        entry->MarkFilled();
+    };
+    keep(0.0f);
+    keep(1.0f);
+    EXPECT_EQ(cache.EntryCount(), 2u);
+    ASSERT_NE(cache.Find(key(0.0f), source), nullptr);  // used again: 1.0 is now the oldest
+    keep(2.0f);
+    EXPECT_EQ(cache.EntryCount(), 2u);
+    EXPECT_EQ(cache.BytesUsed(), 2 * kEntry);
+    FilteredRowCache::Entry* still = cache.Find(key(0.0f), source);
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(still->Filled());
+    EXPECT_EQ(cache.Find(key(1.0f), source), nullptr) << "dropped: seen anew";
+    // Another picture's rows at the same key are not taken for this one's.
+    const auto other = Image(8, 8, colors::kBlack).Premultiplied();
+    FilteredRowCache::Key sameAddress = key(2.0f);
+    EXPECT_EQ(cache.Find(sameAddress, other), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
