@@ -1,7 +1,10 @@
 // The software canvas drawing a 720x1280 frame, side by side with SDL2's software renderer
 // (SDL_CreateSoftwareRenderer on a surface of the same size) drawing the same sprite set. After
 // the runs a table gives each sprite case's time over SDL2's, the radial fill and soft clip cases
-// over the plain sprite case, and the game frame in milliseconds.
+// over the plain sprite case, and the game frame in milliseconds. The sprite cases filter every
+// draw anew, as SDL2 does; the game frame draws as the game does, from the filtered rows the
+// canvas keeps of the pictures that stay put, and once more with the world scrolling, where none
+// are kept.
 //
 // Run pinned to one core, with repetitions interleaved (so that a busy machine slows both sides
 // alike), e.g.
@@ -68,6 +71,14 @@ const Image& EdgedSprite() {
 RectF QuadAt(int i, float width, float height) {
     return RectF{static_cast<float>((i * 37) % (kWidth - 90)),
                  static_cast<float>((i * 91) % (kHeight - 90)), width, height};
+}
+
+// A canvas that filters every picture draw anew, keeping no filtered rows between frames: the
+// sprite cases measure the compositing itself, which is what SDL2's renderer does each frame.
+Canvas FilteringCanvas() {
+    Canvas canvas(kWidth, kHeight);
+    canvas.SetFilterCacheBudget(0);
+    return canvas;
 }
 
 void SetFrameCounters(benchmark::State& state) {
@@ -156,7 +167,7 @@ void BM_Sprites(benchmark::State& state) {
     const auto size = static_cast<float>(state.range(1));
     const Image& sprite = SpriteFor(kind);
     const ImageDrawOptions options = OptionsFor(kind);
-    Canvas canvas(kWidth, kHeight);
+    Canvas canvas = FilteringCanvas();
     for (auto _ : state) {
         canvas.Clear(kBackground);
         for (int i = 0; i < kQuads; ++i) {
@@ -277,7 +288,7 @@ BENCHMARK(BM_SdlSprites)->Name("SDL/Sprites")->Apply(SpriteCases);
 
 // 300 atlas cells (64x64 source parts) drawn at 80x80, a fractional position every other draw.
 void BM_AtlasCells(benchmark::State& state) {
-    Canvas canvas(kWidth, kHeight);
+    Canvas canvas = FilteringCanvas();
     for (auto _ : state) {
         canvas.Clear(kBackground);
         for (int i = 0; i < kQuads; ++i) {
@@ -302,7 +313,7 @@ BENCHMARK(BM_AtlasCells)->Name("Canvas/AtlasCells")->Unit(benchmark::kMillisecon
 void BM_FilledSprites(benchmark::State& state) {
     ImageDrawOptions options;
     options.fill = static_cast<FillMethod>(state.range(0));
-    Canvas canvas(kWidth, kHeight);
+    Canvas canvas = FilteringCanvas();
     for (auto _ : state) {
         canvas.Clear(kBackground);
         for (int i = 0; i < kQuads; ++i) {
@@ -324,7 +335,7 @@ BENCHMARK(BM_FilledSprites)
 // pixels.
 void BM_ClippedSprites(benchmark::State& state) {
     const auto soft = static_cast<float>(state.range(0));
-    Canvas canvas(kWidth, kHeight);
+    Canvas canvas = FilteringCanvas();
     for (auto _ : state) {
         canvas.Clear(kBackground);
         canvas.PushClip(RectF{60.5f, 200.0f, 600.0f, 800.0f}, soft);
