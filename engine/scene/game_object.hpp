@@ -115,6 +115,9 @@ class GameObject : public Object {
     // This object, then its ancestors.
     template <typename T>
     T* GetComponentInParent() const;
+    // The first T on the descendant at `path` (see FindChild); null when either is missing.
+    template <typename T>
+    T* FindChildComponent(std::string_view path) const;
 
     std::size_t ComponentCount() const { return mComponents.size(); }
     Component* ComponentAt(std::size_t index) const;
@@ -169,6 +172,12 @@ T* GameObject::GetComponent() const {
         }
     }
     return nullptr;
+}
+
+template <typename T>
+T* GameObject::FindChildComponent(std::string_view path) const {
+    const GameObject* child = FindChild(path);
+    return child != nullptr ? child->GetComponent<T>() : nullptr;
 }
 
 template <typename T>

@@ -57,8 +57,7 @@ void PlayFx(SoundManager::FX clip) {
 
 template <typename T>
 T* At(const engine::GameObject& root, std::string_view path) {
-    engine::GameObject* child = root.FindChild(path);
-    return child != nullptr ? child->GetComponent<T>() : nullptr;
+    return root.FindChildComponent<T>(path);
 }
 
 constexpr engine::Color kWhite{255, 255, 255, 255};

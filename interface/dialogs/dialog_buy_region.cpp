@@ -30,8 +30,7 @@ std::string TextOf(std::uint32_t uid) {
 
 template <typename T>
 T* At(const engine::GameObject& root, std::string_view path) {
-    engine::GameObject* child = root.FindChild(path);
-    return child != nullptr ? child->GetComponent<T>() : nullptr;
+    return root.FindChildComponent<T>(path);
 }
 
 void SetLabel(const engine::GameObject& root, std::string_view path, std::string text) {

@@ -367,8 +367,7 @@ void Dialog_Research::RefreshSlot() {
         ChefDisplay::SetActive(*back, "Img", placed == nullptr);
         ChefDisplay::SetActive(*back, "Border", placed != nullptr);
         if (placed == nullptr) {
-            engine::GameObject* img = back->FindChild("Img");
-            auto* sprite = img != nullptr ? img->GetComponent<engine::Sprite>() : nullptr;
+            auto* sprite = back->FindChildComponent<engine::Sprite>("Img");
             if (sprite != nullptr && mResearch->isHidden) {
                 sprite->SetSpriteName("ui_icn_unknown");
                 sprite->SetAlpha(1.0f);

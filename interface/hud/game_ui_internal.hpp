@@ -80,8 +80,7 @@ inline std::string PlaytimeText() {
 }
 
 inline engine::Label* LabelAt(engine::GameObject& root, std::string_view path) {
-    engine::GameObject* child = root.FindChild(path);
-    return child != nullptr ? child->GetComponent<engine::Label>() : nullptr;
+    return root.FindChildComponent<engine::Label>(path);
 }
 
 inline std::optional<std::string> SettingText(std::string_view key) {

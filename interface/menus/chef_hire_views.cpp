@@ -200,8 +200,7 @@ void MenuChef_SearchFinish::OnEnable() {
 }
 
 int MenuChef_SearchFinish::DimmerDepth() const {
-    engine::GameObject* dimmer = Owner().FindChild("Dimmer_Top");
-    auto* widget = dimmer != nullptr ? dimmer->GetComponent<engine::Widget>() : nullptr;
+    auto* widget = Owner().FindChildComponent<engine::Widget>("Dimmer_Top");
     return widget != nullptr ? widget->Depth() : 0;
 }
 

@@ -94,18 +94,15 @@ int MenuPanel_Chef::RowCount(std::uint32_t cap, std::uint32_t maxSlots, bool sho
 }
 
 MenuChef_Searching* MenuPanel_Chef::Searching() const {
-    engine::GameObject* view = Owner().FindChild("RootHire/RootSearching");
-    return view != nullptr ? view->GetComponent<MenuChef_Searching>() : nullptr;
+    return Owner().FindChildComponent<MenuChef_Searching>("RootHire/RootSearching");
 }
 
 MenuChef_SearchFinish* MenuPanel_Chef::SearchFinished() const {
-    engine::GameObject* view = Owner().FindChild("RootHire/RootSearchFinish");
-    return view != nullptr ? view->GetComponent<MenuChef_SearchFinish>() : nullptr;
+    return Owner().FindChildComponent<MenuChef_SearchFinish>("RootHire/RootSearchFinish");
 }
 
 MenuChef_SelectedChefInfo* MenuPanel_Chef::SelectedChefInfo() const {
-    engine::GameObject* view = Owner().FindChild("RootHire/RootSelectedChefInfo");
-    return view != nullptr ? view->GetComponent<MenuChef_SelectedChefInfo>() : nullptr;
+    return Owner().FindChildComponent<MenuChef_SelectedChefInfo>("RootHire/RootSelectedChefInfo");
 }
 
 UIInfiniteTableView* MenuPanel_Chef::TableView() {

@@ -47,8 +47,7 @@ void SetRowColor(engine::GameObject& root, std::size_t index) {
 }
 
 engine::Button* ButtonAt(engine::GameObject& root) {
-    engine::GameObject* btn = root.FindChild("Btn");
-    return btn != nullptr ? btn->GetComponent<engine::Button>() : nullptr;
+    return root.FindChildComponent<engine::Button>("Btn");
 }
 
 void SetButtonColor(engine::GameObject& root, engine::Color color) {

@@ -274,12 +274,10 @@ void MenuCell_ShopItem::Describe(engine::TypeBuilder<MenuCell_ShopItem>& type) {
 void MenuCell_ShopItem::OnCreate() {
     engine::GameObject& self = Owner();
     auto label = [&](std::string_view path) -> engine::Label* {
-        engine::GameObject* child = self.FindChild(path);
-        return child != nullptr ? child->GetComponent<engine::Label>() : nullptr;
+        return self.FindChildComponent<engine::Label>(path);
     };
     auto sprite = [&](std::string_view path) -> engine::Sprite* {
-        engine::GameObject* child = self.FindChild(path);
-        return child != nullptr ? child->GetComponent<engine::Sprite>() : nullptr;
+        return self.FindChildComponent<engine::Sprite>(path);
     };
     mIcon = sprite("Icon");
     mBgImage = sprite("Bg");

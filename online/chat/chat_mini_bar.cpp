@@ -25,7 +25,7 @@ template <typename T>
 T* Rebind(engine::Handle<T>& handle, engine::GameObject& root, std::string_view path) {
     if (handle.Get() == nullptr) {
         handle = engine::Handle<T>(path.empty() ? root.GetComponent<T>()
-                                                : ChatChildComponent<T>(root, path));
+                                                : root.FindChildComponent<T>(path));
     }
     return handle.Get();
 }

@@ -80,7 +80,7 @@ void SetLabelIfKnown(engine::GameObject& root, std::string_view path, std::strin
     if (!StringTable::ExistString(key)) {
         return;
     }
-    if (auto* label = ChatChildComponent<engine::Label>(root, path)) {
+    if (auto* label = root.FindChildComponent<engine::Label>(path)) {
         label->SetText(StringTable::GetText(key));
     }
 }
@@ -113,21 +113,21 @@ void DialogChatItem::OnCreate() {
 
 engine::Label* DialogChatItem::ChatTxt() {
     if (_chatTxt.Get() == nullptr) {
-        _chatTxt = engine::Handle<engine::Label>(ChatChildComponent<engine::Label>(Owner(), "Msg"));
+        _chatTxt = engine::Handle<engine::Label>(Owner().FindChildComponent<engine::Label>("Msg"));
     }
     return _chatTxt.Get();
 }
 
 engine::Sprite* DialogChatItem::Icon() {
     if (_icon.Get() == nullptr) {
-        _icon = engine::Handle<engine::Sprite>(ChatChildComponent<engine::Sprite>(Owner(), "Icon"));
+        _icon = engine::Handle<engine::Sprite>(Owner().FindChildComponent<engine::Sprite>("Icon"));
     }
     return _icon.Get();
 }
 
 engine::Button* DialogChatItem::Btn() {
     if (_btn.Get() == nullptr) {
-        _btn = engine::Handle<engine::Button>(ChatChildComponent<engine::Button>(Owner(), "Msg"));
+        _btn = engine::Handle<engine::Button>(Owner().FindChildComponent<engine::Button>("Msg"));
     }
     return _btn.Get();
 }
@@ -135,7 +135,7 @@ engine::Button* DialogChatItem::Btn() {
 engine::BoxCollider2D* DialogChatItem::Collider() {
     if (_collider.Get() == nullptr) {
         _collider = engine::Handle<engine::BoxCollider2D>(
-            ChatChildComponent<engine::BoxCollider2D>(Owner(), "Msg"));
+            Owner().FindChildComponent<engine::BoxCollider2D>("Msg"));
     }
     return _collider.Get();
 }
@@ -355,17 +355,17 @@ void DialogChat::OnStart() {
 
     engine::GameObject& self = Owner();
     _inputChat = engine::Handle<engine::TextInput>(
-        ChatChildComponent<engine::TextInput>(self, "wndTranslation/BottomBar/ChatInput"));
+        self.FindChildComponent<engine::TextInput>("wndTranslation/BottomBar/ChatInput"));
     _inputChannel = engine::Handle<engine::TextInput>(
-        ChatChildComponent<engine::TextInput>(self, "wndTranslation/TopBar/InputCh"));
+        self.FindChildComponent<engine::TextInput>("wndTranslation/TopBar/InputCh"));
     _txtChannel = engine::Handle<engine::Label>(
-        ChatChildComponent<engine::Label>(self, "wndTranslation/TopBar/InputCh/TxtCh"));
+        self.FindChildComponent<engine::Label>("wndTranslation/TopBar/InputCh/TxtCh"));
     _btnSend = engine::Handle<engine::Button>(
-        ChatChildComponent<engine::Button>(self, "wndTranslation/BottomBar/BtnSend"));
+        self.FindChildComponent<engine::Button>("wndTranslation/BottomBar/BtnSend"));
     _btnChgCh = engine::Handle<engine::Button>(
-        ChatChildComponent<engine::Button>(self, "wndTranslation/TopBar/BtnChgCh"));
+        self.FindChildComponent<engine::Button>("wndTranslation/TopBar/BtnChgCh"));
     _chatListview = engine::Handle<UIInfiniteTableView>(
-        ChatChildComponent<UIInfiniteTableView>(self, "wndTranslation/ChatArea/ScrollView"));
+        self.FindChildComponent<UIInfiniteTableView>("wndTranslation/ChatArea/ScrollView"));
 
     SetLabelIfKnown(self, "wndTranslation/TopBar/BtnChgCh/Txt", "str.chat.button.change.channel");
     SetLabelIfKnown(self, "wndTranslation/BottomBar/BtnSend/Txt", "str.char.send");

@@ -32,12 +32,6 @@ engine::Color ChatUiColor(std::int32_t grade);
 std::uint32_t ChatIconNickname(const ChatItem& item);
 bool ChatSetNicknameSprite(engine::Sprite& icon, std::uint32_t nickname);
 std::string ChatShownMessage(const ChatItem& item);
-// The component T on the descendant at `path` of `root`, or null.
-template <typename T>
-T* ChatChildComponent(engine::GameObject& root, std::string_view path) {
-    engine::GameObject* child = root.FindChild(path);
-    return child != nullptr ? child->GetComponent<T>() : nullptr;
-}
 
 // One row of the chat window's list (the cell template of its table view): the sender's
 // nickname icon ("Icon") and the line ("Msg", a label with a button). The row's origin is its

@@ -241,6 +241,10 @@ TEST_F(LifecycleTest, ComponentSearchInChildrenFollowsHierarchyOrder) {
     EXPECT_EQ(a1.GetComponentInParent<Recorder>(), a1.GetComponent<Recorder>());
     EXPECT_EQ(root.GetComponent("test.Recorder"), nullptr);
     EXPECT_NE(b.GetComponent("test.Recorder"), nullptr);
+    // By path: inactive descendants count; a missing object or component gives null.
+    EXPECT_EQ(root.FindChildComponent<Recorder>("a/a1"), a1.GetComponent<Recorder>());
+    EXPECT_EQ(root.FindChildComponent<Recorder>("a"), nullptr);
+    EXPECT_EQ(root.FindChildComponent<Recorder>("a/nobody"), nullptr);
 }
 
 TEST_F(LifecycleTest, SiblingOrderCanBeChanged) {
