@@ -54,6 +54,17 @@ function(pallamore_test name)
     PROPERTIES LABELS ${label})
 endfunction()
 
+# pallamore_screen_test_dirs(TARGET): the folders a test built on the headless screen fixture
+# (tests/interface/menus/screen_fixture.cpp) reads and writes: the generated assets, the game's
+# resources, and the test's binary folder, where its screenshots are left.
+function(pallamore_screen_test_dirs target)
+  get_property(assets_dir GLOBAL PROPERTY PALLAMORE_ASSETS_DIR)
+  target_compile_definitions(${target} PRIVATE
+    PALLAMORE_SCREENS_ASSETS_DIR="${assets_dir}"
+    PALLAMORE_SCREENS_RESOURCES_DIR="${PALLAMORE_ROOT}/resources"
+    PALLAMORE_SCREENS_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
 # pallamore_add_subdirs(): adds every direct sub-folder of the current folder that has a
 # CMakeLists.txt, in name order. Layers with several owners (engine/, core/, tests/) use it so
 # that each part keeps its own list.
