@@ -107,14 +107,19 @@ function(pallamore_fuzz name)
   add_dependencies(fuzz_targets ${name})
 endfunction()
 
-# pallamore_asio_sources(TARGET): Boost.Asio under ThreadSanitizer - its fences are not
-# understood, and the optimiser flags null dereferences inside its scheduler that cannot happen;
-# neither warning is about our code. Set on the target's sources, whose options come after the
-# project's warnings on the command line.
+# pallamore_asio_sources(TARGET): Boost.Asio under ThreadSanitizer and in optimised builds - its
+# fences are not understood by ThreadSanitizer, and the optimiser flags null dereferences inside
+# its scheduler that cannot happen; neither warning is about our code. Set on the target's
+# sources, whose options come after the project's warnings on the command line.
 function(pallamore_asio_sources target)
   if(PALLAMORE_SANITIZE MATCHES "thread")
-    get_target_property(asio_sources ${target} SOURCES)
-    set_source_files_properties(${asio_sources} TARGET_DIRECTORY ${target} PROPERTIES
-                                COMPILE_OPTIONS "-Wno-tsan;-Wno-null-dereference")
+    set(asio_options -Wno-tsan -Wno-null-dereference)
+  elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    set(asio_options -Wno-null-dereference)
+  else()
+    return()
   endif()
+  get_target_property(asio_sources ${target} SOURCES)
+  set_source_files_properties(${asio_sources} TARGET_DIRECTORY ${target} PROPERTIES
+                              COMPILE_OPTIONS "${asio_options}")
 endfunction()

@@ -125,8 +125,8 @@ void Dialog_Nego::SetChef(MsgUserChef& userChef) {
     }
     ChefDisplay::SetText(root, "TitlePrice", UiText("str.stat.price"));
     ChefDisplay::SetText(root, "TitleGuest", UiText("str.stat.guest"));
-    ChefDisplay::SetText(root, "StatPrice", "+" + std::to_string(userChef.stat_price) + "%");
-    ChefDisplay::SetText(root, "StatGuest", "+" + std::to_string(userChef.stat_guest) + "%");
+    ChefDisplay::SetText(root, "StatPrice", ChefDisplay::StatText(userChef.stat_price));
+    ChefDisplay::SetText(root, "StatGuest", ChefDisplay::StatText(userChef.stat_guest));
     ChefDisplay::FillGauge(root.FindChild("RootGaugePrice"),
                            ChefDisplay::GaugeValue(userChef.stat_price));
     ChefDisplay::FillGauge(root.FindChild("RootGaugeGuest"),
