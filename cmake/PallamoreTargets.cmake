@@ -54,6 +54,17 @@ function(pallamore_test name)
     PROPERTIES LABELS ${label})
 endfunction()
 
+# pallamore_screen_test_dirs(TARGET): the folders a test built on the headless screen fixture
+# (tests/interface/menus/screen_fixture.cpp) reads and writes: the generated assets, the game's
+# resources, and the test's binary folder, where its screenshots are left.
+function(pallamore_screen_test_dirs target)
+  get_property(assets_dir GLOBAL PROPERTY PALLAMORE_ASSETS_DIR)
+  target_compile_definitions(${target} PRIVATE
+    PALLAMORE_SCREENS_ASSETS_DIR="${assets_dir}"
+    PALLAMORE_SCREENS_RESOURCES_DIR="${PALLAMORE_ROOT}/resources"
+    PALLAMORE_SCREENS_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
 # pallamore_add_subdirs(): adds every direct sub-folder of the current folder that has a
 # CMakeLists.txt, in name order. Layers with several owners (engine/, core/, tests/) use it so
 # that each part keeps its own list.
@@ -96,14 +107,19 @@ function(pallamore_fuzz name)
   add_dependencies(fuzz_targets ${name})
 endfunction()
 
-# pallamore_asio_sources(TARGET): Boost.Asio under ThreadSanitizer - its fences are not
-# understood, and the optimiser flags null dereferences inside its scheduler that cannot happen;
-# neither warning is about our code. Set on the target's sources, whose options come after the
-# project's warnings on the command line.
+# pallamore_asio_sources(TARGET): Boost.Asio under ThreadSanitizer and in optimised builds - its
+# fences are not understood by ThreadSanitizer, and the optimiser flags null dereferences inside
+# its scheduler that cannot happen; neither warning is about our code. Set on the target's
+# sources, whose options come after the project's warnings on the command line.
 function(pallamore_asio_sources target)
   if(PALLAMORE_SANITIZE MATCHES "thread")
-    get_target_property(asio_sources ${target} SOURCES)
-    set_source_files_properties(${asio_sources} TARGET_DIRECTORY ${target} PROPERTIES
-                                COMPILE_OPTIONS "-Wno-tsan;-Wno-null-dereference")
+    set(asio_options -Wno-tsan -Wno-null-dereference)
+  elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    set(asio_options -Wno-null-dereference)
+  else()
+    return()
   endif()
+  get_target_property(asio_sources ${target} SOURCES)
+  set_source_files_properties(${asio_sources} TARGET_DIRECTORY ${target} PROPERTIES
+                              COMPILE_OPTIONS "${asio_options}")
 endfunction()

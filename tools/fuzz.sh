@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with the 'fuzz' preset (clang) and runs every one of them within one
-# bounded budget (PALLAMORE_FUZZ_SECONDS in total, default 180, shared out evenly), each on a
-# temporary copy of its seed corpus tests/fuzz/corpus/<name without fuzz_>/ so that the repository
-# stays unchanged. Exits non-zero when a fuzzer finds a crash; the crashing inputs are kept under
-# build/fuzz/crashes/<target>/.
+# bounded budget (PALLAMORE_FUZZ_SECONDS of fuzzing in total, default 180, shared out evenly), as
+# many at once as there are processors (PALLAMORE_FUZZ_JOBS to choose), each on a temporary copy
+# of its seed corpus tests/fuzz/corpus/<name without fuzz_>/ so that the repository stays
+# unchanged. Each target logs to build/fuzz/<target>.log; once all have ended their last lines and
+# results are printed in target order. Exits non-zero when a fuzzer finds a crash; the crashing
+# inputs are kept under build/fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${PALLAMORE_FUZZ_SECONDS:-180}
+parallel=${PALLAMORE_FUZZ_JOBS:-$(nproc)}
+((parallel >= 1)) || parallel=1
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
@@ -20,23 +24,43 @@ seconds=$((total / ${#fuzzers[@]}))
 ((seconds >= 5)) || seconds=5
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The corpus copies go once every fuzzer has ended (they all end within their time).
+trap 'wait; rm -rf "$work"' EXIT
+
+# One target's run: its exit status goes to $work/<target>/status, its output to its log.
+fuzz_one() {
+  local fuzzer=$1
+  local name
+  name=$(basename "$fuzzer")
+  local corpus="$work/$name/corpus"
+  mkdir -p "$corpus" "$work/$name/artifacts"
+  local seeds="tests/fuzz/corpus/${name#fuzz_}"
+  if [[ -d $seeds ]]; then cp -r "$seeds/." "$corpus/"; fi
+  local status=0
+  "$fuzzer" "$corpus" -max_total_time="$seconds" -artifact_prefix="$work/$name/artifacts/" \
+    -print_final_stats=1 >"build/fuzz/$name.log" 2>&1 || status=$?
+  echo "$status" >"$work/$name/status"
+}
+
+echo "== ${#fuzzers[@]} fuzz targets, ${seconds} s each, up to $parallel at once"
+running=0
+for fuzzer in "${fuzzers[@]}"; do
+  if ((running >= parallel)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  fuzz_one "$fuzzer" &
+  running=$((running + 1))
+done
+wait
+
 failed=0
 for fuzzer in "${fuzzers[@]}"; do
   name=$(basename "$fuzzer")
-  corpus="$work/$name/corpus"
-  mkdir -p "$corpus" "$work/$name/artifacts"
-  seeds="tests/fuzz/corpus/${name#fuzz_}"
-  if [[ -d $seeds ]]; then cp -r "$seeds/." "$corpus/"; fi
-
-  # The fuzzer's progress lines go to a log; its last lines are shown when it ends.
-  log="build/fuzz/$name.log"
-  status=0
+  status=$(cat "$work/$name/status" 2>/dev/null || echo "unknown")
   echo "== $name (${seconds} s)"
-  "$fuzzer" "$corpus" -max_total_time="$seconds" -artifact_prefix="$work/$name/artifacts/" \
-    -print_final_stats=1 >"$log" 2>&1 || status=$?
-  tail -n 12 "$log"
-  if ((status != 0)); then
+  tail -n 12 "build/fuzz/$name.log" 2>/dev/null || true
+  if [[ $status != 0 ]]; then
     mkdir -p "build/fuzz/crashes/$name"
     cp -r "$work/$name/artifacts/." "build/fuzz/crashes/$name/" 2>/dev/null || true
     echo "fuzz: $name failed (exit $status); inputs kept in build/fuzz/crashes/$name/" >&2

@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
+# A build tree configured from here compiles through ccache when it is installed (the four trees
+# compile the same sources, and a rerun compiles only what changed).
+if [[ -d /usr/lib/ccache ]]; then
+  export PATH="/usr/lib/ccache:$PATH"
+fi
 # Each section says how long the one before it took, so a slow CI run shows where time went.
 section() {
   echo "== ($SECONDS s so far) $1"
@@ -14,16 +19,20 @@ section() {
 section "tests (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
-ctest --preset test
+section "tests: running"
+# As many tests at once as there are processors (the presets' fixed count is for a shared machine).
+ctest --preset test -j "$jobs"
 
 section "threaded tests (ThreadSanitizer)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
-ctest --preset tsan --no-tests=ignore
+section "threaded tests: running"
+ctest --preset tsan --no-tests=ignore -j "$jobs"
 
 section "benchmarks (Release; each run once, reported, not asserted)"
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "$jobs"
+section "benchmarks: running"
 # Every benchmark program is a Google Benchmark binary named bench_<name> under build/bench/bench/.
 # PALLAMORE_BENCH_QUICK asks the long-running ones (servers under load) for their short form.
 mapfile -t benches < <(find build/bench/bench -type f -name 'bench_*' -perm -u+x | sort)

@@ -1,11 +1,11 @@
 #include "core/format/number_format.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <utility>
-#include <algorithm>
 
 namespace pallamore::Utils {
 namespace {
@@ -61,7 +61,8 @@ std::pair<std::string, std::string> RoundDecimal(const DecimalForm& form, int de
     const int keep = form.point + decimals;  // digits before the rounding position
     std::string kept;
     if (keep > 0) {
-        kept = form.digits.substr(0, static_cast<std::size_t>(std::min<int>(keep, static_cast<int>(form.digits.size()))));
+        kept = form.digits.substr(
+            0, static_cast<std::size_t>(std::min<int>(keep, static_cast<int>(form.digits.size()))));
         kept.append(static_cast<std::size_t>(keep) - kept.size(), '0');
     }
     const std::size_t next = keep < 0 ? form.digits.size() : static_cast<std::size_t>(keep);
@@ -96,7 +97,9 @@ std::string Grouped(double value, int significant) {
     if (whole.empty()) {
         return {};
     }
-    return (form.negative ? "-" : "") + Group(whole);
+    std::string text = form.negative ? "-" : "";
+    text += Group(whole);
+    return text;
 }
 
 std::string GroupedOneDecimal(double value, int significant) {
@@ -164,7 +167,8 @@ int DecimalDigits(std::uint64_t value) {
 int FloatLogDigits(float x) {
     // The logarithm is taken in double and rounded to float before adding 1, so 9,999,999
     // counts as 8 digits and 999,999,999 as 10.
-    return static_cast<int>(std::floor(static_cast<float>(std::log10(static_cast<double>(x))) + 1.0f));
+    return static_cast<int>(
+        std::floor(static_cast<float>(std::log10(static_cast<double>(x))) + 1.0f));
 }
 
 std::string ConvertToStringWithComma(std::uint64_t val, std::int32_t maxDigit, bool roundUp,

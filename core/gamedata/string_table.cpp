@@ -268,7 +268,9 @@ std::string RemoveBracketFromString(std::string_view str) {
 }
 
 std::string GetColoredString(std::string_view color, std::string_view msg) {
-    return "[" + std::string(color) + "]" + std::string(msg) + "[-]";
+    std::string text = "[";
+    text.append(color).append("]").append(msg).append("[-]");
+    return text;
 }
 
 std::string GetColorByArenaGrade(std::int32_t grade) {

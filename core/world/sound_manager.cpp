@@ -107,7 +107,7 @@ void SoundManager::PlayFx(FX clip, bool duplicate) {
 }
 
 engine::Task SoundManager::DropAfter(engine::Handle<engine::GameObject> object, float seconds) {
-    co_await engine::WaitSeconds{seconds};
+    co_await engine::WaitSeconds{static_cast<double>(seconds)};
     if (engine::GameObject* o = object.Get()) {
         o->Destroy();
     }
@@ -157,7 +157,7 @@ void SoundManager::PlayFxAfterDelay(FX clip, float delay) {
 }
 
 engine::Task SoundManager::PlayAfter(FX clip, float delay) {
-    co_await engine::WaitSeconds{delay};
+    co_await engine::WaitSeconds{static_cast<double>(delay)};
     PlayFx(clip, false);
 }
 

@@ -6,21 +6,21 @@
 
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/managers/active_skill_manager.hpp"
+#include "core/managers/quest_manager.hpp"
 #include "core/player/money.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "core/ports/game_ui_port.hpp"
-#include "core/managers/active_skill_manager.hpp"
-#include "core/managers/quest_manager.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/guest_support.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/store_support.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/system/log.hpp"
 #include "engine/system/random.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "platform/properties/kobal_game_property.hpp"
 
 namespace pallamore {
@@ -33,6 +33,11 @@ constexpr float kBaseWaitingTime = 5.0f;
 bool TutorialShowing() {
     const GameUiPort* ui = FindGameUI();
     return ui != nullptr && ui->IsTutorialShowing();
+}
+
+// The chef's game data when its skill is `skill`, otherwise null.
+const MsgChef* WithSkill(const MsgChef* chef, MsgChef::ChefSkill skill) {
+    return chef != nullptr && chef->skillType == skill ? chef : nullptr;
 }
 
 }  // namespace
@@ -141,10 +146,8 @@ const MsgFood* Store::StoreFood() const {
 }
 
 std::uint64_t Store::GoldCapacityAt(const MsgStoreUpgrade& level) const {
-    if (BoundChef() != nullptr && ChefInfo() != nullptr &&
-        ChefInfo()->skillType == MsgChef::ChefSkill::Capacity) {
-        return TruncToU64((ChefInfo()->skill_value + 1.0f) *
-                          static_cast<float>(level.gold_capacity));
+    if (const MsgChef* chef = WithSkill(ChefInfo(), MsgChef::ChefSkill::Capacity)) {
+        return TruncToU64((chef->skill_value + 1.0f) * static_cast<float>(level.gold_capacity));
     }
     return level.gold_capacity;
 }
@@ -224,9 +227,8 @@ void Store::UpdateGuestInterval() {
     const ActiveSkillManager* skills = ActiveSkillManager::instance;
     if (skills != nullptr && skills->IsGuestUpActive()) {
         rate *= store_detail::SkillLevelValue(Constants::GuestUpActiveSkillUid());
-        if (BoundChef() != nullptr && ChefInfo() != nullptr &&
-            ChefInfo()->skillType == MsgChef::ChefSkill::Marketing) {
-            rate *= 1.0f + ChefInfo()->skill_value;
+        if (const MsgChef* chef = WithSkill(ChefInfo(), MsgChef::ChefSkill::Marketing)) {
+            rate *= 1.0f + chef->skill_value;
         }
     }
     if (!(rate > 0.0f)) {
@@ -312,8 +314,8 @@ void Store::SpawnGuest() {
     float speed = users.GetCookSpeedBonusByPassiveSkill();
     if (BoundChef() != nullptr) {
         speed *= users.GetCookSpeedBonusByChef(*BoundChef());
-        if (ChefInfo() != nullptr && ChefInfo()->skillType == MsgChef::ChefSkill::Speed) {
-            if (guest_detail::WorldRandom().Value01() <= ChefInfo()->skill_value) {
+        if (const MsgChef* chef = WithSkill(ChefInfo(), MsgChef::ChefSkill::Speed)) {
+            if (guest_detail::WorldRandom().Value01() <= chef->skill_value) {
                 base = 0.0f;
             }
         }
@@ -495,15 +497,16 @@ void Store::FoodSold(const MsgFood* /*food*/) {
     if (grade != nullptr && chef.lev < grade->max_lv) {
         chef.sales_count += 1;
         float needed = static_cast<float>(data.GetRequiredSalesAmount(chef.lev + 1));
-        if (ChefInfo() != nullptr && ChefInfo()->skillType == MsgChef::ChefSkill::Exp) {
-            needed = std::nearbyint((1.0f - ChefInfo()->skill_value) * needed);
+        if (const MsgChef* info = WithSkill(ChefInfo(), MsgChef::ChefSkill::Exp)) {
+            needed = std::nearbyint((1.0f - info->skill_value) * needed);
         }
         const float threshold = std::nearbyint(users.GetChefExpReduceByResearch() * needed);
         if (static_cast<float>(chef.sales_count) >= threshold && ui != nullptr) {
             ui->ShowChefLevelupDialog(chef);
         }
     }
-    if (ChefInfo() != nullptr && mStore != nullptr && ChefInfo()->type != mStore->type &&
+    const MsgChef* info = ChefInfo();
+    if (info != nullptr && mStore != nullptr && info->type != mStore->type &&
         QuestManager::instance != nullptr) {
         QuestManager::instance->FoodSoldNotMatching(*food);
     }
@@ -532,9 +535,8 @@ std::uint64_t Store::GetFoodSellPrice(bool skillEffective) {
         p = TruncToU64(users.GetSellBonusByChef(*BoundChef()) * static_cast<float>(p));
     }
     if (skillEffective) {
-        if (BoundChef() != nullptr && ChefInfo() != nullptr &&
-            ChefInfo()->skillType == MsgChef::ChefSkill::Price) {
-            if (guest_detail::WorldRandom().Value01() <= ChefInfo()->skill_value) {
+        if (const MsgChef* chef = WithSkill(ChefInfo(), MsgChef::ChefSkill::Price)) {
+            if (guest_detail::WorldRandom().Value01() <= chef->skill_value) {
                 p *= 2;
             }
         }

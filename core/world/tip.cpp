@@ -6,10 +6,10 @@
 #include "core/gamedata/text_format.hpp"
 #include "core/ports/game_ui_port.hpp"
 #include "core/world/guest_support.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/tween/tween.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 
 namespace pallamore {
 
@@ -137,7 +137,9 @@ void TipGainText::OnStart() {
 
 void TipGainText::SetAmount(std::uint64_t amount) {
     if (auto* label = GetComponent<engine::CanvasText>()) {
-        label->SetText("+" + Utils::ConvertToStringWithComma(amount, 6, false));
+        std::string text = "+";
+        text += Utils::ConvertToStringWithComma(amount, 6, false);
+        label->SetText(text);
     }
 }
 

@@ -46,29 +46,29 @@ std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(CoroHand
 }
 
 void Task::promise_type::WaitAwaiter::await_suspend(CoroHandle h) noexcept {
-    detail::TaskRunner* runner = promise->runner;
-    if (runner == nullptr) {
+    detail::TaskRunner* taskRunner = promise->runner;
+    if (taskRunner == nullptr) {
         return;  // not started through a component: it stays suspended until destroyed
     }
     using Kind = detail::TaskRunner::WaitKind;
-    runner->leaf = h;
-    const FrameClock& clock = runner->world->Clock();
-    runner->waitFrame = clock.FrameCount();
-    runner->waitInEndOfFrame = runner->world->InEndOfFrameStep();
-    runner->condition = nullptr;
+    taskRunner->leaf = h;
+    const FrameClock& clock = taskRunner->world->Clock();
+    taskRunner->waitFrame = clock.FrameCount();
+    taskRunner->waitInEndOfFrame = taskRunner->world->InEndOfFrameStep();
+    taskRunner->condition = nullptr;
     if (std::holds_alternative<NextFrame>(wait)) {
-        runner->wait = Kind::NextFrame;
+        taskRunner->wait = Kind::NextFrame;
     } else if (std::holds_alternative<EndOfFrame>(wait)) {
-        runner->wait = Kind::EndOfFrame;
+        taskRunner->wait = Kind::EndOfFrame;
     } else if (const auto* seconds = std::get_if<WaitSeconds>(&wait)) {
-        runner->wait = Kind::GameTime;
-        runner->waitUntil = clock.GameTime() + seconds->seconds;
+        taskRunner->wait = Kind::GameTime;
+        taskRunner->waitUntil = clock.GameTime() + seconds->seconds;
     } else if (const auto* real = std::get_if<WaitRealSeconds>(&wait)) {
-        runner->wait = Kind::RealTime;
-        runner->waitUntil = clock.RealTime() + real->seconds;
+        taskRunner->wait = Kind::RealTime;
+        taskRunner->waitUntil = clock.RealTime() + real->seconds;
     } else {
-        runner->wait = Kind::Condition;
-        runner->condition = std::move(std::get<WaitUntil>(wait).condition);
+        taskRunner->wait = Kind::Condition;
+        taskRunner->condition = std::move(std::get<WaitUntil>(wait).condition);
     }
 }
 

@@ -153,7 +153,9 @@ std::string ReferencePath(const FieldContext& context, const GameObject* object)
         }
         return path;
     }
-    return "/" + object->Path();
+    std::string path = "/";
+    path += object->Path();
+    return path;
 }
 
 bool ColorFromJson(const nlohmann::json& value, Color& out, std::string& error) {

@@ -93,31 +93,31 @@ TapResult UiTesting::TapPoint(World& world, Vec2 point, float frameSeconds) {
     result.hitPath = HitPathAt(world, point);
     result.blocked = result.hitPath.empty();
     world.Input().PushPointerDown(point);
-    world.Step(frameSeconds);
+    world.Step(static_cast<double>(frameSeconds));
     world.Input().PushPointerUp(point);
-    world.Step(frameSeconds);
+    world.Step(static_cast<double>(frameSeconds));
     return result;
 }
 
 void UiTesting::Back(World& world, float frameSeconds) {
     world.Input().PushBack();
-    world.Step(frameSeconds);
+    world.Step(static_cast<double>(frameSeconds));
 }
 
 void UiTesting::Drag(World& world, Vec2 from, Vec2 to, int frames, float frameSeconds) {
     frames = std::max(1, frames);
     world.Input().PushPointerDown(from);
-    world.Step(frameSeconds);
+    world.Step(static_cast<double>(frameSeconds));
     for (int i = 1; i <= frames; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(frames);
         world.Input().PushPointerMove(from + (to - from) * t);
-        world.Step(frameSeconds);
+        world.Step(static_cast<double>(frameSeconds));
     }
 }
 
 void UiTesting::Release(World& world, Vec2 at, float frameSeconds) {
     world.Input().PushPointerUp(at);
-    world.Step(frameSeconds);
+    world.Step(static_cast<double>(frameSeconds));
 }
 
 void UiTesting::Swipe(World& world, Vec2 from, Vec2 to, int frames, float frameSeconds) {
@@ -127,7 +127,7 @@ void UiTesting::Swipe(World& world, Vec2 from, Vec2 to, int frames, float frameS
 
 void UiTesting::RunFrames(World& world, int frames, float frameSeconds) {
     for (int i = 0; i < frames; ++i) {
-        world.Step(frameSeconds);
+        world.Step(static_cast<double>(frameSeconds));
     }
 }
 

@@ -70,6 +70,13 @@ std::string GoldPriceText(const MsgPrice& price) {
     return Utils::ConvertToStringWithComma(price.price, 4, false);
 }
 
+std::string StatText(std::uint32_t stat) {
+    std::string text = "+";
+    text += std::to_string(stat);
+    text += '%';
+    return text;
+}
+
 std::string SalaryRangeText(const MsgUserChef& chef) {
     return GoldPriceText(GoldPrice(chef.cost_min_upper, chef.cost_min)) + "~" +
            GoldPriceText(GoldPrice(chef.cost_max_upper, chef.cost_max));

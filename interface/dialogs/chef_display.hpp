@@ -25,6 +25,8 @@ void FillGauge(engine::GameObject* root, float value);
 inline float GaugeValue(std::uint32_t stat) {
     return static_cast<float>(stat) / 20.0f;
 }
+// A stat's label beside its gauge: "+{stat}%".
+std::string StatText(std::uint32_t stat);
 
 // The cuisine's icon ("ui_icn_korea" ... "ui_icn_mx"); "" for a cuisine outside the nine.
 std::string CuisineIcon(FoodType type);

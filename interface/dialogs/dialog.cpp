@@ -168,7 +168,7 @@ engine::Task Dialog::DisableButtons(float duration) {
     for (engine::Button* button : Owner().GetComponentsInChildren<engine::Button>(false)) {
         button->SetEnabled(false);
     }
-    co_await engine::WaitSeconds{duration};
+    co_await engine::WaitSeconds{static_cast<double>(duration)};
     for (engine::Button* button : Owner().GetComponentsInChildren<engine::Button>(false)) {
         button->SetEnabled(true);
     }

@@ -9,13 +9,13 @@
 #include "core/ports/game_ui_port.hpp"
 #include "core/world/effects.hpp"
 #include "engine/scene/game_object.hpp"
-#include "engine/scene/world.hpp"
 #include "engine/system/random.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/sprite.hpp"
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/dialogs/tutorial_gate.hpp"
 #include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
@@ -125,16 +125,12 @@ void Dialog_Nego::SetChef(MsgUserChef& userChef) {
     }
     ChefDisplay::SetText(root, "TitlePrice", UiText("str.stat.price"));
     ChefDisplay::SetText(root, "TitleGuest", UiText("str.stat.guest"));
-    ChefDisplay::SetText(root, "StatPrice", "+" + std::to_string(userChef.stat_price) + "%");
-    ChefDisplay::SetText(root, "StatGuest", "+" + std::to_string(userChef.stat_guest) + "%");
+    ChefDisplay::SetText(root, "StatPrice", ChefDisplay::StatText(userChef.stat_price));
+    ChefDisplay::SetText(root, "StatGuest", ChefDisplay::StatText(userChef.stat_guest));
     ChefDisplay::FillGauge(root.FindChild("RootGaugePrice"),
                            ChefDisplay::GaugeValue(userChef.stat_price));
     ChefDisplay::FillGauge(root.FindChild("RootGaugeGuest"),
                            ChefDisplay::GaugeValue(userChef.stat_guest));
-}
-
-bool Dialog_Nego::TutorialShowing() const {
-    return mGameUI != nullptr && mGameUI->IsTutorialShowing();
 }
 
 float Dialog_Nego::SliderValue() const {
@@ -168,9 +164,7 @@ void Dialog_Nego::OnStart() {
             });
         }
     }
-    GameUiPort* ui = FindGameUI();
-    if (TutorialShowing() && ui != nullptr &&
-        ui->GetTutorialStep() == TUTORIAL_STEP::SLIDE_TO_MAX) {
+    if (TutorialGate::IsAt(TUTORIAL_STEP::SLIDE_TO_MAX)) {
         SetButtons(false, false);
     }
     CheckProb(SliderValue());
@@ -185,7 +179,7 @@ void Dialog_Nego::OnSliderChange(float value) {
 void Dialog_Nego::CheckProb(float s) {
     engine::GameObject& root = Owner();
     mOffer = OfferAt(minCost, maxCost, s);
-    const bool tutorial = TutorialShowing();
+    const bool tutorial = TutorialGate::IsShowing();
     const bool affordable = tutorial || UserDataManager::instance().CanPay(mOffer);
     ChefDisplay::SetActive(root, "NotEnoughGold", !affordable);
     SetWidgetColor(root, "Slider/Gauge", affordable ? kGreen : kRed);
@@ -202,9 +196,7 @@ void Dialog_Nego::CheckProb(float s) {
         SetButtons(false, false);
         if (p >= 1.0f) {
             ChefDisplay::SetButtonEnabled(root, "BtnOK", true);
-            if (GameUiPort* ui = FindGameUI()) {
-                ui->StartTutorialStep(TUTORIAL_STEP::TAP_NEGOTIATE_CONFIRM);
-            }
+            TutorialGate::StartStep(TUTORIAL_STEP::TAP_NEGOTIATE_CONFIRM);
         }
     }
 }
@@ -222,11 +214,9 @@ void Dialog_Nego::OnBtnConfirm() {
     engine::Random* random = UserDataManager::instance().Settings().random;
     const float r = (random != nullptr ? *random : engine::DefaultRandom()).Value01();
     mIsSucc = Accepts(s, bonus, r);
-    if (TutorialShowing()) {
+    if (TutorialGate::IsShowing()) {
         mIsSucc = true;
-        if (GameUiPort* ui = FindGameUI()) {
-            ui->StartTutorialStep(TUTORIAL_STEP::WAIT_FOR_NEGO_RESULT);
-        }
+        TutorialGate::StartStep(TUTORIAL_STEP::WAIT_FOR_NEGO_RESULT);
     }
     engine::GameObject* progress = Owner().FindChild("RootProgress");
     auto* fx = progress != nullptr ? progress->GetComponent<Fx_NegoProgress>() : nullptr;
@@ -266,18 +256,14 @@ void Dialog_Nego::OnBtnClose() {
 }
 
 void Dialog_Nego::OnUpdate() {
-    if (mConfirmed || mGameUI == nullptr || !GetWorld().Input().BackPressed()) {
+    if (mConfirmed) {
         return;
     }
+    // Not while the bar runs, nor during the tutorial.
     const engine::GameObject* progress = Owner().FindChild("RootProgress");
-    if (progress != nullptr && progress->ActiveSelf()) {
-        return;
+    if ((progress == nullptr || !progress->ActiveSelf()) && BackKeyForDialog(*this, mGameUI)) {
+        OnBtnClose();
     }
-    const auto* panel = Owner().GetComponent<engine::Panel>();
-    if (panel == nullptr || panel->Depth() != mGameUI->GetMaxDialogDepth() || TutorialShowing()) {
-        return;
-    }
-    OnBtnClose();
 }
 
 void RegisterNegoComponents() {

@@ -61,7 +61,6 @@ class Dialog_Nego : public engine::Component {
     void OnSliderChange(float value);
     void OnAnimationEnd();
     void SetButtons(bool ok, bool close);
-    bool TutorialShowing() const;
     float SliderValue() const;
 
     MsgUserChef* mUserChef = nullptr;

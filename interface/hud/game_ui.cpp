@@ -389,11 +389,12 @@ void GameUI::ShowQuitDialog() {
         UiText(text_keys::kStrButtonGoReview), UiText(text_keys::kStrOk),
         UiText(text_keys::kStrCancel), true, false);
     mQuitDialog = dialog;
-    if (dialog == nullptr) {
+    auto* buttons = dialog != nullptr ? dialog->GetComponent<DialogThreeButton>() : nullptr;
+    if (buttons == nullptr) {
         return;
     }
     engine::Handle<GameUI> self(this);
-    dialog->GetComponent<DialogThreeButton>()->OnDissMiss = [self](bool confirmed, int index) {
+    buttons->OnDissMiss = [self](bool confirmed, int index) {
         if (!confirmed) {
             // Cancelled in the tutorial (button or back key): the overlay and its time come back.
             GameUI* ui = self.Get();

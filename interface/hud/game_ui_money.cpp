@@ -186,7 +186,7 @@ engine::Task GameUI::DisableButton(engine::Handle<engine::GameObject> button, fl
         }
     };
     setEnabled(false);
-    co_await engine::WaitSeconds{duration};
+    co_await engine::WaitSeconds{static_cast<double>(duration)};
     setEnabled(true);
 }
 

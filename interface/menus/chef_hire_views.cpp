@@ -470,9 +470,9 @@ void MenuChef_SelectedChefInfo::SetChefInfo(MsgUserChef* userChef) {
         ChefDisplay::SetText(root, "BtnBuy/DiaPrice", std::to_string(templ->cost_dia));
     }
     ChefDisplay::SetText(root, "RootInfo/StatPriceLabel",
-                         "+" + std::to_string(userChef->stat_price) + "%");
+                         ChefDisplay::StatText(userChef->stat_price));
     ChefDisplay::SetText(root, "RootInfo/StatGuestLabel",
-                         "+" + std::to_string(userChef->stat_guest) + "%");
+                         ChefDisplay::StatText(userChef->stat_guest));
     ChefDisplay::SetText(root, "RootInfo/Salary", UiText("str.salary.want"));
     ChefDisplay::SetText(root, "RootInfo/SalaryAmount", ChefDisplay::SalaryRangeText(*userChef));
     ChefDisplay::FillGauge(root.FindChild("RootInfo/RootGaugePrice"),

@@ -164,10 +164,8 @@ void MenuCell_Chef::SetData(MsgUserChef& userChef, std::size_t number, MenuCell_
         }
     }
     ChefDisplay::SetText(root, "RootInfo/ProressTxt", "Lv." + std::to_string(userChef.lev));
-    ChefDisplay::SetText(root, "RootInfo/StatPrice",
-                         "+" + std::to_string(userChef.stat_price) + "%");
-    ChefDisplay::SetText(root, "RootInfo/StatGuest",
-                         "+" + std::to_string(userChef.stat_guest) + "%");
+    ChefDisplay::SetText(root, "RootInfo/StatPrice", ChefDisplay::StatText(userChef.stat_price));
+    ChefDisplay::SetText(root, "RootInfo/StatGuest", ChefDisplay::StatText(userChef.stat_guest));
     ChefDisplay::FillGauge(root.FindChild("RootInfo/RootGaugePrice"),
                            ChefDisplay::GaugeValue(userChef.stat_price));
     ChefDisplay::FillGauge(root.FindChild("RootInfo/RootGaugeGuest"),

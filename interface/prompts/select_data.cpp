@@ -122,7 +122,7 @@ engine::Task Dialog_SelectData::LockButtons(float time) {
         button->SetEnabled(false);
     }
     // Real time: the dialog holds the game at time scale 0, where game time never passes.
-    co_await engine::WaitRealSeconds{time};
+    co_await engine::WaitRealSeconds{static_cast<double>(time)};
     for (engine::Button* button : Owner().GetComponentsInChildren<engine::Button>(true)) {
         button->SetEnabled(true);
     }

@@ -146,7 +146,7 @@ void Tutorial::OnStart() {
 }
 
 engine::Task Tutorial::ShowFirstStep() {
-    co_await engine::WaitSeconds{kFirstStepDelay};
+    co_await engine::WaitSeconds{static_cast<double>(kFirstStepDelay)};
     if (!mShownOnce) {
         Proceed();
     }

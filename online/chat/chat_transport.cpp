@@ -409,11 +409,11 @@ void VyChatCompo::OnMessage(std::string text) {
     }
     switch (packet->eio) {
         case EioKind::Open: {
-            if (packet->json && packet->json->is_object()) {
-                auto it = packet->json->find("sid");
-                if (it != packet->json->end() && it->is_string()) {
+            if (packet->json && packet->json->is_object() && packet->json->contains("sid")) {
+                const nlohmann::json& sid = packet->json->at("sid");
+                if (sid.is_string()) {
                     std::lock_guard lock(mSidMutex);
-                    _sid = it->get<std::string>();
+                    _sid = sid.get<std::string>();
                 }
             }
             EmitEvent(ChatEvent{"open", nullptr});

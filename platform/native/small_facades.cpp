@@ -80,7 +80,8 @@ void KobalGameMsgBox::OnMsgBoxResult(const std::string& text) {
 }
 
 void KobalGameMsgBox::OnMsgInputBoxResult(const std::string& text) {
-    engine::LogInfo("OnMsgInputBoxResult." + text);
+    // The typed text may be a player's nickname: only its length goes to the log.
+    engine::LogInfo("OnMsgInputBoxResult: reply of " + std::to_string(text.size()) + " characters");
     const std::vector<std::string> parts = SplitAtUnderscores(text);
     const auto tag = parts.size() >= 3 ? DecimalInt(parts[0]) : std::nullopt;
     const auto index = parts.size() >= 3 ? DecimalInt(parts[1]) : std::nullopt;

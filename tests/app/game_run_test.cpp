@@ -5,10 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/render/image.hpp"
-#include "tests/support/run_command.hpp"
+#include "tests/support/headless_run.hpp"
 
 namespace {
 
@@ -59,17 +60,17 @@ class GameRun : public ::testing::Test {
     // A run on its own fresh data folder `name` with the fixed clock and seed 7.
     Outcome Play(const std::string& name, int frames, const std::string& script = {}) {
         const fs::path shot = mDir / (name + ".png");
-        // Without the tests' audio driver: a headless run chooses its own silent one.
-        std::string command =
-            "env -u SDL_AUDIODRIVER PALLAMORE_RESOURCES='" + (mSource / "resources").string() +
-            ":" + PALLAMORE_ASSETS_DIR + "' '" + PALLAMORE_EXECUTABLE + "' --headless --frames " +
-            std::to_string(frames) + " --seed 7 --now \"2026-01-05 09:30:00\" --data-dir '" +
-            DataDir(name).string() + "' --screenshot '" + shot.string() + "'";
-        if (!script.empty()) {
-            command += " --script '" + (mSource / "tests/app/fixtures" / script).string() + "'";
-        }
-        command += " 2>&1";
-        Outcome run{pallamore::testing::RunCommand(command), {}};
+        pallamore::testing::HeadlessRun game{
+            .binary = PALLAMORE_EXECUTABLE,
+            .frames = frames,
+            .dataDir = DataDir(name).string(),
+            .script = script.empty() ? "" : (mSource / "tests/app/fixtures" / script).string(),
+            .screenshot = shot.string(),
+            .extraArgs = {"--seed", "7", "--now", "2026-01-05 09:30:00"},
+            .env = {{"PALLAMORE_RESOURCES",
+                     (mSource / "resources").string() + ":" + PALLAMORE_ASSETS_DIR}},
+        };
+        Outcome run{game.Run(), {}};
         EXPECT_EQ(run.exitCode, 0) << run.output;
         std::string error;
         auto image = engine::Image::LoadFile(shot, &error);
@@ -122,6 +123,35 @@ TEST_F(GameRun, SameSeedAndScriptGiveTheSameImage) {
     const Outcome second = Play("second", 200, "collect_till.txt");
     ASSERT_EQ(first.shot.Size(), (engine::SizeI{720, 1280}));
     EXPECT_EQ(first.shot, second.shot);
+}
+
+// The builder's command hands every word and variable to the program as given, quotes and
+// spaces included.
+TEST(HeadlessRunCommand, WordsAndVariablesReachTheProgramUnchanged) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("pallamore_headless_command_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path echo = dir / "echo args";
+    {
+        std::ofstream out(echo);
+        out << "#!/bin/sh\nprintf '[%s]' \"$@\"; printf '{%s}{%s}' \"$PALLAMORE_RESOURCES\" "
+               "\"${SDL_AUDIODRIVER-unset}\"\n";
+    }
+    fs::permissions(echo, fs::perms::owner_all);
+    const pallamore::testing::HeadlessRun run{
+        .binary = echo.string(),
+        .frames = 3,
+        .script = "it's a file",
+        .extraArgs = {"--now", "2026-01-05 09:30:00"},
+        .env = {{"PALLAMORE_RESOURCES", "a b:'c'"}},
+        .timeoutSeconds = 60,
+    };
+    const pallamore::testing::CommandRun result = run.Run();
+    fs::remove_all(dir);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output,
+              "[--headless][--frames][3][--script][it's a file][--now][2026-01-05 09:30:00]"
+              "{a b:'c'}{unset}");
 }
 
 }  // namespace

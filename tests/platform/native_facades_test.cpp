@@ -6,8 +6,8 @@
 #include "engine/system/log.hpp"
 #include "engine/system/platform_info.hpp"
 #include "platform/native/device_facades.hpp"
-#include "platform/network/kobal_game_iservice_api.hpp"
 #include "platform/native/small_facades.hpp"
+#include "platform/network/kobal_game_iservice_api.hpp"
 #include "tests/platform/support/recording_native_bridge.hpp"
 
 namespace pallamore {
@@ -411,25 +411,28 @@ TEST(MessageBox, RepliesSplitAtUnderscoresAndMalformedOnesCallNothing) {
         const char* reply;
         const char* text;
         std::vector<std::string> expected;
+        const char* logged;  // the info line the reply leaves
     };
+    // An input box reply is logged by its length only: the typed text may be a nickname.
     const Case cases[] = {
-        {"OnMsgBoxResult", "3_1", {"3,1"}},
-        {"OnMsgBoxResult", "3_1_extra", {"3,1"}},
-        {"OnMsgInputBoxResult", "3_1_a_b", {"3,1,a"}},
-        {"OnMsgInputBoxResult", "3_1_", {"3,1,"}},
-        {"OnMsgBoxResult", "x_1", {}},
-        {"OnMsgBoxResult", "3", {}},
-        {"OnMsgBoxResult", "", {}},
-        {"OnMsgBoxResult", "99999999999_1", {}},
-        {"OnMsgInputBoxResult", "3_1", {}},
-        {"OnMsgInputBoxResult", "3_b_text", {}},
+        {"OnMsgBoxResult", "3_1", {"3,1"}, "OnMsgBoxResult.3_1"},
+        {"OnMsgBoxResult", "3_1_extra", {"3,1"}, "OnMsgBoxResult.3_1_extra"},
+        {"OnMsgInputBoxResult", "3_1_Nick_b", {"3,1,Nick"}, "OnMsgInputBoxResult: reply of 10 "},
+        {"OnMsgInputBoxResult", "3_1_", {"3,1,"}, "OnMsgInputBoxResult: reply of 4 "},
+        {"OnMsgBoxResult", "x_1", {}, "OnMsgBoxResult.x_1"},
+        {"OnMsgBoxResult", "3", {}, "OnMsgBoxResult.3"},
+        {"OnMsgBoxResult", "", {}, "OnMsgBoxResult."},
+        {"OnMsgBoxResult", "99999999999_1", {}, "OnMsgBoxResult.99999999999_1"},
+        {"OnMsgInputBoxResult", "3_1", {}, "OnMsgInputBoxResult: reply of 3 "},
+        {"OnMsgInputBoxResult", "3_b_Nick", {}, "OnMsgInputBoxResult: reply of 8 "},
     };
     for (const Case& c : cases) {
         closed.clear();
         engine::ScopedLogCapture log;
         EXPECT_TRUE(box.OnNativeReply(c.reply, std::string(c.text)));
         EXPECT_EQ(closed, c.expected) << c.reply << " " << c.text;
-        EXPECT_TRUE(log.Contains(std::string(c.reply) + "." + c.text));
+        EXPECT_TRUE(log.Contains(c.logged)) << c.text;
+        EXPECT_FALSE(log.Contains("Nick")) << c.text;
         EXPECT_EQ(log.Contains("malformed", engine::LogLevel::Error), c.expected.empty()) << c.text;
     }
 }

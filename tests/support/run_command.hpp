@@ -14,6 +14,15 @@ struct CommandRun {
     std::string output;  // what it wrote to its standard output (add "2>&1" for both streams)
 };
 
+// `word` as one shell word, whatever it holds.
+inline std::string ShellQuote(const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 inline CommandRun RunCommand(const std::string& command) {
     CommandRun run;
     FILE* pipe = popen(command.c_str(), "r");

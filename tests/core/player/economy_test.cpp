@@ -8,8 +8,6 @@
 namespace pallamore::testing {
 namespace {
 
-constexpr std::uint64_t kUnit = 10'000'000'000'000'000ULL;
-
 GameDataManager& Data() {
     return GameDataManager::instance();
 }

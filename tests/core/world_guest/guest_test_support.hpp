@@ -79,14 +79,14 @@ class GuestWorldTest : public ::testing::Test {
     MsgUser& User() { return *UserDataManager::instance().user(); }
     void Step(int frames = 1, float seconds = kFrame) {
         for (int i = 0; i < frames; ++i)
-            mScene.Step(seconds);
+            mScene.Step(static_cast<double>(seconds));
     }
     // Steps until `done` holds; false when it still does not after `limit` frames.
     bool StepUntil(const std::function<bool()>& done, int limit = 400) {
         for (int i = 0; i < limit; ++i) {
             if (done())
                 return true;
-            mScene.Step(kFrame);
+            mScene.Step(static_cast<double>(kFrame));
         }
         return done();
     }

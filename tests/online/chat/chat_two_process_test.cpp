@@ -25,8 +25,8 @@
 #include "tests/interface/menus/screen_fixture.hpp"
 #include "tests/online/chat/chat_test_support.hpp"
 #include "tests/online/chat/chat_views_fixture.hpp"
+#include "tests/support/headless_run.hpp"
 #include "tests/support/player_ports.hpp"
-#include "tests/support/run_command.hpp"
 
 namespace pallamore::testing {
 namespace {
@@ -127,14 +127,19 @@ class TwoProcessChat : public ::testing::Test {
     // thread-sanitized game runs only a few frames a second).
     static GameRun Play(const fs::path& data, const fs::path& script, const fs::path& shot,
                         const std::string& host) {
-        const std::string command =
-            "env -u SDL_AUDIODRIVER PALLAMORE_RESOURCES='" +
-            std::string(PALLAMORE_SCREENS_RESOURCES_DIR) + ":" + PALLAMORE_SCREENS_ASSETS_DIR +
-            "' PALLAMORE_CHAT_HOST='" + host + "' PALLAMORE_CHAT_CA='" +
-            chattest::TestPki::Get().caCert.string() + "' timeout 500 '" + PALLAMORE_EXECUTABLE +
-            "' --headless --frames " + std::to_string(kFrames) + " --data-dir '" + data.string() +
-            "' --script '" + script.string() + "' --screenshot '" + shot.string() + "' 2>&1";
-        return RunCommand(command);
+        const HeadlessRun game{
+            .binary = PALLAMORE_EXECUTABLE,
+            .frames = kFrames,
+            .dataDir = data.string(),
+            .script = script.string(),
+            .screenshot = shot.string(),
+            .env = {{"PALLAMORE_RESOURCES", std::string(PALLAMORE_SCREENS_RESOURCES_DIR) + ":" +
+                                                PALLAMORE_SCREENS_ASSETS_DIR},
+                    {"PALLAMORE_CHAT_HOST", host},
+                    {"PALLAMORE_CHAT_CA", chattest::TestPki::Get().caCert.string()}},
+            .timeoutSeconds = 500,
+        };
+        return game.Run();
     }
 
     void Chat(const std::string& hostA, const std::string& hostB, const std::string& shots) {
