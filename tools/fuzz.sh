@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with the 'fuzz' preset (clang) and runs every one of them within one
-# bounded budget (PALLAMORE_FUZZ_SECONDS of fuzzing in total, default 180, shared out evenly), as
-# many at once as there are processors (PALLAMORE_FUZZ_JOBS to choose), each on a temporary copy
-# of its seed corpus tests/fuzz/corpus/<name without fuzz_>/ so that the repository stays
-# unchanged. Each target logs to build/fuzz/<target>.log; once all have ended their last lines and
-# results are printed in target order. Exits non-zero when a fuzzer finds a crash; the crashing
-# inputs are kept under build/fuzz/crashes/<target>/.
+# bounded budget (PALLAMORE_FUZZ_SECONDS of fuzzing in total, default 180, shared out evenly),
+# up to four at once (PALLAMORE_FUZZ_JOBS to choose), each on a temporary copy of its seed corpus
+# tests/fuzz/corpus/<name without fuzz_>/ so that the repository stays unchanged. Each target
+# logs to build/fuzz/<target>.log; once all have ended their last lines and results are printed in
+# target order. Exits non-zero when a fuzzer finds a crash; the crashing inputs are kept under
+# build/fuzz/crashes/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${PALLAMORE_FUZZ_SECONDS:-180}
-parallel=${PALLAMORE_FUZZ_JOBS:-$(nproc)}
+# Four at once by default: a sanitized fuzzer may grow to its 2 GB limit.
+processors=$(nproc)
+parallel=${PALLAMORE_FUZZ_JOBS:-$((processors < 4 ? processors : 4))}
 ((parallel >= 1)) || parallel=1
 
 cmake --preset fuzz >/dev/null

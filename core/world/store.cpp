@@ -196,10 +196,8 @@ void Store::SetStoreInfo(MsgUserStore& userStore) {
             mStoredMoney = user->stored_gold[index];
         }
     }
-    if (engine::GameObject* floorLabel = Owner().FindChild("RootInfo/Floor")) {
-        if (auto* text = floorLabel->GetComponent<engine::CanvasText>()) {
-            text->SetText(std::to_string(mFloor) + "F");
-        }
+    if (auto* text = Owner().FindChildComponent<engine::CanvasText>("RootInfo/Floor")) {
+        text->SetText(std::to_string(mFloor) + "F");
     }
     UpdateGuestInterval();
     UpdateStoredGoldLabel();

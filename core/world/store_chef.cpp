@@ -18,11 +18,11 @@
 #include "core/world/store_support.hpp"
 #include "data/records/text_keys.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/render/image.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/system/log.hpp"
 #include "engine/tween/tween.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 
 namespace pallamore {
 
@@ -41,10 +41,8 @@ void SetActiveChild(engine::GameObject& root, std::string_view path, bool active
 }
 
 void SetChildText(engine::GameObject& root, std::string_view path, std::string text) {
-    if (engine::GameObject* child = root.FindChild(path)) {
-        if (auto* label = child->GetComponent<engine::CanvasText>()) {
-            label->SetText(std::move(text));
-        }
+    if (auto* label = root.FindChildComponent<engine::CanvasText>(path)) {
+        label->SetText(std::move(text));
     }
 }
 
@@ -219,12 +217,11 @@ void Store::SetChef(MsgUserChef* userChef) {
                 }
             }
             if (photo != nullptr) {
-                if (engine::GameObject* picture = model->FindChild("RootPhoto/Photo")) {
-                    if (auto* image = picture->GetComponent<engine::CanvasImage>()) {
-                        image->SetImage(photo);
-                        image->SetSize({kPhotoPixels, kPhotoPixels});
-                        image->SetPivot({0.5f, 0.5f});
-                    }
+                if (auto* image =
+                        model->FindChildComponent<engine::CanvasImage>("RootPhoto/Photo")) {
+                    image->SetImage(photo);
+                    image->SetSize({kPhotoPixels, kPhotoPixels});
+                    image->SetPivot({0.5f, 0.5f});
                 }
             }
             SetActiveChild(*model, "RootPhoto", photo != nullptr);

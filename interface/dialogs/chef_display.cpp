@@ -192,21 +192,17 @@ std::string PlaytimeText() {
 }
 
 void SetText(engine::GameObject& root, const char* path, const std::string& text) {
-    if (engine::GameObject* child = root.FindChild(path)) {
-        if (auto* label = child->GetComponent<engine::Label>()) {
-            label->SetText(text);
-        }
+    if (auto* label = root.FindChildComponent<engine::Label>(path)) {
+        label->SetText(text);
     }
 }
 
 void SetSprite(engine::GameObject& root, const char* path, const std::string& sprite,
                bool pixelPerfect) {
-    if (engine::GameObject* child = root.FindChild(path)) {
-        if (auto* widget = child->GetComponent<engine::Sprite>()) {
-            widget->SetSpriteName(sprite);
-            if (pixelPerfect) {
-                widget->MakePixelPerfect();
-            }
+    if (auto* widget = root.FindChildComponent<engine::Sprite>(path)) {
+        widget->SetSpriteName(sprite);
+        if (pixelPerfect) {
+            widget->MakePixelPerfect();
         }
     }
 }
@@ -218,8 +214,7 @@ void SetActive(engine::GameObject& root, const char* path, bool active) {
 }
 
 void SetButtonEnabled(engine::GameObject& root, const char* path, bool enabled) {
-    engine::GameObject* child = root.FindChild(path);
-    auto* button = child != nullptr ? child->GetComponent<engine::Button>() : nullptr;
+    auto* button = root.FindChildComponent<engine::Button>(path);
     if (button == nullptr) {
         return;
     }

@@ -22,8 +22,7 @@ namespace pallamore {
 namespace {
 
 engine::Label* LabelAt(const engine::GameObject& root, std::string_view path) {
-    engine::GameObject* child = root.FindChild(path);
-    return child != nullptr ? child->GetComponent<engine::Label>() : nullptr;
+    return root.FindChildComponent<engine::Label>(path);
 }
 
 void SetLabel(const engine::GameObject& root, std::string_view path, const std::string& text) {

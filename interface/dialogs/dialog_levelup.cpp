@@ -35,10 +35,8 @@ std::pair<int, int> Dialog_Levelup_Success::BonusPercents(float oldBonus, float 
 }
 
 void Dialog_Levelup_Success::SetOkTappable(bool tappable) {
-    if (engine::GameObject* ok = Owner().FindChild("BtnOK")) {
-        if (auto* button = ok->GetComponent<engine::Button>()) {
-            button->SetEnabled(tappable);
-        }
+    if (auto* button = Owner().FindChildComponent<engine::Button>("BtnOK")) {
+        button->SetEnabled(tappable);
     }
 }
 

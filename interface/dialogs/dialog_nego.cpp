@@ -59,10 +59,8 @@ const engine::Color kGreen{15, 149, 28, 255};
 const engine::Color kRed{255, 0, 0, 255};
 
 void SetWidgetColor(engine::GameObject& root, const char* path, engine::Color color) {
-    if (engine::GameObject* child = root.FindChild(path)) {
-        if (auto* widget = child->GetComponent<engine::Widget>()) {
-            widget->SetColor(color);
-        }
+    if (auto* widget = root.FindChildComponent<engine::Widget>(path)) {
+        widget->SetColor(color);
     }
 }
 
@@ -153,16 +151,14 @@ void Dialog_Nego::OnStart() {
     ChefDisplay::SetText(root, "NotEnoughGold", UiText("str.not.enough.gold"));
     ComponentExtensions::SetBtnHandler(*this, "BtnOK", "OnBtnConfirm");
     ComponentExtensions::SetBtnHandler(*this, "BtnClose", "OnBtnClose");
-    if (engine::GameObject* slider = root.FindChild("Slider")) {
-        if (auto* control = slider->GetComponent<engine::Slider>()) {
-            mSlider = engine::Handle<engine::Slider>(control);
-            engine::Handle<Dialog_Nego> self(this);
-            control->AddChangeCallback([self](float value) {
-                if (Dialog_Nego* dialog = self.Get()) {
-                    dialog->OnSliderChange(value);
-                }
-            });
-        }
+    if (auto* control = root.FindChildComponent<engine::Slider>("Slider")) {
+        mSlider = engine::Handle<engine::Slider>(control);
+        engine::Handle<Dialog_Nego> self(this);
+        control->AddChangeCallback([self](float value) {
+            if (Dialog_Nego* dialog = self.Get()) {
+                dialog->OnSliderChange(value);
+            }
+        });
     }
     if (TutorialGate::IsAt(TUTORIAL_STEP::SLIDE_TO_MAX)) {
         SetButtons(false, false);

@@ -189,10 +189,8 @@ void Dialog_Research::SetData(const MsgResearch& research) {
             ChefDisplay::SetActive(*children[i], "Border", false);
             ChefDisplay::SetActive(*children[i], "Img", true);
             ChefDisplay::SetSprite(*children[i], "Img", "ui_icn_closed");
-            if (engine::GameObject* img = children[i]->FindChild("Img")) {
-                if (auto* sprite = img->GetComponent<engine::Sprite>()) {
-                    sprite->SetAlpha(1.0f);
-                }
+            if (auto* sprite = children[i]->FindChildComponent<engine::Sprite>("Img")) {
+                sprite->SetAlpha(1.0f);
             }
         }
     }

@@ -68,10 +68,8 @@ engine::GameObject* ShowView(std::string_view path, const F& configure) {
 }
 
 void SetLabelAt(engine::GameObject& root, std::string_view path, const std::string& text) {
-    if (engine::GameObject* child = root.FindChild(path)) {
-        if (auto* label = child->GetComponent<engine::Label>()) {
-            label->SetText(text);
-        }
+    if (auto* label = root.FindChildComponent<engine::Label>(path)) {
+        label->SetText(text);
     }
 }
 
@@ -205,10 +203,8 @@ void SetLabelText(engine::GameObject* parent, std::string_view labelName,
     if (parent == nullptr) {
         return;
     }
-    if (engine::GameObject* child = parent->FindChild(labelName)) {
-        if (auto* label = child->GetComponent<engine::Label>()) {
-            label->SetText(UiText(stringKey));
-        }
+    if (auto* label = parent->FindChildComponent<engine::Label>(labelName)) {
+        label->SetText(UiText(stringKey));
     }
 }
 

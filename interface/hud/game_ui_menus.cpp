@@ -41,10 +41,8 @@ void GameUI::SetSwapButtonBlink(bool blink) {
         if (auto* sprite = swap->GetComponent<engine::Sprite>()) {
             sprite->SetSpriteName("bttn_swpBG_1");
         }
-        if (engine::GameObject* img = swap->FindChild("Img")) {
-            if (auto* sprite = img->GetComponent<engine::Sprite>()) {
-                sprite->SetSpriteName("bttn_swpArrow1");
-            }
+        if (auto* sprite = swap->FindChildComponent<engine::Sprite>("Img")) {
+            sprite->SetSpriteName("bttn_swpArrow1");
         }
     }
 }

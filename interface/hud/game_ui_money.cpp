@@ -93,10 +93,8 @@ void GameUI::GainResource() {
         return;
     }
     effect->SetLocalScale({1.5f, 1.5f, 1});
-    if (engine::GameObject* img = effect->FindChild("Img")) {
-        if (auto* sprite = img->GetComponent<engine::Sprite>()) {
-            sprite->SetSpriteName(resource.icon.Str());
-        }
+    if (auto* sprite = effect->FindChildComponent<engine::Sprite>("Img")) {
+        sprite->SetSpriteName(resource.icon.Str());
     }
     if (auto* animator = effect->GetComponent<engine::Animator>()) {
         animator->SetSpeed(2.0f);

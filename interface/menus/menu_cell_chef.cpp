@@ -18,10 +18,8 @@ const engine::Color kGrey{148, 148, 148, 255};
 const engine::Color kGreen{15, 149, 28, 255};
 
 void SetColor(engine::GameObject& root, const char* path, engine::Color color) {
-    if (engine::GameObject* child = root.FindChild(path)) {
-        if (auto* widget = child->GetComponent<engine::Sprite>()) {
-            widget->SetColor(color);
-        }
+    if (auto* widget = root.FindChildComponent<engine::Sprite>(path)) {
+        widget->SetColor(color);
     }
 }
 

@@ -348,10 +348,8 @@ void MenuPanel_Chef::SelectRegion(int idx) {
                 if (auto* sprite = bg->GetComponent<engine::Sprite>()) {
                     sprite->SetColor(button);
                 }
-                if (engine::GameObject* txt = bg->FindChild("Txt")) {
-                    if (auto* label = txt->GetComponent<engine::Label>()) {
-                        label->SetColor(text);
-                    }
+                if (auto* label = bg->FindChildComponent<engine::Label>("Txt")) {
+                    label->SetColor(text);
                 }
             }
             x += width + kTabGap;

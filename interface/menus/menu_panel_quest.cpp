@@ -39,10 +39,8 @@ constexpr engine::Button::State kStates[] = {
     engine::Button::State::Disabled};
 
 void SetRowColor(engine::GameObject& root, std::size_t index) {
-    if (engine::GameObject* bg = root.FindChild("Bg")) {
-        if (auto* sprite = bg->GetComponent<engine::Sprite>()) {
-            sprite->SetColor(index % 2 == 0 ? kEvenRow : kOddRow);
-        }
+    if (auto* sprite = root.FindChildComponent<engine::Sprite>("Bg")) {
+        sprite->SetColor(index % 2 == 0 ? kEvenRow : kOddRow);
     }
 }
 

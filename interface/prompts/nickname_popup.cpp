@@ -99,10 +99,8 @@ void DialogPopupNick::OnStart() {
     }
     // The placeholder text the opener put into the input's label.
     if (edit->Placeholder().empty()) {
-        if (engine::GameObject* hint = input->FindChild("TxtName")) {
-            if (auto* label = hint->GetComponent<engine::Label>()) {
-                edit->SetPlaceholder(label->Text());
-            }
+        if (auto* label = input->FindChildComponent<engine::Label>("TxtName")) {
+            edit->SetPlaceholder(label->Text());
         }
     }
     engine::Handle<DialogPopupNick> self(this);

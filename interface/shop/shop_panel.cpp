@@ -224,10 +224,8 @@ void MenuPanel_Shop::OnTouchItem(const MsgShopItem& item) {
                 break;
             }
             if (engine::GameObject* dark = DarkPanel()) {
-                if (engine::GameObject* txt = dark->FindChild("Bg/Txt")) {
-                    if (auto* label = txt->GetComponent<engine::Label>()) {
-                        label->SetText("Loading...");
-                    }
+                if (auto* label = dark->FindChildComponent<engine::Label>("Bg/Txt")) {
+                    label->SetText("Loading...");
                 }
                 dark->SetActive(true);
             }
