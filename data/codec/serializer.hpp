@@ -57,7 +57,7 @@ Expected<R> DecodeRecord(std::span<const std::uint8_t> source) {
     return Serializer().Deserialize<R>(source);
 }
 
-// The codec is compiled once for every record type (data/codec/serializer.cpp).
+// The codec is compiled once for every record type (data/codec/serializer_*.cpp).
 #define PALLAMORE_DECLARE_CODEC(R)                                                               \
     extern template Status Serializer::Serialize<R>(std::vector<std::uint8_t>&, const R&) const; \
     extern template Expected<R> Serializer::Deserialize<R>(std::span<const std::uint8_t>) const; \

@@ -1,4 +1,8 @@
-#include "data/codec/serializer.hpp"
+#pragma once
+
+// The definitions of Serializer's templates, for the files that compile them for the record
+// types (serializer_*.cpp: the record codecs are large, so the types are spread over several
+// files that compile side by side). Nothing else includes this.
 
 #include <exception>
 #include <new>
@@ -6,11 +10,12 @@
 #include <utility>
 
 #include "data/codec/record_codec.hpp"
+#include "data/codec/serializer.hpp"
 #include "data/codec/wire_format.hpp"
 
 namespace pallamore {
 
-namespace {
+namespace serializer_detail {
 
 template <RecordType R>
 bool ReadRoot(std::span<const std::uint8_t> source, R& record, std::string& error) {
@@ -22,11 +27,12 @@ bool ReadRoot(std::span<const std::uint8_t> source, R& record, std::string& erro
     return true;
 }
 
-std::string ExceptionText(const char* action, std::string_view type, const std::exception& e) {
+inline std::string ExceptionText(const char* action, std::string_view type,
+                                 const std::exception& e) {
     return std::string(action) + " " + std::string(type) + " failed: " + e.what();
 }
 
-}  // namespace
+}  // namespace serializer_detail
 
 template <RecordType R>
 Status Serializer::Serialize(std::vector<std::uint8_t>& dest, const R& value) const {
@@ -40,7 +46,7 @@ Status Serializer::Serialize(std::vector<std::uint8_t>& dest, const R& value) co
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);
-        return Status::Failure(ExceptionText("writing", R::kTypeName, e));
+        return Status::Failure(serializer_detail::ExceptionText("writing", R::kTypeName, e));
     }
 }
 
@@ -49,12 +55,12 @@ Expected<R> Serializer::Deserialize(std::span<const std::uint8_t> source) const 
     try {
         R record;
         std::string error;
-        if (!ReadRoot(source, record, error)) {
+        if (!serializer_detail::ReadRoot(source, record, error)) {
             return Expected<R>::Failure(std::move(error));
         }
         return record;
     } catch (const std::exception& e) {
-        return Expected<R>::Failure(ExceptionText("reading", R::kTypeName, e));
+        return Expected<R>::Failure(serializer_detail::ExceptionText("reading", R::kTypeName, e));
     }
 }
 
@@ -64,13 +70,13 @@ Status Serializer::Deserialize(std::span<const std::uint8_t> source, R& value) c
         // Merged into a copy, so that a failed read leaves the caller's record as it was.
         R merged = value;
         std::string error;
-        if (!ReadRoot(source, merged, error)) {
+        if (!serializer_detail::ReadRoot(source, merged, error)) {
             return Status::Failure(std::move(error));
         }
         value = std::move(merged);
         return Status::Success();
     } catch (const std::exception& e) {
-        return Status::Failure(ExceptionText("reading", R::kTypeName, e));
+        return Status::Failure(serializer_detail::ExceptionText("reading", R::kTypeName, e));
     }
 }
 
@@ -86,7 +92,8 @@ Status Serializer::SerializeEnum(std::vector<std::uint8_t>& dest, E value) const
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);
-        return Status::Failure(ExceptionText("writing", EnumTraits<E>::kInfo.name, e));
+        return Status::Failure(
+            serializer_detail::ExceptionText("writing", EnumTraits<E>::kInfo.name, e));
     }
 }
 
@@ -127,80 +134,18 @@ Expected<E> Serializer::DeserializeEnum(std::span<const std::uint8_t> source) co
         }
         return static_cast<E>(value);
     } catch (const std::exception& e) {
-        return Expected<E>::Failure(ExceptionText("reading", EnumTraits<E>::kInfo.name, e));
+        return Expected<E>::Failure(
+            serializer_detail::ExceptionText("reading", EnumTraits<E>::kInfo.name, e));
     }
 }
 
+}  // namespace pallamore
+
+// Compiles the codec for record type R / enumeration E (in namespace pallamore).
 #define PALLAMORE_INSTANTIATE_CODEC(R)                                                    \
     template Status Serializer::Serialize<R>(std::vector<std::uint8_t>&, const R&) const; \
     template Expected<R> Serializer::Deserialize<R>(std::span<const std::uint8_t>) const; \
     template Status Serializer::Deserialize<R>(std::span<const std::uint8_t>, R&) const;
-PALLAMORE_INSTANTIATE_CODEC(MsgAchievement)
-PALLAMORE_INSTANTIATE_CODEC(MsgChef)
-PALLAMORE_INSTANTIATE_CODEC(MsgChefGrade)
-PALLAMORE_INSTANTIATE_CODEC(MsgChefSales)
-PALLAMORE_INSTANTIATE_CODEC(MsgChefStat)
-PALLAMORE_INSTANTIATE_CODEC(MsgFacebookFriend)
-PALLAMORE_INSTANTIATE_CODEC(MsgFloor)
-PALLAMORE_INSTANTIATE_CODEC(MsgFood)
-PALLAMORE_INSTANTIATE_CODEC(MsgFoodUpgrade)
-PALLAMORE_INSTANTIATE_CODEC(MsgGameData)
-PALLAMORE_INSTANTIATE_CODEC(MsgGameForbiddenString)
-PALLAMORE_INSTANTIATE_CODEC(MsgGameString)
-PALLAMORE_INSTANTIATE_CODEC(MsgGuest)
-PALLAMORE_INSTANTIATE_CODEC(MsgLocalizedString)
-PALLAMORE_INSTANTIATE_CODEC(MsgNickName)
-PALLAMORE_INSTANTIATE_CODEC(MsgPrice)
-PALLAMORE_INSTANTIATE_CODEC(MsgQuest)
-PALLAMORE_INSTANTIATE_CODEC(MsgRegion)
-PALLAMORE_INSTANTIATE_CODEC(MsgResearch)
-PALLAMORE_INSTANTIATE_CODEC(MsgResource)
-PALLAMORE_INSTANTIATE_CODEC(MsgSetting)
-PALLAMORE_INSTANTIATE_CODEC(MsgShopItem)
-PALLAMORE_INSTANTIATE_CODEC(MsgSkill)
-PALLAMORE_INSTANTIATE_CODEC(MsgSkillUpgrade)
-PALLAMORE_INSTANTIATE_CODEC(MsgStore)
-PALLAMORE_INSTANTIATE_CODEC(MsgStoreUpgrade)
-PALLAMORE_INSTANTIATE_CODEC(MsgTip)
-PALLAMORE_INSTANTIATE_CODEC(MsgUid)
-PALLAMORE_INSTANTIATE_CODEC(MsgUidAmountAndProb)
-PALLAMORE_INSTANTIATE_CODEC(MsgUidAndAmount)
-PALLAMORE_INSTANTIATE_CODEC(MsgUidAndLevel)
-PALLAMORE_INSTANTIATE_CODEC(MsgUidAndProb)
-PALLAMORE_INSTANTIATE_CODEC(MsgUidLevelAndProb)
-PALLAMORE_INSTANTIATE_CODEC(MsgUser)
-PALLAMORE_INSTANTIATE_CODEC(MsgUserChef)
-PALLAMORE_INSTANTIATE_CODEC(MsgUserFood)
-PALLAMORE_INSTANTIATE_CODEC(MsgUserNickName)
-PALLAMORE_INSTANTIATE_CODEC(MsgUserQuest)
-PALLAMORE_INSTANTIATE_CODEC(MsgUserRegion)
-PALLAMORE_INSTANTIATE_CODEC(MsgUserResearch)
-PALLAMORE_INSTANTIATE_CODEC(MsgUserSkill)
-PALLAMORE_INSTANTIATE_CODEC(MsgUserStore)
-PALLAMORE_INSTANTIATE_CODEC(MultipleResponse)
-PALLAMORE_INSTANTIATE_CODEC(ReqUserLogin)
-PALLAMORE_INSTANTIATE_CODEC(Request)
-PALLAMORE_INSTANTIATE_CODEC(Response)
-PALLAMORE_INSTANTIATE_CODEC(RspUserLogin)
-PALLAMORE_INSTANTIATE_CODEC(Ticket)
-#undef PALLAMORE_INSTANTIATE_CODEC
-
 #define PALLAMORE_INSTANTIATE_ENUM_CODEC(E)                                            \
     template Status Serializer::SerializeEnum<E>(std::vector<std::uint8_t>&, E) const; \
     template Expected<E> Serializer::DeserializeEnum<E>(std::span<const std::uint8_t>) const;
-PALLAMORE_INSTANTIATE_ENUM_CODEC(FoodType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(MsgAchievement::AchievementType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(MsgChef::ChefSkill)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(MsgQuest::QuestType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(MsgQuest::RewardType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(MsgResearch::BonusType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(MsgSetting::DataType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(MsgShopItem::ShopItemType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(PriceType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(ProtocolVersion)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(Result)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(SkillType)
-PALLAMORE_INSTANTIATE_ENUM_CODEC(SpecialUid)
-#undef PALLAMORE_INSTANTIATE_ENUM_CODEC
-
-}  // namespace pallamore

@@ -1,0 +1,17 @@
+// The player's records (the save).
+
+#include "data/codec/serializer_templates.hpp"
+
+namespace pallamore {
+
+PALLAMORE_INSTANTIATE_CODEC(MsgUser)
+PALLAMORE_INSTANTIATE_CODEC(MsgUserChef)
+PALLAMORE_INSTANTIATE_CODEC(MsgUserFood)
+PALLAMORE_INSTANTIATE_CODEC(MsgUserNickName)
+PALLAMORE_INSTANTIATE_CODEC(MsgUserQuest)
+PALLAMORE_INSTANTIATE_CODEC(MsgUserRegion)
+PALLAMORE_INSTANTIATE_CODEC(MsgUserResearch)
+PALLAMORE_INSTANTIATE_CODEC(MsgUserSkill)
+PALLAMORE_INSTANTIATE_CODEC(MsgUserStore)
+
+}  // namespace pallamore
