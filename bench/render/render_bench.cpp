@@ -6,10 +6,8 @@
 // canvas keeps of the pictures that stay put, and once more with the world scrolling, where none
 // are kept.
 //
-// Run pinned to one core, with repetitions interleaved (so that a busy machine slows both sides
-// alike), e.g.
-//   taskset -c 3 bench_render --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
-//       --benchmark_report_aggregates_only=true
+// Run pinned to one core, e.g. `taskset -c 3 bench_render`; it repeats and interleaves the cases
+// by itself (see main).
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -613,9 +611,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 }  // namespace engine
 
+// Unless the command line says otherwise, every case runs five times, the cases' runs shuffled
+// among each other, and the table takes the medians: a machine that is busy for a moment then
+// slows several cases a little instead of one case a lot, and the ratios stay fair.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    std::vector<char*> args{argv[0]};
+    std::string defaults[] = {"--benchmark_repetitions=5",
+                              "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_report_aggregates_only=true"};
+    for (std::string& flag : defaults) {
+        args.push_back(flag.data());
+    }
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
     engine::RatioReporter reporter;

@@ -559,13 +559,24 @@ int RadialRuns(Vec2 centre, float sweep, bool invert, int y, Span cols, Span run
     }
     int count = 0;
     const Span parts[2] = {Span{cols.first, middle}, Span{middle, cols.end}};
+    // Left of the centre every angle is at least a half turn, right of it (or on it) at most one
+    // (the other way round when inverted): with the sweep clearly short of or past the half turn,
+    // a side is all hidden or all shown without testing its pixels. The margins hold the float
+    // rounding of the angles near the half turn.
+    constexpr float kShortOfHalfTurn = 3.14f;
+    constexpr float kPastHalfTurn = 3.1416f;
     for (int side = 0; side < 2; ++side) {
         const Span part = parts[side];
         if (part.IsEmpty()) {
             continue;
         }
-        const bool first = shown(part.first);
-        const bool last = shown(part.end - 1);
+        const bool laterHalf = (side == 0) != invert;
+        if (laterHalf && sweep < kShortOfHalfTurn) {
+            continue;
+        }
+        const bool whole = !laterHalf && sweep > kPastHalfTurn;
+        const bool first = whole || shown(part.first);
+        const bool last = whole || shown(part.end - 1);
         Span run{0, 0};
         if (first && last) {
             run = part;

@@ -451,13 +451,14 @@ TEST(CanvasKinds, PictureChangedAfterADrawIsDrawnChanged) {
 }
 
 // The radial fill's runs are searched row by row from the row before's: every pixel of a larger
-// dial, for sweeps in both directions and off-centre boxes, is shown exactly when its angle
-// (clockwise from 12 o'clock, anticlockwise inverted) is within the sweep.
+// dial, for sweeps in both directions (some just short of and just past the half turn, where a
+// whole side of the dial is decided at once) and off-centre boxes, is shown exactly when its
+// angle (clockwise from 12 o'clock, anticlockwise inverted) is within the sweep.
 TEST(CanvasKinds, RadialFillShowsEveryPixelWithinTheSweep) {
     constexpr float kTurn = 6.2831853f;
     const RectF box{3.3f, 1.6f, 57.0f, 49.0f};
     const Vec2 centre = box.Center();
-    for (const float amount : {0.03f, 0.2f, 0.37f, 0.5f, 0.61f, 0.77f, 0.96f}) {
+    for (const float amount : {0.03f, 0.2f, 0.37f, 0.48f, 0.5f, 0.52f, 0.61f, 0.77f, 0.96f}) {
         for (const bool invert : {false, true}) {
             SCOPED_TRACE(::testing::Message() << amount << (invert ? " inverted" : ""));
             Canvas canvas(64, 56);
