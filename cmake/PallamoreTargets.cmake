@@ -15,6 +15,11 @@ endif()
 if(PALLAMORE_SANITIZE)
   add_compile_options(-fsanitize=${PALLAMORE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${PALLAMORE_SANITIZE})
+  # Every sanitized test executable links most of the game with its debug information: compressed
+  # (objects, archives and executables), a test tree takes far less disk, and the sanitizers'
+  # reports and the debugger still read it.
+  add_compile_options(-gz)
+  add_link_options(-gz)
 endif()
 
 # pallamore_library(NAME SOURCES... [DEPS libs...] [PRIVATE_DEPS libs...])
