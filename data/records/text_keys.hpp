@@ -134,6 +134,9 @@ inline constexpr std::string_view kStrMsgRegionCondition1 = "str.msg.region.cond
 inline constexpr std::string_view kStrMsgRegionCondition2 = "str.msg.region.condition2";
 inline constexpr std::string_view kStrMsgResearchFail = "str.msg.research.fail";
 inline constexpr std::string_view kStrMsgResearching = "str.msg.researching";
+inline constexpr std::string_view kStrMsgSaveFailed = "str.msg.save.failed";
+inline constexpr std::string_view kStrMsgSaveKeptAside = "str.msg.save.kept.aside";
+inline constexpr std::string_view kStrMsgSaveNoAccess = "str.msg.save.no.access";
 inline constexpr std::string_view kStrMsgSelectData = "str.msg.select.data";
 inline constexpr std::string_view kStrMsgSetNickname = "str.msg.set.nickname";
 inline constexpr std::string_view kStrMsgTutorialScroll = "str.msg.tutorial.scroll";
@@ -352,6 +355,9 @@ inline constexpr std::array kRequired = {
     kStrMsgRegionCondition2,
     kStrMsgResearchFail,
     kStrMsgResearching,
+    kStrMsgSaveFailed,
+    kStrMsgSaveKeptAside,
+    kStrMsgSaveNoAccess,
     kStrMsgSelectData,
     kStrMsgSetNickname,
     kStrMsgTutorialScroll,

@@ -389,6 +389,8 @@ PlayerSettings TestServices::Make() {
     s.preferences = prefs.get();
     s.dataFolder = folder;
     s.random = &random;
+    // A failed write is tried again, without the game's pauses.
+    s.saveRetryPauses = {std::chrono::milliseconds(1), std::chrono::milliseconds(1)};
     return s;
 }
 
