@@ -351,8 +351,7 @@ void UserDataManager::ReplaceUserData(MsgUser newUserData) {
     SaveUser();
 }
 
-// ---- Money
-// ----------------------------------------------------------------------------------------
+// ---- Money --------------------------------------------------------------------------------------
 
 void UserDataManager::CalculateUserGold() {
     if (!mUserEnc) {

@@ -193,8 +193,9 @@ class WaysOut : public GameRun {
     pallamore::testing::CommandRun Signalled(const std::string& command,
                                              const std::string& signals) const {
         const std::string log = pallamore::testing::ShellQuote((mDir / "signalled.log").string());
+        // The log is emptied before the game starts: what the wait below finds is this run's.
         const std::string script =
-            command + " > " + log + " 2>&1 &\n" +
+            ": > " + log + "\n" + command + " >> " + log + " 2>&1 &\n" +
             "pid=$!\n"
             // A game that does not end is stopped after 300 s; the watchdog ends with the game.
             "(w=0; while kill -0 $pid && [ $w -lt 3000 ]; do sleep 0.1; w=$((w+1)); done;"

@@ -74,8 +74,7 @@ class SaveDamageTest : public PlayerTest {
     std::string Name() const { return mManager->user() ? mManager->user()->name.Str() : "-"; }
 };
 
-// ---- Saves that do not open with the device id
-// ----------------------------------------------------
+// ---- Saves that do not open with the device id --------------------------------------------------
 
 struct UnopenedCase {
     const char* name;
@@ -148,8 +147,7 @@ TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceI
     }
 }
 
-// ---- Files this user may not read
-// -----------------------------------------------------------------
+// ---- Files this user may not read ---------------------------------------------------------------
 
 struct ForeignCase {
     const char* name;
@@ -257,8 +255,7 @@ TEST_F(SaveDamageTest, ACompleteNewFileIsReadWhenARotationWasCutShortBetweenItsR
     EXPECT_TRUE(ListKeptSaves(Folder()).empty());
 }
 
-// ---- Saves that cannot be written
-// -----------------------------------------------------------------
+// ---- Saves that cannot be written ---------------------------------------------------------------
 
 struct UnwritableCase {
     const char* name;
@@ -328,18 +325,11 @@ TEST_F(SaveDamageTest, FailingSavesAreRetriedAndThePlayerIsToldOnceInWordsAboutS
     fs::permissions(Folder(), fs::perms::owner_all);
 }
 
-// ---- Content that lacks the player's places
-// -------------------------------------------------------
+// ---- Content that lacks the player's places -----------------------------------------------------
 
 TEST_F(SaveDamageTest, ContentWithoutThePlayersPlacesIsNotUsedAndTheSaveStaysAsItWas) {
     MsgUser player = Named("far-along");
-    MsgUserStore store;
-    store.uid = uid::kStoreKorean1;
-    store.floor = 1;
-    store.region = uid::kRegion2;
-    store.lev = 7;
-    player.stores.push_back(store);
-    player.stored_gold.push_back(0);
+    AddStore(player, uid::kStoreKorean1, uid::kRegion2, 1, 7);
     for (std::uint32_t region : {uid::kRegion1, uid::kRegion2}) {
         MsgUserRegion owned;
         owned.uid = region;

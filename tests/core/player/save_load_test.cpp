@@ -348,12 +348,7 @@ TEST_F(SaveLoadTest, NewPlayerAfterRepairs) {
 
 TEST_F(SaveLoadTest, LoadRepairsFixChefRegionsQuestsAndGrades) {
     MsgUser user = Named("repair-me");
-    MsgUserStore store;
-    store.uid = uid::kStoreKorean1;
-    store.floor = 1;
-    store.region = uid::kRegion2;
-    user.stores.push_back(store);
-    user.stored_gold.push_back(0);
+    AddStore(user, uid::kStoreKorean1, uid::kRegion2, 1);
     MsgUserChef placed;
     placed.uid = uid::kChef3;
     placed.floor = 1;

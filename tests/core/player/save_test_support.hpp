@@ -25,6 +25,18 @@ inline MsgUser Named(const std::string& name, std::uint64_t gem = 1) {
     return user;
 }
 
+// A restaurant of the player's on `floor` of `region`, with an empty till.
+inline void AddStore(MsgUser& user, std::uint32_t uid, std::uint32_t region, std::uint32_t floor,
+                     std::uint32_t lev = 1) {
+    MsgUserStore store;
+    store.uid = uid;
+    store.floor = floor;
+    store.region = region;
+    store.lev = lev;
+    user.stores.push_back(store);
+    user.stored_gold.push_back(0);
+}
+
 inline Bytes Cipher(const MsgUser& user, const std::string& password) {
     return SaveCipher::Encrypt(EncodeRecord(user).Value(), password);
 }
