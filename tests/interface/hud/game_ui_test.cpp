@@ -269,6 +269,43 @@ class Hud : public ::testing::Test {
     int chatCloses = 0;
 };
 
+TEST_F(Hud, SaveNoticesShowOneAtATimeWhenNoOtherDialogIsOpen) {
+    auto& users = UserDataManager::instance();
+    const PlayerSettings before = users.Settings();
+    users.Settings().saveRetryPauses.clear();
+    // Two streaks of failed saves, a good save between them: two notices.
+    for (bool fails : {true, false, true}) {
+        users.Settings().replaceHook = [fails](SaveReplaceStage) { return !fails; };
+        users.SaveUser();
+        users.FinishSaves();
+    }
+    users.Settings() = before;
+    auto notice = [&]() -> std::string {
+        const GameObject* dialog = Find("RootDialog/Dialog_Single");
+        return dialog == nullptr ? ""
+                                 : dialog->FindChild("Msg")->GetComponent<engine::Label>()->Text();
+    };
+    const std::string folder = users.UserDataFullPath().parent_path().string();
+    const std::string expected =
+        "Not saved: save replacement stopped after writing the new file (folder " + folder + ")";
+
+    // Not over another dialog: the notice waits until the quit dialog is gone.
+    ui->ShowQuitDialog();
+    Frames(2);
+    EXPECT_EQ(notice(), "");
+    Find("RootDialog")->Child(0)->Destroy();
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 1u);
+    EXPECT_EQ(notice(), expected);
+    UiTesting::Tap(world, "UI Root/RootDialog/Dialog_Single/BtnOK");
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 1u) << "the second, once the first is closed";
+    EXPECT_EQ(notice(), expected);
+    UiTesting::Tap(world, "UI Root/RootDialog/Dialog_Single/BtnOK");
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 0u);
+}
+
 TEST_F(Hud, GoldGainTakesOneStepPerFrame) {
     struct Case {
         std::uint64_t amount;
