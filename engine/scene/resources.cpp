@@ -57,6 +57,12 @@ bool ParseNode(const json& value, const std::string& where, LayoutNode& node, st
                 return false;
             }
             node.templatePath = item.get<std::string>();
+        } else if (key == "before") {
+            if (!item.is_string() || item.get<std::string>().empty()) {
+                error = where + ": \"before\" must name a sibling";
+                return false;
+            }
+            node.before = item.get<std::string>();
         } else if (key == "components") {
             if (!item.is_array()) {
                 error = where + ": \"components\" must be a list";

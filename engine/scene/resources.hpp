@@ -55,6 +55,9 @@ struct LayoutNode {
     std::optional<Vec3> position;
     std::optional<Vec3> scale;
     std::string templatePath;  // "" = none
+    // Placed just before the sibling of that name (drawn under it), e.g. a picture that a
+    // template's variant adds behind the template's own children; unset or not found: last.
+    std::optional<std::string> before;
     std::vector<LayoutComponent> components;
     std::vector<LayoutNode> children;
 };
