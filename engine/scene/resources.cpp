@@ -327,6 +327,9 @@ std::shared_ptr<Font> Resources::LoadFont(std::string_view path, int pixelSize) 
     if (path == "Fonts/DefaultBold") {
         return Font::Default(pixelSize, true);
     }
+    if (path == "Fonts/Display") {
+        return Font::Display(pixelSize);
+    }
     return nullptr;
 }
 

@@ -111,7 +111,8 @@ class Resources {
     // An image (".png", ".jpg", ".jpeg").
     std::shared_ptr<const Image> LoadImage(std::string_view path);
     // A TrueType font (".ttf", ".otf") at a pixel size. The path "Fonts/Default" (and
-    // "Fonts/DefaultBold") falls back to the system's DejaVu Sans when no root has it.
+    // "Fonts/DefaultBold") falls back to the system's DejaVu Sans when no root has it, and
+    // "Fonts/Display" to the rounded display face (Font::Display).
     std::shared_ptr<Font> LoadFont(std::string_view path, int pixelSize);
     // The file of a sound (".wav", ".ogg", ".mp3"); audio code opens it.
     std::optional<std::filesystem::path> ResolveSound(std::string_view path) const;
