@@ -167,7 +167,8 @@ std::shared_ptr<Font> Font::Default(int pixelSize, bool bold) {
 
 std::shared_ptr<Font> Font::Display(int pixelSize) {
     std::string error;
-    if (std::shared_ptr<Font> font = Load(std::filesystem::path(kDisplayFontPath), pixelSize, &error)) {
+    if (std::shared_ptr<Font> font =
+            Load(std::filesystem::path(kDisplayFontPath), pixelSize, &error)) {
         return font;
     }
     static bool reported = false;

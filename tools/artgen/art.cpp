@@ -91,9 +91,9 @@ const std::vector<std::string>& EffectPictures() {
 
 const std::vector<std::string>& StorePictures() {
     static const std::vector<std::string> kNames = {
-        "bttn_chef_bonus",    "bttn_chef_normal", "store_korean",  "store_american",
-        "store_japanese",     "store_italian",    "store_cafe",    "store_chinese",
-        "store_thai",         "store_french",     "store_mexican",
+        "bttn_chef_bonus", "bttn_chef_normal", "store_korean",  "store_american",
+        "store_japanese",  "store_italian",    "store_cafe",    "store_chinese",
+        "store_thai",      "store_french",     "store_mexican",
     };
     return kNames;
 }
@@ -162,7 +162,7 @@ Expected<Atlas> BuildAtlas(ArtLibrary& library, const std::vector<std::string>& 
 Status WriteArt(const ArtRequest& request, ArtLibrary& library,
                 const std::filesystem::path& assetsDir) {
     const std::pair<const std::vector<std::string>*, const char*> files[] = {
-        {&request.foodPictures, "Food/Src"},  {&request.backgrounds, "BG/Src"},
+        {&request.foodPictures, "Food/Src"},   {&request.backgrounds, "BG/Src"},
         {&request.guestPictures, "Guest/Src"}, {&EffectPictures(), "Effect/Src"},
         {&StorePictures(), "Store/Src"},
     };

@@ -147,8 +147,8 @@ Expected<Picture> ArtLibrary::Load(const std::string& name) {
     const fs::path file = content::PictureDrawing(mFolder, name);
     const std::optional<std::string> text = ReadText(file);
     if (!text) {
-        return Expected<Picture>::Failure(file.string() + ": no drawing of the picture \"" +
-                                          name + "\"");
+        return Expected<Picture>::Failure(file.string() + ": no drawing of the picture \"" + name +
+                                          "\"");
     }
     Picture picture;
     if (!ParseBorder(*text, picture.border)) {

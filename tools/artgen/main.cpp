@@ -17,9 +17,9 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path contentDir = argv[1];
         const auto content = pallamore::content::LoadContent(contentDir);
-        pallamore::art::ArtLibrary library(pallamore::content::ArtFolder(contentDir),
-                                           argc == 4 ? std::filesystem::path(argv[3])
-                                                     : std::filesystem::path());
+        pallamore::art::ArtLibrary library(
+            pallamore::content::ArtFolder(contentDir),
+            argc == 4 ? std::filesystem::path(argv[3]) : std::filesystem::path());
         const pallamore::Status written =
             pallamore::art::WriteArt(pallamore::art::RequestFor(content), library, argv[2]);
         if (!written) {

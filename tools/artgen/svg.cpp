@@ -59,8 +59,8 @@ Expected<engine::Image> RenderSvgFile(const std::filesystem::path& file) {
     if (!(width >= 1.0 && height >= 1.0 && width <= kMaxSide && height <= kMaxSide)) {
         return Expected<engine::Image>::Failure(
             Describe(file, "size " + std::to_string(width) + " x " + std::to_string(height) +
-                               " is not between 1 and " + std::to_string(static_cast<int>(kMaxSide)) +
-                               " pixels"));
+                               " is not between 1 and " +
+                               std::to_string(static_cast<int>(kMaxSide)) + " pixels"));
     }
     const int w = static_cast<int>(std::lround(width));
     const int h = static_cast<int>(std::lround(height));
@@ -94,8 +94,8 @@ Expected<engine::Image> RenderSvgFile(const std::filesystem::path& file) {
                     std::min<std::uint32_t>(255, (premultiplied * 255 + a / 2) / a));
             };
             image.SetPixel(x, y,
-                           engine::Color{straight((argb >> 16) & 0xff), straight((argb >> 8) & 0xff),
-                                         straight(argb & 0xff), a});
+                           engine::Color{straight((argb >> 16) & 0xff),
+                                         straight((argb >> 8) & 0xff), straight(argb & 0xff), a});
         }
     }
     return image;

@@ -1,5 +1,4 @@
 #include "tools/pallamore-data/compile.hpp"
-#include "tools/pallamore-data/pictures.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "data/codec/type_registry.hpp"
 #include "data/records/records.hpp"
 #include "tools/pallamore-data/catalogue.hpp"
+#include "tools/pallamore-data/pictures.hpp"
 
 namespace pallamore::content {
 namespace {
@@ -896,8 +896,8 @@ class Compiler {
             if (!fs::is_regular_file(drawing, ec) &&
                 reported.insert(picture.table + picture.record->label + picture.name).second) {
                 Problem(Where(*picture.record, picture.table, picture.field) + ": the picture \"" +
-                        picture.name + "\" has no drawing " + drawing.filename().string() +
-                        " in " + art.string());
+                        picture.name + "\" has no drawing " + drawing.filename().string() + " in " +
+                        art.string());
             }
         }
     }

@@ -28,22 +28,23 @@ namespace fs = std::filesystem;
 using pallamore::content::Json;
 
 int Usage() {
-    std::cerr << "usage:\n"
-                 "  pallamore-data build CONTENT_DIR OUT_DIR [--assets ASSETS_DIR] [--templates "
-                 "RES_DIR] [--art ART_DIR]\n"
-                 "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, "
-                 "OUT_DIR/string_forbidden.pb\n"
-                 "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR] [--templates RES_DIR] [--art "
-                 "ART_DIR]\n"
-                 "      ART_DIR (default CONTENT_DIR/art): the SVG drawing of every picture\n"
-                 "  pallamore-data publish CONTENT_OR_ASSETS OUT_DIR [--base-url URL] [--cms-id "
-                 "ID]\n"
-                 "      writes a content host: OUT_DIR/app/version/<ID>_..., OUT_DIR/list.json "
-                 "(MD5 of\n"
-                 "      every file), OUT_DIR/files/*.pb; URLs relative to the host unless "
-                 "--base-url\n"
-                 "  pallamore-data decode TYPE FILE        prints the record as JSON\n"
-                 "  pallamore-data encode TYPE JSON_FILE OUT_FILE\n";
+    std::cerr
+        << "usage:\n"
+           "  pallamore-data build CONTENT_DIR OUT_DIR [--assets ASSETS_DIR] [--templates "
+           "RES_DIR] [--art ART_DIR]\n"
+           "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, "
+           "OUT_DIR/string_forbidden.pb\n"
+           "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR] [--templates RES_DIR] [--art "
+           "ART_DIR]\n"
+           "      ART_DIR (default CONTENT_DIR/art): the SVG drawing of every picture\n"
+           "  pallamore-data publish CONTENT_OR_ASSETS OUT_DIR [--base-url URL] [--cms-id "
+           "ID]\n"
+           "      writes a content host: OUT_DIR/app/version/<ID>_..., OUT_DIR/list.json "
+           "(MD5 of\n"
+           "      every file), OUT_DIR/files/*.pb; URLs relative to the host unless "
+           "--base-url\n"
+           "  pallamore-data decode TYPE FILE        prints the record as JSON\n"
+           "  pallamore-data encode TYPE JSON_FILE OUT_FILE\n";
     return 2;
 }
 
