@@ -93,7 +93,7 @@ const std::vector<std::string>& StorePictures() {
     static const std::vector<std::string> kNames = {
         "bttn_chef_bonus", "bttn_chef_normal", "store_korean",  "store_american",
         "store_japanese",  "store_italian",    "store_cafe",    "store_chinese",
-        "store_thai",      "store_french",     "store_mexican",
+        "store_thai",      "store_french",     "store_mexican", "store_counter",
     };
     return kNames;
 }

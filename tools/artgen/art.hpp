@@ -41,7 +41,8 @@ struct ArtRequest {
 // balloon, a plain white square for tinted shapes, the sky's cloud, the build button and the
 // bulldozer that pushes a removed restaurant away.
 const std::vector<std::string>& EffectPictures();
-// The restaurant pictures under "Store/Src": the place-chef buttons and the floor of each cuisine.
+// The restaurant pictures under "Store/Src": the place-chef buttons, the floor of each cuisine
+// and the kitchen counter.
 const std::vector<std::string>& StorePictures();
 
 // The pictures made by code rather than drawn: "plain", a white square that the world tints.
