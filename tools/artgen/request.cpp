@@ -37,7 +37,8 @@ const std::vector<std::string>& InterfaceSprites() {
         "build_it",           "build_cafe",        "build_chn",         "build_thai",
         "build_fr",           "build_mx",          "icn_menu_food",     "icn_menu_chef",
         "icn_menu_store",     "icn_menu_skill",    "icn_menu_quest",    "icn_menu_shop",
-        "icn_account",        "icn_achievement",
+        "icn_account",        "icn_achievement",   "bttn_close",        "bttn_settings",
+        "bttn_friends",
     };
     return kSprites;
 }
