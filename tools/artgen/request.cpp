@@ -1,15 +1,35 @@
 #include "tools/artgen/request.hpp"
 
 #include <algorithm>
-#include <set>
 
 namespace pallamore::art {
 namespace {
 
-void Add(std::vector<std::string>& list, std::set<std::string>& seen, const std::string& name) {
-    if (!name.empty() && seen.insert(name).second) {
+void Add(std::vector<std::string>& list, const std::string& name) {
+    if (!name.empty() && std::find(list.begin(), list.end(), name) == list.end()) {
         list.push_back(name);
     }
+}
+
+// The list of the request that holds pictures of `place` (the first one for both UI atlases).
+std::vector<std::string>& ListOf(ArtRequest& request, content::PicturePlace place) {
+    using content::PicturePlace;
+    switch (place) {
+        case PicturePlace::FoodFile:
+            return request.foodPictures;
+        case PicturePlace::BackgroundFile:
+            return request.backgrounds;
+        case PicturePlace::GuestFile:
+            return request.guestPictures;
+        case PicturePlace::ChefAtlas:
+            return request.chefSprites;
+        case PicturePlace::HiddenChefAtlas:
+            return request.chef2Sprites;
+        case PicturePlace::UiAtlas:
+        case PicturePlace::UiAtlases:
+            break;
+    }
+    return request.uiSprites;
 }
 
 }  // namespace
@@ -50,38 +70,17 @@ const std::vector<std::string>& InterfaceBackgrounds() {
 
 ArtRequest RequestFor(const content::Content& content) {
     ArtRequest request;
-    std::set<std::string> seenFood, seenBg, seenUi, seenUi2, seenChef, seenChef2, seenGuest;
     for (const std::string& sprite : InterfaceSprites()) {
-        Add(request.uiSprites, seenUi, sprite);
+        Add(request.uiSprites, sprite);
     }
     for (const content::NamedPicture& picture : content::PicturesNamed(content)) {
-        switch (picture.place) {
-            case content::PicturePlace::FoodFile:
-                Add(request.foodPictures, seenFood, picture.name);
-                break;
-            case content::PicturePlace::BackgroundFile:
-                Add(request.backgrounds, seenBg, picture.name);
-                break;
-            case content::PicturePlace::GuestFile:
-                Add(request.guestPictures, seenGuest, picture.name);
-                break;
-            case content::PicturePlace::UiAtlas:
-                Add(request.uiSprites, seenUi, picture.name);
-                break;
-            case content::PicturePlace::UiAtlases:
-                Add(request.uiSprites, seenUi, picture.name);
-                Add(request.ui2Sprites, seenUi2, picture.name);
-                break;
-            case content::PicturePlace::ChefAtlas:
-                Add(request.chefSprites, seenChef, picture.name);
-                break;
-            case content::PicturePlace::HiddenChefAtlas:
-                Add(request.chef2Sprites, seenChef2, picture.name);
-                break;
+        Add(ListOf(request, picture.place), picture.name);
+        if (picture.place == content::PicturePlace::UiAtlases) {
+            Add(request.ui2Sprites, picture.name);
         }
     }
     for (const std::string& name : InterfaceBackgrounds()) {
-        Add(request.backgrounds, seenBg, name);
+        Add(request.backgrounds, name);
     }
     return request;
 }
