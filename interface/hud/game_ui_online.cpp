@@ -505,8 +505,10 @@ void GameUI::OnBtnGameCenter() {
     const bool signedIn = KobalGameCenter::Instance().DidGameCenterAuthenticationComplete();
     if (!bProcessedLogin && !signedIn) {
         PlayFx(kFxButton);
-        StartTask(LoginProcess());
+        // Marked first: a sign-in that ends before the call returns (the desktop's) finishes the
+        // task at once, which taps this button again and clears the mark.
         bProcessedLogin = true;
+        StartTask(LoginProcess());
         return;
     }
     if (signedIn) {

@@ -180,6 +180,33 @@ TEST_F(HudOnline, GameCenterButtonSignsInOnceAndChecksTheCloudAgain) {
     EXPECT_NE(Dialog("Dialog_Single"), nullptr) << "the cloud check ran again";
 }
 
+// On the desktop the sign-in ends as failed before the call returns: the tap checks the cloud
+// once and the button works again, rather than calling itself without end.
+TEST_F(HudOnline, GameCenterButtonWhoseSignInEndsAtOnce) {
+    class FailingSignIn : public SignInPort {
+      public:
+        void LoginGameCenter(std::function<void()> onFinished) override {
+            ++calls;
+            onFinished();
+        }
+        int calls = 0;
+    };
+    auto signIn = std::make_shared<FailingSignIn>();
+    OnlinePorts::InstallSignIn(signIn);
+    Open(Finished);
+    Frames(2);
+    cloud->signedIn = false;
+    Hud()->OnBtnGameCenter();
+    Frames(3);
+    EXPECT_EQ(signIn->calls, 1);
+    EXPECT_FALSE(Hud()->bProcessedLogin);
+    EXPECT_NE(Dialog("Dialog_Single"), nullptr) << "the cloud check ran";
+    Tap("UI Root/RootDialog/Dialog_Single/BtnOK");
+    Frames(3);
+    Hud()->OnBtnGameCenter();
+    EXPECT_EQ(signIn->calls, 2) << "the next tap signs in again";
+}
+
 TEST_F(HudOnline, AdvertButtonShowsWhileAVideoIsReadyAndPaysThroughTheHud) {
     class ReadyAdverts : public AdvertPort {
       public:
