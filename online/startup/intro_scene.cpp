@@ -24,6 +24,7 @@
 #include "online/cloud/game_services.hpp"
 #include "online/cloud/google_play_data_manager.hpp"
 #include "online/startup/login_manager.hpp"
+#include "online/startup/sign_in_state.hpp"
 #include "platform/native/device_facades.hpp"
 #include "platform/native/small_facades.hpp"
 #include "platform/properties/kobal_game_property.hpp"
@@ -150,12 +151,12 @@ void IntroScene::ConfirmPermission() {
 
 void IntroScene::InitBackend() {
     std::shared_ptr<Flags> flags = mFlags;
-    CurrentMobileBackend()->CheckAndFixDependencies([flags](int status) {
-        // A worker thread: only the flag and the login manager's guarded handle are touched.
+    // Taken here, on the main thread: the continuation runs on a worker thread and touches only
+    // the flags and the login manager's shared sign-in state.
+    std::shared_ptr<SignInState> signIn = LoginManager::Instance().SharedSignInState();
+    CurrentMobileBackend()->CheckAndFixDependencies([flags, signIn](int status) {
         if (status == MobileBackend::kAvailable) {
-            if (LoginManager* login = LoginManager::RegisteredInstance()) {
-                login->SetFBApp(CurrentMobileBackend()->DefaultApp());
-            }
+            signIn->SetFBApp(CurrentMobileBackend()->DefaultApp());
             engine::LogInfo("mobile backend dependencies are available");
         } else {
             engine::LogError("Could not resolve all mobile backend dependencies: " +
@@ -236,23 +237,30 @@ void IntroScene::OnPatchCompleted(bool /*ok*/) {
     }
     LoginManager& login = LoginManager::Instance();
     std::shared_ptr<Flags> flags = mFlags;
+    // The handler may run on the backend's worker thread: it only sets flags. The chain keeps
+    // the handler it began with, so the slot is cleared again at once.
     login.SetOnCheckCloudDataCompleted([flags] {
         flags->bSignInOver = true;
         flags->bDone = true;
-        if (LoginManager* manager = LoginManager::RegisteredInstance()) {
-            manager->SetOnCheckCloudDataCompleted(nullptr);
-        }
     });
     login.LoginGameCenter();
+    login.SetOnCheckCloudDataCompleted(nullptr);
     StartTask(SignInTimeLimit());
 }
 
 engine::Task IntroScene::SignInTimeLimit() {
     co_await engine::WaitSeconds{kSignInWaitSeconds};
-    if (!mFlags->bSignInOver) {
-        engine::LogWarning("the sign-in did not finish in time; the game starts without it");
-        mFlags->bDone = true;
+    if (mFlags->bSignInOver) {
+        co_return;
     }
+    // The game starts without the cloud: it stays unavailable for this run, so the world's
+    // start check cannot take "no cloud copy" for an answer and save over one.
+    // (A chain that ended just now keeps what it read: GiveUpCloud leaves an ended chain alone.)
+    if (LoginManager* login = LoginManager::RegisteredInstance()) {
+        login->GiveUpCloud();
+    }
+    engine::LogWarning("the sign-in did not finish in time; the game starts without the cloud");
+    mFlags->bDone = true;
 }
 
 void IntroScene::ShowNetworkDialog() {

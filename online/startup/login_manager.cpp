@@ -15,6 +15,7 @@
 #include "online/cloud/google_play_data_manager.hpp"
 #include "online/content/file_list.hpp"
 #include "online/startup/content_host_setting.hpp"
+#include "online/startup/sign_in_state.hpp"
 #include "platform/native/device_facades.hpp"
 #include "platform/network/content_files.hpp"
 #include "platform/network/kobal_game_patcher.hpp"
@@ -179,51 +180,19 @@ void LoginManager::_CheckDataFiles() {
 // ---- Sign-in and the cloud check
 // ------------------------------------------------------------------
 
-void LoginManager::SetOnCheckCloudDataCompleted(deleCheckCloudDataComplete d) {
-    std::lock_guard lock(mMutex);
-    mOnCheckCloudDataCompleted = std::move(d);
-}
-
-std::optional<MsgUser> LoginManager::UserCloudData() const {
-    std::lock_guard lock(mMutex);
-    return mUserCloudData;
-}
-
-void LoginManager::SetFBApp(std::shared_ptr<void> app) {
-    std::lock_guard lock(mMutex);
-    mFBApp = std::move(app);
-}
-
-std::shared_ptr<void> LoginManager::FBApp() const {
-    std::lock_guard lock(mMutex);
-    return mFBApp;
-}
-
-void LoginManager::CompleteCloudCheck() {
-    deleCheckCloudDataComplete done;
-    {
-        std::lock_guard lock(mMutex);
-        done = mOnCheckCloudDataCompleted;
-    }
-    if (done) {
-        done();
-    }
-}
-
 void LoginManager::InitGPGs() {
-    if (!OnAndroid() || mFAuth.load()) {
+    if (!OnAndroid() || mSignIn->HasFAuth()) {
         return;
     }
     CurrentGameServices()->InitializeAndActivate();
 }
 
 void LoginManager::LoginGameCenter() {
-    // The cloud slot is taken here, on the main thread, for the worker that reads it later.
+    // Everything the chain needs off the main thread is taken here: the cloud slot, the
+    // preference store and the platform.
     GooglePlayDataManager* cloud = GooglePlayDataManager::instance();
-    {
-        std::lock_guard lock(mMutex);
-        mCloudSlot = cloud != nullptr ? cloud->Slot() : nullptr;
-    }
+    const SignInState::Chain chain =
+        mSignIn->BeginChain(cloud != nullptr ? cloud->Slot() : nullptr, Preferences(), OnAndroid());
     const std::shared_ptr<GameServicesSdk> services = CurrentGameServices();
     const std::string current = services->GetServerAuthCode();
     const std::string remembered =
@@ -231,23 +200,35 @@ void LoginManager::LoginGameCenter() {
     if (current.empty() && remembered.empty()) {
         services->SignOut();
     }
+    // The game center hands its answer to whatever handler is set then: this chain takes the
+    // first answer after it began and no other.
+    engine::Handle<LoginManager> self = SelfHandle();
+    auto answered = std::make_shared<bool>(false);
     KobalGameCenter& center = KobalGameCenter::Instance();
-    center.SetOnLoginResult([this](bool isSucc) { OnLoginResult(isSucc); });
+    center.SetOnLoginResult([self, chain, answered](bool isSucc) {
+        if (*answered) {
+            return;
+        }
+        *answered = true;
+        if (LoginManager* manager = self.Get()) {
+            manager->OnLoginResult(chain, isSucc);
+        }
+    });
     center.Login();
 }
 
-void LoginManager::OnLoginResult(bool isSucc) {
-    mCloudLoggedIn.store(isSucc);
+void LoginManager::OnLoginResult(const SignInState::Chain& chain, bool isSucc) {
+    mSignIn->SetCloudLoggedIn(chain.id, isSucc);
     engine::LogInfo(std::string("game-services sign-in: ") + (isSucc ? "succeeded" : "failed"));
     if (isSucc) {
-        ProceedBackendAuth();
+        ProceedBackendAuth(chain);
         return;
     }
     engine::LogInfo("User signed failed");
-    CompleteCloudCheck();
+    mSignIn->Complete(chain.id);
 }
 
-void LoginManager::ProceedBackendAuth() {
+void LoginManager::ProceedBackendAuth(const SignInState::Chain& chain) {
     const std::shared_ptr<CredentialStorage> storage = CurrentCredentialStorage();
     std::string code = CurrentGameServices()->GetServerAuthCode();
     if (!code.empty()) {
@@ -256,55 +237,14 @@ void LoginManager::ProceedBackendAuth() {
         code = ReadRememberedServerAuthCode(*storage, Preferences());
     }
     if (code.empty()) {
-        CompleteCloudCheck();
+        mSignIn->Complete(chain.id);
         return;
     }
-    mFAuth.store(true);
-    CurrentMobileBackend()->SignInWithServerAuthCode(code, [this](BackendSignInResult result) {
-        if (result.canceled) {
-            engine::LogError("SignInWithCredentialAsync was canceled.");
-            CompleteCloudCheck();
-            return;
-        }
-        if (result.faulted) {
-            engine::LogError("SignInWithCredentialAsync encountered an error: " + result.error);
-            CompleteCloudCheck();
-            return;
-        }
-        // The player's display name and id are personal data and stay out of the log.
-        engine::LogInfo("backend sign-in succeeded");
-        Preferences().SetInt("did_gamecenter_login", 1);
-        CheckCloudData();
-    });
-}
-
-void LoginManager::CheckCloudData() {
-    if (Preferences().GetInt("did_check_cloud_data", 0) != 0) {
-        CompleteCloudCheck();
-        return;
-    }
-    std::shared_ptr<CloudSaveSlot> slot;
-    {
-        std::lock_guard lock(mMutex);
-        slot = mCloudSlot;
-    }
-    // Off the phone, without a cloud manager or without a saved-game client there is no cloud
-    // copy to read: the check completes as on a device that has none.
-    if (!OnAndroid() || !slot) {
-        CompleteCloudCheck();
-        return;
-    }
-    slot->SetOnReadFailed([this] { CompleteCloudCheck(); });
-    slot->SetOnReadComplete([this](std::optional<MsgUser> record) {
-        {
-            std::lock_guard lock(mMutex);
-            mUserCloudData = std::move(record);
-        }
-        CompleteCloudCheck();
-    });
-    if (!slot->ReadSavedGame(CloudSaveSlot::kSlotName)) {
-        CompleteCloudCheck();
-    }
+    mSignIn->SetFAuth();
+    std::shared_ptr<SignInState> state = mSignIn;
+    CurrentMobileBackend()->SignInWithServerAuthCode(
+        code,
+        [state, chain](BackendSignInResult result) { state->OnBackendSignIn(chain, result); });
 }
 
 void StartWorldPatch(std::function<void(bool ok)> onCompleted) {

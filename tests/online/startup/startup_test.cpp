@@ -3,8 +3,10 @@
 // progress texts and the back key.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -23,14 +25,21 @@
 #include "engine/ui/ui_kit.hpp"
 #include "engine/ui/ui_testing.hpp"
 #include "interface/dialogs/dialog.hpp"
+#include "interface/ports/online_ports.hpp"
+#include "online/cloud/credential_storage.hpp"
+#include "online/cloud/game_services.hpp"
 #include "online/startup/intro_scene.hpp"
 #include "online/startup/login_manager.hpp"
+#include "online/startup/sign_in_ports.hpp"
 #include "platform/native/device_facades.hpp"
+#include "platform/native/native_bridge.hpp"
 #include "platform/network/content_files.hpp"
 #include "platform/network/http_transport.hpp"
 #include "platform/network/kobal_game_patcher.hpp"
 #include "platform/properties/platform_settings.hpp"
+#include "tests/online/startup/sign_in_doubles.hpp"
 #include "tests/platform/support/local_http_server.hpp"
+#include "tests/platform/support/recording_native_bridge.hpp"
 
 namespace pallamore {
 namespace {
@@ -109,8 +118,14 @@ class Startup : public testing::Test {
         UserDataManager::instance().WaitForPendingSaves();
         mWorld.reset();
         UserDataManager::instance().WaitForPendingSaves();
+        if (mBackend) {
+            mBackend->Join();
+        }
         HttpTransport::SetShared(nullptr);
         SetSocialPlatform(nullptr);
+        SetMobileBackend(nullptr);
+        SetCredentialStorage(nullptr);
+        OnlinePorts::ResetToDefaults();
         PlatformSettings::Reset();
         LoginManager::ResetForTesting();
         GameDataManager::instance().Reset();
@@ -174,14 +189,44 @@ class Startup : public testing::Test {
         return found;
     }
 
+    // A phone's sign-in services (each answer on a worker thread) and a player who signed in on
+    // an earlier run.
+    void SignedInBefore() {
+        mBackend = std::make_shared<test::FakeBackend>();
+        SetMobileBackend(mBackend);
+        SetSocialPlatform(mSocial);
+        auto credentials = std::make_shared<test::MemoryCredentials>();
+        credentials->values[std::string(kServerAuthCodeKey)] = "remembered-code";
+        SetCredentialStorage(credentials);
+        engine::DefaultPreferences().SetInt("did_gamecenter_login", 1);
+    }
+    // Frames until `done` (bounded).
+    void StepUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            mWorld->Step(1.0 / 30);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
     std::vector<HostEntry> mFiles;
+    std::shared_ptr<test::FakeBackend> mBackend;
+    std::shared_ptr<test::FakeSocial> mSocial = std::make_shared<test::FakeSocial>();
     LocalHttpServer mServer;
     fs::path mRoot;
     std::unique_ptr<engine::ScopedDataFolder> mData;
     std::unique_ptr<engine::World> mWorld;
 };
 
+// The chat's switch as the intro reaches it.
+class RecordingChat final : public ChatPort {
+  public:
+    void EnableChat(bool on) override { switches.push_back(on); }
+    std::vector<bool> switches;
+};
+
 TEST_F(Startup, AllFilesMatchingLoadTheGameDataThePlayerAndThenTheGameScene) {
+    auto chat = std::make_shared<RecordingChat>();
+    OnlinePorts::InstallChat(chat);
     Publish(mFiles);
     Launch();
     ASSERT_TRUE(SceneIsGame());
@@ -194,11 +239,14 @@ TEST_F(Startup, AllFilesMatchingLoadTheGameDataThePlayerAndThenTheGameScene) {
     EXPECT_EQ(GetDataFileFullPath("extra.pb"), (mRoot / "data" / "patch" / "extra.pb").string());
     EXPECT_TRUE(WrittenOutsideData().empty());
     // The first run switched chat off and remembered that it did.
+    EXPECT_EQ(chat->switches, std::vector<bool>{false});
     EXPECT_EQ(engine::DefaultPreferences().GetInt("chat_activate", 7), 0);
     EXPECT_EQ(engine::DefaultPreferences().GetInt("has_checked_socialwarn", 0), 1);
 }
 
 TEST_F(Startup, ALaterLaunchKeepsTheChatSwitchAndASignedInPlayerStillReachesTheGameOffThePhone) {
+    auto chat = std::make_shared<RecordingChat>();
+    OnlinePorts::InstallChat(chat);
     engine::DefaultPreferences().SetInt("has_checked_socialwarn", 1);
     engine::DefaultPreferences().SetInt("chat_activate", 1);
     // Signed in on an earlier run: the sign-in runs again; off the phone it fails at once and
@@ -207,6 +255,8 @@ TEST_F(Startup, ALaterLaunchKeepsTheChatSwitchAndASignedInPlayerStillReachesTheG
     Publish(mFiles);
     Launch();
     ASSERT_TRUE(SceneIsGame());
+    // Neither the chat is reached (so not created) nor its switch changed.
+    EXPECT_TRUE(chat->switches.empty());
     EXPECT_EQ(engine::DefaultPreferences().GetInt("chat_activate", 0), 1);
     EXPECT_FALSE(LoginManager::Instance().CloudLoggedIn());
     EXPECT_FALSE(LoginManager::Instance().UserCloudData());
@@ -247,32 +297,76 @@ TEST_F(Startup, AKoreanDeviceShowsTheKoreanLogoAndNotice) {
               "종료");
 }
 
-// A game-services sign-in that never answers.
-class SilentSocial final : public SocialPlatform {
-  public:
-    void Authenticate(std::function<void(bool)> done) override { pending = std::move(done); }
-    bool IsAuthenticated() const override { return false; }
-    void ReportScore(const std::string&, std::int64_t, std::function<void(bool)>) override {}
-    std::function<void(bool)> pending;
-};
+TEST_F(Startup, TheBackendAndTheSignInAnsweringOnWorkerThreadsLeadToTheGame) {
+    SignedInBefore();
+    Publish(mFiles);
+    Launch();
+    ASSERT_TRUE(SceneIsGame());
+    mBackend->Join();
+    LoginManager& login = LoginManager::Instance();
+    EXPECT_EQ(login.FBApp(), mBackend->app);
+    EXPECT_TRUE(login.CloudLoggedIn());
+    EXPECT_EQ(mBackend->Codes(), std::vector<std::string>{"remembered-code"});
+}
 
-TEST_F(Startup, ASignInThatNeverAnswersEndsAfterTwentySecondsOfGameTime) {
-    auto social = std::make_shared<SilentSocial>();
-    SetSocialPlatform(social);
-    engine::DefaultPreferences().SetInt("did_gamecenter_login", 1);
+TEST_F(Startup, TheDependencyCheckIsAwaitedTenSecondsOfGameTimeAndALateAnswerStillLands) {
+    SignedInBefore();
+    mBackend->holdDependencyCheck = true;
+    Publish(mFiles);
+    // The host answers slowly, so the intro is still up when the late answer comes.
+    mServer.Script("/app/version/" + Constants::CmsID() + "_",
+                   {{.status = 200,
+                     .body = json{{"listdata", {{"url", "list.json"}}}}.dump(),
+                     .headers = {},
+                     .delay = 2000ms}});
+    mWorld = std::make_unique<engine::World>();
+    ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
+    UiTesting::RunFrames(*mWorld, 30 * 9 + 20);  // 9.7 s
+    EXPECT_TRUE(mServer.Requests().empty());
+    UiTesting::RunFrames(*mWorld, 20);  // past 10 s: the start-up goes on without the answer
+    ASSERT_TRUE(mServer.WaitForRequests(1, 5s));
+    ASSERT_NE(Intro(), nullptr);
+    EXPECT_FALSE(Intro()->State().bInitFB);
+    EXPECT_EQ(LoginManager::Instance().FBApp(), nullptr);
+
+    ASSERT_TRUE(mBackend->SendNextAnswer());
+    mBackend->Join();
+    ASSERT_NE(Intro(), nullptr);
+    EXPECT_TRUE(Intro()->State().bInitFB);
+    EXPECT_EQ(LoginManager::Instance().FBApp(), mBackend->app);
+    RunUntilSettled();
+    EXPECT_TRUE(SceneIsGame());
+}
+
+TEST_F(Startup, AfterTheTwentySecondLimitTheCloudIsUnavailableAndLateAnswersEndNoLaterChain) {
+    SignedInBefore();
+    mBackend->holdSignIns = true;
+    InstallSignInPorts();
     Publish(mFiles);
     mWorld = std::make_unique<engine::World>();
     ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
-    for (int i = 0; i < 2000 && !social->pending; ++i) {
-        mWorld->Step(1.0 / 30);
-        std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(social->pending);
+    StepUntil([&] { return !mBackend->Codes().empty(); });
+    ASSERT_EQ(mBackend->Codes().size(), 1u);  // the intro's chain waits for the backend
     UiTesting::RunFrames(*mWorld, 30 * 19);
     EXPECT_FALSE(SceneIsGame());
-    UiTesting::RunFrames(*mWorld, 30 * 2);
-    UiTesting::RunFrames(*mWorld, 2);
-    EXPECT_TRUE(SceneIsGame());
+    UiTesting::RunFrames(*mWorld, 30 * 2 + 2);
+    ASSERT_TRUE(SceneIsGame());
+    // The sign-in had succeeded, yet the world must not take the missing record for "no cloud
+    // copy": the cloud reads as not signed in for the rest of the run.
+    EXPECT_FALSE(OnlinePorts::Cloud().CloudLoggedIn());
+
+    // The world's sign-in button starts another chain; the intro's late answer ends nothing of it.
+    std::atomic<int> finished{0};
+    OnlinePorts::SignIn().LoginGameCenter([&] { ++finished; });
+    ASSERT_EQ(mBackend->Codes().size(), 2u);
+    ASSERT_TRUE(mBackend->SendNextAnswer());  // the intro's chain
+    mBackend->Join();
+    EXPECT_EQ(finished.load(), 0);
+    ASSERT_TRUE(mBackend->SendNextAnswer());  // the world's chain
+    mBackend->Join();
+    EXPECT_EQ(finished.load(), 1);
+    EXPECT_FALSE(OnlinePorts::Cloud().CloudLoggedIn());
+    EXPECT_EQ(OnlinePorts::Cloud().UserCloudData(), nullptr);
 }
 
 struct FailureCase {
@@ -460,6 +554,27 @@ TEST_F(Startup, TheBackKeyTwiceWithinTwoSecondsOfGameTimeQuitsTheIntro) {
         UiTesting::Back(*mWorld, 0.1f);
         EXPECT_EQ(mWorld->QuitRequested(), quits) << "gap " << gap;
     }
+}
+
+TEST_F(Startup, WhileThePermissionDialogIsOpenTwoBackPressesQuitHoweverFarApart) {
+    // On the phone the plugin's dialog answers when the player closes it: here, never.
+    engine::ScopedPlatformOverride android(engine::Platform::Android);
+    auto bridge = std::make_shared<test::RecordingNativeBridge>();
+    SetNativeBridge(bridge);
+    mWorld = std::make_unique<engine::World>();
+    ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
+    StepUntil([&] { return !bridge->CallsOf("showPermissionDialog").empty(); });
+    ASSERT_EQ(bridge->CallsOf("showPermissionDialog").size(), 1u);
+    EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
+    UiTesting::Back(*mWorld, 0.1f);
+    for (int i = 0; i < 30 * 5; ++i) {  // five seconds of frames
+        mWorld->Step(1.0 / 30);
+    }
+    EXPECT_FALSE(mWorld->QuitRequested());
+    UiTesting::Back(*mWorld, 0.1f);
+    EXPECT_TRUE(mWorld->QuitRequested());
+    mWorld.reset();
+    SetNativeBridge(nullptr);
 }
 
 }  // namespace
