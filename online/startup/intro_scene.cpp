@@ -72,6 +72,16 @@ class CloudSaveWriter final : public PlayerCloudPort {
 
 }  // namespace
 
+NoticeText StorageNotice() {
+    if (engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean) {
+        return {"알림", "저장 공간이 부족하거나 데이터 폴더에 쓸 수 없습니다. 공간을 확보한 후 다시 "
+                        "시도해 주세요."};
+    }
+    return {"Notice",
+            "There is not enough free storage, or the game's data folder cannot be written. Free "
+            "some space and try again."};
+}
+
 std::string PatchProgressText(float percent) {
     const double rounded = std::ceil(static_cast<double>(percent));
     const long value = std::isfinite(rounded) ? static_cast<long>(rounded) : 0L;
@@ -125,9 +135,10 @@ void IntroScene::OnStart() {
     LoginManager& login = LoginManager::Instance();
     login.SetOnPatchProgress([this](float percent) { OnPatchProgress(percent); });
     login.SetOnPatchCompleted([this](bool ok) { OnPatchCompleted(ok); });
-    login.SetOnPatchFailed([this](const std::string&) { ShowNetworkDialog(); });
+    login.SetOnPatchFailed(
+        [this](const PatchFailure& failure) { ShowNoticeWithRetry(failure.storage); });
     SetMissingDataDialog([this](const std::string& /*title*/, const std::string& /*message*/) {
-        ShowNetworkDialog();
+        ShowNoticeWithRetry(false);
     });
     InitPatcher();
 }
@@ -263,12 +274,12 @@ engine::Task IntroScene::SignInTimeLimit() {
     mFlags->bDone = true;
 }
 
-void IntroScene::ShowNetworkDialog() {
+void IntroScene::ShowNoticeWithRetry(bool storage) {
     if (mNetworkDialog.Get() != nullptr && !mNetworkDialog->IsDestroyPending()) {
         return;
     }
-    const NoticeText notice = NetworkNotice();
     const bool korean = engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean;
+    const NoticeText notice = storage ? StorageNotice() : NetworkNotice();
     engine::GameObject* shown =
         Utils::ShowDialog("UI/Dialog", notice.title.c_str(), notice.message.c_str(),
                           korean ? "다시 시도" : "Retry", korean ? "종료" : "Quit", false, false);

@@ -5,6 +5,7 @@
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/data_files.hpp"
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/system/log.hpp"
@@ -51,9 +52,7 @@ void LoginManager::OnCreate() {
 }
 
 void LoginManager::ResetForTesting() {
-    mNames.clear();
-    mNameToUrl.clear();
-    mNameToMD5.clear();
+    UnpublishDataFiles();
     mPatched = false;
 }
 
@@ -69,6 +68,8 @@ void LoginManager::StartPatch() {
         mOnPatchCompleted(true);
         return;
     }
+    // Nothing of an earlier run stays readable while this one runs.
+    UnpublishDataFiles();
     ApplyContentHostSetting();
     KobalGamePatcher& patcher = KobalGamePatcher::Instance();
     patcher.InitPatcher(Constants::CmsID(), Constants::AppID(), Constants::ResourceDomain);
@@ -77,18 +78,18 @@ void LoginManager::StartPatch() {
         [this](const std::string& list) { return FilterFileList(list); });
     patcher.SetOnDownloadStatus([this](float percent) { mOnPatchProgress(percent); });
     patcher.SetOnPatchComplete([this] { OnPatchComplete(); });
-    patcher.SetOnPatchFailed([this](const std::string& reason) {
+    patcher.SetOnPatchFailed([this](const PatchFailure& failure) {
         if (mOnPatchFailed) {
-            mOnPatchFailed(reason);  // the patcher has logged it
+            mOnPatchFailed(failure);  // the patcher has logged it
         }
     });
     KobalGameWebLog::Instance().SetEnabled(true);
 }
 
 void LoginManager::Fail(const std::string& reason) {
-    engine::LogError("content patch failed: " + reason);
+    engine::LogError("content patch failed: " + EscapeForLog(reason));
     if (mOnPatchFailed) {
-        mOnPatchFailed(reason);
+        mOnPatchFailed(PatchFailure{reason, false});
     }
 }
 
@@ -105,9 +106,8 @@ std::string LoginManager::FilterFileList(const std::string& list) {
 }
 
 void LoginManager::OnPatchComplete() {
-    mNames.clear();
-    mNameToUrl.clear();
-    mNameToMD5.clear();
+    UnpublishDataFiles();
+    mCheckedFiles.clear();
     const std::string list = KobalGamePatcher::Instance().GetListConfig();
     if (list.empty()) {
         engine::LogError("ListConfig data is empty.");
@@ -123,11 +123,7 @@ void LoginManager::OnPatchComplete() {
         Fail(checked.Error());
         return;
     }
-    for (const ListedFile& file : *files) {
-        mNames.push_back(*file.name);
-        mNameToUrl.emplace_back(*file.name, *file.url);
-        mNameToMD5.emplace_back(*file.name, file.md5.value_or(""));
-    }
+    mCheckedFiles = std::move(files).Value();
     _CheckDataFiles();
 }
 
@@ -149,21 +145,32 @@ std::string LoginManager::Md5Sum(const std::string& path) {
 }
 
 void LoginManager::_CheckDataFiles() {
-    for (const std::string& name : mNames) {
-        if (!name.ends_with(".pb")) {
+    // The files are checked where the patcher keeps them; their names become readable through
+    // GetFileFullPath only once every one has passed.
+    KobalGamePatcher& patcher = KobalGamePatcher::Instance();
+    for (const ListedFile& file : mCheckedFiles) {
+        if (!file.name->ends_with(".pb")) {
             continue;
         }
-        const std::string sum = Md5Sum(GetFileFullPath(name));
-        const std::string* listed = Find(mNameToMD5, name);
+        const std::string sum = Md5Sum(patcher.GetPatchFilePath(*file.url));
         if (sum.empty()) {
-            Fail("the data file " + name + " is missing");
+            Fail("the data file " + *file.name + " is missing");
             return;
         }
-        if (listed == nullptr || sum != *listed) {
-            Fail("the data file " + name + " does not match its listed MD5");
+        if (!file.md5 || sum != *file.md5) {
+            Fail("the data file " + *file.name + " does not match its listed MD5");
             return;
         }
     }
+    for (const ListedFile& file : mCheckedFiles) {
+        mNames.push_back(*file.name);
+        mNameToUrl.emplace_back(*file.name, *file.url);
+        mNameToMD5.emplace_back(*file.name, file.md5.value_or(""));
+    }
+    mCheckedFiles.clear();
+    patcher.KeepOnlyPatchFiles(mNames);
+    // Texts read before (the built-in ones, or none) give way to the verified tables.
+    StringTable::ResetInstance();
     if (Constants::useDownloadData) {
         if (Status loaded = GameDataManager::instance().LoadGameData(); !loaded) {
             Fail("the game data could not be loaded: " + loaded.Error());
@@ -175,6 +182,12 @@ void LoginManager::_CheckDataFiles() {
     // instead of reporting a completion over data that was never loaded.
     mPatched = true;
     mOnPatchCompleted(true);
+}
+
+void LoginManager::UnpublishDataFiles() {
+    mNames.clear();
+    mNameToUrl.clear();
+    mNameToMD5.clear();
 }
 
 // ---- Sign-in and the cloud check

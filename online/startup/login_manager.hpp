@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +10,9 @@
 #include <vector>
 
 #include "data/records/user_records.hpp"
+#include "online/content/file_list.hpp"
 #include "online/startup/sign_in_state.hpp"
+#include "platform/network/kobal_game_patcher.hpp"
 #include "platform/support/kobal_singleton.hpp"
 
 namespace engine {
@@ -37,9 +37,9 @@ class LoginManager : public ComponentSingleton<LoginManager> {
 
     using deleLoginCompleted = std::function<void(bool ok)>;
     using delePatchProgress = std::function<void(float percent)>;
-    // A patch run or the data-file check ended without completion; the text says why (for the
-    // log, not for the player).
-    using delePatchFailed = std::function<void(const std::string& reason)>;
+    // A patch run or the data-file check ended without completion (the reason is for the log,
+    // not for the player).
+    using delePatchFailed = std::function<void(const PatchFailure& failure)>;
     using deleCheckCloudDataComplete = std::function<void()>;
 
     void SetOnPatchCompleted(deleLoginCompleted d) { mOnPatchCompleted = std::move(d); }
@@ -62,12 +62,14 @@ class LoginManager : public ComponentSingleton<LoginManager> {
     // The list filter: the patcher's file list in, the download list out (an empty one when the
     // list is not fit for use; the run then fails when it completes).
     std::string FilterFileList(const std::string& list);
-    // The list handler: maps the list, then runs the data-file check.
+    // The list handler: takes the list, then runs the data-file check.
     void OnPatchComplete();
-    // Verifies every listed ".pb" file, then loads the game data and the player and reports.
+    // Verifies every listed ".pb" file; only then are the list's names mapped (GetFileFullPath
+    // answers nothing before), the patch folder cleared of what the list does not name, the
+    // string tables dropped for the verified ones, and the game data and the player loaded.
     void _CheckDataFiles();
     static bool IsPatched() { return mPatched; }
-    // Names in list order.
+    // The names of the verified list, in list order (none before a check passed).
     static const std::vector<std::string>& ListedNames() { return mNames; }
 
     // ---- Sign-in and the cloud check ----------------------------------------------------------
@@ -98,6 +100,7 @@ class LoginManager : public ComponentSingleton<LoginManager> {
 
   private:
     void Fail(const std::string& reason);
+    static void UnpublishDataFiles();
     void OnLoginResult(const SignInState::Chain& chain, bool isSucc);
     void ProceedBackendAuth(const SignInState::Chain& chain);
     static engine::PreferenceStore& Preferences();
@@ -110,6 +113,7 @@ class LoginManager : public ComponentSingleton<LoginManager> {
     static inline std::vector<std::pair<std::string, std::string>> mNameToUrl;
     static inline std::vector<std::pair<std::string, std::string>> mNameToMD5;
     static inline bool mPatched = false;
+    std::vector<ListedFile> mCheckedFiles;  // the list under the data-file check
 
     std::shared_ptr<SignInState> mSignIn = std::make_shared<SignInState>();
 };
