@@ -6,6 +6,7 @@
 #include "engine/system/preferences.hpp"
 #include "online/cloud/game_services.hpp"
 #include "online/cloud/google_play_data_manager.hpp"
+#include "platform/network/content_files.hpp"
 
 namespace pallamore {
 
@@ -107,7 +108,8 @@ void SignInState::OnBackendSignIn(const Chain& chain, const BackendSignInResult&
         return;
     }
     if (result.faulted) {
-        engine::LogError("SignInWithCredentialAsync encountered an error: " + result.error);
+        engine::LogError("SignInWithCredentialAsync encountered an error: " +
+                         EscapeForLog(result.error));
         Complete(chain.id);
         return;
     }
