@@ -170,17 +170,24 @@ std::string LocalFileUrl(const std::filesystem::path& path) {
     return url;
 }
 
-std::optional<std::filesystem::path> LocalPathOfFileUrl(std::string_view url) {
-    constexpr std::string_view kScheme = "file://";
+bool HasFileScheme(std::string_view url) {
+    constexpr std::string_view kScheme = "file:";
     if (url.size() < kScheme.size()) {
-        return std::nullopt;
+        return false;
     }
     for (std::size_t i = 0; i < kScheme.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) {
-            return std::nullopt;
+            return false;
         }
     }
-    std::string_view rest = url.substr(kScheme.size());
+    return true;
+}
+
+std::optional<std::filesystem::path> LocalPathOfFileUrl(std::string_view url) {
+    if (!HasFileScheme(url) || url.substr(5, 2) != "//") {
+        return std::nullopt;
+    }
+    std::string_view rest = url.substr(7);
     rest = rest.substr(0, rest.find_first_of("?#"));
     const std::size_t slash = rest.find('/');
     if (slash == std::string_view::npos) {

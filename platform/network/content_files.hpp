@@ -40,6 +40,8 @@ std::uint64_t ListedBytes(std::string_view fileListDocument);
 // "file://" URL of a local path (made absolute and normal), the characters a URL cannot carry
 // percent-encoded.
 std::string LocalFileUrl(const std::filesystem::path& path);
+// True when the URL's scheme is "file" (in any case).
+bool HasFileScheme(std::string_view url);
 // The local path a "file://" URL names (percent-decoded); none for another scheme, a host other
 // than "" or "localhost", a relative path or an encoded NUL.
 std::optional<std::filesystem::path> LocalPathOfFileUrl(std::string_view url);

@@ -3,12 +3,11 @@
 #include <sys/sysinfo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <set>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 
 #include "engine/system/file_system.hpp"
@@ -50,20 +49,8 @@ bool Succeeded(const HttpResult& result) {
 constexpr std::size_t kMaxDocumentBytes = 4u * 1024u * 1024u;
 // Room kept free beside the content (a file is written beside the one it replaces).
 constexpr std::uint64_t kSpaceReserveBytes = 1024u * 1024u;
-constexpr std::uint64_t kMaxNeededBytes = static_cast<std::uint64_t>(INT64_MAX) - kSpaceReserveBytes;
-
-bool IsFileUrl(std::string_view url) {
-    constexpr std::string_view kScheme = "file:";
-    if (url.size() < kScheme.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kScheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) {
-            return false;
-        }
-    }
-    return true;
-}
+constexpr std::uint64_t kMaxNeededBytes =
+    static_cast<std::uint64_t>(INT64_MAX) - kSpaceReserveBytes;
 
 std::string BodyText(const HttpResult& result) {
     return std::string(result.body.begin(), result.body.end());
@@ -339,7 +326,7 @@ void KobalGamePatcherDummyImpl::Fail(const std::string& reason, bool storage) {
 bool KobalGamePatcherDummyImpl::StartFetch(const std::string& url, std::size_t maxBody) {
     HttpRequest request;
     request.url = url;
-    if (mHostFolder && IsFileUrl(url)) {
+    if (mHostFolder && HasFileScheme(url)) {
         // A local host reads its own folder and nothing else: the path is resolved (links and
         // ".." included) and read from exactly where it was checked.
         const std::optional<std::filesystem::path> path = LocalPathOfFileUrl(url);
@@ -591,8 +578,9 @@ std::string KobalGamePatcherDummyImpl::getTextDataFromUrl(const std::string& url
     auto transfer = HttpTransport::Shared()->Start(std::move(request));
     transfer->Wait();
     if (!Succeeded(transfer->Result())) {
-        engine::LogWarning("getTextDataFromUrl failed: " + EscapeForLog(Explain(transfer->Result())) +
-                           ". url(" + EscapeForLog(url) + ")");
+        engine::LogWarning(
+            "getTextDataFromUrl failed: " + EscapeForLog(Explain(transfer->Result())) + ". url(" +
+            EscapeForLog(url) + ")");
         return "";
     }
     return BodyText(transfer->Result());

@@ -192,7 +192,7 @@ class KobalGamePatcherDummyImpl : public KobalSingleton<KobalGamePatcherDummyImp
 
     bool mRunning = false;
     std::optional<std::filesystem::path> mHostFolder;  // a host that is a local folder
-    std::shared_ptr<HttpTransfer> mFetch;  // the fetch in flight
+    std::shared_ptr<HttpTransfer> mFetch;              // the fetch in flight
     void (KobalGamePatcherDummyImpl::*mOnFetched)(const HttpResult&) = nullptr;
     std::size_t mFileIndex = 0;
     std::uint64_t mDownloadedBytes = 0;

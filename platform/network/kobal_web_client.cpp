@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/scene/time.hpp"
-#include "platform/network/content_files.hpp"
 #include "platform/native/small_facades.hpp"
+#include "platform/network/content_files.hpp"
 #include "platform/properties/platform_settings.hpp"
 
 namespace pallamore {

@@ -113,6 +113,16 @@ TEST(HttpTransport, RefusesSchemesOtherThanHttpAndOversizedBodies) {
         EXPECT_TRUE(result.body.empty()) << url;
         EXPECT_FALSE(result.error.empty()) << url;
     }
+    // A request may lower the bound for itself, never raise it.
+    server.Serve("/small", std::string(20, 'b'));
+    HttpRequest request;
+    request.url = server.Url("/small");
+    request.maxBodyBytes = 10;
+    EXPECT_EQ(Perform(transport, request).error, "response body larger than 10 bytes");
+    request.maxBodyBytes = 4096;
+    EXPECT_FALSE(Perform(transport, request).transportError);
+    request.url = server.Url("/big");
+    EXPECT_EQ(Perform(transport, request).error, "response body larger than 1024 bytes");
 }
 
 TEST(HttpTransport, ResolveMapsANamedHostToLoopback) {
@@ -165,25 +175,6 @@ TEST(HttpTransport, AStallTimeOutCutsOnlyATransferThatStopsMoving) {
         EXPECT_EQ(result.error, "no data for 1000 ms") << path;
         EXPECT_TRUE(result.body.empty()) << path;
     }
-}
-
-TEST(HttpTransport, ARequestCanOnlyLowerTheBodyBound) {
-    LocalHttpServer server;
-    server.Serve("/twenty", std::string(20, 'b'));
-    HttpTransport::Options options;
-    options.maxBodyBytes = 30;
-    HttpTransport transport(options);
-    HttpRequest request;
-    request.url = server.Url("/twenty");
-    request.maxBodyBytes = 10;
-    const HttpResult cut = Perform(transport, request);
-    EXPECT_TRUE(cut.transportError);
-    EXPECT_EQ(cut.error, "response body larger than 10 bytes");
-    request.maxBodyBytes = 100;  // above the transport's own bound, which holds
-    EXPECT_FALSE(Perform(transport, request).transportError);
-    options.maxBodyBytes = 15;
-    HttpTransport small(options);
-    EXPECT_EQ(Perform(small, request).error, "response body larger than 15 bytes");
 }
 
 TEST(HttpTransport, CancelAndShutdownCompleteRunningTransfersAsCanceled) {

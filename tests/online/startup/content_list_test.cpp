@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "core/gamedata/constants.hpp"
 #include "engine/scene/world.hpp"
@@ -43,11 +44,27 @@ TEST(FileList, TheDownloadListKeepsEveryEntryInOrderWithTheNameAsLocalPath) {
     EXPECT_NE(text.find("\n  "), std::string::npos);  // indented
 }
 
+struct CheckCase {
+    const char* list;
+    const char* error;  // "" when the list passes
+};
+
+void ExpectChecks(std::span<const CheckCase> cases) {
+    for (const CheckCase& c : cases) {
+        auto files = ParseFileList(c.list);
+        ASSERT_TRUE(files) << c.list;
+        const Status status = CheckFileList(*files);
+        if (std::string(c.error).empty()) {
+            EXPECT_TRUE(status) << c.list << ": " << status.Error();
+        } else {
+            EXPECT_NE(status.Error().find(c.error), std::string::npos)
+                << c.list << ": " << status.Error();
+        }
+    }
+}
+
 TEST(FileList, TheChecksRefuseWhatCouldNotBeUsedSafely) {
-    const struct {
-        const char* list;
-        const char* error;  // "" when the list passes
-    } cases[] = {
+    const CheckCase cases[] = {
         {R"({"file": [{"name": "a.pb", "url": "u"}, {"name": "b.PB", "url": "v"}]})", ""},
         {R"({"file": []})", "empty"},
         {R"({"file": [{"url": "u"}]})", "no text \"name\""},
@@ -59,17 +76,7 @@ TEST(FileList, TheChecksRefuseWhatCouldNotBeUsedSafely) {
         {R"({"file": [{"name": "a.pb", "url": "u"}, {"name": "a.pb", "url": "v"}]})",
          "repeats the name"},
     };
-    for (const auto& c : cases) {
-        auto files = ParseFileList(c.list);
-        ASSERT_TRUE(files) << c.list;
-        const Status status = CheckFileList(*files);
-        if (std::string(c.error).empty()) {
-            EXPECT_TRUE(status) << c.list << ": " << status.Error();
-        } else {
-            EXPECT_NE(status.Error().find(c.error), std::string::npos)
-                << c.list << ": " << status.Error();
-        }
-    }
+    ExpectChecks(cases);
     for (const char* malformed : {"", "[]", "{", R"({"file": 1})", R"({"file": [[]]})"}) {
         EXPECT_FALSE(ParseFileList(malformed)) << malformed;
     }
@@ -78,10 +85,7 @@ TEST(FileList, TheChecksRefuseWhatCouldNotBeUsedSafely) {
 TEST(FileList, AListBeyondItsBoundsInFilesOrListedBytesIsRefused) {
     PlatformSettings::Get().contentMaxFiles = 2;
     PlatformSettings::Get().contentMaxBytes = 100;
-    const struct {
-        const char* list;
-        const char* error;  // "" when the list passes
-    } cases[] = {
+    const CheckCase cases[] = {
         {R"({"file": [{"name": "a", "url": "u", "size": 60}, {"name": "b", "url": "v", "size": 40}]})",
          ""},
         {R"({"file": [{"name": "a", "url": "u"}, {"name": "b", "url": "v"}, {"name": "c", "url": "w"}]})",
@@ -94,17 +98,7 @@ TEST(FileList, AListBeyondItsBoundsInFilesOrListedBytesIsRefused) {
         {R"({"file": [{"name": "a", "url": "u", "size": -1000}, {"name": "b", "url": "v", "size": "9e9"}]})",
          ""},
     };
-    for (const auto& c : cases) {
-        auto files = ParseFileList(c.list);
-        ASSERT_TRUE(files) << c.list;
-        const Status status = CheckFileList(*files);
-        if (std::string(c.error).empty()) {
-            EXPECT_TRUE(status) << c.list << ": " << status.Error();
-        } else {
-            EXPECT_NE(status.Error().find(c.error), std::string::npos)
-                << c.list << ": " << status.Error();
-        }
-    }
+    ExpectChecks(cases);
     PlatformSettings::Reset();
 }
 

@@ -19,6 +19,29 @@
 
 namespace pallamore::test {
 
+// Answers a double holds back until the test sends them, oldest first. Thread-safe.
+class HeldAnswers {
+  public:
+    void Hold(std::function<void()> answer) {
+        std::lock_guard lock(mMutex);
+        mHeld.push_back(std::move(answer));
+    }
+    // The oldest held answer, taken; empty when none is held.
+    std::function<void()> TakeNext() {
+        std::lock_guard lock(mMutex);
+        if (mHeld.empty()) {
+            return {};
+        }
+        std::function<void()> answer = std::move(mHeld.front());
+        mHeld.pop_front();
+        return answer;
+    }
+
+  private:
+    std::mutex mMutex;
+    std::deque<std::function<void()>> mHeld;
+};
+
 // The mobile backend of a phone: every answer (the dependency check, the credential sign-in)
 // comes on a worker thread of its own, at once or, when held, once the test sends it.
 class FakeBackend final : public MobileBackend {
@@ -42,14 +65,9 @@ class FakeBackend final : public MobileBackend {
 
     // Sends the oldest held answer (on a worker thread); false when none is held.
     bool SendNextAnswer() {
-        std::function<void()> answer;
-        {
-            std::lock_guard lock(mMutex);
-            if (mHeld.empty()) {
-                return false;
-            }
-            answer = std::move(mHeld.front());
-            mHeld.pop_front();
+        std::function<void()> answer = mHeld.TakeNext();
+        if (!answer) {
+            return false;
         }
         Start(std::move(answer));
         return true;
@@ -80,8 +98,7 @@ class FakeBackend final : public MobileBackend {
   private:
     void Post(std::function<void()> answer, bool hold) {
         if (hold) {
-            std::lock_guard lock(mMutex);
-            mHeld.push_back(std::move(answer));
+            mHeld.Hold(std::move(answer));
             return;
         }
         Start(std::move(answer));
@@ -93,7 +110,7 @@ class FakeBackend final : public MobileBackend {
 
     mutable std::mutex mMutex;
     std::vector<std::thread> mWorkers;
-    std::deque<std::function<void()>> mHeld;
+    HeldAnswers mHeld;
     std::vector<std::string> mCodes;
 };
 

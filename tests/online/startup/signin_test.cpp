@@ -87,19 +87,13 @@ class FakeGameServices final : public GameServicesSdk {
             answer();
             return;
         }
-        std::lock_guard lock(mPendingMutex);
-        mPending.push_back(std::move(answer));
+        mHeld.Hold(std::move(answer));
     }
     // Sends the oldest waiting answer from a thread of its own; false when none waits.
     bool SendNextAnswer() {
-        std::function<void()> answer;
-        {
-            std::lock_guard lock(mPendingMutex);
-            if (mPending.empty()) {
-                return false;
-            }
-            answer = std::move(mPending.front());
-            mPending.erase(mPending.begin());
+        std::function<void()> answer = mHeld.TakeNext();
+        if (!answer) {
+            return false;
         }
         std::thread sdkThread(answer);
         sdkThread.join();
@@ -136,8 +130,7 @@ class FakeGameServices final : public GameServicesSdk {
     bool deferAnswers = false;
 
   private:
-    std::mutex mPendingMutex;
-    std::vector<std::function<void()>> mPending;
+    test::HeldAnswers mHeld;
 };
 
 class SignIn : public testing::Test {
