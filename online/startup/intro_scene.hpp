@@ -67,7 +67,7 @@ class IntroScene : public engine::Component {
     void ConfirmPermission();
     void InitBackend();
 
-    const Flags& State() const { return *mFlags; }
+    std::shared_ptr<const Flags> State() const { return mFlags; }
     double LastBackBtnTime() const { return mBackKey.LastPressTime(); }
     // The notice on screen (network or storage), or null.
     engine::GameObject* NetworkDialog() const { return mNetworkDialog.Get(); }

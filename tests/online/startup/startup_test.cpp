@@ -456,17 +456,21 @@ TEST_F(Startup, TheDependencyCheckIsAwaitedTenSecondsOfGameTimeAndALateAnswerSti
     EXPECT_TRUE(mServer.Requests().empty());
     UiTesting::RunFrames(*mWorld, 20);  // past 10 s: the start-up goes on without the answer
     ASSERT_TRUE(mServer.WaitForRequests(1, 5s));
-    ASSERT_NE(Intro(), nullptr);
-    EXPECT_FALSE(Intro()->State().bInitFB);
+    IntroScene* intro = Intro();
+    ASSERT_NE(intro, nullptr);
+    const std::shared_ptr<const IntroScene::Flags> flags = intro->State();
+    ASSERT_NE(flags, nullptr);
+    EXPECT_FALSE(flags->bInitFB);
     EXPECT_EQ(LoginManager::Instance().FBApp(), nullptr);
 
+    // The answer comes on its worker thread while the frames go on (the game scene loads
+    // meanwhile): nothing waits for it any longer, and it touches nothing the frames change.
     ASSERT_TRUE(mBackend->SendNextAnswer());
-    mBackend->Join();
-    ASSERT_NE(Intro(), nullptr);
-    EXPECT_TRUE(Intro()->State().bInitFB);
-    EXPECT_EQ(LoginManager::Instance().FBApp(), mBackend->app);
     RunUntilSettled();
+    mBackend->Join();
     EXPECT_TRUE(SceneIsGame());
+    EXPECT_TRUE(flags->bInitFB);
+    EXPECT_EQ(LoginManager::Instance().FBApp(), mBackend->app);
 }
 
 TEST_F(Startup, AfterTheTwentySecondLimitTheCloudIsUnavailableAndLateAnswersEndNoLaterChain) {
