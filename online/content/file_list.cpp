@@ -45,8 +45,8 @@ Expected<std::vector<ListedFile>> ParseFileList(std::string_view document) {
             return Expected<std::vector<ListedFile>>::Failure(
                 "the file list holds an entry that is not an object");
         }
-        entries.push_back({TextOf(entry, "name"), TextOf(entry, "md5"), TextOf(entry, "url"),
-                           ListedSize(entry)});
+        entries.push_back(
+            {TextOf(entry, "name"), TextOf(entry, "md5"), TextOf(entry, "url"), ListedSize(entry)});
     }
     return entries;
 }

@@ -74,8 +74,9 @@ class CloudSaveWriter final : public PlayerCloudPort {
 
 NoticeText StorageNotice() {
     if (engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean) {
-        return {"알림", "저장 공간이 부족하거나 데이터 폴더에 쓸 수 없습니다. 공간을 확보한 후 다시 "
-                        "시도해 주세요."};
+        return {"알림",
+                "저장 공간이 부족하거나 데이터 폴더에 쓸 수 없습니다. 공간을 확보한 후 다시 "
+                "시도해 주세요."};
     }
     return {"Notice",
             "There is not enough free storage, or the game's data folder cannot be written. Free "

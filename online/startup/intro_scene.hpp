@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/gamedata/data_files.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/task.hpp"
 #include "engine/scene/type_registry.hpp"
-#include "core/gamedata/data_files.hpp"
 
 namespace engine {
 class GameObject;
