@@ -473,6 +473,22 @@ TEST_F(Startup, TheDependencyCheckIsAwaitedTenSecondsOfGameTimeAndALateAnswerSti
     EXPECT_EQ(LoginManager::Instance().FBApp(), mBackend->app);
 }
 
+TEST_F(Startup, ASignInThatNeverAnswersEndsAfterTwentySecondsOfGameTime) {
+    mSocial->holdAnswers = true;
+    SetSocialPlatform(mSocial);
+    engine::DefaultPreferences().SetInt("did_gamecenter_login", 1);
+    Publish(mFiles);
+    mWorld = std::make_unique<engine::World>();
+    ASSERT_TRUE(mWorld->LoadSceneNow("Intro"));
+    StepUntil([&] { return !mSocial->pending.empty(); });
+    ASSERT_EQ(mSocial->pending.size(), 1u);
+    UiTesting::RunFrames(*mWorld, 30 * 19);
+    EXPECT_FALSE(SceneIsGame());
+    UiTesting::RunFrames(*mWorld, 30 * 2);
+    UiTesting::RunFrames(*mWorld, 2);
+    EXPECT_TRUE(SceneIsGame());
+}
+
 TEST_F(Startup, AfterTheTwentySecondLimitTheCloudIsUnavailableAndLateAnswersEndNoLaterChain) {
     SignedInBefore();
     mBackend->holdSignIns = true;
