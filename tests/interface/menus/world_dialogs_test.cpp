@@ -109,5 +109,44 @@ TEST_F(WorldDialogs, AClosedBuildDialogLeavesNothingOverTheWorld) {
     OpenBuildDialog();
 }
 
+TEST_F(WorldDialogs, TheRegionOfferClosesByItsButtonAndTheBackKey) {
+    const auto& regions = GameDataManager::instance().regions();
+    ASSERT_GE(regions.size(), 2u);
+    auto swipe = [this](float from, float to) {
+        engine::UiTesting::Swipe(World(), {from, 650}, {to, 650}, 6);
+        StepFor(2.0);
+    };
+    enum class Way { CloseButton, BackKey };
+    for (Way way : {Way::CloseButton, Way::BackKey}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        swipe(600, 100);
+        ASSERT_EQ(GameScene::Find()->CurrentRegion(), &regions[1]);
+        ASSERT_NE(DialogNamed("Dialog_BuyRegion"), nullptr) << "the unowned region is offered";
+        const std::string offer = DialogPath("Dialog_BuyRegion");
+        if (way == Way::CloseButton) {
+            Shot("buy_region_offer");
+            // The button takes the touch (and is gone after it).
+            EXPECT_EQ(Tap(offer + "/BtnClose").hitPath, offer + "/BtnClose");
+        } else {
+            Back();
+        }
+        StepFor(0.3);
+        EXPECT_EQ(DialogCount(), 0u) << "closed, and no quit dialog in its place";
+        EXPECT_EQ(GameScene::Find()->CurrentRegion(), &regions[1]) << "the world stays put";
+        EXPECT_EQ(engine::UiTesting::HitPathAt(World(), {360, 650}), "");
+        if (way == Way::CloseButton) {
+            Shot("buy_region_closed");
+        }
+        // The way back is a swipe, as before.
+        swipe(100, 600);
+        EXPECT_EQ(GameScene::Find()->CurrentRegion(), &regions[0]);
+        EXPECT_EQ(DialogCount(), 0u);
+    }
+    // With nothing open the back key asks to quit, as everywhere.
+    Back();
+    StepFor(0.3);
+    EXPECT_NE(DialogNamed("Dialog_Select3"), nullptr);
+}
+
 }  // namespace
 }  // namespace pallamore::testing
