@@ -355,9 +355,12 @@ TEST_F(TutorialRun, ANewPlayerFinishesItByTouchingOnlyWhereTheArrowPoints) {
     Open();
     Seconds(1.1);
     std::set<S> seen;
-    int touches = 0;
-    while (Overlay() != nullptr && touches < 200) {
+    std::map<S, int> touchesAt;
+    // Two minutes of play at most; no step takes more than a dozen touches (the dish levels).
+    for (int frames = 0; Overlay() != nullptr && frames < 120 * 30; ++frames) {
         const S step = Step();
+        ASSERT_LE(touchesAt[step], 12)
+            << "step " << static_cast<int>(step) << " does not move on from touches at its arrow";
         if (seen.insert(step).second) {
             Shot("tutorial_taps_" + std::to_string(static_cast<int>(step)));
         }
@@ -368,7 +371,7 @@ TEST_F(TutorialRun, ANewPlayerFinishesItByTouchingOnlyWhereTheArrowPoints) {
             ASSERT_EQ(target, targets.end()) << "no arrow at step " << static_cast<int>(step);
             if (Active("UI Root/Tutorial/TextBox") && step != S::WAIT_FOR_NEGO_RESULT) {
                 TouchAnywhere();
-                ++touches;
+                ++touchesAt[step];
             } else {
                 Frames();  // the game plays this step itself
             }
@@ -405,12 +408,7 @@ TEST_F(TutorialRun, ANewPlayerFinishesItByTouchingOnlyWhereTheArrowPoints) {
         } else {
             engine::UiTesting::TapPoint(*mWorld, *tip);
         }
-        ++touches;
-        // Steps that wait for a few taps at the same place (levels) or for the game.
-        if (Step() == step && touches % 25 == 0) {
-            ASSERT_NE(step, step) << "step " << static_cast<int>(step)
-                                  << " does not move on from taps at its arrow";
-        }
+        ++touchesAt[step];
     }
     EXPECT_EQ(Overlay(), nullptr) << "the tutorial ends";
     EXPECT_TRUE(User().tutorial_finished);
