@@ -148,6 +148,8 @@ inline constexpr std::string_view kStrNotEnoughGold = "str.not.enough.gold";
 inline constexpr std::string_view kStrNotice = "str.notice";
 inline constexpr std::string_view kStrOk = "str.ok";
 inline constexpr std::string_view kStrPlaceholderTypeNickname = "str.placeholder.type.nickname";
+inline constexpr std::string_view kStrPriceGem = "str.price.gem";
+inline constexpr std::string_view kStrPriceGold = "str.price.gold";
 inline constexpr std::string_view kStrQuickSearch = "str.quick.search";
 inline constexpr std::string_view kStrRequireCondition = "str.require.condition";
 inline constexpr std::string_view kStrResearchRewardBuild = "str.research.reward.build";
@@ -166,6 +168,7 @@ inline constexpr std::string_view kStrSocialWarningChecked = "str.social.warning
 inline constexpr std::string_view kStrSocialWarningMessage = "str.social.warning.message";
 inline constexpr std::string_view kStrStatGuest = "str.stat.guest";
 inline constexpr std::string_view kStrStatPrice = "str.stat.price";
+inline constexpr std::string_view kStrStoreSales = "str.store.sales";
 inline constexpr std::string_view kStrStoredGold = "str.stored.gold";
 inline constexpr std::string_view kStrSystemMsgBuildRegion = "str.system.msg.build.region";
 inline constexpr std::string_view kStrSystemMsgBuyRegion = "str.system.msg.buy.region";
@@ -366,6 +369,8 @@ inline constexpr std::array kRequired = {
     kStrNotice,
     kStrOk,
     kStrPlaceholderTypeNickname,
+    kStrPriceGem,
+    kStrPriceGold,
     kStrQuickSearch,
     kStrRequireCondition,
     kStrResearchRewardBuild,
@@ -384,6 +389,7 @@ inline constexpr std::array kRequired = {
     kStrSocialWarningMessage,
     kStrStatGuest,
     kStrStatPrice,
+    kStrStoreSales,
     kStrStoredGold,
     kStrSystemMsgBuildRegion,
     kStrSystemMsgBuyRegion,
