@@ -142,6 +142,7 @@ inline constexpr std::string_view kStrMsgVideoRewadComplete = "str.msg.video.rew
 inline constexpr std::string_view kStrMsgVideoSkipped = "str.msg.video.skipped";
 inline constexpr std::string_view kStrNego = "str.nego";
 inline constexpr std::string_view kStrNegoFail = "str.nego.fail";
+inline constexpr std::string_view kStrNegoFailNext = "str.nego.fail.next";
 inline constexpr std::string_view kStrNegoSucc = "str.nego.succ";
 inline constexpr std::string_view kStrNegotiating = "str.negotiating";
 inline constexpr std::string_view kStrNotEnoughGold = "str.not.enough.gold";
@@ -363,6 +364,7 @@ inline constexpr std::array kRequired = {
     kStrMsgVideoSkipped,
     kStrNego,
     kStrNegoFail,
+    kStrNegoFailNext,
     kStrNegoSucc,
     kStrNegotiating,
     kStrNotEnoughGold,
