@@ -26,6 +26,7 @@ inline constexpr std::string_view kStrBtnQuestNotComplete = "str.btn.quest.not.c
 inline constexpr std::string_view kStrBtnResearch = "str.btn.research";
 inline constexpr std::string_view kStrBtnReset = "str.btn.reset";
 inline constexpr std::string_view kStrBtnRetry = "str.btn.retry";
+inline constexpr std::string_view kStrBtnSkillLearn = "str.btn.skill.learn";
 inline constexpr std::string_view kStrBtnSkillMax = "str.btn.skill.max";
 inline constexpr std::string_view kStrBtnSkillQuick = "str.btn.skill.quick";
 inline constexpr std::string_view kStrButtonGoReview = "str.button.go.review";
@@ -257,6 +258,7 @@ inline constexpr std::array kRequired = {
     kStrBtnResearch,
     kStrBtnReset,
     kStrBtnRetry,
+    kStrBtnSkillLearn,
     kStrBtnSkillMax,
     kStrBtnSkillQuick,
     kStrButtonGoReview,

@@ -303,9 +303,14 @@ TEST_F(SkillPanel, LearningASkillAndUsingItWithItsCooldown) {
     EXPECT_FALSE(Shown(Row(0, "DescNext")));
     EXPECT_EQ(Text(Row(0, "Btn/CostLabel")), "50");
     EXPECT_EQ(Text(Row(0, "Type")), "Active");
+    // Not learned: no level, and the button learns it.
+    EXPECT_NE(Text(Row(0, "Title")).rfind("Lv.", 0), 0u) << Text(Row(0, "Title"));
+    EXPECT_EQ(Text(Row(0, "Btn/Txt")), "str.btn.skill.learn");
     Tap(Row(0, "Btn"));
     ASSERT_NE(UserDataManager::instance().GetUserSkillByUid(uid::kSkill2), nullptr);
     EXPECT_EQ(Wallet().Gem, 50u);
+    EXPECT_EQ(Text(Row(0, "Title")).rfind("Lv.1 ", 0), 0u) << Text(Row(0, "Title"));
+    EXPECT_EQ(Text(Row(0, "Btn/Txt")), "str.btn.level.up");
     EXPECT_FALSE(Shown(Row(0, "Lock")));
     EXPECT_TRUE(Shown(Row(0, "DescNext")));
     EXPECT_EQ(Text(Row(0, "Btn/CostLabel")), "100") << "the next level's price";
