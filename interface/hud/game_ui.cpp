@@ -241,6 +241,13 @@ void GameUI::OnUpdate() {
     }
 }
 
+void GameUI::OnLateUpdate() {
+    // After every dialog opened or closed this frame.
+    if (engine::GameObject* root = RootDialog()) {
+        DialogDepth::ShowOnlyTopDim(*root);
+    }
+}
+
 void GameUI::OnDestroy() {
     mTouchUp.Reset();
     if (FindGameUI() == this) {

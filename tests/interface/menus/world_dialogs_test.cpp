@@ -9,6 +9,7 @@
 #include "core/world/game_scene.hpp"
 #include "engine/scene/game_object.hpp"
 #include "interface/dialogs/dialog_build.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
 namespace pallamore::testing {
@@ -107,6 +108,29 @@ TEST_F(WorldDialogs, AClosedBuildDialogLeavesNothingOverTheWorld) {
     EXPECT_EQ(User().stores.size(), storesBefore + 1) << "one build, from the confirmed row";
     // And the world's own button still opens the dialog.
     OpenBuildDialog();
+}
+
+TEST_F(WorldDialogs, DialogsOverOneAnotherDarkenTheScreenOnce) {
+    auto open = [] {
+        return Utils::ShowDialog("UI/Dialog", "Notice", "message", nullptr, nullptr, false, false);
+    };
+    engine::GameObject* lower = open();
+    Frames(2);
+    engine::GameObject* upper = open();
+    Frames(2);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    EXPECT_FALSE(lower->FindChild("Bg")->ActiveSelf()) << "the lower dim gives way";
+    EXPECT_TRUE(upper->FindChild("Bg")->ActiveSelf());
+    Shot("dialogs_stacked");
+    // Touches still end at the top dialog.
+    EXPECT_EQ(engine::UiTesting::HitPathAt(World(), {360, 1100}), upper->Path() + "/Bg");
+    Tap(upper->Path() + "/BtnOK");
+    StepFor(0.2);
+    EXPECT_TRUE(lower->FindChild("Bg")->ActiveSelf()) << "and comes back when the upper closes";
+    Tap(lower->Path() + "/BtnOK");
+    StepFor(0.2);
+    EXPECT_EQ(DialogCount(), 0u);
 }
 
 TEST_F(WorldDialogs, TheRegionOfferClosesByItsButtonAndTheBackKey) {
