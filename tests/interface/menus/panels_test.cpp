@@ -324,6 +324,8 @@ TEST_F(SkillPanel, LearningASkillAndUsingItWithItsCooldown) {
     EXPECT_EQ(Button(0)->State(), SKILL_STATE::READY);
     EXPECT_EQ(Button(1)->State(), SKILL_STATE::NOT_LEARNED);
     EXPECT_TRUE(Shown("BottomMenu/RootSkillBtn/BtnSkill2/Lock"));
+    EXPECT_FALSE(Enabled("BottomMenu/RootSkillBtn/BtnSkill2"))
+        << "a locked skill is shown disabled";
     EXPECT_EQ(Text("BottomMenu/RootSkillBtn/BtnSkill1/RootDim/Cost"), "7");
 
     // A ready skill starts for free and runs for its ten seconds.
