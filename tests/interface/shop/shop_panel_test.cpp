@@ -268,6 +268,8 @@ TEST_F(ShopTest, VideoClosedEarlyPaysNothingAndKeepsTheRowReady) {
     adverts->ready = false;
     Frames();
     EXPECT_EQ(RowText(0, "Desc"), StringTable::Get("str.desc.vide.no.more"));
+    EXPECT_FALSE(Row(0)->FindChild("Btn")->GetComponent<engine::Button>()->Interactable())
+        << "without a video Watch is shown disabled";
 }
 
 }  // namespace
