@@ -7,6 +7,7 @@
 #include "core/gamedata/text_format.hpp"
 #include "core/player/revenue.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/world/sound_manager.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -61,12 +62,14 @@ constexpr engine::Color kTitle{42, 40, 40, 255};
 
 void Dialog_BuyRegion::Describe(engine::TypeBuilder<Dialog_BuyRegion>& type) {
     type.Method("OnBuy", &Dialog_BuyRegion::OnBuy)
-        .Method("OnQuickBuy", &Dialog_BuyRegion::OnQuickBuy);
+        .Method("OnQuickBuy", &Dialog_BuyRegion::OnQuickBuy)
+        .Method("OnBtnClose", &Dialog_BuyRegion::OnBtnClose);
 }
 
 void Dialog_BuyRegion::OnCreate() {
     ComponentExtensions::SetBtnHandler(*this, "BtnBuy", "OnBuy");
     ComponentExtensions::SetBtnHandler(*this, "BtnQuick", "OnQuickBuy");
+    ComponentExtensions::SetBtnHandler(*this, "BtnClose", "OnBtnClose");
 }
 
 void Dialog_BuyRegion::OnStart() {
@@ -133,6 +136,16 @@ void Dialog_BuyRegion::OnQuickBuy() {
     if (OnBuyRegion && mRegion != nullptr) {
         OnBuyRegion(*mRegion, true);
     }
+}
+
+void Dialog_BuyRegion::OnBtnClose() {
+    if (Owner().IsDestroyPending()) {
+        return;
+    }
+    if (SoundManager* sound = SoundManager::instance) {
+        sound->PlayFx(SoundManager::FX::Button, false);
+    }
+    Owner().Destroy();
 }
 
 // ---- Region tab

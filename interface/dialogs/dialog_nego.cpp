@@ -162,8 +162,15 @@ void Dialog_Nego::OnStart() {
     }
     if (TutorialGate::IsAt(TUTORIAL_STEP::SLIDE_TO_MAX)) {
         SetButtons(false, false);
+        PointArrowAtThumb();
     }
     CheckProb(SliderValue());
+}
+
+void Dialog_Nego::PointArrowAtThumb() {
+    const engine::GameObject& root = Owner();
+    const engine::GameObject* thumb = root.FindChild("Slider/Thumb");
+    TutorialGate::PointArrowAt(thumb != nullptr ? thumb : root.FindChild("Slider"));
 }
 
 void Dialog_Nego::OnSliderChange(float value) {
@@ -193,6 +200,11 @@ void Dialog_Nego::CheckProb(float s) {
         if (p >= 1.0f) {
             ChefDisplay::SetButtonEnabled(root, "BtnOK", true);
             TutorialGate::StartStep(TUTORIAL_STEP::TAP_NEGOTIATE_CONFIRM);
+            TutorialGate::PointArrowAt(root.FindChild("BtnOK"));
+        } else if (TutorialGate::IsAt(TUTORIAL_STEP::TAP_NEGOTIATE_CONFIRM)) {
+            // Slid back from the end: the offer has to reach it again before it can be made.
+            TutorialGate::StartStep(TUTORIAL_STEP::SLIDE_TO_MAX);
+            PointArrowAtThumb();
         }
     }
 }

@@ -62,6 +62,8 @@ class Dialog_Nego : public engine::Component {
     void OnAnimationEnd();
     void SetButtons(bool ok, bool close);
     float SliderValue() const;
+    // The tutorial's arrow onto the slider's thumb, where the offer is dragged from.
+    void PointArrowAtThumb();
 
     MsgUserChef* mUserChef = nullptr;
     MsgPrice minCost;

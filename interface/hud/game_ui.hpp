@@ -200,6 +200,7 @@ class GameUI : public engine::Component,
     void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
+    void OnLateUpdate() override;
     void OnPause(bool paused) override;
     void OnDestroy() override;
 

@@ -564,6 +564,9 @@ engine::GameObject* MenuChef_SelectedChefInfo::InstantiateNegoResultDialog(
     if (isSucc) {
         ChefDisplay::SetText(*dialog, "BtnCancel/Txt", UiText("str.close"));
         ChefDisplay::SetText(*dialog, "BtnOK/Txt", UiText("str.locate.dialog"));
+    } else {
+        // One attempt per list of applicants: closing this starts the next search.
+        ChefDisplay::SetText(*dialog, "Next", UiText("str.nego.fail.next"));
     }
     const std::string star = ChefDisplay::StarSprite(userChef.star);
     if (!star.empty()) {

@@ -71,7 +71,10 @@ void MenuCell_Skill::SetData(const MsgSkill& skill, int idx, MenuCell_Marketing_
     SetActive(root, "Lock", learned == nullptr);
     SetActive(root, "DescNext", learned != nullptr);
     SetSprite(root, "Icon", skill.icon.Str());
-    SetText(root, "Title", "Lv." + std::to_string(cur->lev) + " " + Text(skill.name));
+    // A skill not learned yet has no level: its row says that the button learns it.
+    SetText(root, "Title",
+            learned != nullptr ? "Lv." + std::to_string(cur->lev) + " " + Text(skill.name)
+                               : Text(skill.name));
     SetText(
         root, "Desc",
         Black(Utils::FormatText(Text(skill.desc), {skill.isActive ? Utils::FloatText(cur->duration)
@@ -106,7 +109,7 @@ void MenuCell_Skill::SetData(const MsgSkill& skill, int idx, MenuCell_Marketing_
     SetActive(root, "Btn/CostLabel", true);
     SetActive(root, "Btn/Icon", true);
     SetLocalPosition(root, "Btn/Txt", {0.0f, 12.0f, 0.0f});
-    SetText(root, "Btn/Txt", Text("str.btn.level.up"));
+    SetText(root, "Btn/Txt", Text(learned != nullptr ? "str.btn.level.up" : "str.btn.skill.learn"));
     SetButtonEnabled(root, "Btn", users.CanPay(price));
     if (price.type == PriceType::P_Gem) {
         SetSprite(root, "Btn/Icon", "ui_icn_dia");
@@ -287,6 +290,10 @@ void SkillButton::OnStart() {
                                engine::Button::State::Pressed, engine::Button::State::Disabled}) {
                 button->SetStateSprite(state, mSkill->icon.Str());
             }
+            // The cooldown's grey layer and the running time's frame take the icon's own shape,
+            // tinted, so that they fill over a round icon as a round gauge.
+            SetSprite(root, "RootDim/Dim", mSkill->icon.Str());
+            SetSprite(root, "Border", mSkill->icon.Str());
         }
     }
     CheckState();

@@ -75,6 +75,8 @@ void MenuCell_Store::Describe(engine::TypeBuilder<MenuCell_Store>& type) {
 void MenuCell_Store::OnCreate() {
     const engine::GameObject& root = Owner();
     SetText(root, "Require", Text("str.require.condition"));
+    // The sales towards the next level are a condition of its own: their bar says so.
+    SetText(root, "RootSales/Title", Text("str.store.sales"));
     SetText(root, "RootGold/Title", Text("str.stored.gold"));
     SetText(root, "RootGuest/Title", Text("str.guest.rate"));
     SetText(root, "BtnUpgrade/Txt", Text("str.btn.level.up"));

@@ -331,11 +331,9 @@ void MenuCell_ShopItem::SetData(const MsgShopItem& shopItem, MenuCell_Shop_OnTou
     engine::Label* caption = mBtnTxt.Get();
     if (IsCash(shopItem)) {
         if (price != nullptr) {
-            const std::string text =
-                OnlinePorts::Purchases().GetPriceText(shopItem.product_id_playstore.Str());
-            price->SetText(text.empty() ? "Loading" : text);
             price->Owner().SetActive(true);
         }
+        ShowCashPrice();
         if (caption != nullptr) {
             caption->Owner().SetLocalPosition({0.0f, 13.8f, 0.0f});
         }
@@ -358,9 +356,22 @@ void MenuCell_ShopItem::SetData(const MsgShopItem& shopItem, MenuCell_Shop_OnTou
     if (caption != nullptr) {
         caption->SetText(TextOf(shopItem.button_text));
     }
-    if (shopItem.type != ItemType::Video_Ad && shopItem.type != ItemType::Cpi_Ad) {
-        SetButtonEnabled(IsPurchasable(shopItem));
+    if (shopItem.type != ItemType::Video_Ad && shopItem.type != ItemType::Cpi_Ad &&
+        !IsCash(shopItem)) {
+        SetButtonEnabled(false);  // only gem packs can be bought
     }
+}
+
+void MenuCell_ShopItem::ShowCashPrice() {
+    const PurchasePort& store = OnlinePorts::Purchases();
+    const std::string text = store.GetPriceText(mShopItem.product_id_playstore.Str());
+    // A store that cannot start in this run never answers: its packs are shown unavailable (no
+    // price, no purchase) instead of loading for ever.
+    const bool unavailable = text.empty() && store.IsUnavailable();
+    if (engine::Label* price = mPriceTxt.Get()) {
+        price->SetText(!text.empty() ? text : unavailable ? std::string() : "Loading");
+    }
+    SetButtonEnabled(IsPurchasable(mShopItem) && !unavailable);
 }
 
 std::string MenuCell_ShopItem::GetDescString(const MsgShopItem& item) {
@@ -373,6 +384,10 @@ std::string MenuCell_ShopItem::GetDescString(const MsgShopItem& item) {
 }
 
 void MenuCell_ShopItem::OnUpdate() {
+    if (mHasItem && IsCash(mShopItem)) {
+        ShowCashPrice();  // the store's prices, or its failure to start, arrive later
+        return;
+    }
     if (!mHasItem || mShopItem.type != ItemType::Video_Ad) {
         return;
     }

@@ -178,6 +178,7 @@ engine::Task IAPManager::InitializePurchasingTask() {
     const AppServices::State start = mAppServices->GetState();
     if (start != AppServices::State::Initializing && start != AppServices::State::Initialized) {
         engine::LogError("IAP> app services not started: purchases are not available in this run");
+        mUnavailable = true;
         co_return;
     }
     mSetUpRunning = true;
@@ -202,6 +203,7 @@ bool IAPManager::IsInitialized() const {
 void IAPManager::OnInitialized(std::shared_ptr<StoreController> controller,
                                std::shared_ptr<StoreExtensions> extensions) {
     Log("OnInitialized: PASS");
+    mUnavailable = false;
     m_StoreController = std::move(controller);
     m_StoreExtensionProvider = std::move(extensions);
 }
@@ -212,6 +214,7 @@ void IAPManager::OnInitializeFailed(InitializationFailureReason reason,
             .append(InitializationFailureReasonName(reason))
             .append(" ")
             .append(message));
+    mUnavailable = !IsInitialized();
 }
 
 std::string IAPManager::GetPriceText(const std::string& productId) const {

@@ -52,6 +52,9 @@ class IAPManager : public ComponentSingleton<IAPManager> {
 
     void InitializePurchasing();
     bool IsInitialized() const;
+    // The purchase service will not start in this run: its start failed, or the app services it
+    // needs did not start. Prices then stay "" and no purchase can start.
+    bool IsUnavailable() const { return mUnavailable; }
     std::string GetPriceText(const std::string& productId) const;
     // Whether a purchase of the product can start now (service started, product available).
     bool CanPurchase(const std::string& productId) const;
@@ -113,6 +116,7 @@ class IAPManager : public ComponentSingleton<IAPManager> {
     std::shared_ptr<PurchasingService> mPurchasing;
     std::shared_ptr<Listener> mListener;
     bool mSetUpRunning = false;
+    bool mUnavailable = false;
     // Transactions granted in this run, and deliveries waiting for a callback.
     std::set<std::string> mGrantedTransactions;
     std::vector<StoreProduct> mWaiting;

@@ -210,6 +210,9 @@ TEST_F(ChefScreen, AFailedNegotiationEndsTheCycle) {
     StepFor(20.0);
     const std::string result = DialogPath("Dialog_Nego_Fail");
     ASSERT_NE(result, "<none>");
+    EXPECT_EQ(PlainText(result + "/Next"),
+              "The other applicants have left too. A new search starts now.")
+        << "the dialog says what its closing does";
     Shot("dialog_nego_fail");
     Tap(result + "/BtnOK");
     Frames(3);

@@ -303,9 +303,14 @@ TEST_F(SkillPanel, LearningASkillAndUsingItWithItsCooldown) {
     EXPECT_FALSE(Shown(Row(0, "DescNext")));
     EXPECT_EQ(Text(Row(0, "Btn/CostLabel")), "50");
     EXPECT_EQ(Text(Row(0, "Type")), "Active");
+    // Not learned: no level, and the button learns it.
+    EXPECT_NE(Text(Row(0, "Title")).rfind("Lv.", 0), 0u) << Text(Row(0, "Title"));
+    EXPECT_EQ(Text(Row(0, "Btn/Txt")), "str.btn.skill.learn");
     Tap(Row(0, "Btn"));
     ASSERT_NE(UserDataManager::instance().GetUserSkillByUid(uid::kSkill2), nullptr);
     EXPECT_EQ(Wallet().Gem, 50u);
+    EXPECT_EQ(Text(Row(0, "Title")).rfind("Lv.1 ", 0), 0u) << Text(Row(0, "Title"));
+    EXPECT_EQ(Text(Row(0, "Btn/Txt")), "str.btn.level.up");
     EXPECT_FALSE(Shown(Row(0, "Lock")));
     EXPECT_TRUE(Shown(Row(0, "DescNext")));
     EXPECT_EQ(Text(Row(0, "Btn/CostLabel")), "100") << "the next level's price";
@@ -319,6 +324,8 @@ TEST_F(SkillPanel, LearningASkillAndUsingItWithItsCooldown) {
     EXPECT_EQ(Button(0)->State(), SKILL_STATE::READY);
     EXPECT_EQ(Button(1)->State(), SKILL_STATE::NOT_LEARNED);
     EXPECT_TRUE(Shown("BottomMenu/RootSkillBtn/BtnSkill2/Lock"));
+    EXPECT_FALSE(Enabled("BottomMenu/RootSkillBtn/BtnSkill2"))
+        << "a locked skill is shown disabled";
     EXPECT_EQ(Text("BottomMenu/RootSkillBtn/BtnSkill1/RootDim/Cost"), "7");
 
     // A ready skill starts for free and runs for its ten seconds.

@@ -81,7 +81,10 @@ TEST_F(QuestScreen, EachRewardKindIsGrantedSavedAndShown) {
     ASSERT_EQ(RowOf(gems), 0);
     EXPECT_EQ(PlainText(Row(kQuests, 0) + "/Btn/Txt"), "Done");
     EXPECT_EQ(Probe(Row(kQuests, 0) + "/Btn").buttonEnabled, false);
-    EXPECT_EQ(PlainText(Row(kQuests, 1) + "/Btn/Txt"), "Open");
+    // An open quest reads as a state: a flat tag that takes no tap, not an arrow to follow.
+    EXPECT_EQ(PlainText(Row(kQuests, 1) + "/Btn/Txt"), "In progress");
+    EXPECT_EQ(Probe(Row(kQuests, 1) + "/Btn").buttonEnabled, false);
+    EXPECT_EQ(Probe(Row(kQuests, 1) + "/Btn").spriteName, "ui_rect_rnd10");
     Shot("quest_panel");
 }
 

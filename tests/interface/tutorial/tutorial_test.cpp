@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/world/guest.hpp"
+#include "core/world/store.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "tests/interface/tutorial/game_fixture.hpp"
 
 namespace pallamore {
@@ -129,23 +131,37 @@ TEST_F(TutorialOverlayTest, ArrowBobsOnRealTimeAndOwnersMoveIt) {
     EXPECT_EQ(ArrowPosition().y, 0.0f);
 }
 
-TEST_F(TutorialOverlayTest, ProjectedStepsPointAtWorldObjects) {
+TEST_F(TutorialOverlayTest, ProjectedStepsPointAtWorldObjectsFromBesideThem) {
     Open();
     Seconds(1.2);
+    // The tip lands inside the object's tap area, on the side the arrow comes from: above the
+    // middle for an arrow pointing down, below it for one pointing up.
+    auto check = [this](const engine::GameObject* target, bool pointsUp) {
+        ASSERT_NE(target, nullptr);
+        const auto* rect = target->GetComponent<engine::CanvasRect>();
+        ASSERT_NE(rect, nullptr) << target->Name();
+        const engine::Box2 box = rect->WorldBox();
+        const Vec3 tip = ArrowPosition();
+        const Vec3 low = engine::Camera::WorldToUi(*mWorld, {box.min.x, box.min.y, 0.0f});
+        const Vec3 high = engine::Camera::WorldToUi(*mWorld, {box.max.x, box.max.y, 0.0f});
+        const float middle = (low.y + high.y) * 0.5f;
+        EXPECT_GT(tip.x, low.x) << target->Name();
+        EXPECT_LT(tip.x, high.x) << target->Name();
+        EXPECT_GT(tip.y, pointsUp ? low.y : middle) << target->Name();
+        EXPECT_LT(tip.y, pointsUp ? middle : high.y) << target->Name();
+    };
     Overlay()->GoToStep(S::TAP_BUILD_BTN);
-    const Vec3 arrow = ArrowPosition();
-    const Vec3 expected = engine::Camera::WorldToUi(
-        *mWorld, Path("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand")->Position());
-    EXPECT_NEAR(arrow.x, expected.x, 0.5f);
-    EXPECT_NEAR(arrow.y, expected.y, 0.5f);
+    check(Path("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand"), false);
 
     Overlay()->GoToStep(S::TAP_BALLON);
     ASSERT_NE(GameScene::Find()->GetBalloon(), nullptr) << "the step spawns the balloon first";
-    const Vec3 balloon =
-        engine::Camera::WorldToUi(*mWorld, GameScene::Find()->GetBalloon()->Position());
-    EXPECT_NEAR(ArrowPosition().x, balloon.x, 0.5f);
-    EXPECT_NEAR(ArrowPosition().y, balloon.y, 0.5f);
+    check(GameScene::Find()->GetBalloon(), false);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+
+    Overlay()->GoToStep(S::TAP_STORE_TO_LOCATE);
+    Store* store = GameScene::Find()->GetStoreInfo(1, &GameDataManager::instance().regions()[0]);
+    ASSERT_NE(store, nullptr);
+    check(store->Owner().FindChild("BtnLocate"), true);
 }
 
 TEST_F(TutorialOverlayTest, ScrollHintTakesTheTopDepthAndMovesItsFingerWhileStopped) {

@@ -160,6 +160,7 @@ TEST(IAPManagerSetUp, AppServicesThatFailAtOnceLeavePurchasesOff) {
     world.Step(1.0 / 30);
     EXPECT_EQ(store->initializeCount, 0);
     EXPECT_FALSE(iap.IsInitialized());
+    EXPECT_TRUE(iap.IsUnavailable()) << "the shop shows its packs unavailable";
     IAPManager::InstallServices(nullptr, nullptr);
 }
 
@@ -340,10 +341,12 @@ TEST(IAPManagerDesktop, NoPriceAndEveryPurchaseFailsWithoutCharging) {
     IAPManager& iap = IAPManager::Instance();
     std::vector<std::string> errors;
     iap.onPurchaseComplete = [&](const std::string&, const std::string& e) { errors.push_back(e); };
+    EXPECT_FALSE(iap.IsUnavailable()) << "not before the store had its chance to start";
     iap.InitializePurchasing();
     for (int i = 0; i < 3; ++i)
         world.Step(1.0 / 30);
     EXPECT_FALSE(iap.IsInitialized());
+    EXPECT_TRUE(iap.IsUnavailable()) << "the desktop's store refuses to start";
     EXPECT_EQ(iap.GetPriceText("gem.small"), "");
     iap.PurchaseItem("gem.small");
     world.Step(1.0 / 30);
@@ -362,8 +365,10 @@ TEST_F(IAPManagerTest, InterfacePortRefusesWhatCannotStartAndReportsDeliveries) 
     EXPECT_FALSE(port->PurchaseItem("gem.small"));  // not started: refused, no result follows
     Frame();
     EXPECT_TRUE(outcomes.empty());
+    EXPECT_FALSE(port->IsUnavailable()) << "still starting";
 
     Started();
+    EXPECT_FALSE(port->IsUnavailable());
     EXPECT_EQ(port->GetPriceText("gem.big"), "$4.99");
     EXPECT_FALSE(port->PurchaseItem("gem.gone"));
     EXPECT_TRUE(port->PurchaseItem("gem.big"));
