@@ -505,8 +505,9 @@ void GameUI::OnBtnGameCenter() {
     const bool signedIn = KobalGameCenter::Instance().DidGameCenterAuthenticationComplete();
     if (!bProcessedLogin && !signedIn) {
         PlayFx(kFxButton);
-        StartTask(LoginProcess());
+        // The flag first: a sign-in that answers at once must find this one in progress.
         bProcessedLogin = true;
+        StartTask(LoginProcess());
         return;
     }
     if (signedIn) {
@@ -518,9 +519,11 @@ engine::Task GameUI::LoginProcess() {
     // The login manager may report the end on a worker thread: only the flag crosses over.
     auto done = std::make_shared<std::atomic<bool>>(false);
     OnlinePorts::SignIn().LoginGameCenter([done] { done->store(true); });
-    while (!done->load()) {
+    // The end is looked at from the next frame on, also when it came during the call: the tap
+    // that started the sign-in has then finished.
+    do {
         co_await engine::NextFrame{};
-    }
+    } while (!done->load());
     OnBtnGameCenter();
     CheckCloudData();
     bProcessedLogin = false;
