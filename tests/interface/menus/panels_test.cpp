@@ -164,9 +164,9 @@ TEST_F(StoreDemolition, CancelAndShortGemsLeaveEverything) {
     Frames(75);
     EXPECT_EQ(User().stores.size(), 3u);
     EXPECT_EQ(Wallet().Gem, 20u);
+    EXPECT_TRUE(Shown("MenuPanel_Store")) << "the panel stayed open under the question";
 
     // The gems fall below the price while the question is open: nothing is taken or removed.
-    Tap("BottomMenu/RootMenuBtn/BtnMenuStore");
     Tap(Cell(1, "BtnDestroy"));
     Wallet().Gem = 2;
     Tap("RootDialog/Dialog_Destory/BtnOK");
