@@ -4,10 +4,12 @@
 #include <string>
 
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/gamedata/string_table.hpp"
 #include "engine/scene/game_object.hpp"
 #include "interface/dialogs/dialog_research.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/ports/online_ports.hpp"
+#include "platform/properties/web_log_sink.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
 namespace pallamore::testing {
@@ -168,6 +170,60 @@ TEST_F(ResearchScreen, AMismatchCostsTheResourcesButNoGemsAndOffersARetry) {
     EXPECT_EQ(backs, 1);
     EXPECT_EQ(DialogNamed("Dialog_Research"), nullptr);
     EXPECT_EQ(User().resources[0], 1u);
+}
+
+TEST_F(ResearchScreen, TheQuestionKeepsItsCaptionsAndSaysWhenTheGemsAreSpent) {
+    Open(kVisible);
+    Place({a, a, b});
+    Tap(path + "/BtnOK");
+    Frames(2);
+    const std::string question = LastDialogPath();
+    ASSERT_EQ(question, "UI Root/RootDialog/Dialog");
+    EXPECT_EQ(Text(question + "/BtnOK/Txt"), StringTable::Get("str.ok"));
+    EXPECT_EQ(Text(question + "/BtnCancel/Txt"), StringTable::Get("str.cancel"));
+    EXPECT_NE(PlainText(question + "/Msg").find("20 gems are spent only if the recipe is right"),
+              std::string::npos)
+        << PlainText(question + "/Msg");
+    Shot("dialog_research_question");
+    Tap(question + "/BtnCancel");
+    Frames(2);
+    EXPECT_TRUE(Shown(path));
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>{a, a, b}));
+}
+
+// The gems are spent elsewhere while the research runs: the right recipe is no attempt then.
+TEST_F(ResearchScreen, ARightRecipeShortOfGemsTakesNothingAndKeepsTheRecipe) {
+    Open(kVisible);
+    Place({a, a, b});
+    ScopedWebLogCapture analytics;
+    Tap(path + "/BtnOK");
+    Frames(2);
+    Tap(LastDialogPath() + "/BtnOK");
+    Frames(2);
+    Wallet().Gem = 19;
+    StepFor(3.5);
+    EXPECT_EQ(DialogPath("Research_Fail"), "<none>") << "the recipe was right";
+    EXPECT_EQ(DialogPath("Research_Complete"), "<none>");
+    const std::string notice = DialogPath("Dialog_Single");
+    ASSERT_NE(notice, "<none>");
+    EXPECT_EQ(PlainText(notice + "/Msg"),
+              "The recipe is right, but the research needs 20 gems. Nothing was used up.");
+    EXPECT_EQ(Wallet().Gem, 19u);
+    EXPECT_EQ(User().resources[0], 3u);
+    EXPECT_EQ(User().resources[1], 999u);
+    EXPECT_TRUE(User().researches.empty());
+    EXPECT_TRUE(analytics.Events().empty()) << "no attempt is reported";
+    Shot("dialog_research_short_of_gems");
+    Tap(notice + "/BtnOK");
+    Frames(2);
+    EXPECT_TRUE(Shown(path)) << "back at the recipe";
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>{a, a, b}));
+    EXPECT_FALSE(Enabled(path + "/BtnOK")) << "19 gems do not cover it";
+    Wallet().Gem = 20;
+    Research().RefreshSlot();
+    Confirm();
+    EXPECT_NE(DialogPath("Research_Complete"), "<none>");
+    EXPECT_EQ(Wallet().Gem, 0u);
 }
 
 TEST_F(ResearchScreen, AVisibleRecipeFillsItsOwnSlots) {
