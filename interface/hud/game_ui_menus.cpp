@@ -152,6 +152,7 @@ void GameUI::OnBtnCancelLocate() {
 void GameUI::ShowChefList() {
     HideAllMenu();
     HideAllBadges();
+    DismissScrollTutorial();
     if (engine::GameObject* panel = Panel(kChef)) {
         panel->SetActive(true);
         // The chef panel opens on its list tab, from the start of the list.
@@ -245,6 +246,9 @@ void GameUI::ToggleMenuPanel(std::size_t index, std::string_view openingCall) {
     } else {
         HideAllMenu();
         HideAllBadges();
+        // The menu buttons open their panels whatever dialog shows; the swipe hint would draw
+        // over the panel, so it goes as it goes with a swipe.
+        DismissScrollTutorial();
         panel->SetActive(true);
         if (!openingCall.empty()) {
             CallOn(panel, openingCall);

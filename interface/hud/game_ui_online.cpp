@@ -570,4 +570,14 @@ void GameUI::ShowScrollTutorial() {
     property.SetBool("did_show_scroll_tutorial", true, true);
 }
 
+void GameUI::DismissScrollTutorial() {
+    if (engine::GameObject* root = RootDialog()) {
+        for (engine::GameObject* child : root->Children()) {
+            if (child->Name().find("Dialog_Tutorial_Scroll") != std::string::npos) {
+                child->Destroy();
+            }
+        }
+    }
+}
+
 }  // namespace pallamore

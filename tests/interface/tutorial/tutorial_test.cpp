@@ -164,6 +164,34 @@ TEST_F(TutorialOverlayTest, ScrollHintTakesTheTopDepthAndMovesItsFingerWhileStop
     Shot("dialog_tutorial_scroll");
 }
 
+// The hint shows once the tutorial is over; a menu button opens its panel over it, and the hint
+// goes then, as it goes with a swipe.
+TEST_F(TutorialOverlayTest, OpeningAPanelTakesTheSwipeHintAway) {
+    Open(Finished);
+    Frames();
+    ASSERT_NE(Dialog("Dialog_Tutorial_Scroll"), nullptr) << "the player's first start after it";
+    Shot("swipe_hint");
+    for (const char* menu : {"Store", "Food", "Chef", "Skill", "Quest", "Shop"}) {
+        SCOPED_TRACE(menu);
+        if (Dialog("Dialog_Tutorial_Scroll") == nullptr) {
+            ASSERT_NE(ResourceManager::instance().LoadAndInstantiate("UI/Dialog_Tutorial_Scroll",
+                                                                     DialogRoot()),
+                      nullptr);
+            Frames();
+        }
+        const std::string button = std::string("UI Root/BottomMenu/RootMenuBtn/BtnMenu") + menu;
+        EXPECT_FALSE(Tap(button).blocked);
+        Frames();
+        EXPECT_TRUE(Active(std::string("UI Root/MenuPanel_") + menu));
+        EXPECT_EQ(Dialog("Dialog_Tutorial_Scroll"), nullptr);
+        if (std::string_view(menu) == "Store") {
+            Shot("swipe_hint_gone_under_the_store_panel");
+        }
+        Tap(button);
+        Frames();
+    }
+}
+
 // Frames of the steps the overlay places by itself, for a look (tutorial_step_<n>.png).
 TEST_F(TutorialOverlayTest, ScreenshotsOfTheSteps) {
     Open();
