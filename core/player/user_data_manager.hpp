@@ -182,6 +182,8 @@ class UserDataManager {
 
     // The fixed 32-bit hash of a chat name (FNV-1a over its UTF-8 bytes, as a signed value).
     static std::int32_t ChatNameHash(std::string_view name);
+    // The "playtime" every analytics event carries: the seconds played as Utils::FloatText.
+    std::string PlaytimeText() const;
 
   private:
     struct Snapshot;
@@ -197,7 +199,6 @@ class UserDataManager {
     engine::PreferenceStore& Prefs() const;
     engine::Random& Rng() const;
     GameDataManager& Data() const;
-    std::string PlaytimeText() const;
     std::string StoreCountText() const;
     void ReapFinishedWorkers();
     float PassiveSkillValue(std::string_view strId, const MsgUser& user) const;

@@ -186,11 +186,6 @@ std::uint64_t RequiredSales(const MsgUserChef& chef, const MsgChef* templ) {
     return needed > 0.0f ? static_cast<std::uint64_t>(needed) : 0;
 }
 
-std::string PlaytimeText() {
-    const MsgUser* user = UserDataManager::instance().user();
-    return Utils::FloatText(user != nullptr ? user->playtime : 0.0f);
-}
-
 void SetText(engine::GameObject& root, const char* path, const std::string& text) {
     if (auto* label = root.FindChildComponent<engine::Label>(path)) {
         label->SetText(text);

@@ -73,9 +73,6 @@ std::shared_ptr<const engine::Image> PhotoMask();
 // to even) in single precision.
 std::uint64_t RequiredSales(const MsgUserChef& chef, const MsgChef* templ);
 
-// The analytics play time text ("%.7g" of the player's seconds played).
-std::string PlaytimeText();
-
 // Child helpers that leave a missing child alone.
 void SetText(engine::GameObject& root, const char* path, const std::string& text);
 void SetSprite(engine::GameObject& root, const char* path, const std::string& sprite,

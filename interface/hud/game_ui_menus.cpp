@@ -352,7 +352,8 @@ void GameUI::OnSkill(engine::GameObject* obj) {
         KobalGameWebLog::Log(
             "use_diamond", std::vector<WebLogText>{
                                "type", "use_" + GameDataManager::instance().GetStrByUid(skill.uid),
-                               "amount", std::to_string(cost), "playtime", PlaytimeText()});
+                               "amount", std::to_string(cost), "playtime",
+                               UserDataManager::instance().PlaytimeText()});
     }
     manager->UseSkill(skill, !ready);
     PlayFx(kFxButton);

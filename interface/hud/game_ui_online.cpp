@@ -22,11 +22,7 @@ namespace {
 
 // An analytics event with the playtime after its own pairs.
 void LogWithPlaytime(const std::string& eventId, EventPairs pairs) {
-    const MsgUser* user = User();
-    char playtime[32];
-    std::snprintf(playtime, sizeof playtime, "%g",
-                  user != nullptr ? static_cast<double>(user->playtime) : 0.0);
-    pairs.emplace_back("playtime", playtime);
+    pairs.emplace_back("playtime", UserDataManager::instance().PlaytimeText());
     engine::Services().Get<PlayerPlatformPort>().LogEvent(eventId, pairs);
 }
 
@@ -211,7 +207,7 @@ void GameUI::ShowSocialWarning(std::function<void()> done) {
     const std::string title = UiText("str.notice");
     const std::string msg = UiText("str.social.warning.message");
     engine::GameObject* object = Utils::ShowDialog("UI/Dialog_Check_Single", title.c_str(),
-                                                   msg.c_str(), nullptr, nullptr, false, false);
+                                                   msg.c_str(), "", "", false, false);
     auto* dialog = object != nullptr ? object->GetComponent<DialogCheckbox>() : nullptr;
     if (dialog == nullptr) {
         done();
@@ -253,8 +249,7 @@ void GameUI::ShowDatePicker(std::function<void(bool isEligible)> callback) {
         if (!isOk || !callback) {
             return;
         }
-        // Thirteen calendar years to the day.
-        callback(IsAtLeastYearsOld(year, month, day, engine::DefaultClock().Now(), 13));
+        callback(IsOldEnoughForChat(year, month, day, engine::DefaultClock().Now()));
     };
 }
 
@@ -293,8 +288,7 @@ void GameUI::OnBtnEnableChat() {
         const std::string title = UiText("str.notice");
         const std::string msg = Utils::GetLocalizedString("EmbedString", "str.chat.not.eligible")
                                     .value_or(UiText("str.chat.not.eligible"));
-        Utils::ShowDialog("UI/Dialog_Single", title.c_str(), msg.c_str(), nullptr, nullptr, false,
-                          false);
+        Utils::ShowDialog("UI/Dialog_Single", title.c_str(), msg.c_str(), "", "", false, false);
     });
 }
 

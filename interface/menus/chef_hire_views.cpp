@@ -163,7 +163,7 @@ void MenuChef_Searching::OnBtnQuick() {
     KobalGameWebLog::Log(
         "click_quick_search",
         std::vector<WebLogText>{"chef_count", std::to_string(HiredCount()), "max_floor",
-                                StoreCount(), "playtime", ChefDisplay::PlaytimeText()});
+                                StoreCount(), "playtime", UserDataManager::instance().PlaytimeText()});
     KobalGameWebLog::Log("use_diamond", std::vector<WebLogText>{"type", "quick_search", "amount",
                                                                 std::to_string(cost)});
 }
@@ -396,7 +396,7 @@ void MenuChef_SearchFinish::OnBtnSkip() {
             Utils::BoolText(i < applicants.size() && applicants[i].is_facebook_friend));
     }
     pairs.insert(pairs.end(), {"chef_count", std::to_string(HiredCount()), "max_floor",
-                               StoreCount(), "playtime", ChefDisplay::PlaytimeText()});
+                               StoreCount(), "playtime", UserDataManager::instance().PlaytimeText()});
     KobalGameWebLog::Log("click_skip_hire", pairs);
     PlayButtonFx();
     applicants.clear();

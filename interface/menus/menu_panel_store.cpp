@@ -109,8 +109,7 @@ void MenuCell_Store::SetData(MsgUserStore& userStore, const Store* storeInfo,
     SetText(root, "Level", "Lv." + std::to_string(userStore.lev));
     const float guestRate = storeInfo != nullptr ? storeInfo->GuestRate() : 0.0f;
     SetText(root, "RootGuest/Amount",
-            Utils::FormatText(Text("str.format.guest.per.min"),
-                              {Utils::FormatGroupedOneDecimal(static_cast<double>(guestRate))}));
+            Utils::FormatText(Text("str.format.guest.per.min"), {Utils::FloatText(guestRate)}));
 
     const std::uint64_t shown = std::min(sales, required);
     SetFill(root, "RootSales/Progress",

@@ -67,22 +67,20 @@ int DaysInMonth(std::optional<int> year, std::optional<int> month) {
     return *month % 2 == 0 ? 31 : 30;
 }
 
-bool IsAtLeastYearsOld(int birthYear, int birthMonth, int birthDay,
-                       const engine::LocalDateTime& today, int years) {
-    int year = birthYear + years;
-    int month = birthMonth;
-    int day = birthDay;
-    if (month == 2 && day == 29 && !IsLeapYear(year)) {
-        month = 3;
-        day = 1;
+std::optional<double> AgeInYears(int birthYear, int birthMonth, int birthDay,
+                                 const engine::LocalDateTime& now) {
+    const auto birth = engine::LocalDateTime::FromFields(birthYear, birthMonth, birthDay);
+    if (!birth) {
+        return std::nullopt;
     }
-    if (today.Year() != year) {
-        return today.Year() > year;
-    }
-    if (today.Month() != month) {
-        return today.Month() > month;
-    }
-    return today.Day() >= day;
+    const double days = static_cast<double>(now.SecondsSince(*birth)) / 86400.0;
+    return days / 365.0;
+}
+
+bool IsOldEnoughForChat(int birthYear, int birthMonth, int birthDay,
+                        const engine::LocalDateTime& now) {
+    const std::optional<double> age = AgeInYears(birthYear, birthMonth, birthDay, now);
+    return age.has_value() && *age >= 13.0;
 }
 
 // ---- Dialog_DatePicker -------------------------------------------------------------------------

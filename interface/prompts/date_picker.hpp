@@ -32,10 +32,14 @@ bool IsLeapYear(int year);
 // out-of-range month as 31 days.
 int DaysInMonth(std::optional<int> year, std::optional<int> month);
 
-// Whether someone born on the date is at least `years` old on `today`: the birthday of that many
-// years later (29 February: 1 March in a common year) has come.
-bool IsAtLeastYearsOld(int birthYear, int birthMonth, int birthDay,
-                       const engine::LocalDateTime& today, int years);
+// The age of someone born on the date (at its midnight), at `now`: the days since then, with
+// fractions, over 365 (so leap days count: 13 years to the day are a little over 13.0). None
+// for a date the calendar does not have.
+std::optional<double> AgeInYears(int birthYear, int birthMonth, int birthDay,
+                                 const engine::LocalDateTime& now);
+// The chat's age gate: an age of 13.0 or more.
+bool IsOldEnoughForChat(int birthYear, int birthMonth, int birthDay,
+                        const engine::LocalDateTime& now);
 
 // ---- Dialog_DatePicker -------------------------------------------------------------------------
 

@@ -115,17 +115,21 @@ TEST_F(HudOnline, NotSignedInShowsTheNoticeAtStart) {
 TEST_F(HudOnline, ChatTurnsOnOnlyForThirteenYearsOfAge) {
     Open(Finished);
     Frames(2);
-    // The clock of the fixture says 2026-12-27.
+    // The clock of the fixture says 2026-12-27 10:00; 13 x 365 days back is 2013-12-30.
     Hud()->OnBtnEnableChat();
     Frames();
-    AnswerBirthDate(2013, 12, 28);  // one day short of 13 years
+    AnswerBirthDate(2013, 12, 31);  // a day short of 13 x 365 days
     EXPECT_FALSE(ChatOn());
-    ASSERT_NE(Dialog("Dialog_Single"), nullptr) << "the not-eligible notice";
+    engine::GameObject* notice = Dialog("Dialog_Single");
+    ASSERT_NE(notice, nullptr) << "the not-eligible notice";
+    EXPECT_EQ(Text("UI Root/RootDialog/Dialog_Single/BtnOK/Txt"), "")
+        << "the notice comes with an empty caption";
+    Shot("hud_chat_not_eligible");
     Tap("UI Root/RootDialog/Dialog_Single/BtnOK");
     Frames(2);
     Hud()->OnBtnEnableChat();
     Frames();
-    AnswerBirthDate(2013, 12, 27);
+    AnswerBirthDate(2013, 12, 30);
     EXPECT_TRUE(ChatOn());
     EXPECT_EQ(Path("UI Root/TopBar/RootSetting/SettingMenu/BtnChat")
                   ->GetComponent<engine::Sprite>()

@@ -60,8 +60,11 @@ TEST(NegoChance, BonusCertaintyAndThumbs) {
     EXPECT_STREQ(Dialog_Nego::ThumbSprite(Dialog_Nego::Chance(0.5f)), "bttn_slider_3");
     EXPECT_STREQ(Dialog_Nego::ThumbSprite(Dialog_Nego::Chance(0.8f)), "bttn_slider_4");
     EXPECT_STREQ(Dialog_Nego::ThumbSprite(Dialog_Nego::Chance(1.0f)), "bttn_slider_5");
-    EXPECT_EQ(Dialog_Nego::ChancePercent(0.5f, 1.25f), 68);
-    EXPECT_EQ(Dialog_Nego::ChancePercent(0.78f, 1.25f), 100);
+    // The label's figure: 0.9 s + 0.1 in single precision, x 100, cut (0.325 x 100 gives 32).
+    EXPECT_EQ(Dialog_Nego::ChancePercent(0.0f), 10);
+    EXPECT_EQ(Dialog_Nego::ChancePercent(0.25f), 32);
+    EXPECT_EQ(Dialog_Nego::ChancePercent(0.5f), 55);
+    EXPECT_EQ(Dialog_Nego::ChancePercent(1.0f), 100);
 }
 
 // An applicant of the first chef template with a salary range and the dialog opened on it.
@@ -139,14 +142,15 @@ TEST_F(NegoScreen, ChanceLabelsFollowTheSlider) {
     Shot("dialog_nego");
 }
 
-TEST_F(NegoScreen, ShownChanceIncludesTheHireBonus) {
+TEST_F(NegoScreen, TheHireBonusIsNotInTheShownChanceButInTheOutcome) {
     OwnHireBonus();
     Open();
     Slide(0.5f);
-    EXPECT_EQ(PlainText(path + "/ProbLabel"), "Success 68%");
+    EXPECT_EQ(PlainText(path + "/ProbLabel"), "Success 55%");
     Slide(0.78f);
-    EXPECT_EQ(PlainText(path + "/ProbLabel"), "Success 100%");
-    // Certain: even the highest draw accepts.
+    EXPECT_EQ(PlainText(path + "/ProbLabel"), "Success 80%");
+    EXPECT_EQ(Probe(path + "/Slider/Thumb").spriteName, "bttn_slider_4");
+    // With the bonus of 1.25 a chance of 0.8 is certain: even the highest draw accepts.
     QueueDraws({1.0f});
     Tap(path + "/BtnOK");
     StepFor(20.0);

@@ -44,32 +44,33 @@ TEST(CalendarRules, DaysInMonthAndLeapYears) {
     EXPECT_FALSE(ParseWholeNumber("1a"));
 }
 
-TEST(CalendarRules, AgeGateCountsCalendarYears) {
-    const engine::LocalDateTime today = *engine::LocalDateTime::FromFields(2026, 12, 27, 10);
-    const engine::LocalDateTime birth13 = *engine::LocalDateTime::FromFields(2013, 12, 27);
+TEST(CalendarRules, AgeGateCountsDaysOverThreeHundredSixtyFive) {
+    // The fixture's clock: 2026-12-27 10:00. Birth dates count from their midnight.
+    const engine::LocalDateTime now = *engine::LocalDateTime::FromFields(2026, 12, 27, 10);
+    const engine::LocalDateTime today = *engine::LocalDateTime::FromFields(2026, 12, 27);
+    const auto daysBefore = [&](std::int64_t days) { return today.AddSeconds(-days * 86400); };
     struct Case {
         engine::LocalDateTime birth;
         bool eligible;
         const char* what;
     };
     const Case cases[] = {
-        {birth13, true, "13 years to the day"},
-        {birth13.AddSeconds(86400), false, "one day less"},
-        // 13 x 365 days fall three leap days short of 13 years.
-        {today.AddSeconds(-13LL * 365 * 86400), false, "13 x 365 days"},
-        {today.AddSeconds(-13LL * 365 * 86400 - 86400), false, "13 x 365 days and one"},
-        {*engine::LocalDateTime::FromFields(2013, 12, 24), true, "the last leap day counted"},
+        {daysBefore(13 * 365), true, "exactly 13 x 365 days ago (30 December 2013)"},
+        {daysBefore(13 * 365 - 1), false, "one day less"},
+        // 13 calendar years hold three leap days: more than 13.0 by the rule.
+        {*engine::LocalDateTime::FromFields(2013, 12, 27), true, "13 years to the day"},
+        {*engine::LocalDateTime::FromFields(1900, 1, 1), true, "the first year the picker takes"},
+        {today, false, "born today"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsAtLeastYearsOld(c.birth.Year(), c.birth.Month(), c.birth.Day(), today, 13),
+        EXPECT_EQ(IsOldEnoughForChat(c.birth.Year(), c.birth.Month(), c.birth.Day(), now),
                   c.eligible)
             << c.what;
     }
-    // Born on 29 February: of age on 1 March of a common year.
-    const auto feb28 = *engine::LocalDateTime::FromFields(2025, 2, 28);
-    const auto mar1 = *engine::LocalDateTime::FromFields(2025, 3, 1);
-    EXPECT_FALSE(IsAtLeastYearsOld(2012, 2, 29, feb28, 13));
-    EXPECT_TRUE(IsAtLeastYearsOld(2012, 2, 29, mar1, 13));
+    // 13 x 365 days and the ten hours of the day so far.
+    EXPECT_DOUBLE_EQ(*AgeInYears(2013, 12, 30, now), (13.0 * 365 + 10.0 / 24) / 365.0);
+    EXPECT_FALSE(AgeInYears(2013, 2, 30, now).has_value());
+    EXPECT_FALSE(IsOldEnoughForChat(2013, 2, 30, now));
 }
 
 class DatePickerTest : public testing::GameFixture {
