@@ -128,6 +128,11 @@ class UserDataManager {
     void FireChef(const MsgUserChef& userChef);
     MsgUserChef& GradeUpChef(MsgUserChef& userChef);
     MsgUserChef& LevelupChef(MsgUserChef& userChef);
+    // The sales the chef needs for its next level: the table's amount for lev + 1, less the
+    // chef's own Exp skill and the research bonus, each product in single precision rounded to
+    // the nearest whole number (halves to even). The restaurant levels the chef up at this
+    // count; the chef screens show their bars against it.
+    std::uint64_t GetChefRequiredSales(const MsgUserChef& userChef) const;
     std::vector<MsgUserChef*> GetChefListByRegion(const MsgRegion& region);
     MsgUserChef* GetUserChefAtFloor(std::uint32_t floor, const MsgRegion& region);
     bool ExistChefAtFloor(std::uint32_t floor) const;
