@@ -11,7 +11,6 @@
 #include "engine/ui/controls.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/widget.hpp"
-#include "interface/dialogs/dialog_host.hpp"
 #include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
@@ -116,9 +115,8 @@ void Dialog_DatePicker::OnCreate() {
 }
 
 void Dialog_DatePicker::OnStart() {
-    // The dialog lies above every open dialog, like the others of the game.
-    mGameUI = FindDialogHost();
-    TakeDialogDepth(Owner(), mGameUI);
+    // The depth is the layout's own, above the HUD's panels and dialog root (the picker opens
+    // while no other dialog shows). The back key is not taken: Cancel and X close it.
     engine::Handle<Dialog_DatePicker> self(this);
     auto bind = [&](engine::Handle<engine::TextInput>& input, void (Dialog_DatePicker::*change)()) {
         if (engine::TextInput* edit = input.Get()) {
@@ -135,12 +133,6 @@ void Dialog_DatePicker::OnStart() {
     LIST_YEAR.clear();
     for (int year = YEAR_START; year <= YEAR_END; ++year) {
         LIST_YEAR.push_back(year);
-    }
-}
-
-void Dialog_DatePicker::OnUpdate() {
-    if (!mClosing && BackKeyForDialog(*this, mGameUI, true)) {
-        OnCancel();
     }
 }
 

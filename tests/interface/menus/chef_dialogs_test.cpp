@@ -11,6 +11,7 @@
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog_levelup.hpp"
 #include "interface/dialogs/dialog_nego.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
@@ -255,18 +256,21 @@ TEST_F(LevelupScreen, RollsShowsAppliesAndSavesAtOnce) {
 
 TEST_F(LevelupScreen, BackKeyConfirmsOnlyTheTopDialog) {
     Open();
-    // A notice above it keeps the back key.
-    engine::GameObject* notice = engine::Resources::Default().Instantiate(
-        "UI/Dialog_Single", World().FindPath("UI Root/RootDialog"));
-    ASSERT_NE(notice, nullptr);
+    // A notice opened above it takes the first back key; the level-up stays.
+    ASSERT_NE(Utils::ShowDialog("UI/Dialog_Single", "t", "m", nullptr, nullptr, false, false),
+              nullptr);
     Frames(2);
-    const int levelDepth = *Probe(path).depth;
-    EXPECT_GT(levelDepth, 0);
-    notice->Destroy();
+    EXPECT_GT(*Probe(DialogPath("Dialog_Single")).depth, *Probe(path).depth);
+    Back();
     Frames(2);
+    EXPECT_EQ(DialogNamed("Dialog_Single"), nullptr) << "the notice on top answered";
+    EXPECT_TRUE(dismissed.empty());
+    ASSERT_NE(DialogNamed("Dialog_LevelUp"), nullptr);
+    // Now on top, the level-up confirms.
     Back();
     Frames(2);
     EXPECT_EQ(dismissed, std::vector<bool>{true});
+    EXPECT_EQ(DialogNamed("Dialog_LevelUp"), nullptr);
 }
 
 TEST_F(NegoScreen, InTheTutorialOnlyTheFullOfferCanBeConfirmedAndItIsFree) {

@@ -161,9 +161,9 @@ TEST_F(DatePickerTest, EmptyFieldKeepsTheDialogOpenOnOk) {
     EXPECT_NE(Dialog("Dialog_DatePicker"), nullptr);
 }
 
-TEST_F(DatePickerTest, CancelCloseAndBackReportTodayNotOk) {
-    for (const char* how : {"BtnCancel", "BtnClose", "back"}) {
-        SCOPED_TRACE(how);
+TEST_F(DatePickerTest, CancelAndCloseReportTodayNotOk) {
+    for (const char* button : {"BtnCancel", "BtnClose"}) {
+        SCOPED_TRACE(button);
         if (Dialog("Dialog_DatePicker") == nullptr) {
             engine::GameObject* dialog = ResourceManager::instance().LoadAndInstantiate(
                 "UI/Dialog_DatePicker", DialogRoot());
@@ -174,11 +174,7 @@ TEST_F(DatePickerTest, CancelCloseAndBackReportTodayNotOk) {
             Frames();
         }
         reports.clear();
-        if (std::string_view(how) == "back") {
-            Back();
-        } else {
-            Tap("UI Root/RootDialog/Dialog_DatePicker/" + std::string(how));
-        }
+        Tap("UI Root/RootDialog/Dialog_DatePicker/" + std::string(button));
         Frames();
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0], std::make_tuple(false, 2026, 12, 27));
@@ -186,15 +182,30 @@ TEST_F(DatePickerTest, CancelCloseAndBackReportTodayNotOk) {
     }
 }
 
-TEST_F(DatePickerTest, LiesAboveTheOpenDialogsAndOnlyTheTopOneTakesTheBackKey) {
-    const int below = Dialog("Dialog_DatePicker")->GetComponent<engine::Panel>()->Depth();
-    Utils::ShowDialog("UI/Dialog", "t", "m", nullptr, nullptr, false, false);
-    Frames();
+// The picker keeps its layout's depth, which lies above every panel of the HUD (the chat switch
+// can open it over an open menu panel), and the back key leaves it alone.
+TEST_F(DatePickerTest, LiesAboveTheHudAndLeavesTheBackKeyAlone) {
+    const int depth = Dialog("Dialog_DatePicker")->GetComponent<engine::Panel>()->Depth();
+    for (const char* panel : {"UI Root/TopBar", "UI Root/BottomMenu", "UI Root/RootDialog",
+                              "UI Root/MenuPanel_Food", "UI Root/MenuPanel_Chef",
+                              "UI Root/MenuPanel_Skill", "UI Root/MenuPanel_Store",
+                              "UI Root/MenuPanel_Quest", "UI Root/MenuPanel_Shop"}) {
+        EXPECT_GT(depth, Path(panel)->GetComponent<engine::Panel>()->Depth()) << panel;
+    }
     Back();
-    Frames();
-    EXPECT_TRUE(reports.empty()) << "the generic dialog on top took the back key";
+    Frames(2);
+    EXPECT_TRUE(reports.empty());
     EXPECT_NE(Dialog("Dialog_DatePicker"), nullptr);
-    EXPECT_GT(below, 40) << "above the dialog root";
+    EXPECT_EQ(Dialog("Dialog_Select3"), nullptr) << "nor does the HUD open its quit question";
+    // Over an open menu panel its buttons take the touches.
+    Hud()->OnBtnStore();
+    Frames();
+    ASSERT_TRUE(Active("UI Root/MenuPanel_Store"));
+    const auto tap = Tap("UI Root/RootDialog/Dialog_DatePicker/BtnOK");
+    EXPECT_EQ(tap.hitPath, "UI Root/RootDialog/Dialog_DatePicker/BtnOK");
+    Frames();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(std::get<0>(reports[0]));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // script shows, and a step asked for before the first one.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/world/guest.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
 #include "tests/interface/tutorial/game_fixture.hpp"
 
 namespace pallamore {
@@ -43,6 +46,7 @@ TEST_F(TutorialOverlayTest, FirstStepShowsOneSecondOfGameTimeAfterTheOverlayStar
     EXPECT_EQ(Path("UI Root/Tutorial/TextBox")->LocalPosition(), (Vec3{0, 420, 0}));
     EXPECT_FALSE(ArrowShown());
     EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "the first comment stops the game";
+    Shot("tutorial_step_0");
 }
 
 TEST_F(TutorialOverlayTest, StepAskedForBeforeTheFirstShowingRunsOnce) {
@@ -105,6 +109,8 @@ TEST_F(TutorialOverlayTest, EachRowShowsItsTextBoxArrowAndTimeScale) {
         if (c.arrowOn != nullptr) {
             EXPECT_EQ(ArrowPosition(), Path(c.arrowOn)->Position()) << c.arrowOn;
         }
+        Frames(3);
+        Shot("tutorial_step_" + std::to_string(static_cast<int>(c.step)));
     }
 }
 
@@ -138,6 +144,8 @@ TEST_F(TutorialOverlayTest, ProjectedStepsPointAtWorldObjects) {
         *mWorld, Path("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand")->Position());
     EXPECT_NEAR(arrow.x, expected.x, 0.5f);
     EXPECT_NEAR(arrow.y, expected.y, 0.5f);
+    Frames(3);
+    Shot("tutorial_step_23");
 
     Overlay()->GoToStep(S::TAP_BALLON);
     ASSERT_NE(GameScene::Find()->GetBalloon(), nullptr) << "the step spawns the balloon first";
@@ -146,6 +154,7 @@ TEST_F(TutorialOverlayTest, ProjectedStepsPointAtWorldObjects) {
     EXPECT_NEAR(ArrowPosition().x, balloon.x, 0.5f);
     EXPECT_NEAR(ArrowPosition().y, balloon.y, 0.5f);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    Shot("tutorial_step_31");
 }
 
 TEST_F(TutorialOverlayTest, ScrollHintTakesTheTopDepthAndMovesItsFingerWhileStopped) {
@@ -162,6 +171,46 @@ TEST_F(TutorialOverlayTest, ScrollHintTakesTheTopDepthAndMovesItsFingerWhileStop
     Frames(10);
     EXPECT_LT(hint->FindChild("Finger")->LocalPosition().x, start) << "left, on real time";
     Shot("dialog_tutorial_scroll");
+}
+
+// The steps a released touch moves on ignore a touch while a dialog shows; once it is gone the
+// next touch moves them on (the last one finishes the tutorial).
+TEST_F(TutorialOverlayTest, ATouchWhileADialogShowsLeavesTheTalkingStepsAlone) {
+    Open();
+    Seconds(1.2);
+    struct Case {
+        S step;
+        std::optional<S> next;  // none: the tutorial finishes
+    };
+    const Case cases[] = {
+        {S::FIRST_COMMENT, S::WAIT_FOR_GUEST},      {S::GUEST_ENTERED, S::WAIT_FOR_BUBBLE},
+        {S::EXPLAIN_SKILL_MENU, S::EXPLAIN_QUEST_MENU}, {S::EXPLAIN_QUEST_MENU, S::TAP_BALLON},
+        {S::LAST_COMMENT, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        Overlay()->GoToStep(c.step);
+        Frames();
+        engine::GameObject* notice =
+            Utils::ShowDialog("UI/Dialog_Single", "t", "m", nullptr, nullptr, false, false);
+        ASSERT_NE(notice, nullptr);
+        Frames();
+        TouchAnywhere();
+        Frames();
+        ASSERT_NE(Overlay(), nullptr);
+        EXPECT_EQ(Step(), c.step);
+        notice->GetComponent<pallamore::Dialog>()->CloseDialog();
+        Frames(2);
+        TouchAnywhere();
+        Frames();
+        if (c.next) {
+            ASSERT_NE(Overlay(), nullptr);
+            EXPECT_EQ(Step(), *c.next);
+        } else {
+            EXPECT_EQ(Overlay(), nullptr);
+            EXPECT_FALSE(Hud()->mIsTutorialShowing);
+        }
+    }
 }
 
 // The hint shows once the tutorial is over; a menu button opens its panel over it, and the hint
@@ -189,19 +238,6 @@ TEST_F(TutorialOverlayTest, OpeningAPanelTakesTheSwipeHintAway) {
         }
         Tap(button);
         Frames();
-    }
-}
-
-// Frames of the steps the overlay places by itself, for a look (tutorial_step_<n>.png).
-TEST_F(TutorialOverlayTest, ScreenshotsOfTheSteps) {
-    Open();
-    Seconds(1.2);
-    Shot("tutorial_step_0");
-    for (S step : {S::TAP_COLLECT_BTN, S::TAP_FOOD_MENU_1, S::TAP_FOOD_UPGRADE, S::TAP_BUILD_BTN,
-                   S::TAP_SKILL_SWAP_BTN, S::EXPLAIN_SKILL_MENU, S::TAP_BALLON}) {
-        Overlay()->GoToStep(step);
-        Frames(3);
-        Shot("tutorial_step_" + std::to_string(static_cast<int>(step)));
     }
 }
 
