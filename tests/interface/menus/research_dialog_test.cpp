@@ -41,18 +41,19 @@ class ResearchScreen : public GameScreen {
     void EditGameData(MsgGameData& data) override {
         a = data.resources[0].uid;
         b = data.resources[1].uid;
-        auto add = [&](std::uint32_t uid, bool hidden, std::vector<std::uint32_t> recipe) {
+        auto add = [&](std::uint32_t uid, bool hidden, std::vector<std::uint32_t> recipe,
+                       float bonus) {
             MsgResearch research = data.researches.front();
             research.uid = uid;
             research.isHidden = hidden;
             research.required_resources = std::move(recipe);
             research.bonusType = MsgResearch::BonusType::Price;
-            research.bonusValue = 0.1f;
+            research.bonusValue = bonus;
             data.researches.push_back(research);
         };
-        add(kHidden, true, {a, a, b});
-        add(kVisible, false, {a, a, b});
-        add(kTooLong, false, {a, a, a, a, a, b});
+        add(kHidden, true, {a, a, b}, 0.1f);
+        add(kVisible, false, {a, a, b}, 0.15f);
+        add(kTooLong, false, {a, a, a, a, a, b}, 0.1f);
     }
     void EditPlayer(MsgUser& user) override {
         user.resources[0] = 3;
@@ -222,7 +223,9 @@ TEST_F(ResearchScreen, ARightRecipeShortOfGemsTakesNothingAndKeepsTheRecipe) {
     Wallet().Gem = 20;
     Research().RefreshSlot();
     Confirm();
-    EXPECT_NE(DialogPath("Research_Complete"), "<none>");
+    const std::string complete = DialogPath("Research_Complete");
+    ASSERT_NE(complete, "<none>");
+    EXPECT_EQ(PlainText(complete + "/Msg"), "Sale price +15%") << "not 15.000001";
     EXPECT_EQ(Wallet().Gem, 0u);
 }
 

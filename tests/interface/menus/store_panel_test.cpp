@@ -11,6 +11,7 @@
 #include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
+#include "engine/ui/widget.hpp"
 #include "engine/world_canvas/canvas_ui.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
@@ -158,6 +159,84 @@ TEST_F(StoreScreen, TheTillTurnsRedExactlyAtCapacity) {
         Tap(kPanel + "/BtnClose");
         Frames();
     }
+}
+
+// A chef's guests make the rate a float: it shows with its decimals.
+TEST_F(StoreScreen, TheGuestRateShowsItsDecimals) {
+    engine::Time::SetTimeScale(0.0f);
+    const MsgChef* templ = GameDataManager::instance().GetChefList(false).front();
+    MsgUserChef chef = Users().GenerateRandomChefStat(*templ, nullptr);
+    chef.stat_guest = 3;
+    chef.stat_type_bonus = 0.0f;
+    chef.floor = 1;
+    chef.region = FirstRegion().uid;
+    User().chefs.push_back(chef);
+    Store* store = Scene().GetStoreInfo(1, &FirstRegion());
+    store->SetChef(&User().chefs[0]);
+    OpenPanel();
+    // The first level's 12 guests a minute, 3 % more.
+    EXPECT_EQ(PlainText(Cell(0, "RootGuest/Amount")), "12.36 guests/min");
+    EXPECT_EQ(PlainText(Cell(1, "RootGuest/Amount")), "12 guests/min");
+}
+
+// The region tabs: one per region, the owned ones enabled; the chosen one wide and yellow.
+class StoreTabsScreen : public StoreScreen {
+  protected:
+    void EditPlayer(MsgUser& user) override {
+        StoreScreen::EditPlayer(user);
+        const MsgRegion& second = GameDataManager::instance().regions()[1];
+        MsgUserRegion owned;
+        owned.uid = second.uid;
+        user.regions.push_back(owned);
+        MsgUserStore store = user.stores.front();
+        store.floor = 1;
+        store.region = second.uid;
+        user.stores.push_back(store);
+        user.stored_gold.push_back(0);
+    }
+    std::string Tab(int n) { return kPanel + "/RootRegionBtn/Tab" + std::to_string(n); }
+};
+
+TEST_F(StoreTabsScreen, OwnedRegionsHaveTheirTabAndTheChosenOneStandsOut) {
+    const auto& regions = GameDataManager::instance().regions();
+    OpenPanel();
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_EQ(PlainText(Tab(n) + "/Title"), StringTable::Get(regions[static_cast<std::size_t>(n) - 1].title))
+            << n;
+        EXPECT_EQ(Enabled(Tab(n) + "/Bg"), n <= 2) << n;
+    }
+    EXPECT_TRUE(Shown(Cell(3, "Floor"))) << "four restaurants in the first region";
+    const std::string second = Tab(2) + "/Bg";
+    EXPECT_FALSE(Tap(second).blocked);
+    Frames();
+    EXPECT_EQ(PlainText(Cell(0, "Floor")), "1F");
+    EXPECT_EQ(World().FindPath(kPanel + "/Panel/List/item index:1"), nullptr)
+        << "one restaurant in the second region";
+    // Chosen: 154 wide in yellow, the others 108 in blue-grey, laid out from x = -285.
+    struct Look {
+        int tab;
+        float x;
+        float width;
+        engine::Color colour;
+    };
+    // (The tabs of regions not owned show the buttons' disabled grey.)
+    const engine::Color yellow(245, 196, 25, 255), grey(171, 201, 206, 255),
+        off(128, 128, 128, 255);
+    for (const Look& look : {Look{1, -285.0f, 108.0f, grey}, Look{2, -175.5f, 154.0f, yellow},
+                             Look{3, -20.0f, 108.0f, off}, Look{4, 89.5f, 108.0f, off}}) {
+        EXPECT_FLOAT_EQ(Probe(Tab(look.tab)).localPosition.x, look.x) << look.tab;
+        EXPECT_FLOAT_EQ(
+            World().FindPath(Tab(look.tab) + "/Bg")->GetComponent<engine::Widget>()->Width(),
+            look.width)
+            << look.tab;
+        EXPECT_EQ(Probe(Tab(look.tab) + "/Bg").color, look.colour) << look.tab;
+    }
+    Shot("store_panel_second_region");
+    // A region the player does not own: its tab takes no tap.
+    Tap(Tab(3) + "/Bg");
+    Frames();
+    EXPECT_EQ(PlainText(Cell(0, "Floor")), "1F");
+    EXPECT_EQ(World().FindPath(kPanel + "/Panel/List/item index:1"), nullptr);
 }
 
 }  // namespace
