@@ -17,7 +17,7 @@ namespace pallamore {
 
 // What the chef screens (the chef list rows, the hiring views, the negotiation and level-up
 // dialogs) show alike of a chef: its gauges, cuisine and star pictures, salary texts, name and
-// friend photo, and the sales its next level needs.
+// friend photo. The sales its next level needs are UserDataManager::GetChefRequiredSales.
 namespace ChefDisplay {
 
 // Each child of `root` is one gauge segment, in child order: segment i (from 0) gets fill 1 when

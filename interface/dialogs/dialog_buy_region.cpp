@@ -34,9 +34,9 @@ std::string TextOf(std::uint32_t uid) {
 void ShowPrice(const engine::GameObject& root, std::string_view button, const MsgPrice& price) {
     const std::string base(button);
     UIHelper::SetText(root, base + "/Cost",
-             price.type == PriceType::P_Gold && price.price_upper != 0
-                 ? Utils::ConvertToStringWithUpperGold(price)
-                 : std::to_string(price.price));
+                      price.type == PriceType::P_Gold && price.price_upper != 0
+                          ? Utils::ConvertToStringWithUpperGold(price)
+                          : std::to_string(price.price));
     if (auto* icon = root.FindChildComponent<engine::Sprite>(base + "/Icon")) {
         icon->SetSpriteName(price.type == PriceType::P_Gem ? "ui_icn_dia" : "icn_gold");
     }
@@ -170,7 +170,8 @@ void MenuCell_Region::CheckEnabled() {
     if (button != nullptr) {
         button->SetInteractable(owned);
     }
-    UIHelper::SetText(Owner(), "Title", mRegion != nullptr ? TextOf(mRegion->title) : std::string());
+    UIHelper::SetText(Owner(), "Title",
+                      mRegion != nullptr ? TextOf(mRegion->title) : std::string());
 }
 
 void MenuCell_Region::SetSelected(bool selected) {

@@ -350,10 +350,10 @@ void GameUI::OnSkill(engine::GameObject* obj) {
         wallet->Gem -= cost;
         UpdateDiaLabel();
         KobalGameWebLog::Log(
-            "use_diamond", std::vector<WebLogText>{
-                               "type", "use_" + GameDataManager::instance().GetStrByUid(skill.uid),
-                               "amount", std::to_string(cost), "playtime",
-                               UserDataManager::instance().PlaytimeText()});
+            "use_diamond",
+            std::vector<WebLogText>{
+                "type", "use_" + GameDataManager::instance().GetStrByUid(skill.uid), "amount",
+                std::to_string(cost), "playtime", UserDataManager::instance().PlaytimeText()});
     }
     manager->UseSkill(skill, !ready);
     PlayFx(kFxButton);

@@ -161,10 +161,10 @@ void MenuChef_Searching::OnBtnQuick() {
         panel->SetShowDetailInfo(false);
         panel->ChangeUI(HIRE_STATE::SEARCH_FINISHED);
     }
-    KobalGameWebLog::Log(
-        "click_quick_search",
-        std::vector<WebLogText>{"chef_count", std::to_string(HiredCount()), "max_floor",
-                                StoreCount(), "playtime", UserDataManager::instance().PlaytimeText()});
+    KobalGameWebLog::Log("click_quick_search",
+                         std::vector<WebLogText>{"chef_count", std::to_string(HiredCount()),
+                                                 "max_floor", StoreCount(), "playtime",
+                                                 UserDataManager::instance().PlaytimeText()});
     KobalGameWebLog::Log("use_diamond", std::vector<WebLogText>{"type", "quick_search", "amount",
                                                                 std::to_string(cost)});
 }
@@ -396,8 +396,9 @@ void MenuChef_SearchFinish::OnBtnSkip() {
         pairs.emplace_back(
             Utils::BoolText(i < applicants.size() && applicants[i].is_facebook_friend));
     }
-    pairs.insert(pairs.end(), {"chef_count", std::to_string(HiredCount()), "max_floor",
-                               StoreCount(), "playtime", UserDataManager::instance().PlaytimeText()});
+    pairs.insert(pairs.end(),
+                 {"chef_count", std::to_string(HiredCount()), "max_floor", StoreCount(), "playtime",
+                  UserDataManager::instance().PlaytimeText()});
     KobalGameWebLog::Log("click_skip_hire", pairs);
     PlayButtonFx();
     applicants.clear();
@@ -430,7 +431,7 @@ MenuPanel_Chef* MenuChef_SelectedChefInfo::Panel() const {
 MsgUserChef* MenuChef_SelectedChefInfo::GetSelectedChef() const {
     auto& applicants = UserDataManager::instance().GetAppliedChefList();
     return mSelectedChef && *mSelectedChef < applicants.size() ? &applicants[*mSelectedChef]
-                                                                : nullptr;
+                                                               : nullptr;
 }
 
 bool MenuChef_SelectedChefInfo::SlotsFull() {

@@ -93,10 +93,10 @@ void MenuCell_Chef::SetBuySlot(int index, MenuCell_Chef_OnTouch dele) {
     const UserEncData* wallet = UserDataManager::instance().userEnc();
     // A region's list ends in buy-slot rows even when every slot is bought: then they are off.
     const std::int32_t most = SettingInt("max_chef_slot");
-    ChefDisplay::SetButtonEnabled(
-        root, "BtnBuySlot",
-        cost >= 0 && wallet != nullptr && wallet->Gem >= static_cast<std::uint64_t>(cost) &&
-            static_cast<std::int64_t>(wallet->ChefCap) < most);
+    ChefDisplay::SetButtonEnabled(root, "BtnBuySlot",
+                                  cost >= 0 && wallet != nullptr &&
+                                      wallet->Gem >= static_cast<std::uint64_t>(cost) &&
+                                      static_cast<std::int64_t>(wallet->ChefCap) < most);
     ChefDisplay::SetActive(root, "BtnLocate", false);
     ChefDisplay::SetActive(root, "BtnFire", false);
     ChefDisplay::SetActive(root, "BtnGradeUp", false);

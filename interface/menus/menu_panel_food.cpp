@@ -407,7 +407,8 @@ void MenuPanel_Food::MoveTypeColumn(std::optional<bool> toEnd) {
     if (!toEnd) {
         return;
     }
-    const float end = std::max(*mColumnStart, local.y + region.min.y - bounds.min.y + mColumnMargin);
+    const float end =
+        std::max(*mColumnStart, local.y + region.min.y - bounds.min.y + mColumnMargin);
     scroll->SpringTo({local.x, *toEnd ? end : *mColumnStart, local.z}, 10.0f);
 }
 

@@ -134,9 +134,9 @@ TEST(AnalyticsTextTest, BooleansAndFloats) {
     const Case cases[] = {
         {12.5f, "12.5"},
         {0.1f, "0.1"},
-        {0.15f * 100.0f, "15"},             // 15.0000006 in single precision
-        {1234567.9f, "1234568"},            // seven digits, rounded
-        {12345678.0f, "12345680"},          // no exponent
+        {0.15f * 100.0f, "15"},              // 15.0000006 in single precision
+        {1234567.9f, "1234568"},             // seven digits, rounded
+        {12345678.0f, "12345680"},           // no exponent
         {1.0e20f, "100000000000000000000"},  // none however large
         {0.0001234f, "0.0001234"},
         {1.5e-7f, "0.00000015"},

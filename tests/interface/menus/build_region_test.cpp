@@ -10,8 +10,8 @@
 #include "core/player/revenue.hpp"
 #include "core/ports/game_ui_port.hpp"
 #include "engine/scene/game_object.hpp"
-#include "engine/ui/label.hpp"
 #include "engine/scene/resources.hpp"
+#include "engine/ui/label.hpp"
 #include "interface/dialogs/dialog_buy_region.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
@@ -66,10 +66,10 @@ TEST_F(BuildScreen, TheFloorLineLocksTheRowUntilTheRegionHasItsFloors) {
         GiveFloors(c.floors);
         OpenBuild();
         EXPECT_EQ(PlainText(AmericanRow("Name")),
-                  StringTable::Get(
-                      GameDataManager::instance().GetStoreByType(FoodType::American)
-                          ->upgrade_list.front()
-                          .name));
+                  StringTable::Get(GameDataManager::instance()
+                                       .GetStoreByType(FoodType::American)
+                                       ->upgrade_list.front()
+                                       .name));
         // The first condition line is the floor's, then nothing (no other condition).
         EXPECT_EQ(PlainText(AmericanRow("RootCondition/Cond0")), floorText);
         EXPECT_EQ(Probe(AmericanRow("RootCondition/Cond0")).color,

@@ -201,7 +201,8 @@ TEST_F(StoreTabsScreen, OwnedRegionsHaveTheirTabAndTheChosenOneStandsOut) {
     const auto& regions = GameDataManager::instance().regions();
     OpenPanel();
     for (int n = 1; n <= 4; ++n) {
-        EXPECT_EQ(PlainText(Tab(n) + "/Title"), StringTable::Get(regions[static_cast<std::size_t>(n) - 1].title))
+        EXPECT_EQ(PlainText(Tab(n) + "/Title"),
+                  StringTable::Get(regions[static_cast<std::size_t>(n) - 1].title))
             << n;
         EXPECT_EQ(Enabled(Tab(n) + "/Bg"), n <= 2) << n;
     }

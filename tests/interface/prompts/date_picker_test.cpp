@@ -186,10 +186,10 @@ TEST_F(DatePickerTest, CancelAndCloseReportTodayNotOk) {
 // can open it over an open menu panel), and the back key leaves it alone.
 TEST_F(DatePickerTest, LiesAboveTheHudAndLeavesTheBackKeyAlone) {
     const int depth = Dialog("Dialog_DatePicker")->GetComponent<engine::Panel>()->Depth();
-    for (const char* panel : {"UI Root/TopBar", "UI Root/BottomMenu", "UI Root/RootDialog",
-                              "UI Root/MenuPanel_Food", "UI Root/MenuPanel_Chef",
-                              "UI Root/MenuPanel_Skill", "UI Root/MenuPanel_Store",
-                              "UI Root/MenuPanel_Quest", "UI Root/MenuPanel_Shop"}) {
+    for (const char* panel :
+         {"UI Root/TopBar", "UI Root/BottomMenu", "UI Root/RootDialog", "UI Root/MenuPanel_Food",
+          "UI Root/MenuPanel_Chef", "UI Root/MenuPanel_Skill", "UI Root/MenuPanel_Store",
+          "UI Root/MenuPanel_Quest", "UI Root/MenuPanel_Shop"}) {
         EXPECT_GT(depth, Path(panel)->GetComponent<engine::Panel>()->Depth()) << panel;
     }
     Back();

@@ -183,8 +183,10 @@ TEST_F(TutorialOverlayTest, ATouchWhileADialogShowsLeavesTheTalkingStepsAlone) {
         std::optional<S> next;  // none: the tutorial finishes
     };
     const Case cases[] = {
-        {S::FIRST_COMMENT, S::WAIT_FOR_GUEST},      {S::GUEST_ENTERED, S::WAIT_FOR_BUBBLE},
-        {S::EXPLAIN_SKILL_MENU, S::EXPLAIN_QUEST_MENU}, {S::EXPLAIN_QUEST_MENU, S::TAP_BALLON},
+        {S::FIRST_COMMENT, S::WAIT_FOR_GUEST},
+        {S::GUEST_ENTERED, S::WAIT_FOR_BUBBLE},
+        {S::EXPLAIN_SKILL_MENU, S::EXPLAIN_QUEST_MENU},
+        {S::EXPLAIN_QUEST_MENU, S::TAP_BALLON},
         {S::LAST_COMMENT, std::nullopt},
     };
     for (const Case& c : cases) {
