@@ -90,6 +90,13 @@ class ChefScreen : public GameScreen {
         chef.lev = lev;
         return chef;
     }
+    // A hired chef working on floor 1 of the first region.
+    MsgUserChef OnTheFirstFloor() {
+        MsgUserChef chef = Hired();
+        chef.floor = 1;
+        chef.region = User().stores[0].region;
+        return chef;
+    }
     // Confirms the generic notice on top.
     void ConfirmNotice() {
         Tap(LastDialogPath() + "/BtnOK");
@@ -250,9 +257,7 @@ TEST_F(ChefScreen, HiringIsRefusedWhileEverySlotIsTaken) {
 }
 
 TEST_F(ChefScreen, AGemHireGoesToPlacementAndPlacingSwapsChefs) {
-    MsgUserChef working = Hired();
-    working.floor = 1;
-    working.region = User().stores[0].region;
+    const MsgUserChef working = OnTheFirstFloor();
     User().chefs.push_back(working);
     GameScene::Find()->AllStores().front()->SetChef(&User().chefs[0]);
     FinishSearch();
@@ -320,9 +325,7 @@ TEST_F(ChefScreen, TheListShowsSlotsAndBuysOneMore) {
 }
 
 TEST_F(ChefScreen, ARegionTabShowsOnlyItsPlacedChefs) {
-    MsgUserChef placed = Hired();
-    placed.floor = 1;
-    placed.region = User().stores[0].region;
+    const MsgUserChef placed = OnTheFirstFloor();
     User().chefs.push_back(Hired());  // not placed: only on the "all" tab
     User().chefs.push_back(placed);
     Wallet().ChefCap = 7;
@@ -373,9 +376,7 @@ TEST_F(ChefScreen, GradeUpRollsTheNewGradeAndLeavesTheSavingToTheNextSave) {
 }
 
 TEST_F(ChefScreen, FiringFreesTheRestaurant) {
-    MsgUserChef working = Hired();
-    working.floor = 1;
-    working.region = User().stores[0].region;
+    const MsgUserChef working = OnTheFirstFloor();
     User().chefs.push_back(working);
     Store* store = GameScene::Find()->AllStores().front();
     store->SetChef(&User().chefs[0]);
@@ -425,9 +426,7 @@ TEST_F(ChefScreen, TheListBadgeShowsAChefReadyForItsNextStar) {
 }
 
 TEST_F(ChefScreen, FiringAnUnplacedChefTouchesNoRestaurant) {
-    MsgUserChef working = Hired();
-    working.floor = 1;
-    working.region = User().stores[0].region;
+    const MsgUserChef working = OnTheFirstFloor();
     User().chefs.push_back(Hired());  // not placed
     User().chefs.push_back(working);
     Store* store = GameScene::Find()->AllStores().front();
@@ -447,9 +446,7 @@ TEST_F(ChefScreen, FiringAnUnplacedChefTouchesNoRestaurant) {
 
 // Bought from a region tab's list, the slot shows every hired chef while the tab stays chosen.
 TEST_F(ChefScreen, ASlotBoughtOnARegionTabListsEveryChefUnderThatTab) {
-    MsgUserChef placed = Hired();
-    placed.floor = 1;
-    placed.region = User().stores[0].region;
+    const MsgUserChef placed = OnTheFirstFloor();
     User().chefs.push_back(placed);
     User().chefs.push_back(Hired());  // not placed
     Wallet().ChefCap = 3;
