@@ -67,6 +67,11 @@ class UserDataManager {
     void CheckUserPrefSave();
     // Blocks until every save worker started so far has ended (quit path, tests).
     void WaitForPendingSaves();
+    // The number of the newest save snapshot taken (main thread; 0: none yet), and of the newest
+    // one whose save file was written without error (any thread). A change made before snapshot
+    // n was taken is on disk once SavedSnapshot() >= n.
+    std::uint64_t LastSnapshot() const { return mNextSnapshotSeq; }
+    std::uint64_t SavedSnapshot() const { return mSavedSeq.load(); }
     // The HUD's quit confirmation: quits at once when no save is pending, else when the last
     // pending save ends. Never both, never neither.
     void RequestQuit();
@@ -225,7 +230,8 @@ class UserDataManager {
     std::mutex mLockPrefSave;
     std::optional<std::string> mUserDataString;
     std::uint64_t mUserDataStringSeq = 0;
-    std::uint64_t mNextSnapshotSeq = 0;  // main thread only
+    std::uint64_t mNextSnapshotSeq = 0;       // main thread only
+    std::atomic<std::uint64_t> mSavedSeq{0};  // written under mLock
 
     mutable std::mutex mPasswordMutex;
     std::string mEncryptionKey;

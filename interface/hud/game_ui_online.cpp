@@ -499,7 +499,8 @@ void GameUI::OnBtnGameCenter() {
     const bool signedIn = KobalGameCenter::Instance().DidGameCenterAuthenticationComplete();
     if (!bProcessedLogin && !signedIn) {
         PlayFx(kFxButton);
-        // The flag first: a sign-in that answers at once must find this one in progress.
+        // Marked first: a sign-in that ends before the call returns (the desktop's) must find
+        // this one in progress; the task then looks at its end from the next frame on.
         bProcessedLogin = true;
         StartTask(LoginProcess());
         return;
