@@ -133,6 +133,11 @@ class UserDataManager {
     void FireChef(const MsgUserChef& userChef);
     MsgUserChef& GradeUpChef(MsgUserChef& userChef);
     MsgUserChef& LevelupChef(MsgUserChef& userChef);
+    // The sales the chef needs for its next level: the table's amount for lev + 1, less the
+    // chef's own Exp skill and the research bonus, each product in single precision rounded to
+    // the nearest whole number (halves to even). The restaurant levels the chef up at this
+    // count; the chef screens show their bars against it.
+    std::uint64_t GetChefRequiredSales(const MsgUserChef& userChef) const;
     std::vector<MsgUserChef*> GetChefListByRegion(const MsgRegion& region);
     MsgUserChef* GetUserChefAtFloor(std::uint32_t floor, const MsgRegion& region);
     bool ExistChefAtFloor(std::uint32_t floor) const;
@@ -187,6 +192,8 @@ class UserDataManager {
 
     // The fixed 32-bit hash of a chat name (FNV-1a over its UTF-8 bytes, as a signed value).
     static std::int32_t ChatNameHash(std::string_view name);
+    // The "playtime" every analytics event carries: the seconds played as Utils::FloatText.
+    std::string PlaytimeText() const;
 
   private:
     struct Snapshot;
@@ -202,7 +209,6 @@ class UserDataManager {
     engine::PreferenceStore& Prefs() const;
     engine::Random& Rng() const;
     GameDataManager& Data() const;
-    std::string PlaytimeText() const;
     std::string StoreCountText() const;
     void ReapFinishedWorkers();
     float PassiveSkillValue(std::string_view strId, const MsgUser& user) const;

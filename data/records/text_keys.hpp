@@ -134,6 +134,7 @@ inline constexpr std::string_view kStrMsgQuitApp = "str.msg.quit.app";
 inline constexpr std::string_view kStrMsgRegionCondition1 = "str.msg.region.condition1";
 inline constexpr std::string_view kStrMsgRegionCondition2 = "str.msg.region.condition2";
 inline constexpr std::string_view kStrMsgResearchFail = "str.msg.research.fail";
+inline constexpr std::string_view kStrMsgResearchNotEnoughGem = "str.msg.research.not.enough.gem";
 inline constexpr std::string_view kStrMsgResearching = "str.msg.researching";
 inline constexpr std::string_view kStrMsgSelectData = "str.msg.select.data";
 inline constexpr std::string_view kStrMsgSetNickname = "str.msg.set.nickname";
@@ -357,6 +358,7 @@ inline constexpr std::array kRequired = {
     kStrMsgRegionCondition1,
     kStrMsgRegionCondition2,
     kStrMsgResearchFail,
+    kStrMsgResearchNotEnoughGem,
     kStrMsgResearching,
     kStrMsgSelectData,
     kStrMsgSetNickname,

@@ -79,13 +79,8 @@ MsgPrice Dialog_Nego::OfferAt(const MsgPrice& minCost, const MsgPrice& maxCost, 
                                   static_cast<std::uint64_t>(offer % kUnit));
 }
 
-float Dialog_Nego::ShownChance(float s, float bonus) {
-    const float chance = Chance(s) * bonus;
-    return chance < 1.0f ? chance : 1.0f;
-}
-
-int Dialog_Nego::ChancePercent(float s, float bonus) {
-    return static_cast<int>(ShownChance(s, bonus) * 100.0f);
+int Dialog_Nego::ChancePercent(float s) {
+    return static_cast<int>(Chance(s) * 100.0f);
 }
 
 const char* Dialog_Nego::ThumbSprite(float p) {
@@ -191,10 +186,9 @@ void Dialog_Nego::CheckProb(float s) {
     const float p = Chance(s);
     ChefDisplay::SetSprite(root, "Slider/Thumb", ThumbSprite(p));
     ChefDisplay::SetText(root, "OfferAmountLabel", ChefDisplay::GoldPriceText(mOffer));
-    const float bonus = UserDataManager::instance().GetHireProbBonusByPassiveSkill();
-    ChefDisplay::SetText(root, "ProbLabel",
-                         Utils::FormatText(UiText("str.format.hire.prob"),
-                                           {std::to_string(ChancePercent(s, bonus))}));
+    ChefDisplay::SetText(
+        root, "ProbLabel",
+        Utils::FormatText(UiText("str.format.hire.prob"), {std::to_string(ChancePercent(s))}));
     if (tutorial) {
         SetButtons(false, false);
         if (p >= 1.0f) {

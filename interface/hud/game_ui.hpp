@@ -193,6 +193,8 @@ class GameUI : public engine::Component,
     void OnBtnRanking();
     // The one-time swipe hint.
     void ShowScrollTutorial();
+    // Takes the swipe hint away (a panel opened over it: the hint has done its part).
+    void DismissScrollTutorial();
     // A game-center sign-in started from the HUD is under way.
     bool bProcessedLogin = false;
 

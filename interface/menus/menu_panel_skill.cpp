@@ -133,9 +133,7 @@ void MenuCell_Skill::OnTouch() {
 
 void MenuPanel_Skill::Describe(engine::TypeBuilder<MenuPanel_Skill>& type) {
     type.Method("Refresh", &MenuPanel_Skill::Refresh)
-        .Method("OnBtnClose", &MenuPanel_Skill::OnBtnClose)
-        .Method("OnBtnActive", &MenuPanel_Skill::OnBtnActive)
-        .Method("OnBtnPassive", &MenuPanel_Skill::OnBtnPassive);
+        .Method("OnBtnClose", &MenuPanel_Skill::OnBtnClose);
 }
 
 UIInfiniteTableView* MenuPanel_Skill::TableView() {
@@ -152,26 +150,10 @@ void MenuPanel_Skill::OnCreate() {
     TableView();
     SetText(Owner(), "Title", Text("str.title.skill"));
     ComponentExtensions::SetBtnHandler(*this, "BtnClose", "OnBtnClose");
-    ComponentExtensions::SetBtnHandler(*this, "BtnActive", "OnBtnActive");
-    ComponentExtensions::SetBtnHandler(*this, "BtnPassive", "OnBtnPassive");
-}
-
-void MenuPanel_Skill::OnBtnActive() {
-    SelectFilter(mFilter == Filter::Active ? Filter::All : Filter::Active);
-}
-
-void MenuPanel_Skill::OnBtnPassive() {
-    SelectFilter(mFilter == Filter::Passive ? Filter::All : Filter::Passive);
-}
-
-void MenuPanel_Skill::SelectFilter(Filter filter) {
-    PlayFx(SoundManager::FX::Button);
-    mFilter = filter;
-    constexpr engine::Color kSelected{245, 196, 25, 255};
-    constexpr engine::Color kNormal{171, 201, 206, 255};
-    SetButtonColors(Owner(), "BtnActive", filter == Filter::Active ? kSelected : kNormal);
-    SetButtonColors(Owner(), "BtnPassive", filter == Filter::Passive ? kSelected : kNormal);
-    LoadItems(true);
+    // The "Active" and "Passive" buttons have no action: the list always holds every skill.
+    // They show so.
+    SetButtonEnabled(Owner(), "BtnActive", false);
+    SetButtonEnabled(Owner(), "BtnPassive", false);
 }
 
 void MenuPanel_Skill::OnStart() {
@@ -192,9 +174,7 @@ void MenuPanel_Skill::LoadItems(bool resetPosition) {
     }
     auto list = std::make_shared<std::vector<const MsgSkill*>>();
     for (const MsgSkill& skill : GameDataManager::instance().skills()) {
-        if (mFilter == Filter::All || skill.isActive == (mFilter == Filter::Active)) {
-            list->push_back(&skill);
-        }
+        list->push_back(&skill);
     }
     engine::Handle<MenuPanel_Skill> self(this);
     view->Init(

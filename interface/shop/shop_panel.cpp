@@ -45,15 +45,14 @@ void ShowNotice(const std::string& title, const std::string& msg) {
                       false);
 }
 
-engine::GameObject* DarkPanel() {
-    return engine::World::Current().FindPath("UI Root/DarkPanel");
+// The notices after a rewarded video: empty captions (the single button stays).
+void ShowVideoNotice(const std::string& msg) {
+    Utils::ShowDialog("UI/Dialog_Single", UiText("str.notice").c_str(), msg.c_str(), "", "", false,
+                      false);
 }
 
-std::string Playtime(const MsgUser& user) {
-    // The default decimal text of a float: shortest form that reads back the same.
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(user.playtime));
-    return text;
+engine::GameObject* DarkPanel() {
+    return engine::World::Current().FindPath("UI Root/DarkPanel");
 }
 
 bool IsCash(const MsgShopItem& item) {
@@ -77,7 +76,7 @@ void PlayRewardVideo(bool noticeWhenSkipped, std::function<void()> afterClose) {
         engine::Services().Get<PlayerPlatformPort>().LogEvent(
             "click_video_ad", {{"platform", OnlinePorts::Adverts().NetworkName()},
                                {"click_count", std::to_string(user->video_ad_click_count)},
-                               {"playtime", Playtime(*user)}});
+                               {"playtime", users.PlaytimeText()}});
     };
     callbacks.onClosed = [noticeWhenSkipped, afterClose](const std::string&, bool rewarded) {
         MsgUser* user = UserDataManager::instance().user();
@@ -90,11 +89,10 @@ void PlayRewardVideo(bool noticeWhenSkipped, std::function<void()> afterClose) {
             if (QuestManager* quests = QuestManager::instance) {
                 quests->VideoAdWatched();
             }
-            ShowNotice(UiText("str.notice"),
-                       Utils::FormatText(UiText("str.msg.video.rewad.complete"),
-                                         {std::to_string(amount)}));
+            ShowVideoNotice(Utils::FormatText(UiText("str.msg.video.rewad.complete"),
+                                              {std::to_string(amount)}));
         } else if (noticeWhenSkipped) {
-            ShowNotice(UiText("str.notice"), UiText("str.msg.video.skipped"));
+            ShowVideoNotice(UiText("str.msg.video.skipped"));
         }
         if (user != nullptr && (rewarded || noticeWhenSkipped)) {
             // Starts the waiting interval; it reaches the file with the next save.

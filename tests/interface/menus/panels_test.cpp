@@ -164,9 +164,9 @@ TEST_F(StoreDemolition, CancelAndShortGemsLeaveEverything) {
     Frames(75);
     EXPECT_EQ(User().stores.size(), 3u);
     EXPECT_EQ(Wallet().Gem, 20u);
+    EXPECT_TRUE(Shown("MenuPanel_Store")) << "the panel stayed open under the question";
 
     // The gems fall below the price while the question is open: nothing is taken or removed.
-    Tap("BottomMenu/RootMenuBtn/BtnMenuStore");
     Tap(Cell(1, "BtnDestroy"));
     Wallet().Gem = 2;
     Tap("RootDialog/Dialog_Destory/BtnOK");
@@ -208,7 +208,7 @@ TEST_F(FoodPanel, LearningAndLevellingADish) {
     Wallet().Gold = 1000;
     Open();
     ASSERT_TRUE(Shown("MenuPanel_Food"));
-    ASSERT_NE(Find("MenuPanel_Food/TypeScrollView/UIGrid/ListItem_FoodTypeBtn"), nullptr);
+    ASSERT_NE(Find("MenuPanel_Food/TypeScrollView/UIGrid/ListItem_FoodTypeBtn0"), nullptr);
 
     // The learned first dish: level 1 of 3, the next level for 200 gold.
     EXPECT_EQ(Text(Row(0, "Level")), "1");
@@ -364,7 +364,7 @@ TEST_F(SkillPanel, LearningASkillAndUsingItWithItsCooldown) {
         *GameDataManager::instance().GetSkill(uid::kSkill2)));
 }
 
-TEST_F(SkillPanel, TopLevelPassiveValuesAndTheTwoTabs) {
+TEST_F(SkillPanel, TopLevelPassiveValuesAndTheTwoInertTabs) {
     MsgUserSkill top;
     top.uid = uid::kSkill2;
     top.lev = 3;
@@ -379,15 +379,14 @@ TEST_F(SkillPanel, TopLevelPassiveValuesAndTheTwoTabs) {
     EXPECT_EQ(Text(Row(2, "Type")), "Passive");
     EXPECT_FALSE(Enabled(Row(2, "Btn")));
 
+    // "Active" and "Passive" have no action: shown disabled, the list keeps every skill.
     auto* panel = Find("MenuPanel_Skill")->GetComponent<MenuPanel_Skill>();
-    Tap("MenuPanel_Skill/BtnPassive");
-    EXPECT_EQ(panel->CurrentFilter(), MenuPanel_Skill::Filter::Passive);
-    EXPECT_EQ(panel->TableView()->ItemCount(), 5);
-    EXPECT_EQ(Text(Row(0, "Type")), "Passive");
-    Tap("MenuPanel_Skill/BtnActive");
-    EXPECT_EQ(panel->TableView()->ItemCount(), 2);
-    Tap("MenuPanel_Skill/BtnActive");
-    EXPECT_EQ(panel->TableView()->ItemCount(), 7) << "the selected tab again shows every skill";
+    for (const char* tab : {"MenuPanel_Skill/BtnPassive", "MenuPanel_Skill/BtnActive"}) {
+        EXPECT_FALSE(Enabled(tab)) << tab;
+        Tap(tab);
+        EXPECT_EQ(panel->TableView()->ItemCount(), 7) << tab;
+        EXPECT_EQ(Text(Row(0, "Type")), "Active") << tab;
+    }
 }
 
 // ---- Buy-region dialog

@@ -248,12 +248,11 @@ TEST_F(ShopTest, RewardedVideoPaysAndStartsTheInterval) {
     Hud()->OnBtnShop();
     Frames(2);
     ASSERT_TRUE(Active("UI Root/MenuPanel_Shop"));
-    EXPECT_EQ(
-        RowText(video, "Desc"),
-        Utils::FormatText(
-            StringTable::Get("str.desc.video.cooltime"),
-            {std::to_string(UserDataManager::instance().GetRemainingSecondToVideoAdReady())}));
-    EXPECT_NE(RowText(video, "Desc").find("s"), std::string::npos);
+    // The clock stands still in the fixture: all of "interval_video_ad" (300 s) is left.
+    EXPECT_EQ(RowText(video, "Desc"), "Next video in 300 s");
+    mClock->AdvanceSeconds(61);
+    Frames();
+    EXPECT_EQ(RowText(video, "Desc"), "Next video in 239 s") << "whole seconds, counting down";
     EXPECT_FALSE(Row(video)->FindChild("Btn")->GetComponent<engine::Button>()->Interactable());
 }
 
