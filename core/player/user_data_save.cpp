@@ -380,6 +380,8 @@ void UserDataManager::SaveUserTask(const Snapshot& snapshot) {
                 if (error) {
                     report.events.push_back({"error_write_userdata", {{"exception", *error}}});
                     report.writeFailure = std::move(error);
+                } else if (snapshot.seq > mSavedSeq.load()) {
+                    mSavedSeq.store(snapshot.seq);
                 }
                 if (snapshot.seq != 0) {
                     mLastWrittenSeq = snapshot.seq;
