@@ -87,6 +87,7 @@ std::filesystem::path UserDataManager::OldUserDataFullPath() const {
 // ---- Start-up and load chain -----------------------------------------------------------------
 
 Status UserDataManager::Init() {
+    BeginRun();
     if (!GameDataManager::instance().IsLoaded()) {
         // The player is only ever built on loaded game data; loading it on half-built tables
         // would move or drop its records, and the next save would keep that.

@@ -134,7 +134,9 @@ class UserDataManager {
     void SetCloudEnabled(bool enabled) { mIsCloudEnabled.store(enabled); }
     bool SaveToCloud() const { return mSaveToCloud.load(); }
     void SetSaveToCloud(bool value) { mSaveToCloud.store(value); }
-    static inline std::atomic<bool> IsScheduledToQuit{false};
+    // Whether this run's quit confirmation was given (the application ends once the last
+    // pending save has ended). A run begins at Init(), with no quit asked for.
+    bool IsScheduledToQuit() const { return mScheduledToQuit.load(); }
 
     // ---- New player, migration, replacement --------------------------------------------------
     void CreateUser();
@@ -259,6 +261,8 @@ class UserDataManager {
         std::optional<std::string> writeFailure;
     };
     struct ChainRead;
+    // Clears the state of the run before: Init() begins a run.
+    void BeginRun();
     Snapshot MakeSnapshot(std::vector<std::uint8_t> clearBytes, std::uint64_t seq);
     void SaveUserTask(const Snapshot& snapshot);
     void LoadIgnoreList();
@@ -294,6 +298,7 @@ class UserDataManager {
     std::atomic<bool> mIsCloudEnabled{false};
     std::atomic<bool> mSaveToCloud{false};
     std::atomic<int> mPendingSaves{0};
+    std::atomic<bool> mScheduledToQuit{false};
     std::atomic<bool> mQuitIssued{false};
 
     // The keys of the save cipher (the load chain's and the workers').

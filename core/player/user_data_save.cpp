@@ -290,6 +290,16 @@ void UserDataManager::Notify(std::string key, std::vector<std::string> args) {
     mNotices.push_back(PlayerNotice{std::move(key), std::move(args)});
 }
 
+void UserDataManager::BeginRun() {
+    // What the run before asked for or went through (a quit, saving stopped, a streak of failed
+    // saves, notices not yet shown) is not this run's.
+    mScheduledToQuit.store(false);
+    mQuitIssued.store(false);
+    mSavingBlockedBy.clear();
+    mFailedSavesInARow = 0;
+    mNotices.clear();
+}
+
 std::optional<PlayerNotice> UserDataManager::TakeNotice() {
     if (mNotices.empty()) {
         return std::nullopt;
@@ -431,7 +441,7 @@ void UserDataManager::CheckUserPrefSave() {
     for (SaveReport& report : reports) {
         DeliverSaveReport(std::move(report));
     }
-    if (IsScheduledToQuit.load() && mPendingSaves.load() == 0 && !mQuitIssued.exchange(true)) {
+    if (mScheduledToQuit.load() && mPendingSaves.load() == 0 && !mQuitIssued.exchange(true)) {
         engine::Services().Get<PlayerHudPort>().QuitApplication();
     }
 }
@@ -456,7 +466,7 @@ void UserDataManager::DeliverSaveReport(SaveReport report) {
 }
 
 void UserDataManager::RequestQuit() {
-    IsScheduledToQuit.store(true);
+    mScheduledToQuit.store(true);
     if (mPendingSaves.load() == 0 && !mQuitIssued.exchange(true)) {
         engine::Services().Get<PlayerHudPort>().QuitApplication();
     }

@@ -165,7 +165,7 @@ class Hud : public ::testing::Test {
         ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(doc));
 
         auto& users = UserDataManager::instance();
-        users.Settings().dataFolder = fs::temp_directory_path() / "pallamore_hud_test";
+        users.Settings().dataFolder = folder.Path();
         engine::Services().Install<PlayerPlatformPort>(
             std::make_shared<pallamore::testing::FakePlatformPort>("hud-test-device"));
         MsgUser user;
@@ -230,6 +230,7 @@ class Hud : public ::testing::Test {
     }
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
+        UserDataManager::instance().Settings() = {};
         engine::Services().Reset<HudPort>();
         pallamore::testing::ResetPlayerPorts();
         OnlinePorts::ResetToDefaults();
@@ -257,6 +258,7 @@ class Hud : public ::testing::Test {
     UserEncData& Wallet() { return *UserDataManager::instance().userEnc(); }
 
     testing::ScopedTestWorld data;
+    testing::TempFolder folder;
     engine::World world;
     GameObject* root = nullptr;
     GameUI* ui = nullptr;
@@ -285,9 +287,9 @@ TEST_F(Hud, SaveNoticesShowOneAtATimeWhenNoOtherDialogIsOpen) {
         return dialog == nullptr ? ""
                                  : dialog->FindChild("Msg")->GetComponent<engine::Label>()->Text();
     };
-    const std::string folder = users.UserDataFullPath().parent_path().string();
+    const std::string saves = users.UserDataFullPath().parent_path().string();
     const std::string expected =
-        "Not saved: save replacement stopped after writing the new file (folder " + folder + ")";
+        "Not saved: save replacement stopped after writing the new file (folder " + saves + ")";
 
     // Not over another dialog: the notice waits until the quit dialog is gone.
     ui->ShowQuitDialog();
