@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -122,27 +123,27 @@ int OpenDescriptors() {
     return std::max(count, 3);
 }
 
-// Raises the soft descriptor limit to the hard one; the connections that leaves room for when
-// they are fewer than `wanted`.
-std::optional<long> RaiseDescriptorLimit(int wanted) {
+// Raises the soft descriptor limit to the hard one and gives the number of connections that
+// leaves room for. Each connection takes one descriptor; each network thread takes a few for
+// its event loop, and some stay in reserve: for Redis, and for the accept that turns away a
+// connection beyond the room.
+int RaiseDescriptorLimit(int threads) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-        return std::nullopt;
+        return std::numeric_limits<int>::max();
     }
     if (limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
         ::getrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (limit.rlim_cur == RLIM_INFINITY) {
-        return std::nullopt;
+    if (limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
     }
-    // Each connection takes one descriptor; the server keeps some for itself and Redis.
-    const long room = static_cast<long>(limit.rlim_cur) - OpenDescriptors() - 16;
-    if (room >= wanted) {
-        return std::nullopt;
-    }
-    return std::max(room, 0L);
+    const long room =
+        static_cast<long>(limit.rlim_cur) - OpenDescriptors() - 4L * threads - 16;
+    return static_cast<int>(std::max(room, 0L));
 }
 
 // A sender's msgIds seen within the repeat window.
@@ -287,7 +288,6 @@ class ChatServer::Impl final : public Hub {
     void Place(Link& link, ConnectionId id, const std::string& room, std::vector<Frame> frames);
     void EndLink(ConnectionId id);
     void OnLine(ConnectionId id, const std::string& repeatKey, ChatJson data);
-    void Relay(ConnectionId id, const std::string& room, const ChatJson& data);
     void FanOut(const std::string& room, const Frame& frame, ConnectionId except);
     void Broadcast(const std::string& room, const std::string& event, const ChatJson& data,
                    ConnectionId except);
@@ -313,6 +313,7 @@ class ChatServer::Impl final : public Hub {
     RepeatWindow repeats;
     net::steady_timer acceptTimer{io};
     std::chrono::milliseconds acceptPause{0};
+    int descriptorRoom = std::numeric_limits<int>::max();
     net::steady_timer tickTimer{io};
     bool stopping = false;
 };
@@ -338,12 +339,6 @@ bool ChatServer::Impl::Start(std::string& error) {
     if (ec) {
         error = "bad listen address " + options.listenAddress;
         return false;
-    }
-    if (auto room = RaiseDescriptorLimit(options.maxConnections)) {
-        std::fprintf(stderr,
-                     "chat-server: the descriptor limit leaves room for about %ld connections, "
-                     "fewer than --max-connections %d (raise the hard limit: ulimit -Hn)\n",
-                     *room, options.maxConnections);
     }
     const tcp::endpoint endpoint(address, options.listenPort);
     acceptor.open(endpoint.protocol(), ec);
@@ -378,6 +373,15 @@ bool ChatServer::Impl::Start(std::string& error) {
     for (int i = 0; i < threads; ++i) {
         workers.push_back(std::make_unique<Worker>(*this, i));
     }
+    // Connections beyond the descriptors' room are turned away at once rather than left to
+    // run the server out of descriptors.
+    descriptorRoom = RaiseDescriptorLimit(threads);
+    if (descriptorRoom < options.maxConnections) {
+        std::fprintf(stderr,
+                     "chat-server: the descriptor limit leaves room for about %d connections, "
+                     "fewer than --max-connections %d (raise the hard limit: ulimit -Hn)\n",
+                     descriptorRoom, options.maxConnections);
+    }
 
     if (options.redisUrl.empty()) {
         directory = std::make_unique<LocalDirectory>(options.maxChannels, options.maxMembers);
@@ -402,7 +406,12 @@ bool ChatServer::Impl::Start(std::string& error) {
             }
             return members;
         };
-        hooks.relayed = [this](std::string room, std::string frame) {
+        hooks.relayed = [this](std::string room, std::string frame, std::string repeatKey) {
+            // Every server remembers the lines it relayed, wherever they were sent: a resend
+            // to another server after a reconnection goes out there to nobody who saw it.
+            if (!repeatKey.empty() && repeats.Seen(repeatKey, Clock::now())) {
+                return;
+            }
             auto it = loads.find(room);
             if (it != loads.end()) {
                 it->second.budget.Take();  // lines from other servers use the room's budget too
@@ -466,8 +475,8 @@ void ChatServer::Impl::Accept() {
             return;
         }
         if (ec) {
-            // Out of descriptors (or memory): the waiting connections stay queued; accepting
-            // again at once would only spin.
+            // Out of descriptors (taken by something else than connections) or memory: the
+            // waiting connections stay queued; accepting again at once would only spin.
             if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
                 ec == net::error::no_memory ||
                 ec == boost::system::errc::too_many_files_open_in_system) {
@@ -480,7 +489,7 @@ void ChatServer::Impl::Accept() {
         const tcp::endpoint peer = socket.remote_endpoint(ignored);
         const std::string address = AddressKey(peer.address());
         int& fromAddress = perAddress[address];
-        if (static_cast<int>(links.size()) >= options.maxConnections ||
+        if (static_cast<int>(links.size()) >= std::min(options.maxConnections, descriptorRoom) ||
             fromAddress >= options.maxConnectionsPerAddress) {
             if (fromAddress == 0) {
                 perAddress.erase(address);
@@ -815,25 +824,6 @@ void ChatServer::Impl::OnLine(ConnectionId id, const std::string& repeatKey, Cha
     if (!loads[room].budget.Take()) {
         return;  // the room relays no more this second
     }
-    if (redis != nullptr && !repeatKey.empty()) {
-        redis->FirstSeen(repeatKey, [this, id, room, data = std::move(data)](bool first) {
-            auto l = links.find(id);
-            if (first) {
-                return Relay(id, room, data);
-            }
-            if (l != links.end() && !l->second.ended) {
-                if (Frame echo = EventFrame("echoRecv", data)) {
-                    net::post(l->second.worker->Io(),
-                              [w = l->second.worker, id, echo] { w->SendTo(id, echo); });
-                }
-            }
-        });
-        return;
-    }
-    Relay(id, room, data);
-}
-
-void ChatServer::Impl::Relay(ConnectionId id, const std::string& room, const ChatJson& data) {
     Frame frame = EventFrame("chat", data);
     Frame echo = EventFrame("echoRecv", data);
     if (!frame || !echo) {
@@ -841,12 +831,9 @@ void ChatServer::Impl::Relay(ConnectionId id, const std::string& room, const Cha
     }
     FanOut(room, frame, id);
     if (redis != nullptr) {
-        redis->Publish(room, *frame);
+        redis->Publish(room, *frame, repeatKey);
     }
-    auto it = links.find(id);
-    if (it != links.end() && !it->second.ended) {
-        net::post(it->second.worker->Io(), [w = it->second.worker, id, echo] { w->SendTo(id, echo); });
-    }
+    net::post(link.worker->Io(), [w = link.worker, id, echo] { w->SendTo(id, echo); });
 }
 
 void ChatServer::Impl::FanOut(const std::string& room, const Frame& frame, ConnectionId except) {

@@ -262,7 +262,8 @@ void RedisRooms::OnConnected() {
             const auto frame = envelope.find("f");
             if (room != envelope.end() && room->is_string() && frame != envelope.end() &&
                 frame->is_string() && mHooks.relayed) {
-                mHooks.relayed(room->get<std::string>(), frame->get<std::string>());
+                mHooks.relayed(room->get<std::string>(), frame->get<std::string>(),
+                               envelope.value("k", ""));
             }
         });
     if (!sent) {
@@ -478,7 +479,8 @@ void RedisRooms::Leave(const std::string& roomKey, const std::string& member) {
     }
 }
 
-void RedisRooms::Publish(const std::string& room, const std::string& frame) {
+void RedisRooms::Publish(const std::string& room, const std::string& frame,
+                         const std::string& repeatKey) {
     if (mState != State::Up) {
         return;
     }
@@ -486,26 +488,12 @@ void RedisRooms::Publish(const std::string& room, const std::string& frame) {
     envelope["o"] = mServerId;
     envelope["r"] = room;
     envelope["f"] = frame;
+    if (!repeatKey.empty()) {
+        envelope["k"] = repeatKey;
+    }
     if (auto body = DumpChatJson(envelope)) {
         mCommands->Command({"PUBLISH", mPrefix + ":relay:" + room, *body},
                            [](RedisConnection::Reply) {});
-    }
-}
-
-void RedisRooms::FirstSeen(const std::string& key, std::function<void(bool)> done) {
-    if (mState != State::Up) {
-        return done(true);
-    }
-    auto shared = std::make_shared<std::function<void(bool)>>(std::move(done));
-    const bool sent = mCommands->Command(
-        {"SET", mPrefix + ":seen:" + key, "1", "NX", "PX",
-         std::to_string(mOptions.repeatWindowSeconds * 1000)},
-        [shared](RedisConnection::Reply reply) {
-            // Without an answer the line goes out: better twice than never.
-            (*shared)(!reply || reply->kind != RedisValue::Kind::Nil);
-        });
-    if (!sent) {
-        (*shared)(true);
     }
 }
 

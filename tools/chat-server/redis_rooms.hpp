@@ -37,7 +37,8 @@ class RedisRooms final : public RoomDirectory {
     };
     struct Hooks {
         std::function<std::vector<LocalMember>()> localMembers;  // to write back after an outage
-        std::function<void(std::string room, std::string frame)> relayed;  // from another server
+        // A frame from another server; `repeatKey` names the sender and msgId of a chat line.
+        std::function<void(std::string room, std::string frame, std::string repeatKey)> relayed;
         std::function<void(const std::vector<std::pair<std::string, MemberIdentity>>&)> gone;
         std::function<void()> available;  // the directory answers again
     };
@@ -54,10 +55,8 @@ class RedisRooms final : public RoomDirectory {
     bool Available() const override { return mState == State::Up; }
 
     // Sends a frame to the room's members on the other servers.
-    void Publish(const std::string& room, const std::string& frame);
-    // Whether `key` was not seen within the repeat window on any server (and marks it seen);
-    // true without asking while Redis is away.
-    void FirstSeen(const std::string& key, std::function<void(bool)> done);
+    void Publish(const std::string& room, const std::string& frame,
+                 const std::string& repeatKey = {});
 
   private:
     enum class State { Down, Connecting, Syncing, Up };

@@ -44,6 +44,8 @@ int RoomNumber(const std::string* text) {
     return room;
 }
 
+constexpr int kSendBufferBytes = 64 * 1024;
+
 Frame MakeFrame(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
@@ -93,9 +95,12 @@ class Session : public std::enable_shared_from_this<Session> {
         if (!mOpen || mClosing) {
             return;
         }
-        // A reader that does not keep up is let go before its queue grows past the cap.
+        // A reader that does not keep up is let go before its queue grows past the cap: at
+        // once, since no goodbye would get through to it either.
         if (mQueuedBytes + frame->size() > mOptions.maxQueueBytes) {
-            return Close();
+            mClosing = true;
+            CloseSocket();  // the write under way fails, and the session ends with it
+            return;
         }
         mQueuedBytes += frame->size();
         mQueue.push_back(frame);
@@ -332,9 +337,9 @@ class Session : public std::enable_shared_from_this<Session> {
         const std::string line = OneLine(*msg);
         // An announcement is one of the game's own forms naming its sender, within its own
         // budget; any other line, whatever it calls itself, is the sender's own line.
-        const bool announcement = RequestedType(*meta) == "system" &&
-                                  mHub.Forms().Matches(line, mIdentity.name) &&
-                                  mAnnouncements.Take();
+        const bool asSystem = RequestedType(*meta) == "system";
+        const bool announcement =
+            asSystem && mHub.Forms().Matches(line, mIdentity.name) && mAnnouncements.Take();
         if (!announcement && !mLines.Take()) {
             return;
         }
@@ -351,9 +356,10 @@ class Session : public std::enable_shared_from_this<Session> {
         if (announcement) {
             relay["system"] = true;
         }
-        // The game's announcements all carry msgId "0": only user lines are told apart by it.
+        // The game's announcements all carry msgId "0" and are never sent again: only its user
+        // lines are told apart by their msgId.
         std::string repeatKey;
-        if (!announcement) {
+        if (!asSystem) {
             repeatKey = mIdentity.identifier + ":" + msgId + ":" + mIdentity.name;
         }
         mHub.AskLine(mId, std::move(repeatKey), std::move(relay));
@@ -406,6 +412,11 @@ void Worker::StopThread() {
 }
 
 void Worker::Open(ConnectionId id, tcp::socket socket, std::string sid) {
+    // What a connection has on its way out is bounded twice: its write queue, and a fixed
+    // socket send buffer (the system's own would grow to megabytes for a reader that stalls).
+    boost::system::error_code ignored;
+    socket.set_option(net::socket_base::send_buffer_size(kSendBufferBytes), ignored);
+    socket.set_option(tcp::no_delay(true), ignored);
     auto session = std::make_shared<Session>(*this, id, std::move(socket), std::move(sid));
     mSessions.emplace(id, session);
     session->Start();
