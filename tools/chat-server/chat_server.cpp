@@ -205,6 +205,9 @@ class ChatServer::Impl final : public Hub {
         for (auto& worker : workers) {
             worker->StopThread();
         }
+        if (trimmer.joinable()) {
+            trimmer.join();
+        }
     }
 
     // Hub, called on the workers: each hands its work to the main loop.
@@ -293,6 +296,7 @@ class ChatServer::Impl final : public Hub {
                    ConnectionId except);
     void Gone(const std::vector<std::pair<std::string, MemberIdentity>>& gone);
     void Tick();
+    void GiveMemoryBack();
     Worker& NextWorker() {
         Worker& worker = *workers[nextWorker];
         nextWorker = (nextWorker + 1) % workers.size();
@@ -315,6 +319,9 @@ class ChatServer::Impl final : public Hub {
     std::chrono::milliseconds acceptPause{0};
     int descriptorRoom = std::numeric_limits<int>::max();
     net::steady_timer tickTimer{io};
+    Clock::time_point lastHandshake;
+    std::atomic<bool> trimming{false};
+    std::thread trimmer;  // joined before the next trim and at the end
     bool stopping = false;
 };
 
@@ -868,16 +875,36 @@ void ChatServer::Impl::Gone(const std::vector<std::pair<std::string, MemberIdent
     }
 }
 
+// TLS handshakes leave their record buffers (about 34 KiB each) resident after they are freed,
+// spread between the connections that remain. Once handshakes have stopped for a second, the
+// heap is given back to the system. That walks every arena of the process for a while, so it
+// runs on a thread of its own, never on a loop that relays.
+void ChatServer::Impl::GiveMemoryBack() {
+#ifdef __GLIBC__
+    const auto now = Clock::now();
+    if (handshaking.load() > 0) {
+        lastHandshake = now;
+        return;
+    }
+    if (now - lastHandshake < std::chrono::seconds(1) || trimming.load() || freed.load() == 0) {
+        return;
+    }
+    freed.store(0);
+    if (trimmer.joinable()) {
+        trimmer.join();
+    }
+    trimming.store(true);
+    trimmer = std::thread([this] {
+        malloc_trim(0);
+        trimming.store(false);
+    });
+#endif
+}
+
 void ChatServer::Impl::Tick() {
     CheckProbes();
     RetryHeld();
-    // TLS handshakes leave their record buffers (about 34 KiB) resident after they are freed:
-    // they are given back once no handshake is in flight.
-    if (handshaking.load() == 0 && freed.exchange(0) > 0) {
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
-    }
+    GiveMemoryBack();
     tickTimer.expires_after(std::chrono::milliseconds(250));
     tickTimer.async_wait([this](const boost::system::error_code& ec) {
         if (!ec && !stopping) {
