@@ -124,8 +124,9 @@ struct Loop {
     std::thread thread;
 };
 
-// A player's connection: joins its room, says what it is told, and (when told where) connects
-// again after a drop and re-enters its room, as the game does.
+// A player: joins its room, says what it is told, and (when told where) connects again after a
+// drop and re-enters its room, as the game does. Each connection attempt is a Link of its own:
+// the handlers of a link that has gone never touch the next one.
 class Client : public std::enable_shared_from_this<Client> {
   public:
     Client(Loop& loop, ssl::context& ctx, Tally& tally, int index, int room)
@@ -146,7 +147,7 @@ class Client : public std::enable_shared_from_this<Client> {
     }
     void Say(std::int64_t seq) {
         net::post(mLoop.io, [self = shared_from_this(), seq] {
-            if (!self->mWs || !self->joined.load()) {
+            if (!self->mLink || !self->joined.load()) {
                 return;
             }
             ChatJson msg = ChatJson::object();
@@ -155,7 +156,7 @@ class Client : public std::enable_shared_from_this<Client> {
                                {"msgType", "user"},
                                {"msgId", std::to_string(seq)},
                                {"nickname", "0"}};
-            self->Send(*pallamore::EncodeChatEvent("chat", &msg));
+            self->Send(self->mLink, *pallamore::EncodeChatEvent("chat", &msg));
         });
     }
     void Close() {
@@ -163,9 +164,8 @@ class Client : public std::enable_shared_from_this<Client> {
             self->mReconnect = nullptr;
             self->mTimer.cancel();
             self->mJoinTimer.cancel();
-            if (self->mWs) {
-                boost::system::error_code ignored;
-                beast::get_lowest_layer(*self->mWs).close(ignored);
+            if (self->mLink) {
+                self->mLink->Close();
             }
         });
     }
@@ -174,7 +174,6 @@ class Client : public std::enable_shared_from_this<Client> {
             self->mReconnect = where;
         });
     }
-    int Room() const { return mRoom; }
 
     std::atomic<bool> joined{false};
     std::atomic<int> server{-1};
@@ -183,6 +182,25 @@ class Client : public std::enable_shared_from_this<Client> {
     std::atomic<std::int64_t> heardAgainAt{0};
 
   private:
+    struct Link {
+        explicit Link(net::io_context& io) : socket(io) {}
+        void Close() {
+            boost::system::error_code ignored;
+            if (ws) {
+                beast::get_lowest_layer(*ws).close(ignored);
+            } else {
+                socket.close(ignored);
+            }
+        }
+        tcp::socket socket;  // until the websocket takes it
+        std::unique_ptr<websocket::stream<TlsSocketStream>> ws;
+        beast::flat_buffer buffer;
+        std::deque<std::string> queue;
+        bool writing = false;
+        bool failed = false;
+    };
+    using LinkPtr = std::shared_ptr<Link>;
+
     net::ip::address Source() const {
         // 25 players an address: 127.1.0.1, 127.1.0.2, ...
         const int a = mIndex / 25;
@@ -192,39 +210,39 @@ class Client : public std::enable_shared_from_this<Client> {
     }
 
     void Start(tcp::endpoint endpoint, int serverIndex) {
-        mWs.reset();
-        mQueue.clear();
-        mWriting = false;
-        mEverJoinedHere = false;
+        if (mLink) {
+            mLink->Close();
+        }
+        auto link = std::make_shared<Link>(mLoop.io);
+        mLink = link;
         server.store(serverIndex);
-        mSocket = std::make_unique<tcp::socket>(mLoop.io);
         boost::system::error_code ec;
-        mSocket->open(tcp::v4(), ec);
-        mSocket->bind(tcp::endpoint(Source(), 0), ec);
+        link->socket.open(tcp::v4(), ec);
+        link->socket.bind(tcp::endpoint(Source(), 0), ec);
         mHandshaking = true;
-        mSocket->async_connect(endpoint, [self = shared_from_this()](
-                                             const boost::system::error_code& e) {
+        link->socket.async_connect(endpoint, [self = shared_from_this(),
+                                              link](const boost::system::error_code& e) {
             if (e) {
-                return self->Fail();
+                return self->Fail(link);
             }
-            self->mWs = std::make_unique<websocket::stream<TlsSocketStream>>(
-                std::move(*self->mSocket), self->mCtx, TlsSocketStream::Side::Client);
-            SSL* ssl = self->mWs->next_layer().native_handle();
+            link->ws = std::make_unique<websocket::stream<TlsSocketStream>>(
+                std::move(link->socket), self->mCtx, TlsSocketStream::Side::Client);
+            SSL* ssl = link->ws->next_layer().native_handle();
             SSL_set1_host(ssl, "127.0.0.1");
             X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
-            self->mWs->next_layer().async_handshake([self](const boost::system::error_code& e2) {
+            link->ws->next_layer().async_handshake([self, link](const boost::system::error_code& e2) {
                 if (e2) {
-                    return self->Fail();
+                    return self->Fail(link);
                 }
-                self->mWs->async_handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket",
-                                           [self](const boost::system::error_code& e3) {
-                                               if (e3) {
-                                                   return self->Fail();
-                                               }
-                                               self->EndHandshake();
-                                               self->mWs->text(true);
-                                               self->Read();
-                                           });
+                link->ws->async_handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket",
+                                          [self, link](const boost::system::error_code& e3) {
+                                              if (e3) {
+                                                  return self->Fail(link);
+                                              }
+                                              self->EndHandshake();
+                                              link->ws->text(true);
+                                              self->Read(link);
+                                          });
             });
         });
     }
@@ -235,10 +253,14 @@ class Client : public std::enable_shared_from_this<Client> {
         }
     }
 
-    void Fail() {
+    void Fail(const LinkPtr& link) {
+        if (link != mLink || std::exchange(link->failed, true)) {
+            return;  // an old link, or one that already failed
+        }
+        link->Close();
         EndHandshake();
-        const bool wasJoined = joined.exchange(false);
-        if (wasJoined) {
+        mJoinTimer.cancel();
+        if (joined.exchange(false)) {
             droppedAt.store(NowNs());
         } else if (!mEverJoined) {
             ++mTally.failed;
@@ -259,7 +281,7 @@ class Client : public std::enable_shared_from_this<Client> {
     }
 
     // The join, asked again when it stays unanswered as long as the game waits (10 s).
-    void SendJoin() {
+    void SendJoin(const LinkPtr& link) {
         char room[16];
         std::snprintf(room, sizeof room, "%04d", mRoom);
         ChatJson join = {{"appName", "pallamore"},
@@ -267,56 +289,54 @@ class Client : public std::enable_shared_from_this<Client> {
                          {"room", room},
                          {"identifier", std::to_string(mIndex)},
                          {"name", "p" + std::to_string(mIndex)}};
-        Send(*pallamore::EncodeChatEvent("join", &join));
+        Send(link, *pallamore::EncodeChatEvent("join", &join));
         mJoinTimer.expires_after(10s);
-        mJoinTimer.async_wait([self = shared_from_this(), ws = mWs.get()](
-                                  const boost::system::error_code& ec) {
-            if (!ec && !self->joined.load() && self->mWs.get() == ws) {
-                self->SendJoin();
+        mJoinTimer.async_wait([self = shared_from_this(), link](const boost::system::error_code& ec) {
+            if (!ec && !self->joined.load() && link == self->mLink && !link->failed) {
+                self->SendJoin(link);
             }
         });
     }
 
-    void Send(std::string frame) {
-        mQueue.push_back(std::move(frame));
-        if (!mWriting) {
-            Write();
+    void Send(const LinkPtr& link, std::string frame) {
+        link->queue.push_back(std::move(frame));
+        if (!link->writing) {
+            Write(link);
         }
     }
 
-    void Write() {
-        mWriting = true;
-        mWs->async_write(net::buffer(mQueue.front()), [self = shared_from_this()](
-                                                          const boost::system::error_code& ec,
-                                                          std::size_t) {
-            self->mQueue.pop_front();
-            if (ec || self->mQueue.empty()) {
-                self->mWriting = false;
-                return;
-            }
-            self->Write();
-        });
+    static void Write(const LinkPtr& link) {
+        link->writing = true;
+        link->ws->async_write(net::buffer(link->queue.front()),
+                              [link](const boost::system::error_code& ec, std::size_t) {
+                                  link->queue.pop_front();
+                                  if (ec || link->queue.empty()) {
+                                      link->writing = false;
+                                      return;
+                                  }
+                                  Write(link);
+                              });
     }
 
-    void Read() {
-        mWs->async_read(mBuffer, [self = shared_from_this()](const boost::system::error_code& ec,
-                                                            std::size_t) {
+    void Read(const LinkPtr& link) {
+        link->ws->async_read(link->buffer, [self = shared_from_this(), link](
+                                               const boost::system::error_code& ec, std::size_t) {
             if (ec) {
-                return self->Fail();
+                return self->Fail(link);
             }
-            self->OnFrame(beast::buffers_to_string(self->mBuffer.data()));
-            self->mBuffer.consume(self->mBuffer.size());
-            self->Read();
+            self->OnFrame(link, beast::buffers_to_string(link->buffer.data()));
+            link->buffer.consume(link->buffer.size());
+            self->Read(link);
         });
     }
 
     // Only what the load needs is read from each frame.
-    void OnFrame(const std::string& text) {
+    void OnFrame(const LinkPtr& link, const std::string& text) {
         if (text.starts_with("0{")) {
-            return SendJoin();
+            return SendJoin(link);
         }
         if (text == "2") {
-            return Send("3");  // the server asks whether this connection is still there
+            return Send(link, "3");  // the server asks whether this connection is still there
         }
         if (text.starts_with("42[\"chat\"")) {
             return OnLine(text);
@@ -333,18 +353,18 @@ class Client : public std::enable_shared_from_this<Client> {
             return;
         }
         if (text.starts_with("42[\"members\"") && !joined.load()) {
-            // A refused join lists more members than a room holds: asked again a little later.
+            // A refused join lists more members than a room holds: asked again later.
             if (std::count(text.begin(), text.end(), '{') > 101) {
                 return;
             }
             joined.store(true);
+            mJoinTimer.cancel();
             if (!mEverJoined) {
                 mEverJoined = true;
                 ++mTally.joined;
             } else if (droppedAt.load() != 0 && rejoinedAt.load() == 0) {
                 rejoinedAt.store(NowNs());
             }
-            mEverJoinedHere = true;
         }
     }
 
@@ -383,14 +403,9 @@ class Client : public std::enable_shared_from_this<Client> {
     int mRoom;
     net::steady_timer mTimer;      // connecting again
     net::steady_timer mJoinTimer;  // asking again
-    std::unique_ptr<tcp::socket> mSocket;
-    std::unique_ptr<websocket::stream<TlsSocketStream>> mWs;
-    beast::flat_buffer mBuffer;
-    std::deque<std::string> mQueue;
-    bool mWriting = false;
+    LinkPtr mLink;
     bool mHandshaking = false;
     bool mEverJoined = false;
-    bool mEverJoinedHere = false;
     std::function<std::pair<tcp::endpoint, int>()> mReconnect;
 };
 

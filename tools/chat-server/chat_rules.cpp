@@ -37,15 +37,15 @@ std::size_t BreakAt(std::string_view text, std::size_t at) {
     return 0;
 }
 
-const std::string* StringAt(const ChatJson& object, const char* key) {
+}  // namespace
+
+const std::string* StringField(const ChatJson& object, const char* key) {
     if (!object.is_object()) {
         return nullptr;
     }
     auto it = object.find(key);
     return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
-
-}  // namespace
 
 bool IsChatName(std::string_view name) {
     if (name.empty() || name.size() > 64 || name.front() == ' ' || name.back() == ' ') {
@@ -86,12 +86,12 @@ std::string OneLine(std::string_view text) {
 }
 
 std::optional<ChatJson> RelayMetadata(const ChatJson& metadata, std::string_view type) {
-    const std::string* msgId = StringAt(metadata, "msgId");
+    const std::string* msgId = StringField(metadata, "msgId");
     if (msgId == nullptr || !IsDecimal(*msgId, 10)) {
         return std::nullopt;
     }
-    const std::string* grade = StringAt(metadata, "userGrade");
-    const std::string* nickname = StringAt(metadata, "nickname");
+    const std::string* grade = StringField(metadata, "userGrade");
+    const std::string* nickname = StringField(metadata, "nickname");
     ChatJson out = ChatJson::object();
     out["userGrade"] =
         grade != nullptr && grade->size() == 1 && (*grade)[0] >= '1' && (*grade)[0] <= '6'
@@ -105,7 +105,7 @@ std::optional<ChatJson> RelayMetadata(const ChatJson& metadata, std::string_view
 }
 
 std::string RequestedType(const ChatJson& metadata) {
-    const std::string* type = StringAt(metadata, "msgType");
+    const std::string* type = StringField(metadata, "msgType");
     return type != nullptr ? *type : std::string("user");
 }
 

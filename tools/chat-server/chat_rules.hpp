@@ -31,4 +31,7 @@ std::optional<ChatJson> RelayMetadata(const ChatJson& metadata, std::string_view
 // The "msgType" a client asked for ("user" when absent or not a string).
 std::string RequestedType(const ChatJson& metadata);
 
+// The string under `key` of an object; null when there is none.
+const std::string* StringField(const ChatJson& object, const char* key);
+
 }  // namespace pallamore::chatserver

@@ -23,14 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const std::string* StringField(const ChatJson& data, const char* key) {
-    if (!data.is_object()) {
-        return nullptr;
-    }
-    auto it = data.find(key);
-    return it != data.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-
 // The room number of a "room" text of up to four digits; 0 for none; -1 when malformed.
 int RoomNumber(const std::string* text) {
     if (text == nullptr) {
@@ -71,6 +63,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     ConnectionId Id() const { return mId; }
     const std::string& Room() const { return mRoom; }
+    bool Ended() const { return mEnded; }
 
     void Start() {
         mHandshaking = true;
@@ -439,8 +432,10 @@ void Worker::Deliver(const std::string& room, const Frame& frame, ConnectionId e
 void Worker::Placed(ConnectionId id, const std::string& room, const MemberIdentity& who,
                     const std::vector<Frame>& frames) {
     auto it = mSessions.find(id);
-    if (it == mSessions.end()) {
-        return;  // ended meanwhile: the main loop has heard of it
+    if (it == mSessions.end() || it->second->Ended()) {
+        // Ended meanwhile (it stays in the map until its last handler has returned): the main
+        // loop hears of it and takes it out of the room; it must not be put in one here.
+        return;
     }
     Session& session = *it->second;
     if (!session.Room().empty()) {
