@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "online/chat/chat_codec.hpp"
 #include "tools/chat-server/redis_rooms.hpp"
@@ -262,7 +263,6 @@ class ChatServer::Impl final : public Hub {
         std::optional<JoinRequest> join;  // asked for and not decided yet
         Clock::time_point joinSince;
         bool deciding = false;  // `join` is with the directory
-        bool held = false;      // `join` waits to be asked again
         bool ended = false;
     };
     struct Probe {
@@ -282,7 +282,7 @@ class ChatServer::Impl final : public Hub {
     void Decide(ConnectionId id);
     void OnDecided(ConnectionId id, const JoinRequest& request, JoinAnswer answer);
     void Refuse(Link& link, ConnectionId id, const std::string& roomKey, const JoinAnswer& answer);
-    void Hold(Link& link);
+    void Hold(ConnectionId id);
     void RetryHeld();
     void StartProbe(ConnectionId holder, ConnectionId joiner);
     void OnAnswered(ConnectionId holder);
@@ -314,6 +314,7 @@ class ChatServer::Impl final : public Hub {
     std::unordered_map<std::string, int> perAddress;
     std::unordered_map<std::string, RoomLoad> loads;
     std::vector<Probe> probes;
+    std::unordered_set<ConnectionId> held;  // joins waiting to be asked again
     RepeatWindow repeats;
     net::steady_timer acceptTimer{io};
     std::chrono::milliseconds acceptPause{0};
@@ -551,7 +552,7 @@ void ChatServer::Impl::OnAskJoin(ConnectionId id, const std::string& prefix, int
     // A newer join replaces one not decided yet.
     link.join = std::move(request);
     link.joinSince = Clock::now();
-    link.held = false;
+    held.erase(id);
     std::erase_if(probes, [id](const Probe& p) { return p.joiner == id; });
     if (!link.deciding) {
         Decide(id);
@@ -610,7 +611,7 @@ void ChatServer::Impl::OnDecided(ConnectionId id, const JoinRequest& request, Jo
             link.join.reset();
             return;
         }
-        return Hold(link);
+        return Hold(id);
     }
     // The directory has taken the member out of the room it was in.
     LeaveRoom(link, id);
@@ -655,7 +656,7 @@ void ChatServer::Impl::OnDecided(ConnectionId id, const JoinRequest& request, Jo
             // Held on another server: perhaps one that stopped and whose liveness has not
             // lapsed yet. Asked again a little later, for as long as a join may wait.
             if (Clock::now() - link.joinSince < kJoinHold) {
-                return Hold(link);
+                return Hold(id);
             }
             return Refuse(link, id, roomKey, answer);
         }
@@ -688,26 +689,29 @@ void ChatServer::Impl::Refuse(Link& link, ConnectionId id, const std::string& ro
     Place(link, id, "", {EventFrame("join", joined), EventFrame("members", members)});
 }
 
-void ChatServer::Impl::Hold(Link& link) {
-    link.held = true;
+void ChatServer::Impl::Hold(ConnectionId id) {
+    held.insert(id);
 }
 
 void ChatServer::Impl::RetryHeld() {
     const auto now = Clock::now();
     std::vector<ConnectionId> ready;
-    for (auto& [id, link] : links) {
-        if (!link.held || link.ended || link.deciding || !link.join) {
-            continue;
-        }
-        if (directory->Available()) {
-            ready.push_back(id);
-        } else if (now - link.joinSince >= kJoinHold) {
-            link.held = false;  // the game has given up waiting by now
-            link.join.reset();
+    for (auto it = held.begin(); it != held.end();) {
+        auto link = links.find(*it);
+        if (link == links.end() || link->second.ended || link->second.deciding ||
+            !link->second.join) {
+            it = held.erase(it);
+        } else if (directory->Available()) {
+            ready.push_back(*it);
+            it = held.erase(it);
+        } else if (now - link->second.joinSince >= kJoinHold) {
+            link->second.join.reset();  // the game has given up waiting by now
+            it = held.erase(it);
+        } else {
+            ++it;
         }
     }
     for (ConnectionId id : ready) {
-        links.at(id).held = false;
         Decide(id);
     }
 }
