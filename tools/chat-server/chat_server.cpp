@@ -363,10 +363,17 @@ bool ChatServer::Impl::Start(std::string& error) {
         return false;
     }
 
+    // The content named on the command line must be there; without it the build's own is
+    // used when it is there.
     const std::string content =
         options.contentDir.empty() ? PALLAMORE_CHAT_SERVER_DEFAULT_CONTENT : options.contentDir;
-    if (auto loaded = AnnouncementForms::Load(content); loaded && loaded->FormCount() > 0) {
+    auto loaded = AnnouncementForms::Load(content);
+    if (loaded && loaded->FormCount() > 0) {
         forms = std::move(*loaded);
+    } else if (!options.contentDir.empty()) {
+        error = "no announcement forms in " + content + ": " +
+                (loaded ? std::string("none found") : loaded.Error());
+        return false;
     } else {
         std::fprintf(stderr,
                      "chat-server: no announcement forms in %s (%s): no line is relayed as an "

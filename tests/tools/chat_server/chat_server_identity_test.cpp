@@ -4,6 +4,7 @@
 // it has gone, whether the rooms live in one server or in Redis behind two.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "tests/tools/chat_server/server_fixture.hpp"
@@ -86,6 +87,29 @@ TEST(ChatServerIdentity, AnnouncementsPassOnlyInTheGameFormsOfTheirSender) {
         EXPECT_EQ(lines[i]["name"], "alice");
         EXPECT_EQ(lines[i]["identifier"], "11");
     }
+}
+
+TEST(ChatServerIdentity, TheFormsComeFromTheGivenContent) {
+    // A content host's files (what the game downloads) serve as well as the build's own.
+    const char* assets = std::getenv("PALLAMORE_ASSETS_DIR");
+    ASSERT_NE(assets, nullptr);
+    ChatServerProcess server({"--content", std::string(assets) + "/ContentHost/files"});
+    ASSERT_TRUE(server.Ok());
+    ChatClient alice(server.Port());
+    ChatClient bob(server.Port());
+    ASSERT_TRUE(alice.Open() && bob.Open());
+    ASSERT_TRUE(alice.Join("11", "alice", 3));
+    ASSERT_TRUE(bob.Join("22", "bob", 3));
+    alice.Say("alice discovered the secret recipe Korean Secret Sauce!", "0", "system");
+    ASSERT_TRUE(UntilAll({&alice, &bob}, [&] { return bob.Count("chat") == 1; }));
+    EXPECT_TRUE(bob.Events("chat")[0].value("system", false));
+
+    // Content that is not there: the server does not start.
+    LoggedServer missing({"--content", "/nonexistent/content"});
+    EXPECT_FALSE(missing.Ok());
+    EXPECT_NE(missing.Log().find("no announcement forms in /nonexistent/content"),
+              std::string::npos)
+        << missing.Log();
 }
 
 TEST(ChatServerIdentity, ANameIsHeldByOneMemberOfARoom) {
