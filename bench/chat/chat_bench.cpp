@@ -141,9 +141,8 @@ class Client : public std::enable_shared_from_this<Client> {
     // Counted as handshaking from now on (so that the caller can pace connections).
     void Connect(tcp::endpoint to, int serverIndex) {
         ++mTally.handshaking;
-        net::post(mLoop.io, [self = shared_from_this(), to, serverIndex] {
-            self->Start(to, serverIndex);
-        });
+        net::post(mLoop.io,
+                  [self = shared_from_this(), to, serverIndex] { self->Start(to, serverIndex); });
     }
     void Say(std::int64_t seq) {
         net::post(mLoop.io, [self = shared_from_this(), seq] {
@@ -220,31 +219,32 @@ class Client : public std::enable_shared_from_this<Client> {
         link->socket.open(tcp::v4(), ec);
         link->socket.bind(tcp::endpoint(Source(), 0), ec);
         mHandshaking = true;
-        link->socket.async_connect(endpoint, [self = shared_from_this(),
-                                              link](const boost::system::error_code& e) {
-            if (e) {
-                return self->Fail(link);
-            }
-            link->ws = std::make_unique<websocket::stream<TlsSocketStream>>(
-                std::move(link->socket), self->mCtx, TlsSocketStream::Side::Client);
-            SSL* ssl = link->ws->next_layer().native_handle();
-            SSL_set1_host(ssl, "127.0.0.1");
-            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
-            link->ws->next_layer().async_handshake([self, link](const boost::system::error_code& e2) {
-                if (e2) {
+        link->socket.async_connect(
+            endpoint, [self = shared_from_this(), link](const boost::system::error_code& e) {
+                if (e) {
                     return self->Fail(link);
                 }
-                link->ws->async_handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket",
-                                          [self, link](const boost::system::error_code& e3) {
-                                              if (e3) {
-                                                  return self->Fail(link);
-                                              }
-                                              self->EndHandshake();
-                                              link->ws->text(true);
-                                              self->Read(link);
-                                          });
+                link->ws = std::make_unique<websocket::stream<TlsSocketStream>>(
+                    std::move(link->socket), self->mCtx, TlsSocketStream::Side::Client);
+                SSL* ssl = link->ws->next_layer().native_handle();
+                SSL_set1_host(ssl, "127.0.0.1");
+                X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
+                link->ws->next_layer().async_handshake([self,
+                                                        link](const boost::system::error_code& e2) {
+                    if (e2) {
+                        return self->Fail(link);
+                    }
+                    link->ws->async_handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket",
+                                              [self, link](const boost::system::error_code& e3) {
+                                                  if (e3) {
+                                                      return self->Fail(link);
+                                                  }
+                                                  self->EndHandshake();
+                                                  link->ws->text(true);
+                                                  self->Read(link);
+                                              });
+                });
             });
-        });
     }
 
     void EndHandshake() {
@@ -291,11 +291,12 @@ class Client : public std::enable_shared_from_this<Client> {
                          {"name", "p" + std::to_string(mIndex)}};
         Send(link, *pallamore::EncodeChatEvent("join", &join));
         mJoinTimer.expires_after(10s);
-        mJoinTimer.async_wait([self = shared_from_this(), link](const boost::system::error_code& ec) {
-            if (!ec && !self->joined.load() && link == self->mLink && !link->failed) {
-                self->SendJoin(link);
-            }
-        });
+        mJoinTimer.async_wait(
+            [self = shared_from_this(), link](const boost::system::error_code& ec) {
+                if (!ec && !self->joined.load() && link == self->mLink && !link->failed) {
+                    self->SendJoin(link);
+                }
+            });
     }
 
     void Send(const LinkPtr& link, std::string frame) {
@@ -425,8 +426,8 @@ long MembersInRedis(int port) {
     }
     std::string cursor = "0";
     do {
-        auto* reply = static_cast<redisReply*>(redisCommand(
-            c, "SCAN %s MATCH pallamore-chat:room:* COUNT 1000", cursor.c_str()));
+        auto* reply = static_cast<redisReply*>(
+            redisCommand(c, "SCAN %s MATCH pallamore-chat:room:* COUNT 1000", cursor.c_str()));
         if (reply == nullptr || reply->type != REDIS_REPLY_ARRAY || reply->elements != 2) {
             total = -1;
             break;
@@ -510,7 +511,8 @@ class Population {
         std::int64_t sent = 0;
         std::int64_t expected = 0;
         for (std::int64_t i = 0; i < total; ++i) {
-            const auto due = start + std::chrono::microseconds(i * 1'000'000 / mLoad.messagesPerSecond);
+            const auto due =
+                start + std::chrono::microseconds(i * 1'000'000 / mLoad.messagesPerSecond);
             std::this_thread::sleep_until(due);
             if (at) {
                 at(std::chrono::duration<double>(Clock::now() - start).count());
@@ -554,7 +556,8 @@ class Population {
         }
         std::sort(all.begin(), all.end());
         auto at = [&all](double p) {
-            return static_cast<double>(all[static_cast<std::size_t>(p * static_cast<double>(all.size() - 1))]);
+            return static_cast<double>(
+                all[static_cast<std::size_t>(p * static_cast<double>(all.size() - 1))]);
         };
         return {at(0.50), at(0.99)};
     }
@@ -631,7 +634,8 @@ void RunRelay(benchmark::State& state, bool twoServers) {
         state.counters["connect_failures"] = people.tally.failed.load();
         state.counters["sent"] = static_cast<double>(sent);
         state.counters["delivered"] = static_cast<double>(delivered);
-        state.counters["lost"] = static_cast<double>(std::max<std::int64_t>(0, expected - delivered));
+        state.counters["lost"] =
+            static_cast<double>(std::max<std::int64_t>(0, expected - delivered));
         state.counters["p50_ms"] = p50;
         state.counters["p99_ms"] = p99;
         state.counters["KiB_per_conn"] = joined > 0 ? static_cast<double>(rssJoined) / joined : 0;
@@ -690,13 +694,15 @@ void BM_ServerKilled(benchmark::State& state) {
         std::sort(recovered.begin(), recovered.end());
         // The dead server's members are gone from Redis once its liveness has lapsed.
         std::this_thread::sleep_for(kLiveness);
-        const long inRedis = MembersInRedis(std::stoi(redis.Url().substr(redis.Url().rfind(':') + 1)));
+        const long inRedis =
+            MembersInRedis(std::stoi(redis.Url().substr(redis.Url().rfind(':') + 1)));
         int joinedNow = 0;
         for (auto& c : people.Clients()) {
             joinedNow += c->joined.load() ? 1 : 0;
         }
         state.counters["clients"] = people.tally.joined.load();
-        state.counters["moved_clients"] = static_cast<double>(recovered.size() + static_cast<std::size_t>(notBack));
+        state.counters["moved_clients"] =
+            static_cast<double>(recovered.size() + static_cast<std::size_t>(notBack));
         state.counters["not_back"] = notBack;
         state.counters["relaying_again_p50_s"] =
             recovered.empty() ? 0 : recovered[recovered.size() / 2];
@@ -748,7 +754,8 @@ void BM_RedisRestarted(benchmark::State& state) {
         state.counters["clients"] = people.tally.joined.load();
         state.counters["relay_back_s"] = cross == 0 ? -1 : Seconds(cross - backAt);
         state.counters["joins_meanwhile"] = late.clients;
-        state.counters["joins_meanwhile_answered"] = latecomers ? latecomers->tally.joined.load() : 0;
+        state.counters["joins_meanwhile_answered"] =
+            latecomers ? latecomers->tally.joined.load() : 0;
         state.counters["invalid_channel_answers"] =
             people.tally.invalidChannel.load() +
             (latecomers ? latecomers->tally.invalidChannel.load() : 0);

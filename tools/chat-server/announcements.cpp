@@ -36,8 +36,7 @@ AnnouncementForms::AnnouncementForms(const std::vector<std::string>& forms,
     }
     for (const std::string& form : forms) {
         Form parsed = Parse(form);
-        if (!parsed.empty() &&
-            std::find(mForms.begin(), mForms.end(), parsed) == mForms.end()) {
+        if (!parsed.empty() && std::find(mForms.begin(), mForms.end(), parsed) == mForms.end()) {
             mForms.push_back(std::move(parsed));
         }
     }
@@ -165,10 +164,10 @@ bool AnnouncementForms::MatchFrom(const Form& form, std::size_t segment, std::si
         matched = line.substr(at).starts_with(sender) &&
                   MatchFrom(form, segment + 1, at + sender.size(), line, sender, failed);
     } else {
-        const std::size_t longest = std::min(line.size() - at, std::max(mLongestText, std::size_t{9}));
-        const std::string* next = segment + 1 < form.size()
-                                      ? std::get_if<std::string>(&form[segment + 1])
-                                      : nullptr;
+        const std::size_t longest =
+            std::min(line.size() - at, std::max(mLongestText, std::size_t{9}));
+        const std::string* next =
+            segment + 1 < form.size() ? std::get_if<std::string>(&form[segment + 1]) : nullptr;
         if (segment + 1 == form.size()) {
             matched = longest == line.size() - at && IsFiller(line.substr(at)) &&
                       MatchFrom(form, segment + 1, line.size(), line, sender, failed);

@@ -22,8 +22,7 @@ class AnnouncementForms {
     AnnouncementForms() = default;
     // `forms` in the game's placeholder syntax ("{0} has arrived in {1}!", "{{" for "{");
     // `texts`: what the other placeholders may stand for besides numbers.
-    AnnouncementForms(const std::vector<std::string>& forms,
-                      std::unordered_set<std::string> texts);
+    AnnouncementForms(const std::vector<std::string>& forms, std::unordered_set<std::string> texts);
 
     // The forms of the game's data files in `folder` (the game data and every
     // "string.<lang>.pb"): a build's assets/CommonData or a content host's files/.

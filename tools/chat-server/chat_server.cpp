@@ -142,8 +142,7 @@ int RaiseDescriptorLimit(int threads) {
         limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<int>::max())) {
         return std::numeric_limits<int>::max();
     }
-    const long room =
-        static_cast<long>(limit.rlim_cur) - OpenDescriptors() - 4L * threads - 16;
+    const long room = static_cast<long>(limit.rlim_cur) - OpenDescriptors() - 4L * threads - 16;
     return static_cast<int>(std::max(room, 0L));
 }
 
@@ -530,8 +529,8 @@ void ChatServer::Impl::AcceptLater() {
     if (acceptPause.count() == 0) {
         std::fprintf(stderr, "chat-server: out of file descriptors: accepting pauses\n");
     }
-    acceptPause = std::clamp(acceptPause * 2, std::chrono::milliseconds(50),
-                             std::chrono::milliseconds(1000));
+    acceptPause =
+        std::clamp(acceptPause * 2, std::chrono::milliseconds(50), std::chrono::milliseconds(1000));
     acceptTimer.expires_after(acceptPause);
     acceptTimer.async_wait([this](const boost::system::error_code& ec) {
         if (!ec && !stopping) {
@@ -769,10 +768,11 @@ void ChatServer::Impl::CheckProbes() {
         if (auto h = links.find(p.holder); h != links.end() && !h->second.ended) {
             Worker* worker = h->second.worker;
             EndLink(p.holder);
-            net::post(worker->Io(), [worker, holder = p.holder] { worker->CloseConnection(holder); });
+            net::post(worker->Io(),
+                      [worker, holder = p.holder] { worker->CloseConnection(holder); });
         }
-        if (auto j = links.find(p.joiner); j != links.end() && !j->second.ended &&
-                                           j->second.join && !j->second.deciding) {
+        if (auto j = links.find(p.joiner);
+            j != links.end() && !j->second.ended && j->second.join && !j->second.deciding) {
             Decide(p.joiner);
         }
     }
@@ -795,8 +795,10 @@ void ChatServer::Impl::LeaveRoom(Link& link, ConnectionId id) {
 void ChatServer::Impl::Place(Link& link, ConnectionId id, const std::string& room,
                              std::vector<Frame> frames) {
     std::erase(frames, nullptr);
-    net::post(link.worker->Io(), [w = link.worker, id, room, who = link.who,
-                                  frames = std::move(frames)] { w->Placed(id, room, who, frames); });
+    net::post(link.worker->Io(),
+              [w = link.worker, id, room, who = link.who, frames = std::move(frames)] {
+                  w->Placed(id, room, who, frames);
+              });
 }
 
 void ChatServer::Impl::EndLink(ConnectionId id) {

@@ -71,19 +71,19 @@ void RedisConnection::Connect(const std::string& host, int port, std::function<v
     mConnecting = true;
     mStarted = Clock::now();
     std::weak_ptr<RedisConnection> weak = weak_from_this();
-    mResolver.async_resolve(
-        host, std::to_string(port),
-        [weak, port](const boost::system::error_code& ec,
-                     const net::ip::tcp::resolver::results_type& results) {
-            auto self = weak.lock();
-            if (!self || !self->mConnecting || self->mContext != nullptr) {
-                return;
-            }
-            if (ec || results.empty()) {
-                return self->Fail();
-            }
-            self->Attach(results.begin()->endpoint().address().to_string(), port);
-        });
+    mResolver.async_resolve(host, std::to_string(port),
+                            [weak, port](const boost::system::error_code& ec,
+                                         const net::ip::tcp::resolver::results_type& results) {
+                                auto self = weak.lock();
+                                if (!self || !self->mConnecting || self->mContext != nullptr) {
+                                    return;
+                                }
+                                if (ec || results.empty()) {
+                                    return self->Fail();
+                                }
+                                self->Attach(results.begin()->endpoint().address().to_string(),
+                                             port);
+                            });
     CheckTimes();
 }
 

@@ -276,8 +276,10 @@ void RedisRooms::WriteBack() {
     mLastBeat = Clock::now();
     const int generation = mGeneration;
     const std::string lifetime = std::to_string(mOptions.livenessSeconds * 1000);
-    std::vector<LocalMember> members = mHooks.localMembers ? mHooks.localMembers() : std::vector<LocalMember>{};
-    auto remaining = std::make_shared<std::size_t>(1 + (members.size() + kWriteBackChunk - 1) / kWriteBackChunk);
+    std::vector<LocalMember> members =
+        mHooks.localMembers ? mHooks.localMembers() : std::vector<LocalMember>{};
+    auto remaining =
+        std::make_shared<std::size_t>(1 + (members.size() + kWriteBackChunk - 1) / kWriteBackChunk);
     const std::size_t count = members.size();
     auto step = [this, generation, remaining, count](const RedisValue* reply) {
         if (generation != mGeneration) {
@@ -290,7 +292,8 @@ void RedisRooms::WriteBack() {
             mState = State::Up;
             mPause = std::chrono::milliseconds(100);
             if (mWarnedDown) {
-                std::fprintf(stderr, "chat-server: redis is back; %zu members written back\n", count);
+                std::fprintf(stderr, "chat-server: redis is back; %zu members written back\n",
+                             count);
                 mWarnedDown = false;
             }
             if (mHooks.available) {
@@ -379,8 +382,9 @@ void RedisRooms::Renew() {
              }
              if (reply->integer == 0 && mState == State::Up) {
                  // Our key had lapsed: another server may have taken our members out.
-                 std::fprintf(stderr, "chat-server: this server's liveness had lapsed; writing "
-                                      "its members back\n");
+                 std::fprintf(stderr,
+                              "chat-server: this server's liveness had lapsed; writing "
+                              "its members back\n");
                  WriteBack();
              }
          });

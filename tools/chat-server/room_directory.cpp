@@ -67,7 +67,8 @@ void LocalDirectory::Leave(const std::string& roomKey, const std::string& member
     auto entry = room.members.find(member);
     if (entry != room.members.end()) {
         const MemberIdentity& who = entry->second;
-        if (auto name = room.names.find(who.name); name != room.names.end() && name->second == member) {
+        if (auto name = room.names.find(who.name);
+            name != room.names.end() && name->second == member) {
             room.names.erase(name);
         }
         room.members.erase(entry);

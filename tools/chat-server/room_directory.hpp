@@ -66,7 +66,7 @@ class LocalDirectory final : public RoomDirectory {
 
   private:
     struct Room {
-        std::map<std::string, MemberIdentity> members;  // by member, in name order
+        std::map<std::string, MemberIdentity> members;       // by member, in name order
         std::unordered_map<std::string, std::string> names;  // name -> member
     };
     const std::string* Holder(const Room& room, const JoinRequest& request) const;

@@ -58,9 +58,8 @@ bool ParseListen(const std::string& value, ServerOptions& options) {
         host = host.substr(1, host.size() - 2);
     }
     std::uint16_t port = 0;
-    if (host.empty() ||
-        !ParseNumber(std::string_view(value).substr(colon + 1), port, std::uint16_t{0},
-                     std::uint16_t{65535})) {
+    if (host.empty() || !ParseNumber(std::string_view(value).substr(colon + 1), port,
+                                     std::uint16_t{0}, std::uint16_t{65535})) {
         return false;
     }
     options.listenAddress = host;
@@ -81,7 +80,9 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             return true;
         };
     };
-    auto rate = [](Rate& field) { return [&field](const std::string& v) { return ParseRate(v, field); }; };
+    auto rate = [](Rate& field) {
+        return [&field](const std::string& v) { return ParseRate(v, field); };
+    };
     const std::map<std::string, Setter, std::less<>> setters = {
         {"--listen", [&](const std::string& v) { return haveListen = ParseListen(v, o); }},
         {"--cert", text(o.certFile)},
@@ -89,12 +90,16 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         {"--redis", text(o.redisUrl)},
         {"--content", text(o.contentDir)},
         {"--threads", [&](const std::string& v) { return ParsePositive(v, o.threads, 64); }},
-        {"--max-members", [&](const std::string& v) { return ParsePositive(v, o.maxMembers, 100000); }},
-        {"--max-channels", [&](const std::string& v) { return ParsePositive(v, o.maxChannels, 9999); }},
+        {"--max-members",
+         [&](const std::string& v) { return ParsePositive(v, o.maxMembers, 100000); }},
+        {"--max-channels",
+         [&](const std::string& v) { return ParsePositive(v, o.maxChannels, 9999); }},
         {"--max-connections",
          [&](const std::string& v) { return ParsePositive(v, o.maxConnections, 1000000); }},
         {"--max-connections-per-address",
-         [&](const std::string& v) { return ParsePositive(v, o.maxConnectionsPerAddress, 1000000); }},
+         [&](const std::string& v) {
+             return ParsePositive(v, o.maxConnectionsPerAddress, 1000000);
+         }},
         {"--max-message-bytes",
          [&](const std::string& v) {
              return ParsePositive(v, o.maxMessageBytes, std::size_t{1} << 20);

@@ -31,8 +31,8 @@ struct ServerOptions {
     int maxMembers = 100;    // "chat_max_user_in_channel"
     int maxChannels = 9999;  // "chat_max_channel"
     int maxConnections = 10000;
-    int maxConnectionsPerAddress = 32;   // handshakes included; an IPv6 /64 counts as one
-    std::size_t maxMessageBytes = 4096;  // one inbound frame
+    int maxConnectionsPerAddress = 32;       // handshakes included; an IPv6 /64 counts as one
+    std::size_t maxMessageBytes = 4096;      // one inbound frame
     std::size_t maxQueueBytes = 256 * 1024;  // one connection's frames waiting to go out
     int handshakeTimeoutSeconds = 5;         // TLS and websocket upgrade together
     int idleTimeoutSeconds = 40;             // nothing received (the game pings every 15 s)

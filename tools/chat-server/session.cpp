@@ -110,10 +110,9 @@ class Session : public std::enable_shared_from_this<Session> {
         if (!mOpen) {
             return End();
         }
-        mWs.async_close(websocket::close_code::normal,
-                        [self = shared_from_this()](const boost::system::error_code&) {
-                            self->End();
-                        });
+        mWs.async_close(
+            websocket::close_code::normal,
+            [self = shared_from_this()](const boost::system::error_code&) { self->End(); });
     }
 
     // Asks the client for a pong: it answers at once when it is still there.
@@ -179,37 +178,37 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     void Read() {
-        mWs.async_read(mBuffer, [self = shared_from_this()](const boost::system::error_code& ec,
-                                                            std::size_t) {
-            if (ec) {
-                return self->End();
-            }
-            std::string text = beast::buffers_to_string(self->mBuffer.data());
-            self->mBuffer.consume(self->mBuffer.size());
-            if (self->mWs.got_text()) {
-                self->OnFrame(text);
-            }
-            self->NextRead();
-        });
+        mWs.async_read(
+            mBuffer, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                if (ec) {
+                    return self->End();
+                }
+                std::string text = beast::buffers_to_string(self->mBuffer.data());
+                self->mBuffer.consume(self->mBuffer.size());
+                if (self->mWs.got_text()) {
+                    self->OnFrame(text);
+                }
+                self->NextRead();
+            });
     }
 
     void Write() {
         mWriting = true;
-        mWs.async_write(net::buffer(*mQueue.front()), [self = shared_from_this()](
-                                                          const boost::system::error_code& ec,
-                                                          std::size_t) {
-            self->mQueuedBytes -= self->mQueue.front()->size();
-            self->mQueue.pop_front();
-            if (ec) {
-                self->mWriting = false;
-                return self->End();
-            }
-            if (!self->mQueue.empty()) {
-                self->Write();
-            } else {
-                self->mWriting = false;
-            }
-        });
+        mWs.async_write(
+            net::buffer(*mQueue.front()),
+            [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                self->mQueuedBytes -= self->mQueue.front()->size();
+                self->mQueue.pop_front();
+                if (ec) {
+                    self->mWriting = false;
+                    return self->End();
+                }
+                if (!self->mQueue.empty()) {
+                    self->Write();
+                } else {
+                    self->mWriting = false;
+                }
+            });
     }
 
     void EndHandshake() {

@@ -40,8 +40,9 @@ class TokenBucket {
   private:
     void Refill(Clock::time_point now) {
         if (now > mLast) {
-            mTokens = std::min(static_cast<double>(mCapacity),
-                               mTokens + mPerSecond * std::chrono::duration<double>(now - mLast).count());
+            mTokens =
+                std::min(static_cast<double>(mCapacity),
+                         mTokens + mPerSecond * std::chrono::duration<double>(now - mLast).count());
             mLast = now;
         }
     }

@@ -1,12 +1,13 @@
 // The chat server's rules on their own: which lines pass as the game's announcements, what a
 // relayed line may carry, and the command line's rates.
+#include "tools/chat-server/chat_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "tools/chat-server/announcements.hpp"
-#include "tools/chat-server/chat_rules.hpp"
 #include "tools/chat-server/server_options.hpp"
 
 namespace pallamore::chatserver {
@@ -26,10 +27,10 @@ TEST(ChatServerAnnouncements, OnlyTheGameFormsNamingTheirSenderPass) {
         {"bob has arrived in Harbour!", "bob", true},
         {"bob opened Korean Kitchen on floor 12 of Downtown!", "bob", true},
         {"{bob} won Harbour", "bob", true},
-        {"eve has arrived in Harbour!", "bob", false},         // another player's name
-        {"bob has arrived in FREE GEMS!", "bob", false},       // not a text of the game
+        {"eve has arrived in Harbour!", "bob", false},             // another player's name
+        {"bob has arrived in FREE GEMS!", "bob", false},           // not a text of the game
         {"bob has arrived in Harbour! Visit x.io", "bob", false},  // more than the form
-        {"bob has arrived in Harbour", "bob", false},          // less than the form
+        {"bob has arrived in Harbour", "bob", false},              // less than the form
         {"bob opened Korean Kitchen on floor 1x of Downtown!", "bob", false},
         {"bob opened Korean Kitchen on floor 1234567890 of Downtown!", "bob", false},
         {"Everyone gets free gems", "e", false},
@@ -67,7 +68,7 @@ TEST(ChatServerLines, EveryBreakBecomesASpace) {
         {"a\r\nb", "a  b"},
         {"tab\there", "tab here"},
         {"del\x7f", "del "},
-        {"next\xc2\x85line", "next line"},                // U+0085
+        {"next\xc2\x85line", "next line"},                         // U+0085
         {"line\xe2\x80\xa8sep\xe2\x80\xa9para", "line sep para"},  // U+2028, U+2029
         {"h\xc3\xa9llo \xea\xb9\x80\xec\xb9\x98", "h\xc3\xa9llo \xea\xb9\x80\xec\xb9\x98"},
         {"\xe2\x80\x93 dash", "\xe2\x80\x93 dash"},  // U+2013 stays
@@ -95,15 +96,14 @@ TEST(ChatServerLines, NamesAndIdentifiers) {
 }
 
 TEST(ChatServerLines, RelayedMetadataIsRebuilt) {
-    ChatJson sent = {{"userGrade", "99"},   // the announcements' colour: not a player's grade
+    ChatJson sent = {{"userGrade", "99"},  // the announcements' colour: not a player's grade
                      {"msgType", "notice"},
                      {"msgId", "-17"},
                      {"nickname", "x"},
                      {"system", true}};
     auto meta = RelayMetadata(sent, "user");
     ASSERT_TRUE(meta);
-    EXPECT_EQ(meta->dump(),
-              R"({"userGrade":"1","msgType":"user","msgId":"-17","nickname":"0"})");
+    EXPECT_EQ(meta->dump(), R"({"userGrade":"1","msgType":"user","msgId":"-17","nickname":"0"})");
     sent["userGrade"] = "6";
     sent["nickname"] = "4000000000";
     EXPECT_EQ(RelayMetadata(sent, "system")->dump(),
@@ -123,9 +123,8 @@ TEST(ChatServerCommandLine, RatesAreCountsPerSeconds) {
     EXPECT_EQ(options->chatRate, (Rate{3, 5}));
     EXPECT_EQ(options->roomRate, (Rate{40, 2}));
     for (const char* bad : {"3", "0/5", "3/0", "a/b", "3/5/1", "-1/5", "/5"}) {
-        EXPECT_FALSE(ParseServerOptions({"--listen", "127.0.0.1:0", "--cert", "c", "--key", "k",
-                                         "--ping-rate", bad},
-                                        error))
+        EXPECT_FALSE(ParseServerOptions(
+            {"--listen", "127.0.0.1:0", "--cert", "c", "--key", "k", "--ping-rate", bad}, error))
             << bad;
         EXPECT_EQ(error, std::string("bad value for --ping-rate: ") + bad);
     }

@@ -77,7 +77,8 @@ TEST(ChatServerIdentity, AnnouncementsPassOnlyInTheGameFormsOfTheirSender) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         alice.Emit("chat", Line(cases[i].msg, cases[i].type, std::to_string(i + 1)));
     }
-    ASSERT_TRUE(UntilAll({&alice, &bob}, [&] { return bob.Count("chat") == static_cast<int>(std::size(cases)); }));
+    ASSERT_TRUE(UntilAll({&alice, &bob},
+                         [&] { return bob.Count("chat") == static_cast<int>(std::size(cases)); }));
     const auto lines = bob.Events("chat");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -131,7 +132,8 @@ TEST(ChatServerIdentity, ANameIsHeldByOneMemberOfARoom) {
     ASSERT_TRUE(elsewhere);
     EXPECT_EQ(*elsewhere, std::vector<std::string>{"alice"});
     EXPECT_EQ(impostor.JoinedRoom(), "pallamore::korea::0002");
-    UntilAll({&alice, &impostor}, [] { return false; }, 300ms);
+    UntilAll(
+        {&alice, &impostor}, [] { return false; }, 300ms);
     EXPECT_EQ(alice.Count("chat"), 0);
 
     // A holder that no longer answers (a connection lost without a goodbye) gives way.
@@ -163,7 +165,9 @@ class ChatServerRooms : public ::testing::TestWithParam<bool> {
         }
     }
     // The server for the n-th client.
-    int Port(int n) const { return mServers[static_cast<std::size_t>(n) % mServers.size()]->Port(); }
+    int Port(int n) const {
+        return mServers[static_cast<std::size_t>(n) % mServers.size()]->Port();
+    }
 
     std::unique_ptr<RedisProcess> mRedis;
     std::vector<std::unique_ptr<ChatServerProcess>> mServers;
@@ -195,8 +199,11 @@ TEST_P(ChatServerRooms, AJoinAsTheConnectionClosesLeavesNoMember) {
     for (int i = 0; i < 40; ++i) {
         ChatClient gone(Port(i));
         ASSERT_TRUE(gone.Open());
-        ChatJson join = {{"appName", "pallamore"}, {"domain", "korea"}, {"room", "0011"},
-                         {"identifier", std::to_string(i)}, {"name", "gone" + std::to_string(i)}};
+        ChatJson join = {{"appName", "pallamore"},
+                         {"domain", "korea"},
+                         {"room", "0011"},
+                         {"identifier", std::to_string(i)},
+                         {"name", "gone" + std::to_string(i)}};
         gone.Emit("join", join);
         if (i % 2 == 0) {
             gone.Emit("moveRoom", {{"room", "0012"}});

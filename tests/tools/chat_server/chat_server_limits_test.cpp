@@ -30,8 +30,7 @@ int CountFrames(const ChatClient& client, const std::string& text) {
 // Budgets that do not refill within a test: what passes is exactly the budget.
 TEST(ChatServerRates, EveryKindOfFrameHasItsBudget) {
     ChatServerProcess server({"--chat-rate", "3/3600", "--ping-rate", "2/3600", "--join-rate",
-                              "4/3600", "--announcement-rate", "1/3600", "--room-rate",
-                              "1000/1"});
+                              "4/3600", "--announcement-rate", "1/3600", "--room-rate", "1000/1"});
     ASSERT_TRUE(server.Ok());
     struct Case {
         const char* kind;
@@ -90,9 +89,9 @@ TEST(ChatServerRates, EveryKindOfFrameHasItsBudget) {
         ASSERT_TRUE(speaker.Join(std::to_string(n * 2 + 1), "speaker", 5));
         c.send(speaker);
         // What passes arrives; a moment more shows whether anything beyond it does.
-        UntilAll({&speaker, &listener},
-                 [&] { return c.count(speaker, listener) >= c.expected; });
-        UntilAll({&speaker, &listener}, [] { return false; }, 500ms);
+        UntilAll({&speaker, &listener}, [&] { return c.count(speaker, listener) >= c.expected; });
+        UntilAll(
+            {&speaker, &listener}, [] { return false; }, 500ms);
         EXPECT_EQ(c.count(speaker, listener), c.expected) << c.kind;
     }
 }
@@ -119,7 +118,8 @@ TEST(ChatServerRates, ARoomRelaysAtMostItsBudget) {
         all.push_back(s.get());
     }
     UntilAll(all, [&] { return listener.Count("chat") >= 5; });
-    UntilAll(all, [] { return false; }, 500ms);
+    UntilAll(
+        all, [] { return false; }, 500ms);
     EXPECT_EQ(listener.Count("chat"), 5);
 }
 
@@ -137,7 +137,8 @@ TEST(ChatServerRates, TheDefaultChatRateIsAPlayers) {
         speaker.Say("quick " + std::to_string(i), std::to_string(i));
     }
     UntilAll({&speaker, &listener}, [&] { return listener.Count("chat") >= 3; });
-    UntilAll({&speaker, &listener}, [] { return false; }, 500ms);
+    UntilAll(
+        {&speaker, &listener}, [] { return false; }, 500ms);
     // The budget refills by 3 lines every 5 seconds while the test runs.
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -191,24 +192,23 @@ TEST(ChatServerTimeouts, HandshakesAndIdleConnectionsAreClosed) {
     ASSERT_TRUE(quiet.Join("1", "quiet", 2));
     ASSERT_TRUE(pinging.Join("2", "pinging", 2));
     auto lastPing = std::chrono::steady_clock::now();
-    const bool closed = WaitFor(
-        [&] { return quiet.Closed(); }, 30s,
-        [&] {
-            quiet.Pump();
-            pinging.Pump();
-            if (std::chrono::steady_clock::now() - lastPing > 200ms) {
-                pinging.Send("2");
-                lastPing = std::chrono::steady_clock::now();
-            }
-        });
+    const bool closed = WaitFor([&] { return quiet.Closed(); }, 30s,
+                                [&] {
+                                    quiet.Pump();
+                                    pinging.Pump();
+                                    if (std::chrono::steady_clock::now() - lastPing > 200ms) {
+                                        pinging.Send("2");
+                                        lastPing = std::chrono::steady_clock::now();
+                                    }
+                                });
     EXPECT_TRUE(closed);
     EXPECT_FALSE(pinging.Closed());
     EXPECT_GT(CountFrames(pinging, "3"), 0);
 }
 
 TEST(ChatServerQueues, ASlowReaderIsDroppedNotBuffered) {
-    ChatServerProcess server({"--max-queue-bytes", "65536", "--chat-rate", "1000/1",
-                              "--room-rate", "1000/1", "--frame-rate", "1000/1"});
+    ChatServerProcess server({"--max-queue-bytes", "65536", "--chat-rate", "1000/1", "--room-rate",
+                              "1000/1", "--frame-rate", "1000/1"});
     ASSERT_TRUE(server.Ok());
     ChatClient slow(server.Port(), {.receiveBuffer = 4096});
     ChatClient watcher(server.Port());

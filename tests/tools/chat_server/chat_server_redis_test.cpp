@@ -65,7 +65,9 @@ TEST(ChatServerRedis, ADeadServersMembersExpire) {
     ::kill(doomed.Pid(), SIGKILL);
     // Once its liveness lapses the survivor takes its members out, and says they left.
     EXPECT_TRUE(watcher.Until(
-        [&] { return HeardLeft(watcher, "p0") && HeardLeft(watcher, "p1") && HeardLeft(watcher, "p2"); },
+        [&] {
+            return HeardLeft(watcher, "p0") && HeardLeft(watcher, "p1") && HeardLeft(watcher, "p2");
+        },
         30s));
     ChatClient newcomer(survivor.Port());
     ASSERT_TRUE(newcomer.Open());
@@ -78,8 +80,8 @@ TEST(ChatServerRedis, ADeadServersMembersExpire) {
 TEST(ChatServerRedis, RoomsGoOnWhileRedisIsAwayAndTheRelayResumes) {
     RedisServer redis;
     ASSERT_TRUE(redis.Ok());
-    const std::vector<std::string> args = {"--redis", redis.Url(), "--redis-timeout-ms", "500",
-                                           "--chat-rate", "100/1"};
+    const std::vector<std::string> args = {"--redis", redis.Url(),   "--redis-timeout-ms",
+                                           "500",     "--chat-rate", "100/1"};
     ChatServerProcess one(args);
     ChatServerProcess two(args);
     ASSERT_TRUE(one.Ok() && two.Ok());
@@ -99,7 +101,8 @@ TEST(ChatServerRedis, RoomsGoOnWhileRedisIsAwayAndTheRelayResumes) {
     ChatClient late(one.Port());
     ASSERT_TRUE(late.Open());
     late.AskJoin("4", "late", 3);
-    UntilAll({&a, &a2, &b, &late}, [] { return false; }, 1s);
+    UntilAll(
+        {&a, &a2, &b, &late}, [] { return false; }, 1s);
     EXPECT_EQ(late.Count("join"), 0);
 
     ASSERT_TRUE(redis.Start());
@@ -147,8 +150,8 @@ TEST(ChatServerRedis, RoomsGoOnWhileRedisIsAwayAndTheRelayResumes) {
 TEST(ChatServerRedis, AHangingRedisDoesNotHoldUpTheRelay) {
     RedisServer redis;
     ASSERT_TRUE(redis.Ok());
-    const std::vector<std::string> args = {"--redis", redis.Url(), "--redis-timeout-ms", "500",
-                                           "--chat-rate", "100/1"};
+    const std::vector<std::string> args = {"--redis", redis.Url(),   "--redis-timeout-ms",
+                                           "500",     "--chat-rate", "100/1"};
     ChatServerProcess one(args);
     ChatServerProcess two(args);
     ASSERT_TRUE(one.Ok() && two.Ok());

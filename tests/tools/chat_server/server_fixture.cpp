@@ -128,27 +128,23 @@ bool ChatClient::Open(std::chrono::milliseconds timeout) {
     if (c.options.receiveBuffer > 0) {
         socket.set_option(net::socket_base::receive_buffer_size(c.options.receiveBuffer), ec);
     }
-    socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                 static_cast<unsigned short>(c.port)),
-                   ec);
+    socket.connect(
+        tcp::endpoint(net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(c.port)), ec);
     if (ec) {
         return false;
     }
     SSL_set1_host(c.ws->next_layer().native_handle(), "127.0.0.1");
     X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(c.ws->next_layer().native_handle()), "127.0.0.1");
     int step = 0;  // 1 TLS done, 2 websocket done, -1 failed
-    c.ws->next_layer().async_handshake(ssl::stream_base::client,
-                                       [&](const boost::system::error_code& e) {
-                                           if (e) {
-                                               step = -1;
-                                               return;
-                                           }
-                                           c.ws->async_handshake(
-                                               "127.0.0.1", "/socket.io/?EIO=4&transport=websocket",
-                                               [&](const boost::system::error_code& e2) {
-                                                   step = e2 ? -1 : 2;
-                                               });
-                                       });
+    c.ws->next_layer().async_handshake(
+        ssl::stream_base::client, [&](const boost::system::error_code& e) {
+            if (e) {
+                step = -1;
+                return;
+            }
+            c.ws->async_handshake("127.0.0.1", "/socket.io/?EIO=4&transport=websocket",
+                                  [&](const boost::system::error_code& e2) { step = e2 ? -1 : 2; });
+        });
     if (!c.RunUntil([&] { return step != 0; }, timeout) || step < 0) {
         c.closed = true;
         return false;
