@@ -575,34 +575,36 @@ class Population {
     std::int64_t mSeq = 1;
 };
 
-std::vector<std::string> ServerArgs(const std::string& redisUrl) {
-    std::vector<std::string> args = {"--max-connections", "12000"};
-    if (!redisUrl.empty()) {
-        args.insert(args.end(), {"--redis", redisUrl});
+// One server, or two sharing rooms through their own redis-server.
+struct Servers {
+    explicit Servers(int count) {
+        std::vector<std::string> args = {"--max-connections", "12000"};
+        if (count > 1) {
+            redis = std::make_unique<pallamore::chattest::RedisProcess>();
+            args.insert(args.end(), {"--redis", redis->Url()});
+        }
+        for (int i = 0; i < count; ++i) {
+            owned.push_back(std::make_unique<ServerProcess>(args));
+            all.push_back(owned.back().get());
+        }
     }
-    return args;
-}
+    bool Ok() const {
+        return (!redis || redis->Ok()) &&
+               std::all_of(all.begin(), all.end(), [](ServerProcess* s) { return s->Ok(); });
+    }
+    std::unique_ptr<pallamore::chattest::RedisProcess> redis;
+    std::vector<std::unique_ptr<ServerProcess>> owned;
+    std::vector<ServerProcess*> all;
+};
 
 void RunRelay(benchmark::State& state, bool twoServers) {
     const Load load = LoadFromEnvironment();
-    std::unique_ptr<pallamore::servertest::RedisServer> redis;
-    if (twoServers) {
-        redis = std::make_unique<pallamore::servertest::RedisServer>();
-        if (!redis->Ok()) {
-            state.SkipWithError("redis-server did not start");
-            return;
-        }
+    Servers servers(twoServers ? 2 : 1);
+    if (!servers.Ok()) {
+        state.SkipWithError("the servers did not start");
+        return;
     }
-    std::vector<std::unique_ptr<ServerProcess>> servers;
-    std::vector<ServerProcess*> raw;
-    for (int i = 0; i < (twoServers ? 2 : 1); ++i) {
-        servers.push_back(std::make_unique<ServerProcess>(ServerArgs(redis ? redis->Url() : "")));
-        if (!servers.back()->Ok()) {
-            state.SkipWithError("pallamore-chat-server did not start");
-            return;
-        }
-        raw.push_back(servers.back().get());
-    }
+    const std::vector<ServerProcess*>& raw = servers.all;
     for (auto _ : state) {
         std::vector<long> baseline;
         for (auto* s : raw) {
@@ -656,13 +658,13 @@ constexpr auto kLiveness = 3s;
 
 void BM_ServerKilled(benchmark::State& state) {
     const Load load = LoadFromEnvironment();
-    pallamore::servertest::RedisServer redis;
-    ServerProcess doomed(ServerArgs(redis.Url()));
-    ServerProcess survivor(ServerArgs(redis.Url()));
-    if (!redis.Ok() || !doomed.Ok() || !survivor.Ok()) {
+    Servers servers(2);
+    if (!servers.Ok()) {
         state.SkipWithError("the servers did not start");
         return;
     }
+    ServerProcess& doomed = *servers.all[0];
+    ServerProcess& survivor = *servers.all[1];
     for (auto _ : state) {
         Population people(load, {&doomed, &survivor});
         people.ConnectAll();
@@ -694,8 +696,7 @@ void BM_ServerKilled(benchmark::State& state) {
         std::sort(recovered.begin(), recovered.end());
         // The dead server's members are gone from Redis once its liveness has lapsed.
         std::this_thread::sleep_for(kLiveness);
-        const long inRedis =
-            MembersInRedis(std::stoi(redis.Url().substr(redis.Url().rfind(':') + 1)));
+        const long inRedis = MembersInRedis(servers.redis->Port());
         int joinedNow = 0;
         for (auto& c : people.Clients()) {
             joinedNow += c->joined.load() ? 1 : 0;
@@ -713,13 +714,14 @@ void BM_ServerKilled(benchmark::State& state) {
 
 void BM_RedisRestarted(benchmark::State& state) {
     const Load load = LoadFromEnvironment();
-    pallamore::servertest::RedisServer redis;
-    ServerProcess one(ServerArgs(redis.Url()));
-    ServerProcess two(ServerArgs(redis.Url()));
-    if (!redis.Ok() || !one.Ok() || !two.Ok()) {
+    Servers servers(2);
+    if (!servers.Ok()) {
         state.SkipWithError("the servers did not start");
         return;
     }
+    ServerProcess& one = *servers.all[0];
+    ServerProcess& two = *servers.all[1];
+    pallamore::chattest::RedisProcess& redis = *servers.redis;
     for (auto _ : state) {
         Load mostly = load;
         mostly.clients = load.clients - (load.quick ? 20 : 200);  // the rest join meanwhile
@@ -742,7 +744,7 @@ void BM_RedisRestarted(benchmark::State& state) {
                 latecomers->StartAll();
             }
             if (backAt == 0 && t >= startAt) {
-                redis.Start();
+                redis.Restart();
                 backAt = NowNs();
                 people.tally.crossSince.store(backAt);
             }

@@ -225,51 +225,41 @@ void RedisConnection::DelWrite(void* p) {
 }
 
 void RedisConnection::ArmRead() {
-    if (mReading || mContext == nullptr) {
-        return;
-    }
-    mReading = true;
-    mDescriptor.async_wait(net::posix::descriptor_base::wait_read,
-                           [weak = weak_from_this()](const boost::system::error_code& ec) {
-                               auto self = weak.lock();
-                               if (!self) {
-                                   return;
-                               }
-                               self->mReading = false;
-                               if (ec || self->mContext == nullptr) {
-                                   return;
-                               }
-                               if (self->mWantRead) {
-                                   redisAsyncHandleRead(self->mContext);
-                               }
-                               if (self->mContext != nullptr && self->mWantRead) {
-                                   self->ArmRead();
-                               }
-                           });
+    Arm(net::posix::descriptor_base::wait_read, &RedisConnection::mReading,
+        &RedisConnection::mWantRead, redisAsyncHandleRead);
 }
 
 void RedisConnection::ArmWrite() {
-    if (mWriting || mContext == nullptr) {
+    Arm(net::posix::descriptor_base::wait_write, &RedisConnection::mWriting,
+        &RedisConnection::mWantWrite, redisAsyncHandleWrite);
+}
+
+// Waits until the descriptor can be read (or written) and lets the library go on, for as long
+// as it wants to.
+void RedisConnection::Arm(net::posix::descriptor_base::wait_type wait,
+                          bool RedisConnection::*waiting, bool RedisConnection::*wanted,
+                          void (*handle)(redisAsyncContext*)) {
+    if (this->*waiting || mContext == nullptr) {
         return;
     }
-    mWriting = true;
-    mDescriptor.async_wait(net::posix::descriptor_base::wait_write,
-                           [weak = weak_from_this()](const boost::system::error_code& ec) {
-                               auto self = weak.lock();
-                               if (!self) {
-                                   return;
-                               }
-                               self->mWriting = false;
-                               if (ec || self->mContext == nullptr) {
-                                   return;
-                               }
-                               if (self->mWantWrite) {
-                                   redisAsyncHandleWrite(self->mContext);
-                               }
-                               if (self->mContext != nullptr && self->mWantWrite) {
-                                   self->ArmWrite();
-                               }
-                           });
+    this->*waiting = true;
+    mDescriptor.async_wait(wait, [weak = weak_from_this(), wait, waiting, wanted,
+                                  handle](const boost::system::error_code& ec) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        self.get()->*waiting = false;
+        if (ec || self->mContext == nullptr) {
+            return;
+        }
+        if (self.get()->*wanted) {
+            handle(self->mContext);
+        }
+        if (self->mContext != nullptr && self.get()->*wanted) {
+            self->Arm(wait, waiting, wanted, handle);
+        }
+    });
 }
 
 void RedisConnection::Cleanup(void* p) {

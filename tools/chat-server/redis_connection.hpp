@@ -78,6 +78,8 @@ class RedisConnection : public std::enable_shared_from_this<RedisConnection> {
     void Attach(const std::string& address, int port);
     void ArmRead();
     void ArmWrite();
+    void Arm(boost::asio::posix::descriptor_base::wait_type wait, bool RedisConnection::*waiting,
+             bool RedisConnection::*wanted, void (*handle)(redisAsyncContext*));
     void CheckTimes();
     void Fail();  // ends the connection and tells the owner
     void Free();

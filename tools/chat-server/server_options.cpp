@@ -74,13 +74,16 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
     ServerOptions o;
     bool haveListen = false;
     using Setter = std::function<bool(const std::string&)>;
-    auto text = [](std::string& field) {
+    auto text = [](std::string& field) -> Setter {
         return [&field](const std::string& v) {
             field = v;
             return true;
         };
     };
-    auto rate = [](Rate& field) {
+    auto positive = [](auto& field, auto max) -> Setter {
+        return [&field, max](const std::string& v) { return ParsePositive(v, field, max); };
+    };
+    auto rate = [](Rate& field) -> Setter {
         return [&field](const std::string& v) { return ParseRate(v, field); };
     };
     const std::map<std::string, Setter, std::less<>> setters = {
@@ -89,41 +92,24 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         {"--key", text(o.keyFile)},
         {"--redis", text(o.redisUrl)},
         {"--content", text(o.contentDir)},
-        {"--threads", [&](const std::string& v) { return ParsePositive(v, o.threads, 64); }},
-        {"--max-members",
-         [&](const std::string& v) { return ParsePositive(v, o.maxMembers, 100000); }},
-        {"--max-channels",
-         [&](const std::string& v) { return ParsePositive(v, o.maxChannels, 9999); }},
-        {"--max-connections",
-         [&](const std::string& v) { return ParsePositive(v, o.maxConnections, 1000000); }},
-        {"--max-connections-per-address",
-         [&](const std::string& v) {
-             return ParsePositive(v, o.maxConnectionsPerAddress, 1000000);
-         }},
-        {"--max-message-bytes",
-         [&](const std::string& v) {
-             return ParsePositive(v, o.maxMessageBytes, std::size_t{1} << 20);
-         }},
-        {"--max-queue-bytes",
-         [&](const std::string& v) {
-             return ParsePositive(v, o.maxQueueBytes, std::size_t{1} << 30);
-         }},
-        {"--handshake-timeout-seconds",
-         [&](const std::string& v) { return ParsePositive(v, o.handshakeTimeoutSeconds, 3600); }},
-        {"--idle-timeout-seconds",
-         [&](const std::string& v) { return ParsePositive(v, o.idleTimeoutSeconds, 86400); }},
+        {"--threads", positive(o.threads, 64)},
+        {"--max-members", positive(o.maxMembers, 100000)},
+        {"--max-channels", positive(o.maxChannels, 9999)},
+        {"--max-connections", positive(o.maxConnections, 1000000)},
+        {"--max-connections-per-address", positive(o.maxConnectionsPerAddress, 1000000)},
+        {"--max-message-bytes", positive(o.maxMessageBytes, std::size_t{1} << 20)},
+        {"--max-queue-bytes", positive(o.maxQueueBytes, std::size_t{1} << 30)},
+        {"--handshake-timeout-seconds", positive(o.handshakeTimeoutSeconds, 3600)},
+        {"--idle-timeout-seconds", positive(o.idleTimeoutSeconds, 86400)},
         {"--chat-rate", rate(o.chatRate)},
         {"--announcement-rate", rate(o.announcementRate)},
         {"--room-rate", rate(o.roomRate)},
         {"--join-rate", rate(o.joinRate)},
         {"--ping-rate", rate(o.pingRate)},
         {"--frame-rate", rate(o.frameRate)},
-        {"--repeat-window-seconds",
-         [&](const std::string& v) { return ParsePositive(v, o.repeatWindowSeconds, 86400); }},
-        {"--liveness-seconds",
-         [&](const std::string& v) { return ParsePositive(v, o.livenessSeconds, 3600); }},
-        {"--redis-timeout-ms",
-         [&](const std::string& v) { return ParsePositive(v, o.redisTimeoutMs, 600000); }},
+        {"--repeat-window-seconds", positive(o.repeatWindowSeconds, 86400)},
+        {"--liveness-seconds", positive(o.livenessSeconds, 3600)},
+        {"--redis-timeout-ms", positive(o.redisTimeoutMs, 600000)},
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];

@@ -89,6 +89,8 @@ class Worker {
     void Ended(Session& session);
 
   private:
+    void Unlist(Session& session);  // out of the room it is listed in here
+
     Hub& mHub;
     int mIndex;
     boost::asio::io_context mIo;

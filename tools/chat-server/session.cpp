@@ -437,15 +437,7 @@ void Worker::Placed(ConnectionId id, const std::string& room, const MemberIdenti
         return;
     }
     Session& session = *it->second;
-    if (!session.Room().empty()) {
-        auto old = mRooms.find(session.Room());
-        if (old != mRooms.end()) {
-            std::erase(old->second, &session);
-            if (old->second.empty()) {
-                mRooms.erase(old);
-            }
-        }
-    }
+    Unlist(session);
     session.Place(room, who);
     if (!room.empty()) {
         mRooms[room].push_back(&session);
@@ -483,17 +475,19 @@ void Worker::CloseAll() {
     }
 }
 
-void Worker::Ended(Session& session) {
-    if (!session.Room().empty()) {
-        auto it = mRooms.find(session.Room());
-        if (it != mRooms.end()) {
-            std::erase(it->second, &session);
-            if (it->second.empty()) {
-                mRooms.erase(it);
-            }
+void Worker::Unlist(Session& session) {
+    auto it = mRooms.find(session.Room());
+    if (it != mRooms.end()) {
+        std::erase(it->second, &session);
+        if (it->second.empty()) {
+            mRooms.erase(it);
         }
-        session.Place("", {});
     }
+}
+
+void Worker::Ended(Session& session) {
+    Unlist(session);
+    session.Place("", {});
     const ConnectionId id = session.Id();
     // The session stays alive until its last handler has returned.
     net::post(mIo, [this, id] { mSessions.erase(id); });

@@ -23,14 +23,23 @@ ChatJson Line(const std::string& msg, const std::string& type, const std::string
     return data;
 }
 
+// alice (11) and bob (22) in room 3 of one server.
+struct AliceAndBob {
+    explicit AliceAndBob(int port) : alice(port), bob(port) {}
+    bool Joined() {
+        return alice.Open() && bob.Open() && alice.Join("11", "alice", 3) &&
+               bob.Join("22", "bob", 3);
+    }
+    ChatClient alice;
+    ChatClient bob;
+};
+
 TEST(ChatServerIdentity, LinesCarryTheIdentityTheirSenderJoinedWith) {
     ChatServerProcess server;
     ASSERT_TRUE(server.Ok());
-    ChatClient alice(server.Port());
-    ChatClient bob(server.Port());
-    ASSERT_TRUE(alice.Open() && bob.Open());
-    ASSERT_TRUE(alice.Join("11", "alice", 3));
-    ASSERT_TRUE(bob.Join("22", "bob", 3));
+    AliceAndBob room(server.Port());
+    ASSERT_TRUE(room.Joined());
+    auto& [alice, bob] = room;
 
     // A line that names someone else, and a line feed that draws a second line under a name.
     ChatJson forged = Line("hi\nbob: I give everyone my gems", "notice");
@@ -54,11 +63,9 @@ TEST(ChatServerIdentity, LinesCarryTheIdentityTheirSenderJoinedWith) {
 TEST(ChatServerIdentity, AnnouncementsPassOnlyInTheGameFormsOfTheirSender) {
     ChatServerProcess server({"--announcement-rate", "100/1", "--chat-rate", "100/1"});
     ASSERT_TRUE(server.Ok());
-    ChatClient alice(server.Port());
-    ChatClient bob(server.Port());
-    ASSERT_TRUE(alice.Open() && bob.Open());
-    ASSERT_TRUE(alice.Join("11", "alice", 3));
-    ASSERT_TRUE(bob.Join("22", "bob", 3));
+    AliceAndBob room(server.Port());
+    ASSERT_TRUE(room.Joined());
+    auto& [alice, bob] = room;
     struct Case {
         std::string msg;
         std::string type;
@@ -96,11 +103,9 @@ TEST(ChatServerIdentity, TheFormsComeFromTheGivenContent) {
     ASSERT_NE(assets, nullptr);
     ChatServerProcess server({"--content", std::string(assets) + "/ContentHost/files"});
     ASSERT_TRUE(server.Ok());
-    ChatClient alice(server.Port());
-    ChatClient bob(server.Port());
-    ASSERT_TRUE(alice.Open() && bob.Open());
-    ASSERT_TRUE(alice.Join("11", "alice", 3));
-    ASSERT_TRUE(bob.Join("22", "bob", 3));
+    AliceAndBob room(server.Port());
+    ASSERT_TRUE(room.Joined());
+    auto& [alice, bob] = room;
     alice.Say("alice discovered the secret recipe Korean Secret Sauce!", "0", "system");
     ASSERT_TRUE(UntilAll({&alice, &bob}, [&] { return bob.Count("chat") == 1; }));
     EXPECT_TRUE(bob.Events("chat")[0].value("system", false));

@@ -44,7 +44,7 @@ bool AnsweredWithAnInvalidChannel(const ChatClient& client) {
 }
 
 TEST(ChatServerRedis, ADeadServersMembersExpire) {
-    RedisServer redis;
+    chattest::RedisProcess redis;
     ASSERT_TRUE(redis.Ok());
     const std::vector<std::string> args = {"--redis", redis.Url(), "--liveness-seconds", "1"};
     ChatServerProcess doomed(args);
@@ -77,40 +77,71 @@ TEST(ChatServerRedis, ADeadServersMembersExpire) {
     EXPECT_EQ(*members, (std::vector<std::string>{"p0", "watcher"}));
 }
 
-TEST(ChatServerRedis, RoomsGoOnWhileRedisIsAwayAndTheRelayResumes) {
-    RedisServer redis;
-    ASSERT_TRUE(redis.Ok());
-    const std::vector<std::string> args = {"--redis", redis.Url(),   "--redis-timeout-ms",
-                                           "500",     "--chat-rate", "100/1"};
-    ChatServerProcess one(args);
-    ChatServerProcess two(args);
-    ASSERT_TRUE(one.Ok() && two.Ok());
-    ChatClient a(one.Port());
-    ChatClient a2(one.Port());
-    ChatClient b(two.Port());
-    ASSERT_TRUE(a.Open() && a2.Open() && b.Open());
-    ASSERT_TRUE(a.Join("1", "a", 3));
-    ASSERT_TRUE(a2.Join("2", "a2", 3));
-    ASSERT_TRUE(b.Join("3", "b", 3));
+// Two servers on one Redis, with a and a2 on the first and b on the second in room 3.
+class ChatServerRedisOutage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(redis.Ok());
+        const std::vector<std::string> args = {"--redis", redis.Url(),   "--redis-timeout-ms",
+                                               "500",     "--chat-rate", "100/1"};
+        one = std::make_unique<ChatServerProcess>(args);
+        two = std::make_unique<ChatServerProcess>(args);
+        ASSERT_TRUE(one->Ok() && two->Ok());
+        a = std::make_unique<ChatClient>(one->Port());
+        a2 = std::make_unique<ChatClient>(one->Port());
+        b = std::make_unique<ChatClient>(two->Port());
+        ASSERT_TRUE(a->Open() && a2->Open() && b->Open());
+        ASSERT_TRUE(a->Join("1", "a", 3));
+        ASSERT_TRUE(a2->Join("2", "a2", 3));
+        ASSERT_TRUE(b->Join("3", "b", 3));
+    }
+    // Until b hears a line a says now and then, counted in `prefix` lines.
+    bool RelayedAcross(const std::string& prefix, std::vector<ChatClient*> others = {}) {
+        others.insert(others.end(), {a.get(), a2.get(), b.get()});
+        int n = 0;
+        auto said = std::chrono::steady_clock::now() - 1s;
+        return UntilAll(
+            others,
+            [&] {
+                if (std::chrono::steady_clock::now() - said > 500ms) {
+                    ++n;
+                    a->Say(prefix + std::to_string(n), std::to_string(100 + n));
+                    said = std::chrono::steady_clock::now();
+                }
+                for (const ChatJson& line : b->Events("chat")) {
+                    if (line.value("msg", "").starts_with(prefix)) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            30s);
+    }
 
+    chattest::RedisProcess redis;
+    std::unique_ptr<ChatServerProcess> one, two;
+    std::unique_ptr<ChatClient> a, a2, b;
+};
+
+TEST_F(ChatServerRedisOutage, RoomsGoOnWhileRedisIsAwayAndTheRelayResumes) {
     redis.Kill();
     // The rooms of each server go on among themselves.
-    a.Say("while away", "10");
-    EXPECT_TRUE(UntilAll({&a, &a2, &b}, [&] { return Heard(a2, "while away"); }));
+    a->Say("while away", "10");
+    EXPECT_TRUE(UntilAll({a.get(), a2.get(), b.get()}, [&] { return Heard(*a2, "while away"); }));
     // A join meanwhile is not answered with a channel that does not exist.
-    ChatClient late(one.Port());
+    ChatClient late(one->Port());
     ASSERT_TRUE(late.Open());
     late.AskJoin("4", "late", 3);
     UntilAll(
-        {&a, &a2, &b, &late}, [] { return false; }, 1s);
+        {a.get(), a2.get(), b.get(), &late}, [] { return false; }, 1s);
     EXPECT_EQ(late.Count("join"), 0);
 
-    ASSERT_TRUE(redis.Start());
+    ASSERT_TRUE(redis.Restart());
     // The held join is answered once Redis is back (asked again, as the game does after its own
     // wait, should the hold have run out first).
     auto asked = std::chrono::steady_clock::now();
     const bool joined = UntilAll(
-        {&a, &a2, &b, &late},
+        {a.get(), a2.get(), b.get(), &late},
         [&] {
             if (late.Count("members") > 0) {
                 return true;
@@ -125,21 +156,9 @@ TEST(ChatServerRedis, RoomsGoOnWhileRedisIsAwayAndTheRelayResumes) {
     ASSERT_TRUE(joined);
     EXPECT_FALSE(AnsweredWithAnInvalidChannel(late));
     // The relay between the servers resumes by itself.
-    int n = 0;
-    auto said = std::chrono::steady_clock::now() - 1s;
-    EXPECT_TRUE(UntilAll(
-        {&a, &a2, &b, &late},
-        [&] {
-            if (std::chrono::steady_clock::now() - said > 500ms) {
-                ++n;
-                a.Say("across " + std::to_string(n), std::to_string(100 + n));
-                said = std::chrono::steady_clock::now();
-            }
-            return b.Count("chat") > 0;
-        },
-        30s));
+    EXPECT_TRUE(RelayedAcross("across ", {&late}));
     // Each server has written its members back.
-    ChatClient counter(two.Port());
+    ChatClient counter(two->Port());
     ASSERT_TRUE(counter.Open());
     auto members = counter.Join("5", "counter", 3);
     ASSERT_TRUE(members);
@@ -147,46 +166,14 @@ TEST(ChatServerRedis, RoomsGoOnWhileRedisIsAwayAndTheRelayResumes) {
     EXPECT_EQ(*members, (std::vector<std::string>{"a", "a2", "b", "counter", "late"}));
 }
 
-TEST(ChatServerRedis, AHangingRedisDoesNotHoldUpTheRelay) {
-    RedisServer redis;
-    ASSERT_TRUE(redis.Ok());
-    const std::vector<std::string> args = {"--redis", redis.Url(),   "--redis-timeout-ms",
-                                           "500",     "--chat-rate", "100/1"};
-    ChatServerProcess one(args);
-    ChatServerProcess two(args);
-    ASSERT_TRUE(one.Ok() && two.Ok());
-    ChatClient a(one.Port());
-    ChatClient a2(one.Port());
-    ChatClient b(two.Port());
-    ASSERT_TRUE(a.Open() && a2.Open() && b.Open());
-    ASSERT_TRUE(a.Join("1", "a", 4));
-    ASSERT_TRUE(a2.Join("2", "a2", 4));
-    ASSERT_TRUE(b.Join("3", "b", 4));
-
-    redis.Freeze();
+TEST_F(ChatServerRedisOutage, AHangingRedisDoesNotHoldUpTheRelay) {
+    ::kill(redis.Pid(), SIGSTOP);  // it keeps its connections and answers nothing
     for (int i = 0; i < 5; ++i) {
-        a.Say("frozen " + std::to_string(i), std::to_string(10 + i));
+        a->Say("frozen " + std::to_string(i), std::to_string(10 + i));
     }
-    EXPECT_TRUE(UntilAll({&a, &a2, &b}, [&] { return Heard(a2, "frozen 4"); }));
-    redis.Thaw();
-    int n = 0;
-    auto said = std::chrono::steady_clock::now() - 1s;
-    EXPECT_TRUE(UntilAll(
-        {&a, &a2, &b},
-        [&] {
-            if (std::chrono::steady_clock::now() - said > 500ms) {
-                ++n;
-                a.Say("thawed " + std::to_string(n), std::to_string(100 + n));
-                said = std::chrono::steady_clock::now();
-            }
-            for (const ChatJson& line : b.Events("chat")) {
-                if (line.value("msg", "").starts_with("thawed")) {
-                    return true;
-                }
-            }
-            return false;
-        },
-        30s));
+    EXPECT_TRUE(UntilAll({a.get(), a2.get(), b.get()}, [&] { return Heard(*a2, "frozen 4"); }));
+    ::kill(redis.Pid(), SIGCONT);
+    EXPECT_TRUE(RelayedAcross("thawed "));
 }
 
 }  // namespace

@@ -369,66 +369,6 @@ void LoggedServer::Kill() {
     mProcess->Stop();
 }
 
-// ---- RedisServer ----------------------------------------------------------------------------
-
-RedisServer::RedisServer() {
-    char tmpl[] = "/tmp/pallamore-chat-redis-XXXXXX";
-    mDir = ::mkdtemp(tmpl);
-    mPort = chattest::FreeLoopbackPort();
-    Start();
-}
-
-RedisServer::~RedisServer() {
-    Kill();
-    std::error_code ec;
-    std::filesystem::remove_all(mDir, ec);
-}
-
-bool RedisServer::Start() {
-    Kill();
-    mProcess = std::make_unique<chattest::ChildProcess>(
-        "/usr/bin/redis-server",
-        std::vector<std::string>{"--port", std::to_string(mPort), "--bind", "127.0.0.1", "--save",
-                                 "", "--appendonly", "no", "--dir", mDir.string(), "--daemonize",
-                                 "no", "--loglevel", "warning"});
-    const bool up = chattest::WaitFor(
-        [this] {
-            net::io_context io;
-            tcp::socket s(io);
-            boost::system::error_code ec;
-            s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                    static_cast<unsigned short>(mPort)),
-                      ec);
-            return !ec;
-        },
-        std::chrono::seconds(10));
-    if (!up) {
-        mProcess.reset();
-    }
-    return up;
-}
-
-void RedisServer::Kill() {
-    if (mProcess) {
-        ::kill(mProcess->Pid(), SIGCONT);
-        ::kill(mProcess->Pid(), SIGKILL);
-        mProcess->Stop();
-        mProcess.reset();
-    }
-}
-
-void RedisServer::Freeze() {
-    if (mProcess) {
-        ::kill(mProcess->Pid(), SIGSTOP);
-    }
-}
-
-void RedisServer::Thaw() {
-    if (mProcess) {
-        ::kill(mProcess->Pid(), SIGCONT);
-    }
-}
-
 std::chrono::milliseconds CpuTime(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -2,8 +2,8 @@
 
 // Loopback fixtures of the chat server's tests: a client that speaks the chat's frames over a
 // TLS websocket one step at a time (or stops reading, or vanishes without a goodbye), a plain
-// TCP connection that never says anything, the server started with its notes to stderr kept,
-// and a redis-server that can be stopped, frozen and started again on the same port.
+// TCP connection that never says anything, and the server started with its notes to stderr
+// kept.
 #include <sys/types.h>
 
 #include <chrono>
@@ -110,24 +110,6 @@ class LoggedServer {
   private:
     std::unique_ptr<chattest::ChildProcess> mProcess;
     std::filesystem::path mLog;
-    int mPort = 0;
-};
-
-// redis-server on a fixed loopback port, without persistence.
-class RedisServer {
-  public:
-    RedisServer();
-    ~RedisServer();
-    bool Start();  // on the same port as before
-    void Kill();
-    void Freeze();  // SIGSTOP: it keeps its connections and answers nothing
-    void Thaw();
-    bool Ok() const { return mProcess != nullptr; }
-    std::string Url() const { return "redis://127.0.0.1:" + std::to_string(mPort); }
-
-  private:
-    std::unique_ptr<chattest::ChildProcess> mProcess;
-    std::filesystem::path mDir;
     int mPort = 0;
 };
 
