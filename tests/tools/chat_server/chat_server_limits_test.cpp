@@ -220,11 +220,12 @@ TEST(ChatServerQueues, ASlowReaderIsDroppedNotBuffered) {
     slow.StopReading();
     const std::string line(3900, 'x');
     int sent = 0;
-    // Far more than the queue and the socket buffers hold: the server lets the reader go.
+    // Far more than the queue and the socket buffers hold: the server lets the reader go. The
+    // talker keeps within a few lines of the watcher, which thus never falls behind itself.
     const bool dropped = UntilAll(
         {&slow, &watcher, &talker},
         [&] {
-            while (sent < 5000 && watcher.Count("chat") + 50 > sent) {
+            while (sent < 5000 && watcher.Count("chat") + 8 > sent) {
                 ++sent;
                 talker.Say(line, std::to_string(sent));
             }
