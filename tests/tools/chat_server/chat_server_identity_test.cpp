@@ -251,10 +251,14 @@ TEST_P(ChatServerRooms, ARepeatedLineGoesOutOnce) {
     ASSERT_TRUE(again.Join("2", "sender", 5));
     again.Say("only once", "42");
     again.Say("a new line", "43");
-    ASSERT_TRUE(UntilAll({&listener, &again}, [&] { return listener.Count("chat") == 2; }));
+    // Its sender still hears the echo of the resend: the game stops resending. The echoes and
+    // the listener's lines travel apart, so both are awaited.
+    ASSERT_TRUE(UntilAll({&listener, &again}, [&] {
+        return listener.Count("chat") >= 2 && again.Count("echoRecv") >= 2;
+    }));
+    ASSERT_EQ(listener.Count("chat"), 2);
     EXPECT_EQ(listener.Events("chat")[0]["msg"], "only once");
     EXPECT_EQ(listener.Events("chat")[1]["msg"], "a new line");
-    // Its sender still hears its echo: the game stops resending.
     EXPECT_EQ(again.Count("echoRecv"), 2);
 }
 
