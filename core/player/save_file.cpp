@@ -27,7 +27,10 @@ std::optional<std::string> ReplaceSaveFile(const SaveFileSet& files,
     std::error_code ec;
     const bool hadCurrent = fs::is_regular_file(files.current, ec);
 
-    if (auto written = engine::WriteFileDurably(newPath, bytes); !written) {
+    // ".new" is replaced whole (written beside it, synced, then renamed), never rewritten in
+    // place: after a rotation cut short between its renames it is the newest complete copy, and
+    // a kill while the next save writes must leave that copy as it was.
+    if (auto written = engine::AtomicReplaceFile(newPath, bytes); !written) {
         return written.Error();
     }
     if (!Continue(hook, SaveReplaceStage::NewWritten)) {

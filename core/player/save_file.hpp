@@ -40,8 +40,9 @@ enum class SaveReplaceStage {
 // would (tests).
 using SaveReplaceHook = std::function<bool(SaveReplaceStage)>;
 
-// Puts new cipher bytes in place (over engine::WriteFileDurably and engine::MoveFileDurably). The
-// bytes go to ".new", which is flushed and fsync'd; then the old ".bak" is deleted, the save file
+// Puts new cipher bytes in place (over engine::AtomicReplaceFile and engine::MoveFileDurably). The
+// bytes replace ".new" whole (written beside it, fsync'd, then renamed), so ".new" is complete
+// whenever it is there; then the old ".bak" is deleted, the save file
 // becomes ".bak" and ".new" becomes the save file, with the folder fsync'd after each rename. When
 // there is no save file yet ".new" becomes the save file directly and the backup is left as it
 // is. A crash or power cut at any moment therefore leaves a readable save file, ".new" or backup

@@ -2,9 +2,10 @@
 // drivers (tests never open a real window or sound device), PALLAMORE_SOURCE_DIR names the
 // repository root and PALLAMORE_ASSETS_DIR the build's generated assets (pictures, atlases, sounds
 // and the built-in data), unless the caller already set them. The game's data folder is a fresh
-// one of the test process (XDG_DATA_HOME), never the data of whoever runs the tests. After every
-// test, no background work it started (a player save, say) may still be counted: a test owns
-// its workers and waits for them before it ends.
+// one of the test process (XDG_DATA_HOME), never the data of whoever runs the tests, and its
+// temporary files go to a folder of its own (TMPDIR). After every test, no background work it
+// started (a player save, say) may still be counted: a test owns its workers and waits for them
+// before it ends.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -44,6 +45,23 @@ struct TestEnvironment {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("PALLAMORE_SOURCE_DIR", PALLAMORE_SOURCE_DIR_VALUE, 0);
         setenv("PALLAMORE_ASSETS_DIR", PALLAMORE_ASSETS_DIR_VALUE, 0);
+        // Temporary files of this process only (TMPDIR), so that test programs running at the
+        // same time (two build trees, or two checkouts on one machine) never share the fixed
+        // names some tests give their scratch folders. Others may pass through it (a test runs
+        // code as another user on a folder it prepared inside), not write in it.
+        std::string temp =
+            (std::filesystem::temp_directory_path() / "pallamore-test-XXXXXX").string();
+        if (mkdtemp(temp.data()) != nullptr) {
+            ownTemp = temp;
+            std::error_code ignored;
+            std::filesystem::permissions(
+                temp,
+                std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                    std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                    std::filesystem::perms::others_exec,
+                ignored);
+            setenv("TMPDIR", temp.c_str(), 1);
+        }
         std::string home =
             (std::filesystem::temp_directory_path() / "pallamore-test-home-XXXXXX").string();
         if (mkdtemp(home.data()) != nullptr) {
@@ -55,11 +73,15 @@ struct TestEnvironment {
         ::testing::UnitTest::GetInstance()->listeners().Append(new NoWorkLeftBehind);
     }
     ~TestEnvironment() {
+        std::error_code ignored;
         if (!dataHome.empty()) {
-            std::error_code ignored;
             std::filesystem::remove_all(dataHome, ignored);
         }
+        if (!ownTemp.empty()) {
+            std::filesystem::remove_all(ownTemp, ignored);
+        }
     }
+    std::string ownTemp;
     std::string dataHome;
 };
 

@@ -253,6 +253,19 @@ TEST_F(SaveDamageTest, ACompleteNewFileIsReadWhenARotationWasCutShortBetweenItsR
     ASSERT_TRUE(Restart(mServices.deviceId));
     EXPECT_EQ(Name(), "newest");
     EXPECT_TRUE(ListKeptSaves(Folder()).empty());
+
+    // ".new" is now the only copy of the newest player: a save killed half way through writing
+    // the next one leaves it as it was.
+    mManager->user()->name = "lost";
+    engine::SetAtomicWriteFaultHook([](engine::AtomicWriteStage stage) {
+        return stage != engine::AtomicWriteStage::HalfWritten;
+    });
+    mManager->SaveUser();
+    mManager->WaitForPendingSaves();
+    engine::SetAtomicWriteFaultHook(nullptr);
+    mManager.reset();
+    ASSERT_TRUE(Restart(mServices.deviceId));
+    EXPECT_EQ(Name(), "newest");
 }
 
 // ---- Saves that cannot be written ---------------------------------------------------------------
