@@ -90,6 +90,17 @@ void ChatWebSocket::RaiseError(const std::string& reason) {
     }
 }
 
+void ChatWebSocket::Warn(const std::string& text) {
+    std::function<void(const std::string&)> onWarning;
+    {
+        std::lock_guard lock(mCallbackMutex);
+        onWarning = mCallbacks.onWarning;
+    }
+    if (onWarning) {
+        onWarning(text);
+    }
+}
+
 void ChatWebSocket::StartClose(const std::shared_ptr<Conn>& conn) {
     if (conn->closing || conn->ended) {
         return;
