@@ -500,7 +500,17 @@ void ZuChatManager::JoinChannel(const std::string& joinChannel) {
 }
 
 void ZuChatManager::MoveRoom(std::int32_t channel) {
+    if (!_vyChatComp) {
+        ShowUnavailableMessage();  // rather than wait for an answer that cannot come
+        return;
+    }
+    const bool wasAlive = IsAlive();
     VerifyingConnection(channel);
+    if (!wasAlive) {
+        LocalNotice(Text("str.msg.chat.not.moved",
+                         "Not connected yet: {0}. Channel {1} is joined once connected.",
+                         {NotConnectedReason(), std::to_string(channel)}));
+    }
     if (IsStatOn(STAT_JOINING)) {
         return;
     }
@@ -634,7 +644,7 @@ void ZuChatManager::SendInstantMessage(const std::string& msg) {
     }
     // A line that cannot go out now stays pending (the next automatic join sends it again); the
     // player is told why it did not appear.
-    const std::string reason = NotSentReason();
+    const std::string reason = NotConnectedReason();
     if (_vyChatComp) {
         _vyChatComp->Emit("chat", data);
     }
@@ -643,15 +653,18 @@ void ZuChatManager::SendInstantMessage(const std::string& msg) {
         _msgQueue.push_back(std::move(data));
     }
     if (!_vyChatComp) {
-        LocalNotice(
-            Text("str.msg.chat.unavailable", "Chat is unavailable: no chat server is set up."));
+        ShowUnavailableMessage();
     } else if (!reason.empty()) {
         LocalNotice(Text("str.msg.chat.not.sent",
                          "Not sent yet: {0}. It goes out once you are in a channel.", {reason}));
     }
 }
 
-std::string ZuChatManager::NotSentReason() const {
+void ZuChatManager::ShowUnavailableMessage() {
+    LocalNotice(Text("str.msg.chat.unavailable", "Chat is unavailable: no chat server is set up."));
+}
+
+std::string ZuChatManager::NotConnectedReason() const {
     if (!_vyChatComp) {
         return {};  // nothing will connect: SendInstantMessage says so on its own
     }

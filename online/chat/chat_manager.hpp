@@ -178,8 +178,9 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     void ToWindow(ChatDlgMassageHandlerType type, const ChatItemPtr& item);
     void ToTicker(MiniChatMassageHandlerType type, const ChatItemPtr& item);
     void LocalNotice(const std::string& text);
-    // Why a line of the player cannot go out now ("" when it can).
-    std::string NotSentReason() const;
+    // Why a line or a move of the player cannot go out now ("" when it can).
+    std::string NotConnectedReason() const;
+    void ShowUnavailableMessage();
     void SetWelcomeMessage();
     void StartReconnectTask();
     engine::Task ConnectSocketAfterDisconnect();

@@ -22,6 +22,8 @@ inline constexpr const char* kChatInput =
 inline constexpr const char* kSend = "UI Root/TopBar/Dialog_Chat/wndTranslation/BottomBar/BtnSend";
 inline constexpr const char* kChannelInput =
     "UI Root/TopBar/Dialog_Chat/wndTranslation/TopBar/InputCh";
+inline constexpr const char* kChannelButton =
+    "UI Root/TopBar/Dialog_Chat/wndTranslation/TopBar/BtnChgCh";
 inline constexpr const char* kTicker = "UI Root/TopBar/DlgChatControl";
 inline constexpr const char* kTickerText = "UI Root/TopBar/DlgChatControl/MiniChatBar/Txt";
 
