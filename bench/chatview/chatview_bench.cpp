@@ -2,14 +2,14 @@
 // frames a second) arrive as the websocket hands them over, as text frames into the chat
 // transport, and go through its queue, the chat manager, the window and the ticker. The same
 // window in a quiet room (the same history shown, no new line) is the reference. Every frame is
-// stepped and drawn into the 720x1280 canvas as the headless game does. The table at the end
-// prints the busy frame over the quiet one next to the target of 1.2.
+// stepped and drawn into the 720x1280 canvas as the headless game does. The run prints the busy
+// frame over the quiet one next to the target of 1.2.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -190,96 +190,51 @@ class ChatWindowBench {
     double mOwed = 0.0;
 };
 
-void BM_ChatWindowFrame(benchmark::State& state) {
-    const bool busy = state.range(0) != 0;
+// Seconds of a busy room (1,000 lines) and of a quiet one (none) take turns, so that a machine
+// busy for a moment slows both alike; each frame is timed on its own, and the medians of the
+// two kinds are compared.
+void BM_ChatWindowBusyAgainstQuiet(benchmark::State& state) {
     ChatWindowBench bench;
     if (!bench.WindowOpen() || ZuChatManager::Instance().ChatCompo() == nullptr) {
         state.SkipWithError("the chat window did not open");
         return;
     }
-    for (int i = 0; i < 90; ++i) {  // three seconds in: the room is as busy as it gets
-        bench.Frame(busy);
+    for (int i = 0; i < 90; ++i) {  // three busy seconds first: the room is as busy as it gets
+        bench.Frame(true);
     }
+    std::vector<double> busy;
+    std::vector<double> quiet;
+    std::int64_t frame = 0;
     for (auto _ : state) {
-        bench.Frame(busy);
+        const bool busySecond = (frame++ / 30) % 2 == 0;
+        const auto start = std::chrono::steady_clock::now();
+        bench.Frame(busySecond);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        (busySecond ? busy : quiet).push_back(ms);
     }
-    state.counters["lines/s"] = busy ? kLinesPerSecond : 0;
+    auto median = [](std::vector<double>& v) {
+        if (v.empty()) {
+            return 0.0;
+        }
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double busyMs = median(busy);
+    const double quietMs = median(quiet);
+    const double ratio = quietMs > 0.0 ? busyMs / quietMs : 0.0;
+    state.counters["busy_ms"] = busyMs;
+    state.counters["quiet_ms"] = quietMs;
+    state.counters["ratio"] = ratio;
+    std::printf(
+        "chat window frame: quiet room %.3f ms, 1,000 lines a second %.3f ms, "
+        "busy / quiet %.2fx (target <= %.1fx)%s\n",
+        quietMs, busyMs, ratio, kTargetRatio, ratio <= kTargetRatio ? "" : "  OVER THE TARGET");
 }
-BENCHMARK(BM_ChatWindowFrame)
-    ->ArgName("busy")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-
-// Collects each case's time per frame (the median when repeated) for the table at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            // "BM_ChatWindowFrame/busy:1/min_time:2.000" -> "BM_ChatWindowFrame/busy:1"
-            std::string name = run.run_name.str();
-            if (const std::size_t at = name.find("/min_time:"); at != std::string::npos) {
-                name.erase(at);
-            }
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") {
-                    mMedian[name] = run.GetAdjustedRealTime();
-                }
-            } else {
-                mSingle[name].push_back(run.GetAdjustedRealTime());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const {
-        if (auto it = mMedian.find(name); it != mMedian.end()) {
-            return it->second;
-        }
-        if (auto it = mSingle.find(name); it != mSingle.end() && !it->second.empty()) {
-            std::vector<double> v = it->second;
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        }
-        return -1.0;
-    }
-
-  private:
-    std::map<std::string, double> mMedian;
-    std::map<std::string, std::vector<double>> mSingle;
-};
+BENCHMARK(BM_ChatWindowBusyAgainstQuiet)->Unit(benchmark::kMillisecond)->MinTime(8.0);
 
 }  // namespace
 }  // namespace pallamore
 
-// Unless the command line says otherwise, each case runs five times, the runs shuffled among
-// each other, and the table takes the medians.
-int main(int argc, char** argv) {
-    std::vector<char*> args{argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=5",
-                              "--benchmark_enable_random_interleaving=true"};
-    for (std::string& d : defaults) {
-        args.push_back(d.data());
-    }
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    pallamore::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double quiet = reporter.Time("BM_ChatWindowFrame/busy:0");
-    const double busy = reporter.Time("BM_ChatWindowFrame/busy:1");
-    if (quiet > 0.0 && busy > 0.0) {
-        const double ratio = busy / quiet;
-        std::printf("\n%-44s %8.3f ms\n%-44s %8.3f ms\n%-44s %8.2fx (target <= %.1fx)%s\n",
-                    "chat window, quiet room", quiet, "chat window, 1,000 lines a second", busy,
-                    "busy / quiet", ratio, pallamore::kTargetRatio,
-                    ratio <= pallamore::kTargetRatio ? "" : "  OVER THE TARGET");
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -79,28 +79,6 @@ void ChatWebSocket::SetCallbacks(Callbacks callbacks) {
     mCallbacks = std::move(callbacks);
 }
 
-void ChatWebSocket::RaiseError(const std::string& reason) {
-    std::function<void(const std::string&)> onError;
-    {
-        std::lock_guard lock(mCallbackMutex);
-        onError = mCallbacks.onError;
-    }
-    if (onError) {
-        onError(reason);
-    }
-}
-
-void ChatWebSocket::Warn(const std::string& text) {
-    std::function<void(const std::string&)> onWarning;
-    {
-        std::lock_guard lock(mCallbackMutex);
-        onWarning = mCallbacks.onWarning;
-    }
-    if (onWarning) {
-        onWarning(text);
-    }
-}
-
 void ChatWebSocket::StartClose(const std::shared_ptr<Conn>& conn) {
     if (conn->closing || conn->ended) {
         return;

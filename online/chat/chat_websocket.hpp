@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace boost::system {
 class error_code;
@@ -88,8 +89,19 @@ class ChatWebSocket {
   private:
     struct Impl;
     struct Conn;
-    void RaiseError(const std::string& reason);
-    void Warn(const std::string& text);
+    // Calls one of the callbacks outside the lock (a callback may call back into this object).
+    template <typename Slot, typename... Args>
+    void Raise(Slot Callbacks::*slot, Args&&... args) {
+        Slot callback;
+        {
+            std::lock_guard lock(mCallbackMutex);
+            callback = mCallbacks.*slot;
+        }
+        if (callback) {
+            callback(std::forward<Args>(args)...);
+        }
+    }
+    void RaiseError(const std::string& reason) { Raise(&Callbacks::onError, reason); }
     void StartRead(Impl* impl, const std::shared_ptr<Conn>& conn);
     void EndConnection(Impl* impl, const std::shared_ptr<Conn>& conn,
                        const boost::system::error_code& ec);

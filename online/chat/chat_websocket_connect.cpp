@@ -117,14 +117,7 @@ bool ChatWebSocket::Connect() {
                                         mLastFailure.store(ChatSocketFailure::None);
                                         mConnected.store(true);
                                         result->Set(true);
-                                        std::function<void()> onOpen;
-                                        {
-                                            std::lock_guard lock(mCallbackMutex);
-                                            onOpen = mCallbacks.onOpen;
-                                        }
-                                        if (onOpen) {
-                                            onOpen();
-                                        }
+                                        Raise(&Callbacks::onOpen);
                                         StartRead(impl, conn);
                                     });
                             });

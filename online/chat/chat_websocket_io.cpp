@@ -20,21 +20,16 @@ void ChatWebSocket::StartRead(Impl* impl, const std::shared_ptr<Conn>& conn) {
             if (conn->ws.is_message_done()) {
                 if (conn->dropping) {
                     mDroppedFrames.fetch_add(1);
-                    Warn("chat: dropped an inbound frame of more than " +
-                         std::to_string(mOptions.maxFrameBytes) + " bytes");
+                    Raise(&Callbacks::onWarning, "chat: dropped an inbound frame of more than " +
+                                                     std::to_string(mOptions.maxFrameBytes) +
+                                                     " bytes");
                 } else if (!conn->ws.got_text()) {
                     mDroppedFrames.fetch_add(1);
-                    Warn("chat: dropped an inbound binary frame");
+                    Raise(&Callbacks::onWarning,
+                          std::string("chat: dropped an inbound binary frame"));
                 } else {
                     std::string text = beast::buffers_to_string(conn->buffer.data());
-                    std::function<void(std::string)> onMessage;
-                    {
-                        std::lock_guard lock(mCallbackMutex);
-                        onMessage = mCallbacks.onMessage;
-                    }
-                    if (onMessage) {
-                        onMessage(std::move(text));
-                    }
+                    Raise(&Callbacks::onMessage, std::move(text));
                 }
                 conn->dropping = false;
                 conn->buffer.consume(conn->buffer.size());
@@ -64,14 +59,7 @@ void ChatWebSocket::EndConnection(Impl* impl, const std::shared_ptr<Conn>& conn,
         RaiseError("connection lost: " + ec.message());
     }
     if (wasOpen) {
-        std::function<void()> onClose;
-        {
-            std::lock_guard lock(mCallbackMutex);
-            onClose = mCallbacks.onClose;
-        }
-        if (onClose) {
-            onClose();
-        }
+        Raise(&Callbacks::onClose);
     }
     for (auto& waiter : conn->closeWaiters) {
         waiter->Set(true);
