@@ -232,7 +232,8 @@ void BM_ChatWindowBusyAgainstQuiet(benchmark::State& state) {
         "busy / quiet %.2fx (target <= %.1fx)%s\n",
         quietMs, busyMs, ratio, kTargetRatio, ratio <= kTargetRatio ? "" : "  OVER THE TARGET");
 }
-BENCHMARK(BM_ChatWindowBusyAgainstQuiet)->Unit(benchmark::kMillisecond)->MinTime(8.0);
+// 20 seconds of frames, ten busy and ten quiet, in one run.
+BENCHMARK(BM_ChatWindowBusyAgainstQuiet)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 }  // namespace
 }  // namespace pallamore
