@@ -102,11 +102,12 @@ void ChatWebSocket::Close() {
             done->Set(true);
             return;
         }
-        conn->closeWaiters.push_back(done);
-        if (!conn->open) {  // still connecting: abort it
+        if (!conn->open) {  // still connecting (or never got through): abort it, nothing to wait for
             beast::get_lowest_layer(conn->ws).close();
+            done->Set(true);
             return;
         }
+        conn->closeWaiters.push_back(done);
         conn->closeRequested = true;
         if (!conn->writing) {
             StartClose(conn);

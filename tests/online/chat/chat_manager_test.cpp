@@ -16,6 +16,7 @@
 #include "engine/system/log.hpp"
 #include "platform/properties/platform_settings.hpp"
 #include "tests/online/chat/chat_test_support.hpp"
+#include "tests/online/chat/chat_threads_end.hpp"
 
 namespace pallamore {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "engine/system/log.hpp"
 #include "tests/online/chat/chat_test_support.hpp"
+#include "tests/online/chat/chat_threads_end.hpp"
 
 namespace pallamore {
 namespace {
@@ -604,7 +605,8 @@ TEST(ChatTransportTeardown, DestroyingDuringAHungHandshakeWaitsForNothing) {
     watchdog.join();
     EXPECT_FALSE(watchdogFired.load());
     ASSERT_TRUE(WaitFor([&] { return silent.HeldOpen() == 0; }, 10s));  // the attempt ended
-    std::this_thread::sleep_for(200ms);
+    // ... and so do the threads, by themselves, freeing what they shared with the transport.
+    EXPECT_TRUE(WaitForChatTransports(10s));
     EXPECT_EQ(r.Count("error"), 0);
     EXPECT_EQ(r.Count("open"), 0);
 }
