@@ -102,7 +102,8 @@ void ChatWebSocket::Close() {
             done->Set(true);
             return;
         }
-        if (!conn->open) {  // still connecting (or never got through): abort it, nothing to wait for
+        // Still connecting, or never got through: aborted, with no close handshake to wait for.
+        if (!conn->open) {
             beast::get_lowest_layer(conn->ws).close();
             done->Set(true);
             return;

@@ -1,6 +1,7 @@
-// The chat manager against the chat server on loopback: automatic join and welcome, relay and
-// own echo, server-marked announcements, full and invalid channels, the join time-out, and the
-// rules that hide ignored senders.
+// The chat manager against the chat server and scripted servers on loopback: automatic join and
+// welcome, relay and own echo, announcements, full and invalid channels, the join time-out, the
+// resend after a rejoin, moves while a join is pending, what a line says when it cannot go out,
+// and the rules for received lines and ignored senders.
 #include "online/chat/chat_manager.hpp"
 
 #include <gtest/gtest.h>

@@ -38,7 +38,7 @@ class ChatScreen : public GameScreen {
     ZuChatManager& Chat() { return ZuChatManager::Instance(); }
 
     // A line as the server relays it: another player's (grade, nickname icon), or an
-    // announcement the server marked.
+    // announcement.
     void Receive(const std::string& name, const std::string& text, std::int32_t grade = 2,
                  std::uint32_t nickname = 0);
     void ReceiveAnnouncement(const std::string& text, std::uint32_t nickname = 0);
