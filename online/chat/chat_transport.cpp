@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
 #include <map>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "engine/system/background_work.hpp"
 #include "engine/system/log.hpp"
 
 namespace pallamore {
@@ -102,19 +102,6 @@ class OwnerCall {
 // Log lines of the received-event backlog at most this often.
 constexpr std::int64_t kDropReportMillis = 5000;
 
-// The cores not yet freed. Constant-initialised and trivially destroyed: a thread that frees its
-// core while the process exits never finds it gone.
-constinit std::atomic<std::size_t> gRunningTransports{0};
-constinit std::atomic<bool> gExitWaitRegistered{false};
-
-// When the process exits, threads still freeing their transports get a moment to finish before
-// the TLS library and the sanitizers' leak check clean up under them (normally a few
-// milliseconds; a thread inside a name lookup is not waited for beyond the moment). Registered
-// with the first websocket, after the TLS library's own exit handler, so that it runs first.
-void WaitAtExit() {
-    WaitForChatTransports(std::chrono::seconds(1));
-}
-
 }  // namespace
 
 // What the transport's threads share with its owner. Nothing in it reaches a static of the game:
@@ -127,11 +114,6 @@ struct VyChatCompo::Core {
           limits(frameLimits),
           clock(std::move(chatClock)) {
         socketOptions.maxFrameBytes = std::min(socketOptions.maxFrameBytes, limits.maxFrameBytes);
-        gRunningTransports.fetch_add(1);
-    }
-    ~Core() {
-        ws.reset();  // its network thread ends here
-        gRunningTransports.fetch_sub(1);
     }
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
@@ -477,9 +459,6 @@ void VyChatCompo::Init() {
     }
     if (!core.ws) {  // one websocket client for the transport's whole life
         core.ws = std::make_unique<ChatWebSocket>(core.url, core.socketOptions);
-        if (!gExitWaitRegistered.exchange(true)) {
-            std::atexit(WaitAtExit);
-        }
         // The network thread ends before the core goes (the websocket is its last member), so
         // the callbacks hold it by a plain pointer: they never own it.
         Core* raw = mCore.get();
@@ -518,8 +497,20 @@ void VyChatCompo::Connect() {
         }
         core.session = session;
     }
-    std::thread([core = mCore, session] { core->SocketThread(*session); }).detach();
-    std::thread([core = mCore, session] { core->PingThread(*session); }).detach();
+    // Nothing joins the threads: each counts as background work until it has returned and let go
+    // of the core, so that the way out of the game also waits for the websocket and its TLS
+    // objects, which the last holder of the core frees.
+    const auto start = [&](const char* name, void (Core::*run)(Core::Session&)) {
+        std::thread([core = mCore, session, run,
+                     work = engine::BackgroundWork::Begin(name)]() mutable {
+            ((*core).*run)(*session);
+            core.reset();
+            session.reset();
+            work.End();
+        }).detach();
+    };
+    start("chat socket thread", &Core::SocketThread);
+    start("chat ping thread", &Core::PingThread);
 }
 
 void VyChatCompo::Update() {
@@ -723,22 +714,6 @@ std::size_t VyChatCompo::DroppedEventCount() const {
 
 const ChatFrameLimits& VyChatCompo::Limits() const {
     return mCore->limits;
-}
-
-std::size_t RunningChatTransports() {
-    return gRunningTransports.load();
-}
-
-bool WaitForChatTransports(std::chrono::milliseconds timeout) {
-    // Polled: a condition variable could be destroyed at exit under a thread that signals it.
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (gRunningTransports.load() != 0) {
-        if (std::chrono::steady_clock::now() >= end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 }  // namespace pallamore

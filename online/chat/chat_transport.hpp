@@ -134,12 +134,4 @@ class VyChatCompo {
     std::shared_ptr<Core> mCore;
 };
 
-// The transports of the process whose threads have not all ended yet (whose shared core is not
-// yet freed), destroyed ones included. Safe from any thread, also while the process exits.
-std::size_t RunningChatTransports();
-// Waits until RunningChatTransports() is 0, at most `timeout`; true when it is. For an exit that
-// wants no chat thread left behind (a thread inside a name lookup may take longer than any wait
-// worth making).
-bool WaitForChatTransports(std::chrono::milliseconds timeout);
-
 }  // namespace pallamore

@@ -606,7 +606,7 @@ TEST(ChatTransportTeardown, DestroyingDuringAHungHandshakeWaitsForNothing) {
     EXPECT_FALSE(watchdogFired.load());
     ASSERT_TRUE(WaitFor([&] { return silent.HeldOpen() == 0; }, 10s));  // the attempt ended
     // ... and so do the threads, by themselves, freeing what they shared with the transport.
-    EXPECT_TRUE(WaitForChatTransports(10s));
+    EXPECT_TRUE(chattest::ChatThreadsEnded(10s));
     EXPECT_EQ(r.Count("error"), 0);
     EXPECT_EQ(r.Count("open"), 0);
 }
