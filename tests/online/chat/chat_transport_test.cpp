@@ -333,16 +333,18 @@ TEST(ChatServerTls, RelaysAMessageSpanningSeveralRecords) {
 }
 
 // The server answers every ping within the (shortened) ping time-out, so the connection stays:
-// a ping left unanswered would close it after 0.3 s, long before the wait ends.
-TEST_F(ChatTransportServerTest, PingIsAnsweredAndKeepsTheConnection) {
-    ASSERT_TRUE(mServer.Ok());
-    auto t = MakeTransport(mServer.Host());
-    t->pingInterval = 0.05f;
-    t->pingTimeout = 0.3f;
+// a ping left unanswered would close it after 1 s, long before the wait ends. The server answers
+// at most a few pings in ten seconds by default; this one answers the test's ten a second.
+TEST(ChatTransportPing, AnsweredPingsKeepTheConnection) {
+    chattest::ChatServerProcess server({"--ping-rate", "50/1"});
+    ASSERT_TRUE(server.Ok());
+    auto t = MakeTransport(server.Host());
+    t->pingInterval = 0.1f;
+    t->pingTimeout = 1.0f;
     Recorder r(*t);
     t->Init();
     ASSERT_TRUE(WaitFor([&] { return r.Count("connect") == 1; }, 10s, [&] { t->Update(); }));
-    std::this_thread::sleep_for(1500ms);  // many ping cycles, several ping time-outs long
+    std::this_thread::sleep_for(3s);  // thirty ping cycles, three ping time-outs long
     t->Update();
     EXPECT_EQ(r.Count("close"), 0);
     EXPECT_EQ(r.Count("open"), 2);
