@@ -313,7 +313,13 @@ std::shared_ptr<const Image> Resources::LoadImage(std::string_view path) {
 }
 
 std::shared_ptr<Font> Resources::LoadFont(std::string_view path, int pixelSize) {
-    if (auto file = Resolve(path, {".ttf", ".otf"})) {
+    // Where a font is found is looked up on disk once per path: labels ask on every measure and
+    // every draw.
+    auto found = mFontFiles.find(path);
+    if (found == mFontFiles.end()) {
+        found = mFontFiles.emplace(std::string(path), Resolve(path, {".ttf", ".otf"})).first;
+    }
+    if (const std::optional<std::filesystem::path>& file = found->second) {
         std::string error;
         auto font = Font::Load(*file, pixelSize, &error);
         if (font == nullptr) {
@@ -366,6 +372,7 @@ GameObject* Resources::Instantiate(std::string_view path, GameObject* parent) {
 void Resources::ClearCache() {
     mTemplates.clear();
     mImages.clear();
+    mFontFiles.clear();
 }
 
 }  // namespace engine

@@ -132,6 +132,8 @@ class Resources {
     std::vector<std::filesystem::path> mRoots;
     std::map<std::string, std::shared_ptr<const Layout>, std::less<>> mTemplates;
     std::map<std::string, std::shared_ptr<const Image>, std::less<>> mImages;
+    // The file of each font path asked for (none: no root has it).
+    std::map<std::string, std::optional<std::filesystem::path>, std::less<>> mFontFiles;
 };
 
 }  // namespace engine

@@ -598,13 +598,14 @@ UIInfiniteTableCellItem* UIInfiniteTableView::AddItemBack() {
     return added;
 }
 
-void UIInfiniteTableView::RemoveFirstDynamicItem() {
-    if (!mIsUseDynamicCellHeight || mDicCellHeight.empty()) {
+void UIInfiniteTableView::RemoveFirstDynamicItem(int count) {
+    count = std::min(count, static_cast<int>(mDicCellHeight.size()));
+    if (!mIsUseDynamicCellHeight || count <= 0) {
         return;
     }
-    mDicCellHeight.erase(mDicCellHeight.begin());
+    mDicCellHeight.erase(mDicCellHeight.begin(), mDicCellHeight.begin() + count);
     RebuildPrefix();
-    mItemCount = std::max(0, mItemCount - 1);
+    mItemCount = std::max(0, mItemCount - count);
     SetTemplate(mItemCount);
     UpdatePosition();
 }

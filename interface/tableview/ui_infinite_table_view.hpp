@@ -91,8 +91,9 @@ class UIInfiniteTableView : public engine::ScrollView {
     // Appends one logical item. Returns the new cell (unfilled: the caller fills it), or null when
     // the pool is full.
     UIInfiniteTableCellItem* AddItemBack();
-    // Drops the first logical item (dynamic heights only); no cell is renumbered or refilled.
-    void RemoveFirstDynamicItem();
+    // Drops the first `count` logical items (dynamic heights only) in one step; no cell is
+    // renumbered or refilled.
+    void RemoveFirstDynamicItem(int count = 1);
     // Moves the content to its end: with `force` only when the items reach past the clip, without
     // it only when there are at least maxRow items.
     void ScrollToEnd(bool force);

@@ -1,6 +1,6 @@
 #include "online/chat/chat_codec.hpp"
 
-#include <charconv>
+#include <limits>
 
 namespace pallamore {
 
@@ -78,18 +78,18 @@ bool ParseJson(std::string_view text, const ChatFrameLimits& limits, ChatJson& o
     return true;
 }
 
-// Reads a decimal number of at most 9 digits at `pos`.
-bool ReadNumber(std::string_view text, std::size_t& pos, std::int32_t& value) {
-    std::size_t end = pos;
-    while (end < text.size() && end - pos < 10 && text[end] >= '0' && text[end] <= '9') {
-        ++end;
+// Reads the digits at `pos` as a decimal number; false when there are none. A value beyond
+// `max` is kept as `max`.
+template <typename T>
+bool ReadNumber(std::string_view text, std::size_t& pos, T& value, T max) {
+    const std::size_t start = pos;
+    value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        const T digit = static_cast<T>(text[pos] - '0');
+        value = value > (max - digit) / 10 ? max : static_cast<T>(value * 10 + digit);
+        ++pos;
     }
-    if (end == pos || end - pos > 9) {
-        return false;
-    }
-    std::from_chars(text.data() + pos, text.data() + end, value);
-    pos = end;
-    return true;
+    return pos != start;
 }
 
 }  // namespace
@@ -114,11 +114,11 @@ std::optional<ChatPacket> DecodeChatFrame(std::string_view frame, const ChatFram
     std::string_view rest = frame.substr(1);
     ChatDecodeError jsonError = ChatDecodeError::None;
     if (packet.eio == EioKind::Open) {
+        // The open packet counts whatever its body holds: only "sid" is read from it.
         ChatJson open;
-        if (!ParseJson(rest, limits, open, jsonError)) {
-            return Fail(error, jsonError);
+        if (ParseJson(rest, limits, open, jsonError)) {
+            packet.json = std::move(open);
         }
-        packet.json = std::move(open);
         return packet;
     }
     if (packet.eio != EioKind::Message) {
@@ -134,7 +134,8 @@ std::optional<ChatPacket> DecodeChatFrame(std::string_view frame, const ChatFram
     packet.sio = static_cast<SioKind>(sio - '0');
     std::size_t pos = 1;
     if (*packet.sio == SioKind::BinaryEvent || *packet.sio == SioKind::BinaryAck) {
-        if (!ReadNumber(rest, pos, packet.attachments) || pos >= rest.size() || rest[pos] != '-') {
+        if (!ReadNumber(rest, pos, packet.attachments, std::numeric_limits<std::int32_t>::max()) ||
+            pos >= rest.size() || rest[pos] != '-') {
             return Fail(error, ChatDecodeError::BadPacket);
         }
         ++pos;
@@ -148,9 +149,7 @@ std::optional<ChatPacket> DecodeChatFrame(std::string_view frame, const ChatFram
         pos = comma + 1;
     }
     if (pos < rest.size() && rest[pos] >= '0' && rest[pos] <= '9') {
-        if (!ReadNumber(rest, pos, packet.id)) {
-            return Fail(error, ChatDecodeError::BadPacket);
-        }
+        ReadNumber(rest, pos, packet.id, std::numeric_limits<std::int64_t>::max());
     }
     if (pos < rest.size()) {
         ChatJson payload;

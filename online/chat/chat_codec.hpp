@@ -37,8 +37,12 @@ struct ChatPacket {
     std::optional<SioKind> sio;
     std::int32_t attachments = 0;  // binary kinds
     std::string nsp = "/";
-    std::int32_t id = -1;          // -1: none
-    std::optional<ChatJson> json;  // the payload (Open: the handshake object)
+    // -1: none. Every digit is read; an id beyond the 64-bit range keeps the largest value (no
+    // id of ours comes near it, so it matches nothing).
+    std::int64_t id = -1;
+    // The payload. Open: the handshake object, or nothing when its text is not JSON (the open
+    // still counts).
+    std::optional<ChatJson> json;
 };
 
 // Why a frame was not decoded.

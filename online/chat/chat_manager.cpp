@@ -1,7 +1,6 @@
 #include "online/chat/chat_manager.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -45,14 +44,18 @@ const std::string* StringAt(const ChatJson& object, const char* key) {
     return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
+// A decimal number that fits T, or `fallback`.
 template <typename T>
 T NumberOr(const std::string* text, T fallback) {
     if (text == nullptr) {
         return fallback;
     }
-    T value{};
-    auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
-    return ec == std::errc() && ptr == text->data() + text->size() ? value : fallback;
+    const std::optional<std::int64_t> value = ParseChatDecimal(*text);
+    if (!value || *value < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+        *value > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
+        return fallback;
+    }
+    return static_cast<T>(*value);
 }
 
 }  // namespace
@@ -80,7 +83,27 @@ void ZuChatManager::OnCreate() {
 }
 
 std::int64_t ZuChatManager::NowMillis() const {
-    return engine::DefaultClock().UtcUnixMillis();
+    return mClock->NowMillis();
+}
+
+std::string ZuChatManager::AppName() const {
+    std::lock_guard lock(mSettingsMutex);
+    return _appName;
+}
+
+void ZuChatManager::SetAppName(std::string value) {
+    std::lock_guard lock(mSettingsMutex);
+    _appName = std::move(value);
+}
+
+std::string ZuChatManager::DomainName() const {
+    std::lock_guard lock(mSettingsMutex);
+    return _domainName;
+}
+
+void ZuChatManager::SetDomainName(std::string value) {
+    std::lock_guard lock(mSettingsMutex);
+    _domainName = std::move(value);
 }
 
 void ZuChatManager::OnStart() {
@@ -89,8 +112,8 @@ void ZuChatManager::OnStart() {
     if (!settings.chatHost.empty()) {
         ChatWebSocket::Options options;
         options.caFile = settings.chatCaFile;
-        _vyChatComp =
-            std::make_unique<VyChatCompo>(VyChatCompo::UrlForHost(settings.chatHost), options);
+        _vyChatComp = std::make_unique<VyChatCompo>(VyChatCompo::UrlForHost(settings.chatHost),
+                                                    options, ChatFrameLimits{}, mClock);
     } else {
         engine::LogInfo("chat: no chat host is configured (PALLAMORE_CHAT_HOST); chat is off");
     }
@@ -163,7 +186,10 @@ void ZuChatManager::OnDestroy() {
         mHandlersRegistered = false;
     }
     if (_vyChatComp) {
+        // Waits only when Close has not done so already; the threads then end by themselves.
         _vyChatComp->TerminateRunningThread();
+        // No handler of this manager runs past this point, so the transport can go.
+        _vyChatComp->Shutdown();
         _vyChatComp.reset();
     }
 }
@@ -370,15 +396,12 @@ void ZuChatManager::StatusStep() {
         ToTicker(MiniChatMassageHandlerType::PopupFailedJoin, nullptr);
         RemoveStat(STAT_POP_RANGEERR);
     } else if (IsStatOn(STAT_RETRY_SEND)) {
-        // Only a line that could not go out (sent while the websocket was down or before a
-        // channel was joined) is sent again; one that went out already waits for its echo.
+        // Every queued line goes out again, also one that left before the connection broke and
+        // may have arrived: the server drops a repeat of the same sender and message id.
         std::deque<ChatJson> pending;
         {
             std::lock_guard lock(_msgQueueLock);
-            if (mPendingNeedsResend) {
-                pending = _msgQueue;
-                mPendingNeedsResend = false;
-            }
+            pending = _msgQueue;
         }
         for (const ChatJson& data : pending) {
             if (_vyChatComp) {
@@ -434,6 +457,9 @@ void ZuChatManager::SetAutoJoin() {
         return;
     }
     AddStat(STAT_REQ_RESEND);
+    // The start of the wait is in place before the join is marked pending, so that the main
+    // thread's time-out never measures it from an earlier join.
+    _reqStart.store(NowMillis());
     const std::int32_t channel = _userInfo.currChannel();
     if (channel != 0) {
         AddStat(STAT_RECONNECT);
@@ -441,17 +467,19 @@ void ZuChatManager::SetAutoJoin() {
     } else {
         JoinChannel(0);
     }
-    _reqStart.store(NowMillis());
 }
 
 void ZuChatManager::JoinChannel(std::int32_t joinChannel) {
-    if (joinChannel > _cntChannels) {
+    if (joinChannel > MaxChannel()) {
         AddStat(STAT_POP_INVALID);
         return;
     }
     ChatJson data = ChatJson::object();
-    data["appName"] = _appName;
-    data["domain"] = _domainName;
+    {
+        std::lock_guard lock(mSettingsMutex);
+        data["appName"] = _appName;
+        data["domain"] = _domainName;
+    }
     if (joinChannel != 0) {
         data["room"] = FourDigits(joinChannel);
     }
@@ -463,6 +491,7 @@ void ZuChatManager::JoinChannel(std::int32_t joinChannel) {
     if (_vyChatComp) {
         _vyChatComp->Emit("join", data);
     }
+    _reqStart.store(NowMillis());  // before the bit: see SetAutoJoin
     AddStat(STAT_JOINING);
 }
 
@@ -471,7 +500,17 @@ void ZuChatManager::JoinChannel(const std::string& joinChannel) {
 }
 
 void ZuChatManager::MoveRoom(std::int32_t channel) {
+    if (!_vyChatComp) {
+        ShowUnavailableMessage();  // rather than wait for an answer that cannot come
+        return;
+    }
+    const bool wasAlive = IsAlive();
     VerifyingConnection(channel);
+    if (!wasAlive) {
+        LocalNotice(Text("str.msg.chat.not.moved",
+                         "Not connected yet: {0}. Channel {1} is joined once connected.",
+                         {NotConnectedReason(), std::to_string(channel)}));
+    }
     if (IsStatOn(STAT_JOINING)) {
         return;
     }
@@ -480,8 +519,8 @@ void ZuChatManager::MoveRoom(std::int32_t channel) {
     if (_vyChatComp) {
         _vyChatComp->Emit("moveRoom", data);
     }
+    _reqStart.store(NowMillis());  // before the bit: see SetAutoJoin
     AddStat(STAT_JOINING);
-    _reqStart.store(NowMillis());
 }
 
 void ZuChatManager::VerifyingConnection(std::int32_t channel) {
@@ -516,7 +555,7 @@ void ZuChatManager::OnWSRoom(const std::string& ev, const ChatData& data) {
             return;
         }
         _reqStart.store(NowMillis());
-        const bool full = static_cast<std::int64_t>(d["members"].size()) > _numMaxUser;
+        const bool full = static_cast<std::int64_t>(d["members"].size()) > MaxUser();
         const bool automatic = IsStatOn(STAT_AUTOJOIN);
         const bool reconnect = IsStatOn(STAT_RECONNECT);
         if (!full) {
@@ -545,14 +584,15 @@ void ZuChatManager::OnWSRoom(const std::string& ev, const ChatData& data) {
         }
         const std::size_t sep = room->rfind("::");
         const std::string number = sep == std::string::npos ? *room : room->substr(sep + 2);
-        std::int32_t channel = 0;
-        auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), channel);
-        if (ec != std::errc() || ptr != number.data() + number.size()) {
+        const std::optional<std::int64_t> parsed = ParseChatDecimal(number);
+        if (!parsed || *parsed < std::numeric_limits<std::int32_t>::min()) {
             return;
         }
-        if (channel <= _cntChannels) {
+        // A number beyond 32 bits is above the highest channel like any other.
+        const std::int64_t channel = *parsed;
+        if (channel <= MaxChannel()) {
             if (IsStatOn(STAT_JOINING)) {
-                _userInfo.setCurrChannel(channel);
+                _userInfo.setCurrChannel(static_cast<std::int32_t>(channel));
             }
         } else {
             CloseTransport();
@@ -602,13 +642,51 @@ void ZuChatManager::SendInstantMessage(const std::string& msg) {
         std::lock_guard lock(_msgQueueLock);
         _msgQueue.clear();  // a line whose echo never came is given up
     }
-    const bool goesOut = IsAlive() && _userInfo.currChannel() != 0;
+    // A line that cannot go out now stays pending (the next automatic join sends it again); the
+    // player is told why it did not appear.
+    const std::string reason = NotConnectedReason();
     if (_vyChatComp) {
         _vyChatComp->Emit("chat", data);
     }
-    std::lock_guard lock(_msgQueueLock);
-    _msgQueue.push_back(std::move(data));
-    mPendingNeedsResend = !goesOut;
+    {
+        std::lock_guard lock(_msgQueueLock);
+        _msgQueue.push_back(std::move(data));
+    }
+    if (!_vyChatComp) {
+        ShowUnavailableMessage();
+    } else if (!reason.empty()) {
+        LocalNotice(Text("str.msg.chat.not.sent",
+                         "Not sent yet: {0}. It goes out once you are in a channel.", {reason}));
+    }
+}
+
+void ZuChatManager::ShowUnavailableMessage() {
+    LocalNotice(Text("str.msg.chat.unavailable", "Chat is unavailable: no chat server is set up."));
+}
+
+std::string ZuChatManager::NotConnectedReason() const {
+    if (!_vyChatComp) {
+        return {};  // nothing will connect: SendInstantMessage says so on its own
+    }
+    if (IsAlive()) {
+        return _userInfo.currChannel() == 0 ? Text("str.chat.reason.joining", "joining a channel")
+                                            : std::string();
+    }
+    switch (_vyChatComp->LastFailure()) {
+        case ChatSocketFailure::Certificate:
+            return Text("str.chat.reason.certificate", "the chat server's certificate was refused");
+        case ChatSocketFailure::NoAnswer:
+            return Text("str.chat.reason.noanswer", "the chat server does not answer");
+        case ChatSocketFailure::Refused:
+            return Text("str.chat.reason.refused", "the chat server refused the connection");
+        case ChatSocketFailure::Address:
+        case ChatSocketFailure::TrustStore:
+            return Text("str.chat.reason.setting", "the chat server setting cannot be used");
+        case ChatSocketFailure::None:
+        case ChatSocketFailure::Lost:
+            break;
+    }
+    return Text("str.chat.reason.connecting", "connecting to the chat server");
 }
 
 void ZuChatManager::SendSystemMessage(const std::string& msg) {
@@ -646,20 +724,18 @@ void ZuChatManager::OnWSChat(const std::string& ev, const ChatData& data) {
     }
     std::string filtered;
     OnFilterByWhiteList(*msg, filtered);
+    // Shown on one line: a line break in a received text must not draw a line of its own.
+    filtered = ChatOneLine(filtered);
     if (filtered.empty() || StringHelper::IsAllWhiteSpace(filtered)) {
         return;
     }
-    // Received lines get the same masking as the player's own.
-    filtered = MaskSlangs(filtered, _slangList, _posSlangs);
     const auto nickname = NumberOr<std::uint32_t>(StringAt(meta, "nickname"), 0u);
-    // Only the server marks an announcement: a line that merely calls itself "system" or
-    // "notice" is shown as its sender's line.
-    auto marked = d.find("system");
-    const bool serverMarked = marked != d.end() && marked->is_boolean() && marked->get<bool>();
+    // The kind is the line's own: which lines may be announcements is the server's to decide
+    // (it relays only the ones it allows).
     ChatItemPtr item;
-    if (*msgType == "system" && serverMarked) {
+    if (*msgType == "system") {
         item = std::make_shared<SystemChatItem>(filtered, nickname);
-    } else if (*msgType == "notice" && serverMarked) {
+    } else if (*msgType == "notice") {
         item = std::make_shared<NoticeChatItem>(ChatItem::ChatItemType::NoticeChatItem, filtered);
     } else {
         if (!_isChatOn) {
@@ -671,7 +747,10 @@ void ZuChatManager::OnWSChat(const std::string& ev, const ChatData& data) {
         if (id == nullptr || name == nullptr || grade == nullptr) {
             return;
         }
-        auto user = std::make_shared<UserChatItem>(*id, *name, filtered, nickname);
+        // A sender's own client masks its forbidden words, but a sender can skip that: user
+        // lines are masked again here. Announcements and notices are shown as they come.
+        auto user = std::make_shared<UserChatItem>(
+            *id, *name, MaskSlangs(filtered, _slangList, _posSlangs), nickname);
         user->SetUserGrade(NumberOr<std::int32_t>(grade, 0));
         item = user;
     }

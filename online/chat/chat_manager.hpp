@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/scene/task.hpp"
+#include "online/chat/chat_clock.hpp"
 #include "online/chat/chat_records.hpp"
 #include "online/chat/chat_transport.hpp"
 #include "platform/support/kobal_singleton.hpp"
@@ -36,6 +37,12 @@ enum class MiniChatMassageHandlerType {
 // and tells the chat window and the ticker through their delegates. Its status bits are raised by
 // the websocket's threads and by the server's answers and worked off one per frame on the main
 // thread. Without a chat host setting it has no transport and the chat stays unavailable.
+//
+// Threads: the connection notifications ("open", "close", "error") reach OnWSConn on the
+// websocket's threads; what they read there (the status bits, the channel, the join settings and
+// the chat user's identity for the join) is atomic or taken under a lock. Everything else runs on
+// the main thread. Network waits (the join time-out, the reconnect pause) count real time on the
+// chat clock, never game time.
 class ZuChatManager : public ComponentSingleton<ZuChatManager> {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.ZuChatManager";
@@ -73,14 +80,16 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     ZuChatManager();
     ~ZuChatManager() override;
 
-    std::int32_t MaxChannel() const { return _cntChannels; }
-    void SetMaxChannel(std::int32_t value) { _cntChannels = value; }
-    std::int32_t MaxUser() const { return _numMaxUser; }
-    void SetMaxUser(std::int32_t value) { _numMaxUser = value; }
-    const std::string& AppName() const { return _appName; }
-    void SetAppName(std::string value) { _appName = std::move(value); }
-    const std::string& DomainName() const { return _domainName; }
-    void SetDomainName(std::string value) { _domainName = std::move(value); }
+    // The join settings: set on the main thread (the HUD, the chat window), read by the join
+    // that the websocket's thread sends.
+    std::int32_t MaxChannel() const { return _cntChannels.load(); }
+    void SetMaxChannel(std::int32_t value) { _cntChannels.store(value); }
+    std::int32_t MaxUser() const { return _numMaxUser.load(); }
+    void SetMaxUser(std::int32_t value) { _numMaxUser.store(value); }
+    std::string AppName() const;
+    void SetAppName(std::string value);
+    std::string DomainName() const;
+    void SetDomainName(std::string value);
     std::array<ColorRef, 9>& ChatColor() { return _chatColor; }
     const std::deque<ChatItemPtr>& ChatList() const { return _chatList; }
     UserInfo& User() { return _userInfo; }
@@ -90,6 +99,10 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     void SetIsChatOn(bool on) { _isChatOn = on; }
     bool IsAlive() const;
     bool IsConnect() const;
+
+    // The clock of the network waits (the operating system's steady clock unless a test sets one
+    // before the first frame).
+    void SetClock(std::shared_ptr<const ChatClock> clock) { mClock = std::move(clock); }
 
     // The window's and the ticker's delegates; safe to set from any thread.
     void SetChatDlgHandler(ChatDlgDelegate handler);
@@ -165,6 +178,9 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     void ToWindow(ChatDlgMassageHandlerType type, const ChatItemPtr& item);
     void ToTicker(MiniChatMassageHandlerType type, const ChatItemPtr& item);
     void LocalNotice(const std::string& text);
+    // Why a line or a move of the player cannot go out now ("" when it can).
+    std::string NotConnectedReason() const;
+    void ShowUnavailableMessage();
     void SetWelcomeMessage();
     void StartReconnectTask();
     engine::Task ConnectSocketAfterDisconnect();
@@ -173,9 +189,10 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     void RefreshIdentity();
     std::int64_t NowMillis() const;
 
-    std::int32_t _cntChannels = 9999;
-    std::int32_t _numMaxUser = 100;
+    std::atomic<std::int32_t> _cntChannels{9999};
+    std::atomic<std::int32_t> _numMaxUser{100};
     std::array<ColorRef, 9> _chatColor;
+    mutable std::mutex mSettingsMutex;  // guards the two names
     std::string _appName = "pallamore";
     std::string _domainName = "korea";
     std::string _delim = " ";
@@ -195,7 +212,7 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     bool _isChatOn = true;
     std::mutex _msgQueueLock;
     std::deque<ChatJson> _msgQueue;
-    bool mPendingNeedsResend = false;  // the pending line was refused and waits for a resend
+    std::shared_ptr<const ChatClock> mClock = ChatClock::Steady();
     std::unique_ptr<VyChatCompo> _vyChatComp;
     std::vector<SlangInfo::Range> _posSlangs;
     // What the automatic join sends from the websocket's thread: a copy of the local user's

@@ -158,8 +158,7 @@ void ChatMiniBar::SetText(const ChatItemPtr& ci, bool bRetreive) {
             break;
         case ChatItem::ChatItemType::UserChatItem: {
             const auto* user = dynamic_cast<const UserChatItem*>(ci.get());
-            text = StringHelper::RemoveBracketFromString(ci->UserName()) + " : " +
-                   ChatShownMessage(*ci);
+            text = ChatShownName(*ci) + " : " + ChatShownMessage(*ci);
             color = ChatUiColor(user != nullptr ? user->UserGrade() : 0);
             iconId = ChatIconNickname(*ci);
             break;
@@ -170,22 +169,45 @@ void ChatMiniBar::SetText(const ChatItemPtr& ci, bool bRetreive) {
     if (!system && _bDispNotice) {
         return;  // the held announcement stays
     }
+    if (text.empty() || _wdgMiniChatBar.Get() == nullptr || _miniChatTxt.Get() == nullptr) {
+        return;
+    }
+    mShown = Line{std::move(text), color, iconId};
+    if (system && !bRetreive) {
+        SetNotice();
+    }
+    // The first line of a frame is laid out at once; a busy room's further lines of the same
+    // frame only replace what the frame's end lays out (the bar shows one line at a time).
+    const std::int64_t frame = GetWorld().Clock().FrameCount();
+    if (frame != mLaidOutFrame) {
+        mLaidOutFrame = frame;
+        LayOut();
+    } else {
+        mLayOutPending = true;
+    }
+}
+
+void ChatMiniBar::OnLateUpdate() {
+    if (mLayOutPending) {
+        LayOut();
+    }
+}
+
+void ChatMiniBar::LayOut() {
+    mLayOutPending = false;
     engine::Label* label = _miniChatTxt.Get();
-    if (text.empty() || _wdgMiniChatBar.Get() == nullptr || label == nullptr) {
+    if (label == nullptr) {
         return;
     }
     // The icon and the label's room first, so that the line is cut to the room it will have.
     engine::Sprite* icon = _miniChatIcon.Get();
-    const bool iconShown = icon != nullptr && ChatSetNicknameSprite(*icon, iconId);
+    const bool iconShown = icon != nullptr && ChatSetNicknameSprite(*icon, mShown.iconId);
     ShowChatIcon(iconShown);
     label->Owner().SetLocalPosition(iconShown ? engine::Vec3{-244.0f, 0.0f, 0.0f}
                                               : engine::Vec3{-280.0f, 0.0f, 0.0f});
     label->SetSize(iconShown ? 530.0f : 570.0f, 55.0f);
-    label->SetText(TruncateStringByLocaleLabel(text));
-    label->SetColor(color);
-    if (system && !bRetreive) {
-        SetNotice();
-    }
+    label->SetText(TruncateStringByLocaleLabel(mShown.text));
+    label->SetColor(mShown.color);
 }
 
 std::string ChatMiniBar::TruncateStringByLocaleLabel(const std::string& orgStr, int limitWidth) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "engine/render/geometry.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/type_registry.hpp"
@@ -47,6 +49,7 @@ class ChatMiniBar : public engine::Component {
 
   protected:
     void OnStart() override;
+    void OnLateUpdate() override;
 
   private:
     void Bind();
@@ -59,6 +62,15 @@ class ChatMiniBar : public engine::Component {
     void RetreiveLastChat();
     void UpdateMiniBar();
     void ShowRangeAlert(bool reAutoJoinOnDismiss);
+    // Puts `mShown` on the bar: icon, room, the cut line, colour.
+    void LayOut();
+
+    // The line the bar shows (laid out at most once a frame beyond the frame's first).
+    struct Line {
+        std::string text;
+        engine::Color color;
+        std::uint32_t iconId = 0;
+    };
 
     engine::Handle<engine::Label> _miniChatTxt;
     engine::Handle<engine::Widget> _wdgMiniChat;
@@ -72,6 +84,9 @@ class ChatMiniBar : public engine::Component {
     engine::Handle<engine::Button> _chatBtn;
     bool _bDispNotice = false;
     float _forceDispSysMsgDuration = kDefaultSystemMessageDuration;
+    Line mShown;
+    std::int64_t mLaidOutFrame = -1;
+    bool mLayOutPending = false;
 };
 
 }  // namespace pallamore

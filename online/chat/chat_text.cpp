@@ -101,6 +101,67 @@ std::string MaskSlangs(std::string_view text, const SlangInfo& slangs,
     return FromUtf16(out);
 }
 
+std::string ChatOneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pendingSpace = false;
+    for (const char32_t cp : engine::DecodeUtf8(text)) {
+        const bool breaks = cp == U'\t' || cp == U'\n' || cp == 0x0B || cp == 0x0C || cp == U'\r' ||
+                            cp == 0x85 || cp == 0x2028 || cp == 0x2029;
+        if (breaks) {
+            pendingSpace = true;
+            continue;
+        }
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
+            continue;
+        }
+        if (pendingSpace) {
+            // A run of breaks is one space; none is added where a space already stands.
+            if (!out.empty() && out.back() != ' ' && cp != U' ') {
+                out.push_back(' ');
+            }
+            pendingSpace = false;
+        }
+        engine::AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::optional<std::int64_t> ParseChatDecimal(std::string_view text) {
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (static_cast<std::uint64_t>(INT64_MAX) + 1 - digit) / 10) {
+            return std::nullopt;
+        }
+        value = value * 10 + digit;
+    }
+    if (!negative && value > static_cast<std::uint64_t>(INT64_MAX)) {
+        return std::nullopt;
+    }
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+}
+
 std::string LimitChatInput(std::string_view value) {
     if (!value.empty() && StringHelper::GetStringLength(value) > kMaxChatInputBytes) {
         return StringHelper::TruncStringByByte(value, kMaxChatInputBytes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,17 @@ std::string MaskSlangs(std::string_view text, const SlangInfo& slangs,
 // `args`.
 std::string ChatText(std::string_view key, std::string_view builtIn,
                      const std::vector<std::string>& args = {});
+
+// A received text as one line: every line break, tab and form feed (and the Unicode line and
+// paragraph separators) becomes a space, runs of them one space; every other control character
+// is removed. The rows of the chat are one line per sender: a line break must not draw a line
+// that looks like someone else's.
+std::string ChatOneLine(std::string_view text);
+
+// A decimal number as the chat reads one (a channel entry, a channel in a server answer, a grade
+// or a nickname id): optional white space around it, an optional sign, then digits only. Nothing
+// for any other text or a value beyond 64 bits.
+std::optional<std::int64_t> ParseChatDecimal(std::string_view text);
 
 // The longest chat line in bytes; a longer input is cut between characters.
 inline constexpr std::size_t kMaxChatInputBytes = 200;

@@ -1,6 +1,12 @@
 #include "online/chat/chat_transport.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <map>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/system/background_work.hpp"
 #include "engine/system/log.hpp"
@@ -43,124 +49,169 @@ bool IsReservedEventName(const std::string& name) {
            name == "disconnect";
 }
 
+// Lets the owner's code (its handlers, the log) be reached until the owner leaves: Close waits
+// for the calls in progress and lets no new one start. Calls may nest.
+class OwnerGate {
+  public:
+    bool Enter() {
+        std::lock_guard lock(mMutex);
+        if (mClosed) {
+            return false;
+        }
+        ++mInside;
+        return true;
+    }
+    void Exit() {
+        {
+            std::lock_guard lock(mMutex);
+            --mInside;
+        }
+        mCv.notify_all();
+    }
+    void Close() {
+        std::unique_lock lock(mMutex);
+        mClosed = true;
+        mCv.wait(lock, [this] { return mInside == 0; });
+    }
+
+  private:
+    std::mutex mMutex;
+    std::condition_variable mCv;
+    int mInside = 0;
+    bool mClosed = false;
+};
+
+// The owner's code is reached only through one of these.
+class OwnerCall {
+  public:
+    explicit OwnerCall(OwnerGate& gate) : mGate(gate), mOpen(gate.Enter()) {}
+    ~OwnerCall() {
+        if (mOpen) {
+            mGate.Exit();
+        }
+    }
+    OwnerCall(const OwnerCall&) = delete;
+    OwnerCall& operator=(const OwnerCall&) = delete;
+    explicit operator bool() const { return mOpen; }
+
+  private:
+    OwnerGate& mGate;
+    bool mOpen;
+};
+
+// Log lines of the received-event backlog at most this often.
+constexpr std::int64_t kDropReportMillis = 5000;
+
 }  // namespace
 
-VyChatCompo::VyChatCompo(std::string endpoint, ChatWebSocket::Options socketOptions,
-                         ChatFrameLimits limits)
-    : url(std::move(endpoint)), mSocketOptions(std::move(socketOptions)), mLimits(limits) {
-    mSocketOptions.maxFrameBytes = std::min(mSocketOptions.maxFrameBytes, mLimits.maxFrameBytes);
-}
+// What the transport's threads share with its owner. Nothing in it reaches a static of the game:
+// log lines and handlers go through the owner's gate, times come from the chat clock.
+struct VyChatCompo::Core {
+    Core(std::string endpoint, ChatWebSocket::Options options, ChatFrameLimits frameLimits,
+         std::shared_ptr<const ChatClock> chatClock)
+        : url(std::move(endpoint)),
+          socketOptions(std::move(options)),
+          limits(frameLimits),
+          clock(std::move(chatClock)) {
+        socketOptions.maxFrameBytes = std::min(socketOptions.maxFrameBytes, limits.maxFrameBytes);
+    }
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
 
-VyChatCompo::~VyChatCompo() {
-    TerminateRunningThread();
-    if (ws) {
-        ws->Cancel();
-    }
-    {
-        std::lock_guard lock(mSessionMutex);
-        if (mSession) {
-            mRetired.push_back(std::move(mSession));
-        }
-    }
-    JoinEndedSessions(true);
-    ws.reset();
-}
+    // One connection's threads: their events and settings. The threads end when `active` goes
+    // false (a later Connect, TerminateRunningThread, the owner's destruction) or `connected`
+    // does.
+    struct Session {
+        ManualResetEvent suspendEvent{true};
+        ManualResetEvent delayEvent{true};
+        ManualResetEvent terminateSocketEvent{true};
+        ManualResetEvent terminatePingEvent{true};
+        std::atomic<bool> active{true};
+        std::chrono::milliseconds pingInterval{15000};
+        double pingTimeoutSeconds = 10.0;
+        int delayUnitMs = 1000;
+    };
+    struct PendingAck {
+        std::int32_t id;
+        std::int64_t createdMillis;
+        AckCallback action;
+    };
+    struct ReceivedAck {
+        std::int64_t id;
+        ChatJson json;
+    };
 
-std::string VyChatCompo::UrlForHost(std::string_view host) {
-    return "wss://" + std::string(host) + "/socket.io/?EIO=4&transport=websocket";
-}
+    void SocketThread(Session& s);
+    void PingThread(Session& s);
+    void Pause(Session& s, std::chrono::milliseconds total) const;
+    std::chrono::milliseconds ReconnectPause(const Session& s) const {
+        return std::chrono::milliseconds(static_cast<std::int64_t>(reconnectDelay.load()) *
+                                         s.delayUnitMs);
+    }
+    std::shared_ptr<Session> CurrentSession() const {
+        std::lock_guard lock(sessionMutex);
+        return session;
+    }
 
-void VyChatCompo::Init() {
-    {
-        std::lock_guard lock(mSidMutex);
-        _sid.clear();
-    }
-    packetId = 0;
-    ws = std::make_unique<ChatWebSocket>(url, mSocketOptions);
-    ws->SetCallbacks(
-        {[this] { OnOpen(); }, [this](std::string text) { OnMessage(std::move(text)); },
-         [this](const std::string& reason) { OnError(reason); }, [this] { OnClose(); }});
-    wsConnected.store(false);
-    connected.store(false);
-    if (autoConnect) {
-        Connect();
-    }
-}
+    void EmitFrame(std::string frame);
+    void EmitData(const std::string& ev, const ChatJson* data, AckCallback action);
+    void EmitEvent(const ChatEvent& ev);
+    void InvokeAck(std::int64_t id, const ChatJson& json);
+    void Warn(const std::string& text);
 
-std::shared_ptr<VyChatCompo::Session> VyChatCompo::CurrentSession() const {
-    std::lock_guard lock(mSessionMutex);
-    return mSession;
-}
+    void OnOpen() { EmitEvent(ChatEvent{"open", nullptr}); }
+    void OnClose() { EmitEvent(ChatEvent{"close", nullptr}); }
+    void OnError(const std::string& reason);
+    void OnMessage(const std::string& text);
+    void QueueEvent(ChatEvent event);
 
-void VyChatCompo::JoinEndedSessions(bool all) {
-    std::vector<std::shared_ptr<Session>> done;
-    {
-        std::lock_guard lock(mSessionMutex);
-        for (auto it = mRetired.begin(); it != mRetired.end();) {
-            if (all || ((*it)->terminateSocketEvent.IsSet() && (*it)->terminatePingEvent.IsSet())) {
-                done.push_back(*it);
-                it = mRetired.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (auto& session : done) {
-        session->active.store(false);
-        session->suspendEvent.Set();
-        session->delayEvent.Set();
-        if (session->socketThread.joinable()) {
-            session->socketThread.join();
-        }
-        if (session->pingThread.joinable()) {
-            session->pingThread.join();
-        }
-    }
-}
+    const std::string url;
+    ChatWebSocket::Options socketOptions;
+    const ChatFrameLimits limits;
+    const std::shared_ptr<const ChatClock> clock;
+    OwnerGate gate;
 
-void VyChatCompo::Connect() {
-    if (!ws) {
-        return;
-    }
-    JoinEndedSessions(false);
-    connected.store(true);
-    auto session = std::make_shared<Session>();
-    {
-        std::lock_guard lock(mSessionMutex);
-        if (mSession) {
-            mSession->active.store(false);
-            mSession->suspendEvent.Set();
-            mSession->delayEvent.Set();
-            mRetired.push_back(mSession);
-        }
-        mSession = session;
-    }
-    session->terminateSocketEvent.Reset();
-    session->terminatePingEvent.Reset();
-    // Each thread counts as background work until its function returns, so that the way out of
-    // the game waits for a thread that outlives its transport.
-    session->socketThread = std::thread(
-        [this, session, work = engine::BackgroundWork::Begin("chat socket thread")]() mutable {
-            SocketThread(session);
-            work.End();
-        });
-    session->pingThread = std::thread(
-        [this, session, work = engine::BackgroundWork::Begin("chat ping thread")]() mutable {
-            PingThread(session);
-            work.End();
-        });
-}
+    mutable std::mutex sidMutex;
+    std::string sid;
+    std::atomic<bool> connected{false};
+    std::atomic<bool> thPinging{false};
+    std::atomic<bool> thPong{false};
+    std::atomic<bool> wsConnected{false};
+    std::atomic<std::int32_t> reconnectDelay{2};
 
-void VyChatCompo::SocketThread(std::shared_ptr<Session> session) {
-    while (connected.load() && session->active.load()) {
-        session->suspendEvent.Wait();
-        if (!session->active.load()) {
+    mutable std::mutex sessionMutex;
+    std::shared_ptr<Session> session;
+
+    mutable std::mutex handlersMutex;
+    std::map<std::string, std::vector<ChatCallback>> handlers;
+
+    mutable std::mutex ackQueueLock;  // guards ackList, packetId and ackQueue
+    std::vector<PendingAck> ackList;
+    std::int32_t packetId = 0;
+    std::deque<ReceivedAck> ackQueue;
+
+    mutable std::mutex eventQueueLock;  // guards the three below
+    std::deque<ChatEvent> eventQueue;
+    std::size_t droppedEvents = 0;
+    std::size_t droppedSinceReport = 0;
+    std::int64_t lastDropReportMillis = 0;
+
+    // Last: destroyed first, so that its network thread, which calls into this core, has ended
+    // before anything else of the core goes.
+    std::unique_ptr<ChatWebSocket> ws;
+};
+
+// ---- The threads --------------------------------------------------------------------------
+
+void VyChatCompo::Core::SocketThread(Session& s) {
+    while (connected.load() && s.active.load()) {
+        s.suspendEvent.Wait();
+        if (!s.active.load()) {
             break;
         }
-        session->delayEvent.WaitFor(std::chrono::milliseconds(
-            static_cast<std::int64_t>(reconnectDelay.load()) * delayUnitMs));
-        session->delayEvent.Reset();
-        if (!session->active.load() || !connected.load()) {
+        s.delayEvent.WaitFor(ReconnectPause(s));
+        s.delayEvent.Reset();
+        if (!s.active.load() || !connected.load()) {
             break;
         }
         if (!ws->IsConnected()) {
@@ -168,29 +219,27 @@ void VyChatCompo::SocketThread(std::shared_ptr<Session> session) {
         }
     }
     // A later Connect owns the websocket now: only the current connection's thread closes it.
-    if (CurrentSession() == session || !connected.load()) {
+    if (CurrentSession().get() == &s || !connected.load()) {
         ws->Close();
     }
-    session->terminateSocketEvent.Set();
+    s.terminateSocketEvent.Set();
 }
 
-void VyChatCompo::PingThread(std::shared_ptr<Session> session) {
-    const auto interval =
-        std::chrono::milliseconds(static_cast<std::int64_t>(std::floor(pingInterval * 1000.0f)));
-    auto pause = [&session](std::chrono::milliseconds total) {
-        // Short steps so that the end of the connection ends the pause.
-        const auto end = std::chrono::steady_clock::now() + total;
-        while (session->active.load() && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(
-                std::min(std::chrono::milliseconds(20),
-                         std::chrono::duration_cast<std::chrono::milliseconds>(
-                             end - std::chrono::steady_clock::now()) +
-                             std::chrono::milliseconds(1)));
-        }
-    };
-    while (connected.load() && session->active.load()) {
-        session->suspendEvent.Wait();
-        if (!session->active.load()) {
+void VyChatCompo::Core::Pause(Session& s, std::chrono::milliseconds total) const {
+    // Short steps, so that the end of the connection ends the pause.
+    const auto end = std::chrono::steady_clock::now() + total;
+    while (s.active.load() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::min(std::chrono::milliseconds(20),
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 end - std::chrono::steady_clock::now()) +
+                                                 std::chrono::milliseconds(1)));
+    }
+}
+
+void VyChatCompo::Core::PingThread(Session& s) {
+    while (connected.load() && s.active.load()) {
+        s.suspendEvent.Wait();
+        if (!s.active.load()) {
             break;
         }
         if (wsConnected.load()) {
@@ -198,157 +247,52 @@ void VyChatCompo::PingThread(std::shared_ptr<Session> session) {
             thPong.store(false);
             EmitFrame(EncodeEioPacket(EioKind::Ping));
             const auto start = std::chrono::steady_clock::now();
-            const auto timeout = std::chrono::duration<double>(pingTimeout);
-            while (ws->IsConnected() && thPinging.load() && session->active.load() &&
+            const auto timeout = std::chrono::duration<double>(s.pingTimeoutSeconds);
+            while (ws->IsConnected() && thPinging.load() && s.active.load() &&
                    std::chrono::steady_clock::now() - start < timeout) {
-                pause(std::chrono::milliseconds(200));
+                Pause(s, std::chrono::milliseconds(200));
             }
-            if (!thPong.load() && session->active.load()) {
-                engine::LogWarning("chat: no pong within the ping time-out; reconnecting");
+            if (!thPong.load() && s.active.load()) {
+                Warn("chat: no pong within the ping time-out; reconnecting");
                 ws->Close();
             }
-            session->delayEvent.WaitFor(interval);
+            s.delayEvent.WaitFor(s.pingInterval);
         } else {
-            session->delayEvent.WaitFor(std::chrono::milliseconds(
-                static_cast<std::int64_t>(reconnectDelay.load()) * delayUnitMs));
+            s.delayEvent.WaitFor(ReconnectPause(s));
         }
-        session->delayEvent.Reset();
+        s.delayEvent.Reset();
     }
-    session->terminatePingEvent.Set();
+    s.terminatePingEvent.Set();
 }
 
-void VyChatCompo::Update() {
-    eventQueue.Drain();
-    ackQueue.Drain();
-    if (ws) {
-        const bool now = ws->IsConnected();
-        if (now != wsConnected.load()) {
-            wsConnected.store(now);
-            EmitEvent(ChatEvent{now ? "connect" : "disconnect", nullptr});
-        }
-    }
-    std::lock_guard lock(ackQueueLock);
-    if (!ackList.empty() && std::chrono::steady_clock::now() - ackList.front().created >=
-                                std::chrono::duration<double>(ackExpirationTime)) {
-        ackList.erase(ackList.begin());
-    }
-}
+// ---- Sending and raising ------------------------------------------------------------------
 
-void VyChatCompo::Close() {
-    connected.store(false);
-    // The goodbye goes out before the threads end: the socket thread closes the websocket as it
-    // ends, and the frames are sent ahead of that close.
-    EmitClose();
-    TerminateRunningThread();
-}
-
-void VyChatCompo::TerminateRunningThread() {
-    const std::shared_ptr<Session> session = CurrentSession();
-    if (!session) {
-        return;
-    }
-    session->active.store(false);
-    session->suspendEvent.Set();
-    if (session->socketThread.joinable()) {
-        session->delayEvent.Set();
-        session->terminateSocketEvent.WaitFor(std::chrono::milliseconds(100));
-    }
-    if (session->pingThread.joinable()) {
-        session->delayEvent.Set();
-        session->terminatePingEvent.WaitFor(std::chrono::milliseconds(100));
-    }
-}
-
-void VyChatCompo::VerifyingConnection() {
-    if (connected.load() && ws && !ws->IsConnected()) {
-        reconnectDelay.store(2);
-        if (auto session = CurrentSession()) {
-            session->delayEvent.Set();
-        }
-    }
-}
-
-void VyChatCompo::SuspendThread() {
-    if (auto session = CurrentSession()) {
-        session->suspendEvent.Reset();
-    }
-}
-
-void VyChatCompo::ResumeThread() {
-    if (auto session = CurrentSession()) {
-        session->suspendEvent.Set();
-    }
-}
-
-void VyChatCompo::On(const std::string& ev, ChatCallback callback) {
-    std::lock_guard lock(mHandlersMutex);
-    handlers[ev].push_back(std::move(callback));
-}
-
-void VyChatCompo::Off(const std::string& ev, const ChatCallback& callback) {
-    std::lock_guard lock(mHandlersMutex);
-    auto it = handlers.find(ev);
-    if (it == handlers.end()) {
-        return;
-    }
-    auto& list = it->second;
-    for (auto entry = list.begin(); entry != list.end(); ++entry) {
-        if (entry->SameAs(callback)) {
-            list.erase(entry);
-            break;
-        }
-    }
-    if (list.empty()) {
-        handlers.erase(it);
-    }
-}
-
-void VyChatCompo::EmitFrame(std::string frame) {
+void VyChatCompo::Core::EmitFrame(std::string frame) {
     if (ws) {
         ws->Send(std::move(frame));
     }
 }
 
-void VyChatCompo::EmitData(const std::string& ev, const ChatJson* data, AckCallback action) {
+void VyChatCompo::Core::EmitData(const std::string& ev, const ChatJson* data, AckCallback action) {
     std::int32_t id = -1;
     if (action) {
         std::lock_guard lock(ackQueueLock);
         id = ++packetId;
-        ackList.push_back(PendingAck{id, std::chrono::steady_clock::now(), std::move(action)});
+        ackList.push_back(PendingAck{id, clock->NowMillis(), std::move(action)});
     }
     if (std::optional<std::string> frame = EncodeChatEvent(ev, data, id)) {
         EmitFrame(std::move(*frame));
     }
 }
 
-void VyChatCompo::Emit(const std::string& ev) {
-    EmitData(ev, nullptr, nullptr);
-}
-
-void VyChatCompo::Emit(const std::string& ev, AckCallback action) {
-    EmitData(ev, nullptr, std::move(action));
-}
-
-void VyChatCompo::Emit(const std::string& ev, const ChatJson& data) {
-    EmitData(ev, &data, nullptr);
-}
-
-void VyChatCompo::Emit(const std::string& ev, const ChatJson& data, AckCallback action) {
-    EmitData(ev, &data, std::move(action));
-}
-
-void VyChatCompo::EmitClose() {
-    // Nothing to say goodbye to once the websocket is down: sending would only be refused.
-    if (ws && ws->IsConnected()) {
-        EmitFrame(EncodeEioPacket(EioKind::Message, "1"));
-        EmitFrame(EncodeEioPacket(EioKind::Close));
+void VyChatCompo::Core::EmitEvent(const ChatEvent& ev) {
+    const OwnerCall call(gate);
+    if (!call) {
+        return;
     }
-}
-
-void VyChatCompo::EmitEvent(const ChatEvent& ev) {
     std::vector<ChatCallback> list;
     {
-        std::lock_guard lock(mHandlersMutex);
+        std::lock_guard lock(handlersMutex);
         auto it = handlers.find(ev.name);
         if (it == handlers.end()) {
             return;
@@ -366,7 +310,7 @@ void VyChatCompo::EmitEvent(const ChatEvent& ev) {
     }
 }
 
-void VyChatCompo::InvokeAck(std::int32_t id, const ChatJson& json) {
+void VyChatCompo::Core::InvokeAck(std::int64_t id, const ChatJson& json) {
     AckCallback action;
     {
         std::lock_guard lock(ackQueueLock);
@@ -383,48 +327,47 @@ void VyChatCompo::InvokeAck(std::int32_t id, const ChatJson& json) {
     }
 }
 
-std::string VyChatCompo::sid() const {
-    std::lock_guard lock(mSidMutex);
-    return _sid;
+void VyChatCompo::Core::Warn(const std::string& text) {
+    if (const OwnerCall call(gate); call) {
+        engine::LogWarning(text);
+    }
 }
 
-std::size_t VyChatCompo::PendingAckCount() const {
-    std::lock_guard lock(ackQueueLock);
-    return ackList.size();
-}
+// ---- Receiving (the websocket's network thread) -------------------------------------------
 
-void VyChatCompo::OnOpen() {
-    EmitEvent(ChatEvent{"open", nullptr});
-}
-
-void VyChatCompo::OnClose() {
-    EmitEvent(ChatEvent{"close", nullptr});
-}
-
-void VyChatCompo::OnError(const std::string& reason) {
-    engine::LogWarning("chat: websocket error: " + reason);
+void VyChatCompo::Core::OnError(const std::string& reason) {
+    Warn("chat: websocket error: " + reason);
     EmitEvent(ChatEvent{"error", nullptr});
     std::int32_t delay = reconnectDelay.load();
     while (delay < 60 && !reconnectDelay.compare_exchange_weak(delay, delay * 2)) {
     }
 }
 
-void VyChatCompo::OnMessage(std::string text) {
+void VyChatCompo::Core::QueueEvent(ChatEvent event) {
+    std::lock_guard lock(eventQueueLock);
+    eventQueue.push_back(std::move(event));
+    if (eventQueue.size() > kMaxQueuedEvents) {
+        eventQueue.pop_front();
+        ++droppedEvents;
+        ++droppedSinceReport;
+    }
+}
+
+void VyChatCompo::Core::OnMessage(const std::string& text) {
     ChatDecodeError error = ChatDecodeError::None;
-    std::optional<ChatPacket> packet = DecodeChatFrame(text, mLimits, &error);
+    std::optional<ChatPacket> packet = DecodeChatFrame(text, limits, &error);
     if (!packet) {
-        engine::LogWarning(std::string("chat: dropped an inbound frame (") +
-                           ChatDecodeErrorText(error) + ", " + std::to_string(text.size()) +
-                           " bytes)");
+        Warn(std::string("chat: dropped an inbound frame (") + ChatDecodeErrorText(error) + ", " +
+             std::to_string(text.size()) + " bytes)");
         return;
     }
     switch (packet->eio) {
         case EioKind::Open: {
-            if (packet->json && packet->json->is_object() && packet->json->contains("sid")) {
-                const nlohmann::json& sid = packet->json->at("sid");
-                if (sid.is_string()) {
-                    std::lock_guard lock(mSidMutex);
-                    _sid = sid.get<std::string>();
+            if (packet->json && packet->json->is_object()) {
+                auto it = packet->json->find("sid");
+                if (it != packet->json->end() && it->is_string()) {
+                    std::lock_guard lock(sidMutex);
+                    sid = it->get<std::string>();
                 }
             }
             EmitEvent(ChatEvent{"open", nullptr});
@@ -450,16 +393,12 @@ void VyChatCompo::OnMessage(std::string text) {
         return;
     }
     if (*packet->sio == SioKind::Ack) {
-        bool pending = false;
-        {
-            std::lock_guard lock(ackQueueLock);
-            for (const PendingAck& ack : ackList) {
-                pending = pending || ack.id == packet->id;
-            }
-        }
+        std::lock_guard lock(ackQueueLock);
+        const bool pending =
+            std::any_of(ackList.begin(), ackList.end(),
+                        [&](const PendingAck& ack) { return ack.id == packet->id; });
         if (pending) {
-            ackQueue.Post(
-                [this, id = packet->id, json = std::move(*packet->json)] { InvokeAck(id, json); });
+            ackQueue.push_back(ReceivedAck{packet->id, std::move(*packet->json)});
         }
         return;
     }
@@ -468,14 +407,313 @@ void VyChatCompo::OnMessage(std::string text) {
     }
     std::optional<ChatEvent> event = ParseChatEvent(*packet->json);
     if (!event) {
-        engine::LogWarning("chat: dropped an event whose payload is not [name] or [name, object]");
+        Warn("chat: dropped an event whose payload is not [name] or [name, object]");
         return;
     }
     if (IsReservedEventName(event->name)) {
-        engine::LogWarning("chat: dropped a server event named \"" + event->name + "\"");
+        Warn("chat: dropped a server event named \"" + event->name + "\"");
         return;
     }
-    eventQueue.Post([this, ev = std::move(*event)] { EmitEvent(ev); });
+    QueueEvent(std::move(*event));
+}
+
+// ---- VyChatCompo --------------------------------------------------------------------------
+
+VyChatCompo::VyChatCompo(std::string endpoint, ChatWebSocket::Options socketOptions,
+                         ChatFrameLimits limits, std::shared_ptr<const ChatClock> clock)
+    : mCore(std::make_shared<Core>(std::move(endpoint), std::move(socketOptions), limits,
+                                   clock ? std::move(clock) : ChatClock::Steady())) {}
+
+VyChatCompo::~VyChatCompo() {
+    Shutdown();
+}
+
+void VyChatCompo::Shutdown() {
+    // No handler of the owner runs from here on; the threads end by themselves and the last of
+    // the core's owners frees it.
+    mCore->gate.Close();
+    mCore->connected.store(false);
+    if (const std::shared_ptr<Core::Session> session = mCore->CurrentSession()) {
+        session->active.store(false);
+        session->suspendEvent.Set();
+        session->delayEvent.Set();
+    }
+    if (mCore->ws) {
+        mCore->ws->Cancel();
+    }
+}
+
+std::string VyChatCompo::UrlForHost(std::string_view host) {
+    return "wss://" + std::string(host) + "/socket.io/?EIO=4&transport=websocket";
+}
+
+void VyChatCompo::Init() {
+    Core& core = *mCore;
+    {
+        std::lock_guard lock(core.sidMutex);
+        core.sid.clear();
+    }
+    {
+        std::lock_guard lock(core.ackQueueLock);
+        core.packetId = 0;
+    }
+    if (!core.ws) {  // one websocket client for the transport's whole life
+        core.ws = std::make_unique<ChatWebSocket>(core.url, core.socketOptions);
+        // The network thread ends before the core goes (the websocket is its last member), so
+        // the callbacks hold it by a plain pointer: they never own it.
+        Core* raw = mCore.get();
+        core.ws->SetCallbacks(
+            {[raw] { raw->OnOpen(); }, [raw](std::string text) { raw->OnMessage(text); },
+             [raw](const std::string& reason) { raw->OnError(reason); }, [raw] { raw->OnClose(); },
+             [raw](const std::string& text) { raw->Warn(text); }});
+    }
+    core.wsConnected.store(false);
+    core.connected.store(false);
+    if (autoConnect) {
+        Connect();
+    }
+}
+
+void VyChatCompo::Connect() {
+    Core& core = *mCore;
+    if (!core.ws) {
+        return;
+    }
+    core.connected.store(true);
+    auto session = std::make_shared<Core::Session>();
+    session->pingInterval =
+        std::chrono::milliseconds(static_cast<std::int64_t>(std::floor(pingInterval * 1000.0f)));
+    session->pingTimeoutSeconds = pingTimeout;
+    session->delayUnitMs = delayUnitMs;
+    session->terminateSocketEvent.Reset();
+    session->terminatePingEvent.Reset();
+    {
+        std::lock_guard lock(core.sessionMutex);
+        if (core.session) {
+            // The previous connection's threads end as soon as they notice.
+            core.session->active.store(false);
+            core.session->suspendEvent.Set();
+            core.session->delayEvent.Set();
+        }
+        core.session = session;
+    }
+    // Nothing joins the threads: each counts as background work until it has returned and let go
+    // of the core, so that the way out of the game also waits for the websocket and its TLS
+    // objects, which the last holder of the core frees.
+    const auto start = [&](const char* name, void (Core::*run)(Core::Session&)) {
+        std::thread([core = mCore, session, run,
+                     work = engine::BackgroundWork::Begin(name)]() mutable {
+            ((*core).*run)(*session);
+            core.reset();
+            session.reset();
+            work.End();
+        }).detach();
+    };
+    start("chat socket thread", &Core::SocketThread);
+    start("chat ping thread", &Core::PingThread);
+}
+
+void VyChatCompo::Update() {
+    Core& core = *mCore;
+    std::deque<ChatEvent> events;
+    std::int64_t dropped = 0;
+    {
+        std::lock_guard lock(core.eventQueueLock);
+        const std::size_t n = std::min(core.eventQueue.size(), kMaxEventsPerUpdate);
+        const auto end = core.eventQueue.begin() + static_cast<std::ptrdiff_t>(n);
+        events.insert(events.end(), std::make_move_iterator(core.eventQueue.begin()),
+                      std::make_move_iterator(end));
+        core.eventQueue.erase(core.eventQueue.begin(), end);
+        const std::int64_t now = core.clock->NowMillis();
+        if (core.droppedSinceReport > 0 && now - core.lastDropReportMillis >= kDropReportMillis) {
+            dropped = static_cast<std::int64_t>(core.droppedSinceReport);
+            core.droppedSinceReport = 0;
+            core.lastDropReportMillis = now;
+        }
+    }
+    if (dropped > 0) {
+        engine::LogWarning("chat: " + std::to_string(dropped) +
+                           " received events dropped unread (more than " +
+                           std::to_string(kMaxQueuedEvents) + " were waiting)");
+    }
+    for (const ChatEvent& ev : events) {
+        core.EmitEvent(ev);
+    }
+    std::deque<Core::ReceivedAck> acks;
+    {
+        std::lock_guard lock(core.ackQueueLock);
+        acks.swap(core.ackQueue);
+    }
+    for (const Core::ReceivedAck& ack : acks) {
+        core.InvokeAck(ack.id, ack.json);
+    }
+    if (core.ws) {
+        const bool now = core.ws->IsConnected();
+        if (now != core.wsConnected.load()) {
+            core.wsConnected.store(now);
+            core.EmitEvent(ChatEvent{now ? "connect" : "disconnect", nullptr});
+        }
+    }
+    std::lock_guard lock(core.ackQueueLock);
+    if (!core.ackList.empty() && core.clock->NowMillis() - core.ackList.front().createdMillis >=
+                                     static_cast<std::int64_t>(std::llround(
+                                         static_cast<double>(ackExpirationTime) * 1000.0))) {
+        core.ackList.erase(core.ackList.begin());
+    }
+}
+
+void VyChatCompo::Close() {
+    mCore->connected.store(false);
+    // The goodbye goes out before the threads end: the socket thread closes the websocket as it
+    // ends, and the frames are sent ahead of that close.
+    EmitClose();
+    TerminateRunningThread();
+}
+
+void VyChatCompo::TerminateRunningThread() {
+    const std::shared_ptr<Core::Session> session = mCore->CurrentSession();
+    if (!session) {
+        return;
+    }
+    session->suspendEvent.Set();
+    // Threads already told to end had their waits then: quitting waits once.
+    if (!session->active.exchange(false)) {
+        return;
+    }
+    session->delayEvent.Set();
+    session->terminateSocketEvent.WaitFor(std::chrono::milliseconds(100));
+    session->delayEvent.Set();
+    session->terminatePingEvent.WaitFor(std::chrono::milliseconds(100));
+}
+
+void VyChatCompo::VerifyingConnection() {
+    Core& core = *mCore;
+    if (core.connected.load() && core.ws && !core.ws->IsConnected()) {
+        core.reconnectDelay.store(2);
+        if (auto session = core.CurrentSession()) {
+            session->delayEvent.Set();
+        }
+    }
+}
+
+void VyChatCompo::SuspendThread() {
+    if (auto session = mCore->CurrentSession()) {
+        session->suspendEvent.Reset();
+    }
+}
+
+void VyChatCompo::ResumeThread() {
+    if (auto session = mCore->CurrentSession()) {
+        session->suspendEvent.Set();
+    }
+}
+
+void VyChatCompo::On(const std::string& ev, ChatCallback callback) {
+    std::lock_guard lock(mCore->handlersMutex);
+    mCore->handlers[ev].push_back(std::move(callback));
+}
+
+void VyChatCompo::Off(const std::string& ev, const ChatCallback& callback) {
+    std::lock_guard lock(mCore->handlersMutex);
+    auto& handlers = mCore->handlers;
+    auto it = handlers.find(ev);
+    if (it == handlers.end()) {
+        return;
+    }
+    auto& list = it->second;
+    for (auto entry = list.begin(); entry != list.end(); ++entry) {
+        if (entry->SameAs(callback)) {
+            list.erase(entry);
+            break;
+        }
+    }
+    if (list.empty()) {
+        handlers.erase(it);
+    }
+}
+
+void VyChatCompo::Emit(const std::string& ev) {
+    mCore->EmitData(ev, nullptr, nullptr);
+}
+
+void VyChatCompo::Emit(const std::string& ev, AckCallback action) {
+    mCore->EmitData(ev, nullptr, std::move(action));
+}
+
+void VyChatCompo::Emit(const std::string& ev, const ChatJson& data) {
+    mCore->EmitData(ev, &data, nullptr);
+}
+
+void VyChatCompo::Emit(const std::string& ev, const ChatJson& data, AckCallback action) {
+    mCore->EmitData(ev, &data, std::move(action));
+}
+
+void VyChatCompo::EmitClose() {
+    // Nothing to say goodbye to once the websocket is down: sending would only be refused.
+    if (mCore->ws && mCore->ws->IsConnected()) {
+        mCore->EmitFrame(EncodeEioPacket(EioKind::Message, "1"));
+        mCore->EmitFrame(EncodeEioPacket(EioKind::Close));
+    }
+}
+
+void VyChatCompo::EmitEvent(const ChatEvent& ev) {
+    mCore->EmitEvent(ev);
+}
+
+void VyChatCompo::OnOpen() {
+    mCore->OnOpen();
+}
+
+void VyChatCompo::OnMessage(std::string text) {
+    mCore->OnMessage(text);
+}
+
+void VyChatCompo::OnError(const std::string& reason) {
+    mCore->OnError(reason);
+}
+
+void VyChatCompo::OnClose() {
+    mCore->OnClose();
+}
+
+std::int32_t VyChatCompo::ReconnectDelay() const {
+    return mCore->reconnectDelay.load();
+}
+
+bool VyChatCompo::IsConnected() const {
+    return mCore->connected.load();
+}
+
+ChatWebSocket* VyChatCompo::socket() const {
+    return mCore->ws.get();
+}
+
+ChatSocketFailure VyChatCompo::LastFailure() const {
+    return mCore->ws ? mCore->ws->LastFailure() : ChatSocketFailure::None;
+}
+
+std::string VyChatCompo::sid() const {
+    std::lock_guard lock(mCore->sidMutex);
+    return mCore->sid;
+}
+
+std::size_t VyChatCompo::PendingAckCount() const {
+    std::lock_guard lock(mCore->ackQueueLock);
+    return mCore->ackList.size();
+}
+
+std::size_t VyChatCompo::QueuedEventCount() const {
+    std::lock_guard lock(mCore->eventQueueLock);
+    return mCore->eventQueue.size();
+}
+
+std::size_t VyChatCompo::DroppedEventCount() const {
+    std::lock_guard lock(mCore->eventQueueLock);
+    return mCore->droppedEvents;
+}
+
+const ChatFrameLimits& VyChatCompo::Limits() const {
+    return mCore->limits;
 }
 
 }  // namespace pallamore

@@ -3,16 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "engine/scene/main_thread_queue.hpp"
+#include "online/chat/chat_clock.hpp"
 #include "online/chat/chat_codec.hpp"
 #include "online/chat/chat_websocket.hpp"
 
@@ -51,13 +49,27 @@ struct ChatCallback {
 // received events wait in a queue until the owner's per-frame Update raises them on the main
 // thread, while "open", "close" and "error" reach their handlers at once on the thread they arose
 // on. The owner calls Init, Update once per frame, and Close.
+//
+// Threads and ownership: the websocket, the queues, the handlers and the connection state live in
+// a shared core that the socket and ping threads own with this object. The threads are never
+// joined: each ends by itself once its connection is over (at most a moment after Close, or
+// after a name lookup or handshake in progress has ended) and the last of the three owners frees
+// the core. Destroying this object waits for no thread; no handler is called once its destructor
+// has returned (it waits for a handler call in progress, which only sets flags and queues frames).
+// Never destroy it, nor call Shutdown, from one of its own handlers.
 class VyChatCompo {
   public:
     using AckCallback = std::function<void(const ChatJson&)>;
 
+    // Received events waiting for the main thread at most; a longer backlog loses its oldest.
+    static constexpr std::size_t kMaxQueuedEvents = 500;
+    // Events raised by one Update at most; the rest wait for the next frames.
+    static constexpr std::size_t kMaxEventsPerUpdate = 64;
+
     // `url`: "wss://<chat host>/socket.io/?EIO=4&transport=websocket".
-    VyChatCompo(std::string url, ChatWebSocket::Options socketOptions = {},
-                ChatFrameLimits limits = {});
+    explicit VyChatCompo(std::string url, ChatWebSocket::Options socketOptions = {},
+                         ChatFrameLimits limits = {},
+                         std::shared_ptr<const ChatClock> clock = ChatClock::Steady());
     ~VyChatCompo();
     VyChatCompo(const VyChatCompo&) = delete;
     VyChatCompo& operator=(const VyChatCompo&) = delete;
@@ -65,19 +77,25 @@ class VyChatCompo {
     // The endpoint for a chat host "host[:port]".
     static std::string UrlForHost(std::string_view host);
 
+    // Settings, read when the threads start (Connect) or by Update.
     bool autoConnect = true;
-    // Pause of the socket thread between connection checks (and of the ping thread while the
-    // websocket is down), in units of `delayUnitMs`: 2, doubled on each websocket error while
-    // below 60 (so 2, 4, ..., 64), back to 2 on an open packet and on VerifyingConnection.
-    std::atomic<std::int32_t> reconnectDelay{2};
     float ackExpirationTime = 1800.0f;
     float pingInterval = 15.0f;
     float pingTimeout = 10.0f;
-    // Milliseconds of one `reconnectDelay` unit (a second; tests shorten it).
+    // Milliseconds of one reconnection-delay unit (a second; tests shorten it).
     int delayUnitMs = 1000;
+
+    // Pause of the socket thread between connection checks (and of the ping thread while the
+    // websocket is down), in units of `delayUnitMs`: 2, doubled on each websocket error while
+    // below 60 (so 2, 4, ..., 64), back to 2 on an open packet and on VerifyingConnection.
+    std::int32_t ReconnectDelay() const;
 
     void Init();
     void Connect();
+    // Ends the transport's ties to its owner: waits for a handler call in progress, calls no
+    // handler afterwards, and tells the threads to end without waiting for them. For good: the
+    // transport is then only to be destroyed. The destructor does it too.
+    void Shutdown();
     void Update();
     void Close();
     void TerminateRunningThread();
@@ -100,62 +118,20 @@ class VyChatCompo {
     void OnError(const std::string& reason);
     void OnClose();
 
-    bool IsConnected() const { return connected.load(); }
-    ChatWebSocket* socket() const { return ws.get(); }
+    bool IsConnected() const;
+    ChatWebSocket* socket() const;
+    // Why the last connection attempt failed (None once connected).
+    ChatSocketFailure LastFailure() const;
     std::string sid() const;
     std::size_t PendingAckCount() const;
-    const ChatFrameLimits& Limits() const { return mLimits; }
+    // Received events waiting for Update, and those dropped because too many were waiting.
+    std::size_t QueuedEventCount() const;
+    std::size_t DroppedEventCount() const;
+    const ChatFrameLimits& Limits() const;
 
   private:
-    struct Session {
-        ManualResetEvent suspendEvent{true};
-        ManualResetEvent delayEvent{true};
-        ManualResetEvent terminateSocketEvent{true};
-        ManualResetEvent terminatePingEvent{true};
-        std::atomic<bool> active{true};
-        std::thread socketThread;
-        std::thread pingThread;
-    };
-    struct PendingAck {
-        std::int32_t id;
-        std::chrono::steady_clock::time_point created;
-        AckCallback action;
-    };
-
-    void SocketThread(std::shared_ptr<Session> session);
-    void PingThread(std::shared_ptr<Session> session);
-    void EmitFrame(std::string frame);
-    void EmitData(const std::string& ev, const ChatJson* data, AckCallback action);
-    void InvokeAck(std::int32_t id, const ChatJson& json);
-    std::shared_ptr<Session> CurrentSession() const;
-    void JoinEndedSessions(bool all);
-
-    std::string url;
-    ChatWebSocket::Options mSocketOptions;
-    ChatFrameLimits mLimits;
-
-    mutable std::mutex mSidMutex;
-    std::string _sid;
-    std::atomic<bool> connected{false};
-    std::atomic<bool> thPinging{false};
-    std::atomic<bool> thPong{false};
-    std::atomic<bool> wsConnected{false};
-
-    mutable std::mutex mSessionMutex;
-    std::shared_ptr<Session> mSession;
-    std::vector<std::shared_ptr<Session>> mRetired;
-
-    mutable std::mutex mHandlersMutex;
-    std::map<std::string, std::vector<ChatCallback>> handlers;
-
-    mutable std::mutex ackQueueLock;  // guards ackList
-    std::vector<PendingAck> ackList;
-    std::int32_t packetId = 0;
-
-    engine::MainThreadQueue eventQueue;
-    engine::MainThreadQueue ackQueue;
-
-    std::unique_ptr<ChatWebSocket> ws;
+    struct Core;
+    std::shared_ptr<Core> mCore;
 };
 
 }  // namespace pallamore

@@ -79,17 +79,6 @@ void ChatWebSocket::SetCallbacks(Callbacks callbacks) {
     mCallbacks = std::move(callbacks);
 }
 
-void ChatWebSocket::RaiseError(const std::string& reason) {
-    std::function<void(const std::string&)> onError;
-    {
-        std::lock_guard lock(mCallbackMutex);
-        onError = mCallbacks.onError;
-    }
-    if (onError) {
-        onError(reason);
-    }
-}
-
 void ChatWebSocket::StartClose(const std::shared_ptr<Conn>& conn) {
     if (conn->closing || conn->ended) {
         return;
@@ -113,11 +102,13 @@ void ChatWebSocket::Close() {
             done->Set(true);
             return;
         }
-        conn->closeWaiters.push_back(done);
-        if (!conn->open) {  // still connecting: abort it
+        // Still connecting, or never got through: aborted, with no close handshake to wait for.
+        if (!conn->open) {
             beast::get_lowest_layer(conn->ws).close();
+            done->Set(true);
             return;
         }
+        conn->closeWaiters.push_back(done);
         conn->closeRequested = true;
         if (!conn->writing) {
             StartClose(conn);

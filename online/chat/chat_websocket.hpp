@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace boost::system {
 class error_code;
@@ -24,6 +25,17 @@ struct ChatUrl {
     static std::optional<ChatUrl> Parse(std::string_view url);
 };
 
+// Why the last connection attempt failed, or what ended the last connection.
+enum class ChatSocketFailure {
+    None,         // connected, or nothing tried yet
+    Address,      // not a secure websocket address
+    TrustStore,   // the extra authorities could not be read
+    NoAnswer,     // the name lookup, the connection or the handshakes did not complete
+    Certificate,  // the server's certificate was refused (authority or host name)
+    Refused,      // the server refused the websocket handshake
+    Lost,         // an open connection broke
+};
+
 // A secure websocket client for one address, reused for every connection. The server's
 // certificate is always verified, against the system's trust store plus an optional PEM file of
 // extra authorities, and must name the host (DNS name or IP address); nothing skips that.
@@ -38,6 +50,8 @@ class ChatWebSocket {
         std::function<void(std::string text)> onMessage;
         std::function<void(const std::string& reason)> onError;
         std::function<void()> onClose;
+        // Diagnostics worth a log line (a dropped frame); the owner decides where they go.
+        std::function<void(const std::string& text)> onWarning;
     };
     struct Options {
         std::string caFile;                     // extra trusted authorities (PEM); empty: none
@@ -54,7 +68,9 @@ class ChatWebSocket {
     void SetCallbacks(Callbacks callbacks);
 
     // Resolves, connects, verifies the certificate and runs the websocket handshake. A failure
-    // raises onError (with the reason) and returns false. Does nothing while connected.
+    // raises onError (with the reason) and returns false. Does nothing while connected. An
+    // attempt that outlasts its time limit is cancelled, and Connect returns once the attempt has
+    // ended (a name lookup in progress ends only when it returns): nothing of it is left running.
     bool Connect();
     // Closes the connection (the close handshake, bounded); onClose follows. Nothing when not
     // connected.
@@ -68,11 +84,24 @@ class ChatWebSocket {
     const std::string& Url() const { return mUrl; }
     // Frames dropped for their size since the start.
     std::size_t DroppedFrames() const { return mDroppedFrames.load(); }
+    ChatSocketFailure LastFailure() const { return mLastFailure.load(); }
 
   private:
     struct Impl;
     struct Conn;
-    void RaiseError(const std::string& reason);
+    // Calls one of the callbacks outside the lock (a callback may call back into this object).
+    template <typename Slot, typename... Args>
+    void Raise(Slot Callbacks::*slot, Args&&... args) {
+        Slot callback;
+        {
+            std::lock_guard lock(mCallbackMutex);
+            callback = mCallbacks.*slot;
+        }
+        if (callback) {
+            callback(std::forward<Args>(args)...);
+        }
+    }
+    void RaiseError(const std::string& reason) { Raise(&Callbacks::onError, reason); }
     void StartRead(Impl* impl, const std::shared_ptr<Conn>& conn);
     void EndConnection(Impl* impl, const std::shared_ptr<Conn>& conn,
                        const boost::system::error_code& ec);
@@ -83,6 +112,7 @@ class ChatWebSocket {
     Options mOptions;
     std::atomic<bool> mConnected{false};
     std::atomic<std::size_t> mDroppedFrames{0};
+    std::atomic<ChatSocketFailure> mLastFailure{ChatSocketFailure::None};
     std::mutex mCallbackMutex;
     Callbacks mCallbacks;
     std::unique_ptr<Impl> mImpl;

@@ -16,21 +16,27 @@ bool ChatWebSocket::Connect() {
         return true;
     }
     if (!mImpl->url) {
+        mLastFailure.store(ChatSocketFailure::Address);
         RaiseError("not a secure websocket address");
         return false;
     }
     if (!mImpl->ctxError.empty()) {
+        mLastFailure.store(ChatSocketFailure::TrustStore);
         RaiseError(mImpl->ctxError);
         return false;
     }
     auto result = std::make_shared<OneShot<bool>>();
+    // Set once the attempt outlasted its limit: whatever step it was in then, it did not answer.
+    auto timedOut = std::make_shared<std::atomic<bool>>(false);
     std::future<bool> done = result->promise.get_future();
     Impl* impl = mImpl.get();
     const ChatUrl url = *impl->url;
     const auto timeout = std::chrono::milliseconds(mOptions.handshakeTimeoutMs);
 
-    auto fail = [this, result](const std::string& stage, const boost::system::error_code& ec) {
-        RaiseError(stage + ": " + ec.message());
+    auto fail = [this, result, timedOut](ChatSocketFailure kind, const std::string& stage,
+                                         const boost::system::error_code& ec) {
+        mLastFailure.store(timedOut->load() ? ChatSocketFailure::NoAnswer : kind);
+        RaiseError((timedOut->load() ? "timed out; " : "") + stage + ": " + ec.message());
         result->Set(false);
     };
 
@@ -45,14 +51,14 @@ bool ChatWebSocket::Connect() {
             [this, impl, url, timeout, result, fail, conn](const boost::system::error_code& ec,
                                                            tcp::resolver::results_type results) {
                 if (ec) {
-                    return fail("resolve", ec);
+                    return fail(ChatSocketFailure::NoAnswer, "resolve", ec);
                 }
                 beast::get_lowest_layer(conn->ws).expires_after(timeout);
                 beast::get_lowest_layer(conn->ws).async_connect(
                     results, [this, impl, url, timeout, result, fail, conn](
                                  const boost::system::error_code& ec2, const tcp::endpoint&) {
                         if (ec2) {
-                            return fail("connect", ec2);
+                            return fail(ChatSocketFailure::NoAnswer, "connect", ec2);
                         }
                         SSL* ssl = conn->ws.next_layer().native_handle();
                         boost::system::error_code addrError;
@@ -68,7 +74,7 @@ bool ChatWebSocket::Connect() {
                             (!isAddress &&
                              SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
                                       const_cast<char*>(url.host.c_str())) != 1)) {
-                            return fail("TLS set-up",
+                            return fail(ChatSocketFailure::Address, "TLS set-up",
                                         boost::system::error_code(net::error::invalid_argument));
                         }
                         conn->ws.next_layer().set_verify_mode(ssl::verify_peer);
@@ -76,8 +82,18 @@ bool ChatWebSocket::Connect() {
                             ssl::stream_base::client, [this, impl, url, timeout, result, fail,
                                                        conn](const boost::system::error_code& ec3) {
                                 if (ec3) {
-                                    return fail("TLS handshake (certificate or host name refused)",
-                                                ec3);
+                                    // A verification that ran and failed refused the certificate;
+                                    // anything else is a server that did not complete the
+                                    // handshake.
+                                    const long verified = SSL_get_verify_result(
+                                        conn->ws.next_layer().native_handle());
+                                    return verified != X509_V_OK
+                                               ? fail(ChatSocketFailure::Certificate,
+                                                      "TLS handshake (certificate or host name "
+                                                      "refused)",
+                                                      ec3)
+                                               : fail(ChatSocketFailure::NoAnswer, "TLS handshake",
+                                                      ec3);
                                 }
                                 beast::get_lowest_layer(conn->ws).expires_never();
                                 websocket::stream_base::timeout t{};
@@ -94,19 +110,14 @@ bool ChatWebSocket::Connect() {
                                     [this, impl, result, fail,
                                      conn](const boost::system::error_code& ec4) {
                                         if (ec4) {
-                                            return fail("websocket handshake", ec4);
+                                            return fail(ChatSocketFailure::Refused,
+                                                        "websocket handshake", ec4);
                                         }
                                         conn->open = true;
+                                        mLastFailure.store(ChatSocketFailure::None);
                                         mConnected.store(true);
                                         result->Set(true);
-                                        std::function<void()> onOpen;
-                                        {
-                                            std::lock_guard lock(mCallbackMutex);
-                                            onOpen = mCallbacks.onOpen;
-                                        }
-                                        if (onOpen) {
-                                            onOpen();
-                                        }
+                                        Raise(&Callbacks::onOpen);
                                         StartRead(impl, conn);
                                     });
                             });
@@ -114,9 +125,11 @@ bool ChatWebSocket::Connect() {
             });
     });
     if (done.wait_for(timeout * 3 + std::chrono::seconds(5)) != std::future_status::ready) {
+        timedOut->store(true);
         Cancel();
-        RaiseError("connect: timed out");
-        return false;
+        // Every step ends once cancelled (a name lookup when it returns) and reports through
+        // `fail`: wait for that, so that no part of this attempt outlives the call.
+        done.wait();
     }
     return done.get();
 }

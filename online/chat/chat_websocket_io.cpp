@@ -1,6 +1,5 @@
 // ChatWebSocket's reading and writing on the network thread, and the end of a connection.
 
-#include "engine/system/log.hpp"
 #include "online/chat/chat_websocket.hpp"
 #include "online/chat/chat_websocket_stream.hpp"
 
@@ -21,21 +20,16 @@ void ChatWebSocket::StartRead(Impl* impl, const std::shared_ptr<Conn>& conn) {
             if (conn->ws.is_message_done()) {
                 if (conn->dropping) {
                     mDroppedFrames.fetch_add(1);
-                    engine::LogWarning("chat: dropped an inbound frame of more than " +
-                                       std::to_string(mOptions.maxFrameBytes) + " bytes");
+                    Raise(&Callbacks::onWarning, "chat: dropped an inbound frame of more than " +
+                                                     std::to_string(mOptions.maxFrameBytes) +
+                                                     " bytes");
                 } else if (!conn->ws.got_text()) {
                     mDroppedFrames.fetch_add(1);
-                    engine::LogWarning("chat: dropped an inbound binary frame");
+                    Raise(&Callbacks::onWarning,
+                          std::string("chat: dropped an inbound binary frame"));
                 } else {
                     std::string text = beast::buffers_to_string(conn->buffer.data());
-                    std::function<void(std::string)> onMessage;
-                    {
-                        std::lock_guard lock(mCallbackMutex);
-                        onMessage = mCallbacks.onMessage;
-                    }
-                    if (onMessage) {
-                        onMessage(std::move(text));
-                    }
+                    Raise(&Callbacks::onMessage, std::move(text));
                 }
                 conn->dropping = false;
                 conn->buffer.consume(conn->buffer.size());
@@ -59,17 +53,13 @@ void ChatWebSocket::EndConnection(Impl* impl, const std::shared_ptr<Conn>& conn,
     const bool clean =
         ec == websocket::error::closed || ec == net::error::operation_aborted || conn->closing;
     if (!clean) {
+        if (wasOpen) {
+            mLastFailure.store(ChatSocketFailure::Lost);
+        }
         RaiseError("connection lost: " + ec.message());
     }
     if (wasOpen) {
-        std::function<void()> onClose;
-        {
-            std::lock_guard lock(mCallbackMutex);
-            onClose = mCallbacks.onClose;
-        }
-        if (onClose) {
-            onClose();
-        }
+        Raise(&Callbacks::onClose);
     }
     for (auto& waiter : conn->closeWaiters) {
         waiter->Set(true);

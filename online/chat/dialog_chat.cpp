@@ -1,7 +1,8 @@
 #include "online/chat/dialog_chat.hpp"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/gamedata/game_data_manager.hpp"
@@ -64,6 +65,10 @@ bool ChatSetNicknameSprite(engine::Sprite& icon, std::uint32_t nickname) {
 
 std::string ChatShownMessage(const ChatItem& item) {
     return engine::Markup::Strip(item.Msg());
+}
+
+std::string ChatShownName(const ChatItem& item) {
+    return ChatOneLine(StringHelper::RemoveBracketFromString(item.UserName()));
 }
 
 namespace {
@@ -140,6 +145,23 @@ engine::BoxCollider2D* DialogChatItem::Collider() {
     return _collider.Get();
 }
 
+void DialogChatItem::MeasureWith(DialogChat& window) {
+    mMeasures = engine::Handle<DialogChat>(&window);
+}
+
+engine::Vec2 DialogChatItem::PrintedSize(engine::Label& label) {
+    DialogChat* window = mMeasures.Get();
+    if (window == nullptr || !_chatItem) {
+        return label.PrintedSize();
+    }
+    if (const auto known = window->MeasuredSize(*_chatItem, label.Width())) {
+        return *known;
+    }
+    const engine::Vec2 printed = label.PrintedSize();
+    window->StoreMeasuredSize(*_chatItem, label.Width(), printed);
+    return printed;
+}
+
 bool DialogChatItem::IconShown() {
     engine::Sprite* icon = Icon();
     return icon != nullptr && icon->Owner().ActiveSelf();
@@ -213,8 +235,7 @@ void DialogChatItem::SetText() {
             case ChatItem::ChatItemType::UserChatItem: {
                 x = iconShown ? kIconTextX : kUserTextX;
                 const auto* user = dynamic_cast<const UserChatItem*>(_chatItem.get());
-                text = StringHelper::RemoveBracketFromString(_chatItem->UserName()) + " : " +
-                       ChatShownMessage(*_chatItem);
+                text = ChatShownName(*_chatItem) + " : " + ChatShownMessage(*_chatItem);
                 color = ChatUiColor(user != nullptr ? user->UserGrade() : 0);
                 _senderName = _chatItem->UserName();
                 tappable = !_chatItem->IsMyMsg();
@@ -251,7 +272,7 @@ void DialogChatItem::SetText() {
     if (tappable && button != nullptr) {
         button->SetEnabled(true);
         if (engine::BoxCollider2D* collider = Collider()) {
-            const engine::Vec2 printed = label->PrintedSize();
+            const engine::Vec2 printed = PrintedSize(*label);
             const float w = std::max(printed.x, 100.0f);
             const float h = std::max(printed.y, 40.0f);
             collider->SetSize({w, h});
@@ -265,7 +286,7 @@ float DialogChatItem::GetHeight() {
     if (label == nullptr) {
         return 0.0f;
     }
-    return label->PrintedSize().y * label->Owner().LocalScale().y;
+    return PrintedSize(*label).y * label->Owner().LocalScale().y;
 }
 
 void DialogChatItem::AdjustPosition() {
@@ -281,6 +302,9 @@ void DialogChatItem::AdjustPosition() {
         engine::Vec3 p = label->Owner().LocalPosition();
         p.y = iconShown ? h / 2.0f - 3.0f : h / 2.0f;
         label->Owner().SetLocalPosition(p);
+        // The label's box is the row: a wrapped line stays inside its own row instead of
+        // spilling over the rows below it.
+        label->SetHeight(h);
     }
 }
 
@@ -418,6 +442,9 @@ void DialogChat::OnStart() {
                 engine::Resources::Default().Instantiate(list->CellTemplate, &self)) {
             row->SetName("MeasuringRow");
             _dynamicChatItem = engine::Handle<DialogChatItem>(row->GetComponent<DialogChatItem>());
+            if (DialogChatItem* measuring = _dynamicChatItem.Get()) {
+                measuring->MeasureWith(*this);
+            }
             row->SetActive(false);
         }
     }
@@ -482,6 +509,7 @@ void DialogChat::FillCell(engine::GameObject& cell, const ChatItemPtr& item) {
     if (row == nullptr) {
         return;
     }
+    row->MeasureWith(*this);
     row->RefreshItem(item);
     if (auto* widget = cell.GetComponent<engine::Widget>()) {
         widget->SetHeight(std::trunc(GetHeightForCell(*row)));
@@ -490,6 +518,8 @@ void DialogChat::FillCell(engine::GameObject& cell, const ChatItemPtr& item) {
 }
 
 void DialogChat::RefreshList(const std::vector<ChatItemPtr>& items) {
+    mUnsyncedAdds = 0;
+    mUnsyncedRemovals = 0;
     UIInfiniteTableView* list = _chatListview.Get();
     if (list == nullptr) {
         return;
@@ -538,24 +568,60 @@ float DialogChat::GetHeightForCell(DialogChatItem& item) {
 
 void DialogChat::AddItem(const ChatItemPtr& ci) {
     _chatList.push_back(ci);
+    ++mUnsyncedAdds;
+    if (_chatList.size() >= kMaxListItems) {
+        const ChatItem* gone = _chatList.front().get();
+        _chatList.erase(_chatList.begin());
+        ++mUnsyncedRemovals;
+        mMeasured.erase(mMeasured.lower_bound({gone, std::numeric_limits<int>::min()}),
+                        mMeasured.upper_bound({gone, std::numeric_limits<int>::max()}));
+    }
+}
+
+void DialogChat::OnLateUpdate() {
+    SyncList();
+}
+
+void DialogChat::SyncList() {
     UIInfiniteTableView* list = _chatListview.Get();
-    if (list == nullptr) {
-        if (_chatList.size() >= kMaxListItems) {
-            _chatList.erase(_chatList.begin());
-        }
+    if (list == nullptr || (mUnsyncedAdds == 0 && mUnsyncedRemovals == 0)) {
+        mUnsyncedAdds = 0;
+        mUnsyncedRemovals = 0;
         return;
     }
-    UIInfiniteTableCellItem* cell = list->AddItemBack();
-    if (cell != nullptr) {
-        if (engine::GameObject* target = cell->TargetObject()) {
-            FillCell(*target, ci);
+    // The front first: the list view then holds the leading part of `_chatList`, and each new
+    // item's height is asked for at the index it has there.
+    const auto removable =
+        std::min(mUnsyncedRemovals, static_cast<std::size_t>(std::max(0, list->ItemCount())));
+    if (removable > 0) {
+        list->RemoveFirstDynamicItem(static_cast<int>(removable));
+    }
+    bool newCell = false;
+    for (auto index = static_cast<std::size_t>(std::max(0, list->ItemCount()));
+         index < _chatList.size(); ++index) {
+        UIInfiniteTableCellItem* cell = list->AddItemBack();
+        if (cell != nullptr) {
+            if (engine::GameObject* target = cell->TargetObject()) {
+                FillCell(*target, _chatList[index]);
+                newCell = true;
+            }
         }
     }
-    list->ScrollToEnd(cell != nullptr);
-    if (_chatList.size() >= kMaxListItems) {
-        _chatList.erase(_chatList.begin());
-        list->RemoveFirstDynamicItem();
+    list->ScrollToEnd(newCell);
+    mUnsyncedAdds = 0;
+    mUnsyncedRemovals = 0;
+}
+
+std::optional<engine::Vec2> DialogChat::MeasuredSize(const ChatItem& item, float width) const {
+    auto it = mMeasured.find({&item, static_cast<int>(std::lround(width))});
+    if (it == mMeasured.end()) {
+        return std::nullopt;
     }
+    return it->second;
+}
+
+void DialogChat::StoreMeasuredSize(const ChatItem& item, float width, engine::Vec2 size) {
+    mMeasured[{&item, static_cast<int>(std::lround(width))}] = size;
 }
 
 void DialogChat::OnChatDlgMessage(int handleType, const ChatItemPtr& item) {
@@ -576,6 +642,7 @@ void DialogChat::OnChatDlgMessage(int handleType, const ChatItemPtr& item) {
             break;
         case ChatDlgMassageHandlerType::Clear:
             _chatList.clear();
+            mMeasured.clear();
             Init();
             break;
         default:
@@ -670,13 +737,14 @@ void DialogChat::OnBtnChangeChannel() {
     }
     const std::string value = input->Value();
     if (value.empty()) {
+        // Nothing typed yet: the button takes the player to the entry, which asks for a number.
+        input->SetSelected(true);
         return;
     }
     ZuChatManager& chat = ZuChatManager::Instance();
-    std::int64_t n = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    const bool whole = ec == std::errc() && end == value.data() + value.size();
-    if (whole && n >= 1 && n <= chat.MaxChannel()) {
+    const std::optional<std::int64_t> parsed = ParseChatDecimal(value);
+    const std::int64_t n = parsed.value_or(0);
+    if (parsed && n >= 1 && n <= chat.MaxChannel()) {
         if (n == chat.User().currChannel()) {
             input->SetValue("");
         } else {

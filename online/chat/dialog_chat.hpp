@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,20 +25,25 @@ class TextInput;
 
 namespace pallamore {
 
+class DialogChat;
 class UIInfiniteTableView;
 
 // What the chat's two views share: the manager's colour of a grade (99: system) as a UI colour,
 // the nickname of an item's sender icon (0: none), the nickname's sprite put on `icon` (false
-// when the nickname or its sprite is unknown), and the line without the UI kit's markup.
+// when the nickname or its sprite is unknown), the line without the UI kit's markup, and the
+// sender's name.
 engine::Color ChatUiColor(std::int32_t grade);
 std::uint32_t ChatIconNickname(const ChatItem& item);
 bool ChatSetNicknameSprite(engine::Sprite& icon, std::uint32_t nickname);
 std::string ChatShownMessage(const ChatItem& item);
+// The sender's name as the rows show it: without brackets, on one line.
+std::string ChatShownName(const ChatItem& item);
 
 // One row of the chat window's list (the cell template of its table view): the sender's
 // nickname icon ("Icon") and the line ("Msg", a label with a button). The row's origin is its
-// left edge at mid-height; the label hangs from its top-left corner. Tapping another player's
-// line offers to ignore that player.
+// left edge at mid-height; the label hangs from its top-left corner and wraps inside the row,
+// which is as high as the wrapped text. Tapping another player's line offers to ignore that
+// player.
 class DialogChatItem : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.DialogChatItem";
@@ -55,11 +62,14 @@ class DialogChatItem : public engine::Component {
 
     const ChatItemPtr& Item() const { return _chatItem; }
     const std::string& SenderName() const { return _senderName; }
+    // The window whose measures the row shares (an item's line is laid out once per width).
+    void MeasureWith(DialogChat& window);
 
   protected:
     void OnCreate() override;
 
   private:
+    engine::Vec2 PrintedSize(engine::Label& label);
     engine::Label* ChatTxt();
     engine::Sprite* Icon();
     engine::Button* Btn();
@@ -72,6 +82,7 @@ class DialogChatItem : public engine::Component {
     std::string _senderName;
     engine::Handle<engine::Button> _btn;
     engine::Handle<engine::BoxCollider2D> _collider;
+    engine::Handle<DialogChat> mMeasures;
 };
 
 // The chat input's marker component.
@@ -86,6 +97,10 @@ class DialogChat_Input : public engine::Component {
 // anti-flood rules before a line reaches the chat manager, understands the ignore and unignore
 // commands, and follows the manager through the window delegate whether shown or hidden. Set up
 // once, at game start (the HUD shows it for one frame); the HUD shows and hides it afterwards.
+//
+// Its own list of items changes at once; the list view follows once per frame while the window
+// is shown (and when it is shown again), so that a busy room costs one refresh a frame, and each
+// item's line is laid out once, when it arrives.
 class DialogChat : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.DialogChat";
@@ -117,10 +132,15 @@ class DialogChat : public engine::Component {
     // The window delegate's body (the manager calls it through ChatDlgHandler).
     void OnChatDlgMessage(int handleType, const ChatItemPtr& item);
 
+    // The printed size of an item's line at a label width, once measured.
+    std::optional<engine::Vec2> MeasuredSize(const ChatItem& item, float width) const;
+    void StoreMeasuredSize(const ChatItem& item, float width, engine::Vec2 size);
+
   protected:
     void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
+    void OnLateUpdate() override;
     void OnDestroy() override;
 
   private:
@@ -132,6 +152,8 @@ class DialogChat : public engine::Component {
     float GetHeightForIndex(int index, const ChatItemPtr& item);
     float GetHeightForCell(DialogChatItem& item);
     void AddItem(const ChatItemPtr& ci);
+    // Brings the list view in line with `_chatList` (the items added and removed since).
+    void SyncList();
     bool CheckBlockBySameMessage(const std::string& msg);
     bool CheckBlockByFastInput();
     void FillCell(engine::GameObject& cell, const ChatItemPtr& item);
@@ -149,6 +171,11 @@ class DialogChat : public engine::Component {
     engine::Handle<UIInfiniteTableView> _chatListview;
     engine::Handle<DialogChatItem> _dynamicChatItem;
     std::uint32_t _chatCount = 0;
+    // What the list view has not followed yet: items added at the end of `_chatList` and
+    // removed from its front since the last sync.
+    std::size_t mUnsyncedAdds = 0;
+    std::size_t mUnsyncedRemovals = 0;
+    std::map<std::pair<const ChatItem*, int>, engine::Vec2> mMeasured;
 };
 
 }  // namespace pallamore

@@ -266,6 +266,7 @@ void LoginManager::ProceedBackendAuth(const SignInState::Chain& chain) {
 void StartWorldPatch(std::function<void(bool ok)> onCompleted) {
     LoginManager& login = LoginManager::Instance();
     login.SetOnPatchProgress([](float) {});
+    login.SetOnDownloadProgress([](std::int64_t, std::int64_t, const std::string&) {});
     login.SetOnPatchCompleted([done = std::move(onCompleted)](bool ok) {
         if (done) {
             done(ok);

@@ -37,6 +37,11 @@ class LoginManager : public ComponentSingleton<LoginManager> {
 
     using deleLoginCompleted = std::function<void(bool ok)>;
     using delePatchProgress = std::function<void(float percent)>;
+    // The download's progress in files (done, of all) with a text for the player. The callers
+    // set it as they set the patch progress; the patchers of this platform report percents only
+    // (SetOnPatchProgress), so nothing raises it here.
+    using deleDownloadProgress =
+        std::function<void(std::int64_t current, std::int64_t total, const std::string& message)>;
     // A patch run or the data-file check ended without completion (the reason is for the log,
     // not for the player).
     using delePatchFailed = std::function<void(const PatchFailure& failure)>;
@@ -44,6 +49,7 @@ class LoginManager : public ComponentSingleton<LoginManager> {
 
     void SetOnPatchCompleted(deleLoginCompleted d) { mOnPatchCompleted = std::move(d); }
     void SetOnPatchProgress(delePatchProgress d) { mOnPatchProgress = std::move(d); }
+    void SetOnDownloadProgress(deleDownloadProgress d) { mOnDownloadProgress = std::move(d); }
     void SetOnPatchFailed(delePatchFailed d) { mOnPatchFailed = std::move(d); }
     void SetOnCheckCloudDataCompleted(deleCheckCloudDataComplete d) {
         mSignIn->SetCompletion(std::move(d));
@@ -107,6 +113,8 @@ class LoginManager : public ComponentSingleton<LoginManager> {
 
     deleLoginCompleted mOnPatchCompleted = [](bool) {};
     delePatchProgress mOnPatchProgress = [](float) {};
+    deleDownloadProgress mOnDownloadProgress = [](std::int64_t, std::int64_t, const std::string&) {
+    };
     delePatchFailed mOnPatchFailed;
 
     static inline std::vector<std::string> mNames;
@@ -118,8 +126,9 @@ class LoginManager : public ComponentSingleton<LoginManager> {
     std::shared_ptr<SignInState> mSignIn = std::make_shared<SignInState>();
 };
 
-// The world's start of the patch (its online port's StartPatch): progress to nothing, completion
-// to `onCompleted`, then StartPatch, which after the intro's run reports completion at once.
+// The world's start of the patch (its online port's StartPatch): both progresses to nothing,
+// completion to `onCompleted`, then StartPatch, which after the intro's run reports completion at
+// once.
 void StartWorldPatch(std::function<void(bool ok)> onCompleted);
 
 }  // namespace pallamore

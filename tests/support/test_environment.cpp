@@ -5,7 +5,7 @@
 // one of the test process (XDG_DATA_HOME), never the data of whoever runs the tests, and its
 // temporary files go to a folder of its own (TMPDIR). After every test, no background work it
 // started (a player save, say) may still be counted: a test owns its workers and waits for them
-// before it ends.
+// before it ends. Under ThreadSanitizer it also names the races it does not report (at the end).
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -88,3 +88,15 @@ struct TestEnvironment {
 const TestEnvironment gTestEnvironment;
 
 }  // namespace
+
+// OpenSSL is not built with ThreadSanitizer: its reference counts and locks are atomics that the
+// sanitizer cannot see. So the last release of a TLS object shared between threads (a client
+// context that the chat's socket thread frees after a test's own server let go of the same
+// shared object on the main thread) shows as a race inside libcrypto. Races whose stacks lie in
+// OpenSSL are not reported; races in our code still are.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libcrypto.so\n"
+           "race:libssl.so\n";
+}
+#endif

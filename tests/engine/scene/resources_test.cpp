@@ -1,10 +1,15 @@
 // Layout files: template instancing, field conversion, references, scenes and surviving objects.
+#include "engine/scene/resources.hpp"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/render/font.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 
@@ -264,6 +269,41 @@ TEST_F(ResourcesTest, CloneCopiesRegisteredFieldsAndRemapsInnerReferences) {
     EXPECT_EQ(props->names, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(props->target.Get(), copy->FindChild("Body/Txt")) << "points into the copy";
     EXPECT_FALSE(copy->FindChild("Body")->ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// Where a font path's file is found is looked up once: a label measures and draws through
+// LoadFont many times a frame, and each look-up searched every root on disk. A file that turns
+// up in an earlier root later is seen after the cache is cleared (as a new set of roots does).
+TEST(ResourcesFonts, AFontPathIsLookedUpOnceUntilTheCacheIsCleared) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(engine::kDefaultFontPath)) {
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+    const fs::path base =
+        fs::temp_directory_path() / ("pallamore_fonts_" + std::to_string(::getpid()));
+    fs::create_directories(base / "first" / "Fonts");
+    fs::create_directories(base / "second" / "Fonts");
+    fs::copy_file(engine::kDefaultFontPath, base / "second" / "Fonts" / "Body.ttf");
+    Resources::Default().SetSearchRoots({base / "first", base / "second"});
+
+    auto font = Resources::Default().LoadFont("Fonts/Body", 20);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->Path(), base / "second" / "Fonts" / "Body.ttf");
+    fs::copy_file(engine::kDefaultFontPath, base / "first" / "Fonts" / "Body.ttf");
+    EXPECT_EQ(Resources::Default().LoadFont("Fonts/Body", 22)->Path(),
+              base / "second" / "Fonts" / "Body.ttf");
+    EXPECT_EQ(Resources::Default().LoadFont("Fonts/Missing", 20), nullptr);
+
+    Resources::Default().ClearCache();
+    EXPECT_EQ(Resources::Default().LoadFont("Fonts/Body", 22)->Path(),
+              base / "first" / "Fonts" / "Body.ttf");
+    Resources::Default().SetSearchRoots({});
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
 }
 
 }  // namespace

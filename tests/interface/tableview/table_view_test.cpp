@@ -253,6 +253,15 @@ TEST_F(TableView, RemoveFirstDynamicItem) {
     EXPECT_FLOAT_EQ(view->GetCellPositionY(1), 45.0f);
     EXPECT_TRUE(fills.empty()) << "no cell is refilled; the owner does that";
     EXPECT_EQ(Indices(), Range(0, 3)) << "no cell is destroyed or renumbered";
+
+    // Several in one step, and never more than there are.
+    view->Init(6, Fill(), height);
+    view->RemoveFirstDynamicItem(4);
+    EXPECT_EQ(view->ItemCount(), 2);
+    EXPECT_FLOAT_EQ(view->GetCellHeightForIndex(0), 70.0f);
+    EXPECT_FLOAT_EQ(view->GetCellPositionY(1), 75.0f);
+    view->RemoveFirstDynamicItem(5);
+    EXPECT_EQ(view->ItemCount(), 0);
 }
 
 TEST_F(TableView, RefreshAllAndOneCell) {

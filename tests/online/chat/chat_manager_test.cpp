@@ -1,11 +1,14 @@
-// The chat manager against the chat server on loopback: automatic join and welcome, relay and
-// own echo, server-marked announcements, full and invalid channels, the join time-out, and the
-// rules that hide ignored senders.
+// The chat manager against the chat server and scripted servers on loopback: automatic join and
+// welcome, relay and own echo, announcements, full and invalid channels, the join time-out, the
+// resend after a rejoin, moves while a join is pending, what a line says when it cannot go out,
+// and the rules for received lines and ignored senders.
 #include "online/chat/chat_manager.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "core/player/user_data_manager.hpp"
 #include "engine/scene/game_object.hpp"
@@ -14,6 +17,7 @@
 #include "engine/system/log.hpp"
 #include "platform/properties/platform_settings.hpp"
 #include "tests/online/chat/chat_test_support.hpp"
+#include "tests/online/chat/chat_threads_end.hpp"
 
 namespace pallamore {
 namespace {
@@ -62,12 +66,16 @@ class ChatManagerTest : public ::testing::Test {
         PlatformSettings::Reset();
     }
     // A manager on its own object (only the first one is the registered instance).
-    ZuChatManager& Make(const std::string& host, const std::string& name, Seen& seen) {
+    ZuChatManager& Make(const std::string& host, const std::string& name, Seen& seen,
+                        std::shared_ptr<const ChatClock> clock = nullptr) {
         PlatformSettings::Get().chatHost = host;
         PlatformSettings::Get().chatCaFile = TestPki::Get().caCert.string();
         engine::GameObject& object = engine::GameObject::Create("chat-" + name);
         mObjects.push_back(&object);
         ZuChatManager& manager = object.AddComponent<ZuChatManager>();
+        if (clock) {
+            manager.SetClock(std::move(clock));
+        }
         manager.User().setUserName(name);
         manager.User().setUserId(static_cast<std::int32_t>(name.size()) * 1000 + 7);
         manager.User().setUserGrade(2);
@@ -112,6 +120,8 @@ TEST_F(ChatManagerTest, JoinsAChannelRelaysAndRecognisesItsOwnEcho) {
     EXPECT_EQ(welcome->Msg(), "Connected to channel 0001");
     EXPECT_EQ(sa.TickerCount(MiniChatMassageHandlerType::SetJoin), 1);
     EXPECT_EQ(a.ChatList().size(), 1u);
+    // The join's steps are done (among them the resend of what was queued, nothing yet).
+    ASSERT_TRUE(Frames([&] { return a.Status() == 0 && b.Status() == 0; }));
 
     a.SendInstantMessage("hello   ");
     a.SendInstantMessage("   \n");  // white space only: nothing is sent
@@ -200,12 +210,17 @@ TEST_F(ChatManagerTest, UnansweredJoinTimesOutAfterTenSeconds) {
             }
         }
     });
-    auto clock = std::make_shared<engine::ManualClock>(1'700'000'000'000);
-    engine::ScopedClock scoped(clock);
+    // The wait counts real time (the chat clock), whatever the game's clock does.
+    auto clock = std::make_shared<chattest::ManualChatClock>();
+    auto gameClock = std::make_shared<engine::ManualClock>(1'700'000'000'000);
+    engine::ScopedClock scoped(gameClock);
     Seen seen;
-    ZuChatManager& m = Make(silent.Host(), "carol", seen);
+    ZuChatManager& m = Make(silent.Host(), "carol", seen, clock);
     ASSERT_TRUE(Frames([&] { return m.IsStatOn(ZuChatManager::STAT_JOINING); }));
     EXPECT_TRUE(m.IsStatOn(ZuChatManager::STAT_AUTOJOIN));
+    gameClock->AdvanceMillis(3'600'000);  // an hour of game time is no network wait
+    mWorld.Step(0.016);
+    EXPECT_TRUE(m.IsStatOn(ZuChatManager::STAT_JOINING));
     clock->AdvanceMillis(10'000);  // exactly 10 s: still waiting
     mWorld.Step(0.016);
     EXPECT_TRUE(m.IsStatOn(ZuChatManager::STAT_JOINING));
@@ -216,6 +231,198 @@ TEST_F(ChatManagerTest, UnansweredJoinTimesOutAfterTenSeconds) {
     EXPECT_FALSE(m.IsConnect());
     EXPECT_EQ(joins.load(), 1);  // the second "open" sent nothing
     done = true;
+}
+
+// A chat server played by the test: every connection opens, each "join" is answered with the
+// room `room` and, while `answerMembers` holds, a member list; "chat" lines are echoed to their
+// sender unless `dropOnFirstChat` ends the first connection on its first line (the line lost).
+struct PlayedServer {
+    std::string room = "0005";
+    std::atomic<bool> answerJoin{true};
+    std::atomic<bool> answerMembers{true};
+    std::atomic<bool> dropOnFirstChat{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> connections{0};
+    chattest::FrameLog log;
+    std::unique_ptr<chattest::ScriptedServer> server;
+
+    PlayedServer() {
+        server = std::make_unique<chattest::ScriptedServer>(
+            [this](chattest::ScriptedServer::Connection& c) { Play(c); });
+    }
+    ~PlayedServer() {
+        done = true;
+        server.reset();
+    }
+    std::string Host() const { return server->Host(); }
+
+    void Play(chattest::ScriptedServer::Connection& c) {
+        const int mine = ++connections;
+        c.Send(R"(0{"sid":"played"})");
+        ChatJson self = ChatJson::object();
+        bool membersSent = false;
+        bool joined = false;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!done.load() && std::chrono::steady_clock::now() < end) {
+            if (joined && !membersSent && answerMembers.load()) {
+                ChatJson members = {{"members", ChatJson::array({self})}};
+                c.Send(*EncodeChatEvent("members", &members));
+                membersSent = true;
+            }
+            std::optional<std::string> frame = c.Read(20ms);
+            if (!frame) {
+                continue;
+            }
+            log.Add(*frame);
+            if (frame->rfind("42", 0) != 0) {
+                continue;
+            }
+            const ChatJson event = ChatJson::parse(frame->substr(2), nullptr, false);
+            if (!event.is_array() || event.size() != 2) {
+                continue;
+            }
+            if (event[0] == "join" && answerJoin.load()) {
+                self = {{"identifier", event[1]["identifier"]}, {"name", event[1]["name"]}};
+                ChatJson answer = {{"room", "pallamore::korea::" + room}};
+                c.Send(*EncodeChatEvent("join", &answer));
+                joined = true;
+            } else if (event[0] == "chat") {
+                if (mine == 1 && dropOnFirstChat.load()) {
+                    return;  // the connection ends with the line unanswered
+                }
+                ChatJson echo = event[1];
+                echo["identifier"] = self["identifier"];
+                echo["name"] = self["name"];
+                c.Send(*EncodeChatEvent("echoRecv", &echo));
+            }
+        }
+    }
+};
+
+// A line that left just before the connection broke is sent again after the automatic rejoin
+// (the server drops a repeat of the same sender and message id); its echo clears it.
+TEST_F(ChatManagerTest, TheRejoinResendsTheQueuedLineEvenWhenItLeftBefore) {
+    PlayedServer played;
+    played.dropOnFirstChat = true;
+    Seen seen;
+    ZuChatManager& m = Make(played.Host(), "alice", seen);
+    ASSERT_TRUE(
+        Frames([&] { return seen.WindowCount(ChatDlgMassageHandlerType::EnableChat) == 1; }));
+    EXPECT_EQ(m.User().currChannel(), 5);
+    m.SendInstantMessage("are you there?");
+    ASSERT_TRUE(Frames([&] { return played.connections.load() == 2; }));
+    // The settings change while the websocket's thread joins again.
+    m.SetDomainName("korea");
+    m.SetMaxChannel(9999);
+    ASSERT_TRUE(
+        Frames([&] { return LastOfType(seen, ChatItem::ChatItemType::UserChatItem) != nullptr; }));
+    const std::vector<std::string> chats = [&] {
+        std::vector<std::string> out;
+        for (const std::string& f : played.log.All()) {
+            if (f.rfind(R"(42["chat")", 0) == 0) {
+                out.push_back(f);
+            }
+        }
+        return out;
+    }();
+    ASSERT_EQ(chats.size(), 2u);
+    EXPECT_EQ(chats[0], chats[1]);  // the same line with the same id
+    EXPECT_TRUE(LastOfType(seen, ChatItem::ChatItemType::UserChatItem)->IsMyMsg());
+    // The rejoin re-entered channel 5: one welcome only, from the first join.
+    int welcomes = 0;
+    for (const auto& item : seen.Messages()) {
+        welcomes += item && item->Type() == ChatItem::ChatItemType::JoinChatItem ? 1 : 0;
+    }
+    EXPECT_EQ(welcomes, 1);
+    EXPECT_EQ(played.log.CountStarting(
+                  R"(42["join",{"appName":"pallamore","domain":"korea","room":"0005")"),
+              1);
+}
+
+// A move asked for while a join is still pending checks the connection but sends no
+// "moveRoom"; once in the channel, a move is sent.
+TEST_F(ChatManagerTest, MoveRoomWhileAJoinIsPendingSendsNoMove) {
+    PlayedServer played;
+    played.room = "0007";
+    played.answerMembers = false;
+    Seen seen;
+    ZuChatManager& m = Make(played.Host(), "bob", seen);
+    ASSERT_TRUE(Frames([&] { return m.User().currChannel() == 7; }));
+    ASSERT_TRUE(m.IsStatOn(ZuChatManager::STAT_JOINING));
+    m.MoveRoom(5);
+    for (int i = 0; i < 10; ++i) {
+        mWorld.Step(0.016);
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(played.log.CountStarting(R"(42["moveRoom")"), 0);
+    EXPECT_TRUE(m.IsStatOn(ZuChatManager::STAT_JOINING));
+    EXPECT_EQ(m.User().currChannel(), 7);
+    EXPECT_TRUE(m.IsConnect());
+
+    played.answerMembers = true;
+    ASSERT_TRUE(
+        Frames([&] { return seen.WindowCount(ChatDlgMassageHandlerType::EnableChat) == 1; }));
+    m.MoveRoom(5);
+    EXPECT_TRUE(m.IsStatOn(ZuChatManager::STAT_JOINING));
+    ASSERT_TRUE(
+        WaitFor([&] { return played.log.Count(R"(42["moveRoom",{"room":"0005"}])") == 1; }, 10s));
+}
+
+// With the join still unanswered and no channel yet, the move's connection check finds the
+// socket connected without a channel: it closes the transport and disables the chat.
+TEST_F(ChatManagerTest, MoveRoomBeforeAnyChannelClosesTheTransport) {
+    PlayedServer played;
+    played.answerJoin = false;
+    Seen seen;
+    ZuChatManager& m = Make(played.Host(), "dora", seen);
+    ASSERT_TRUE(Frames([&] { return m.IsAlive() && m.IsStatOn(ZuChatManager::STAT_JOINING); }));
+    m.MoveRoom(5);
+    EXPECT_FALSE(m.IsConnect());
+    EXPECT_TRUE(m.IsStatOn(ZuChatManager::STAT_CHAT_DISABLE));  // shown once the join ends
+    mWorld.Step(0.016);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(played.log.CountStarting(R"(42["moveRoom")"), 0);
+    EXPECT_EQ(played.log.CountStarting("41"), 1);  // the transport said goodbye
+}
+
+// A line typed while the chat never connected does not vanish without a word: a notice in the
+// window says why.
+TEST_F(ChatManagerTest, ALineSentWhileNeverConnectedSaysWhy) {
+    const TestPki& pki = TestPki::Get();
+    chattest::ScriptedServer foreign([](chattest::ScriptedServer::Connection&) {},
+                                     chattest::ScriptedServer::Mode::Websocket, pki.otherServerCert,
+                                     pki.otherServerKey);
+    chattest::ScriptedServer silent([](chattest::ScriptedServer::Connection&) {},
+                                    chattest::ScriptedServer::Mode::SilentTcp);
+    struct Case {
+        std::string host;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {foreign.Host(),
+         "Not sent yet: the chat server's certificate was refused. It goes out once you are in "
+         "a channel."},
+        {silent.Host(),
+         "Not sent yet: the chat server does not answer. It goes out once you are in a channel."},
+        {"", "Chat is unavailable: no chat server is set up."},
+    };
+    engine::ScopedLogCapture quiet;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        Seen seen;
+        ZuChatManager& m = Make(c.host, "eve" + std::to_string(++n), seen);
+        mWorld.Step(0.016);
+        if (!c.host.empty()) {
+            ASSERT_TRUE(
+                Frames([&] { return m.ChatCompo()->LastFailure() != ChatSocketFailure::None; }));
+        }
+        m.SendInstantMessage("hello?");
+        const auto messages = seen.Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back()->Type(), ChatItem::ChatItemType::NoticeChatItem);
+        EXPECT_EQ(messages.back()->Msg(), c.notice);
+    }
 }
 
 TEST_F(ChatManagerTest, NoChatHostLeavesTheChatUnavailable) {
@@ -245,11 +452,10 @@ TEST(ChatManagerRules, ColoursIgnoredNamesAndMarkedLines) {
     }
     EXPECT_FLOAT_EQ(m.GetRGBColoredChatByGrade(99).r, 1.0f);
 
-    // A received line: masked like the player's own; a "notice" without the server's mark is
-    // the sender's line.
+    // A received user line is masked like the player's own.
     m.Slang().LoadSlangs({{1, "abc"}});
     ChatJson line = ChatJson::parse(
-        R"({"identifier":"5","name":"x,y","msg":"xabcx","metadata":{"userGrade":"3","msgType":"notice","msgId":"9"}})");
+        R"({"identifier":"5","name":"x,y","msg":"xabcx","metadata":{"userGrade":"3","msgType":"user","msgId":"9"}})");
     m.OnWSChat("chat", ChatData(line));
     ASSERT_EQ(m.ChatList().size(), 1u);
     EXPECT_EQ(m.ChatList().back()->Msg(), "x***x");
@@ -285,6 +491,96 @@ TEST(ChatManagerRules, ColoursIgnoredNamesAndMarkedLines) {
         m.ShowUserIgnoredMessage("n" + std::to_string(i), false);
     }
     EXPECT_EQ(m.ChatList().size(), ZuChatManager::kMaxHistory);
+    object.Destroy();
+    world.Step(0.016);
+}
+
+// What a received line becomes: its kind is its own "msgType" (the server decides which lines
+// may be announcements), user lines are masked and announcements and notices are not, every
+// text is one line, and numbers are read as decimals.
+TEST(ChatManagerReceive, KindsTextsAndNumbers) {
+    PlatformSettings::Reset();
+    engine::World world;
+    engine::GameObject& object = engine::GameObject::Create("chat-receive");
+    ZuChatManager& m = object.AddComponent<ZuChatManager>();
+    m.Slang().LoadSlangs({{1, "abc"}});
+    struct Case {
+        const char* json;
+        ChatItem::ChatItemType type;
+        const char* msg;
+        std::int32_t grade;
+        std::uint32_t nickname;
+    };
+    using T = ChatItem::ChatItemType;
+    const Case cases[] = {
+        {R"({"identifier":"5","name":"eve","msg":"xabcx","metadata":{"userGrade":"+3","msgType":"user","msgId":"1","nickname":" 12"}})",
+         T::UserChatItem, "x***x", 3, 12},
+        {R"({"msg":"xabcx news","metadata":{"msgType":"system","msgId":"0","nickname":"7"}})",
+         T::SystemChatItem, "xabcx news", 0, 7},
+        {R"({"msg":"xabcx","system":true,"metadata":{"msgType":"system","msgId":"0"}})",
+         T::SystemChatItem, "xabcx", 0, 0},
+        {R"({"msg":"a\nb","metadata":{"msgType":"notice","msgId":"0"}})", T::NoticeChatItem, "a b",
+         0, 0},
+        {R"({"identifier":"5","name":"eve","msg":"one\r\ntwo\t\u0001three\u2028","metadata":{"userGrade":"x","msgType":"user","msgId":"2","nickname":"-1"}})",
+         T::UserChatItem, "one two three", 0, 0},
+        {R"({"identifier":"5","name":"eve","msg":"  \n \u0007","metadata":{"userGrade":"1","msgType":"user","msgId":"3"}})",
+         T::None, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const std::size_t before = m.ChatList().size();
+        m.OnWSChat("chat", ChatData(ChatJson::parse(c.json)));
+        if (c.msg == nullptr) {
+            EXPECT_EQ(m.ChatList().size(), before);
+            continue;
+        }
+        ASSERT_EQ(m.ChatList().size(), before + 1);
+        const ChatItemPtr& item = m.ChatList().back();
+        EXPECT_EQ(item->Type(), c.type);
+        EXPECT_EQ(item->Msg(), c.msg);
+        if (const auto* user = dynamic_cast<const UserChatItem*>(item.get())) {
+            EXPECT_EQ(user->UserGrade(), c.grade);
+            EXPECT_EQ(user->Nickname(), c.nickname);
+        }
+        if (const auto* system = dynamic_cast<const SystemChatItem*>(item.get())) {
+            EXPECT_EQ(system->Nickname(), c.nickname);
+        }
+    }
+    object.Destroy();
+    world.Step(0.016);
+}
+
+// Websocket errors: the first five after an "open" are only counted, the sixth and every later
+// one empty the ticker (one per step: the bit is set again by each error).
+TEST(ChatManagerErrors, TheSixthErrorAndEveryLaterOneEmptyTheTicker) {
+    PlatformSettings::Reset();
+    engine::World world;
+    engine::GameObject& object = engine::GameObject::Create("chat-errors");
+    ZuChatManager& m = object.AddComponent<ZuChatManager>();
+    int emptied = 0;
+    m.SetMiniChatHandler([&emptied](int type, const ChatItemPtr& item) {
+        if (type == static_cast<int>(MiniChatMassageHandlerType::SetText) && item &&
+            item->Type() == ChatItem::ChatItemType::NoticeChatItem && item->Msg().empty()) {
+            ++emptied;
+        }
+    });
+    world.Step(0.016);
+    std::vector<int> seen;
+    auto error = [&] {
+        m.OnWSConn("error", ChatData());
+        m.Step();
+        seen.push_back(emptied);
+    };
+    for (int i = 0; i < 7; ++i) {
+        error();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0, 0, 1, 2}));
+    m.OnWSConn("open", ChatData());  // counting starts again
+    seen.clear();
+    for (int i = 0; i < 6; ++i) {
+        error();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{2, 2, 2, 2, 2, 3}));
     object.Destroy();
     world.Step(0.016);
 }

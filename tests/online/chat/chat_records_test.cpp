@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "engine/system/random.hpp"
 #include "interface/ports/online_ports.hpp"
@@ -147,6 +149,62 @@ TEST(ChatTextFilter, BlackListDropsHangulCompatibilityLetters) {
     EXPECT_EQ(filtered, "xy");
     EXPECT_FALSE(FilterByBlackList("x" + Utf8(0x3130 - 1) + Utf8(0x3190), filtered));
     EXPECT_EQ(filtered, "x" + Utf8(0x312F) + Utf8(0x3190));
+}
+
+TEST(ChatTextOneLine, LineBreaksBecomeOneSpaceAndControlsGo) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"a\nb", "a b"},
+        {"a\r\n\r\nb", "a b"},
+        {"a \n b", "a  b"},  // the spaces of the text stay; the break adds none beside them
+        {"a\tb\vc\fd", "a b c d"},
+        {"a" + Utf8(0x2028) + "b" + Utf8(0x2029) + "c" + Utf8(0x85) + "d", "a b c d"},
+        {"\n\nlead", "lead"},
+        {"trail\n", "trail"},
+        {"bell\x07"
+         "ed\x1b[31m red" +
+             Utf8(0x7F) + Utf8(0x9B),
+         "belled[31m red"},
+        {"\x01\x02", ""},
+        {Utf8(0xAC00) + "\n" + Utf8(0x4E2D), Utf8(0xAC00) + " " + Utf8(0x4E2D)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChatOneLine(c.in), c.out) << c.in;
+    }
+}
+
+TEST(ChatTextDecimal, ReadsAWholeNumberWithBlanksAndASign) {
+    struct Case {
+        const char* in;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {
+        {"7", 7},
+        {"+7", 7},
+        {" 7", 7},
+        {"7 \t", 7},
+        {"-3", -3},
+        {"0007", 7},
+        {"-0", 0},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"+", std::nullopt},
+        {"7a", std::nullopt},
+        {"7 7", std::nullopt},
+        {"++7", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseChatDecimal(c.in), c.value) << '"' << c.in << '"';
+    }
 }
 
 TEST(ChatSlangs, SearchAndRanges) {

@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -389,8 +392,9 @@ struct ScriptedServer::Impl {
     tcp::acceptor acceptor{io};
     std::atomic<bool> stopping{false};
     std::thread acceptThread;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::vector<std::thread> connections;
+    std::vector<int> held;  // SilentTcp
 };
 
 ScriptedServer::ScriptedServer(Script script, Mode mode, const fs::path& cert, const fs::path& key)
@@ -420,6 +424,10 @@ ScriptedServer::ScriptedServer(Script script, Mode mode, const fs::path& cert, c
             const int fd = ::dup(socket.native_handle());
             socket.close(ec);
             std::lock_guard lock(mImpl->mutex);
+            if (mode == Mode::SilentTcp) {
+                mImpl->held.push_back(fd);
+                continue;
+            }
             mImpl->connections.emplace_back([this, script, fd] {
                 AsyncConnection connection(fd, mImpl->ctx, mImpl->stopping);
                 if (connection.Handshake()) {
@@ -432,17 +440,77 @@ ScriptedServer::ScriptedServer(Script script, Mode mode, const fs::path& cert, c
     });
 }
 
+int ScriptedServer::HeldOpen() const {
+    std::lock_guard lock(mImpl->mutex);
+    int open = 0;
+    for (const int fd : mImpl->held) {
+        // What the client sent is read and dropped; then 0 means it closed its end, and an
+        // error other than "nothing to read" that the connection is gone.
+        char buffer[4096];
+        ssize_t n = 0;
+        do {
+            n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        } while (n > 0);
+        open += n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 1 : 0;
+    }
+    return open;
+}
+
+void ScriptedServer::ReleaseHeld() {
+    std::lock_guard lock(mImpl->mutex);
+    for (const int fd : mImpl->held) {
+        ::close(fd);
+    }
+    mImpl->held.clear();
+}
+
 ScriptedServer::~ScriptedServer() {
     mImpl->stopping.store(true);
     if (mImpl->acceptThread.joinable()) {
         mImpl->acceptThread.join();
     }
+    ReleaseHeld();
     std::lock_guard lock(mImpl->mutex);
     for (std::thread& t : mImpl->connections) {
         if (t.joinable()) {
             t.join();
         }
     }
+}
+
+// ---- Frame log ------------------------------------------------------------------------------
+
+void FrameLog::Add(std::string frame) {
+    std::lock_guard lock(mMutex);
+    mFrames.push_back(std::move(frame));
+}
+
+std::vector<std::string> FrameLog::All() const {
+    std::lock_guard lock(mMutex);
+    return mFrames;
+}
+
+std::vector<std::string> FrameLog::Talk() const {
+    std::vector<std::string> out;
+    for (std::string& f : All()) {
+        if (f != "2" && f != "3") {
+            out.push_back(std::move(f));
+        }
+    }
+    return out;
+}
+
+int FrameLog::Count(const std::string& frame) const {
+    const std::vector<std::string> all = All();
+    return static_cast<int>(std::count(all.begin(), all.end(), frame));
+}
+
+int FrameLog::CountStarting(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& f : All()) {
+        n += f.rfind(prefix, 0) == 0 ? 1 : 0;
+    }
+    return n;
 }
 
 }  // namespace pallamore::chattest

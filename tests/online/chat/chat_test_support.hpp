@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "online/chat/chat_clock.hpp"
 
 namespace pallamore::chattest {
 
@@ -106,7 +109,11 @@ class ScriptedServer {
         virtual std::optional<std::string> Read(std::chrono::milliseconds timeout) = 0;
         virtual void Close() = 0;
     };
-    enum class Mode { Websocket, DropTcp };
+    // Websocket: TLS, the websocket handshake, then the script. DropTcp: every connection is
+    // closed as soon as it is accepted. SilentTcp: every connection is accepted and held open
+    // without a byte of answer (a server that hangs in the handshake) until ReleaseHeld or the
+    // server's end.
+    enum class Mode { Websocket, DropTcp, SilentTcp };
     using Script = std::function<void(Connection&)>;
 
     ScriptedServer(Script script, Mode mode = Mode::Websocket,
@@ -116,12 +123,42 @@ class ScriptedServer {
     int Port() const { return mPort; }
     std::string Host() const { return "127.0.0.1:" + std::to_string(mPort); }
     int Accepted() const { return mAccepted.load(); }
+    // SilentTcp: the held connections whose client has not closed its end yet.
+    int HeldOpen() const;
+    // SilentTcp: closes every held connection.
+    void ReleaseHeld();
 
   private:
     struct Impl;
     std::unique_ptr<Impl> mImpl;
     int mPort = 0;
     std::atomic<int> mAccepted{0};
+};
+
+// The frames a scripted server read, shared with the test's thread.
+class FrameLog {
+  public:
+    void Add(std::string frame);
+    std::vector<std::string> All() const;
+    // Without the keep-alive frames ("2", "3"), which may come at any moment.
+    std::vector<std::string> Talk() const;
+    int Count(const std::string& frame) const;
+    // Frames that begin with `prefix`.
+    int CountStarting(const std::string& prefix) const;
+
+  private:
+    mutable std::mutex mMutex;
+    std::vector<std::string> mFrames;
+};
+
+// A chat clock that moves only when told (a test double of the steady clock).
+class ManualChatClock final : public ChatClock {
+  public:
+    std::int64_t NowMillis() const override { return mMillis.load(); }
+    void AdvanceMillis(std::int64_t millis) { mMillis.fetch_add(millis); }
+
+  private:
+    std::atomic<std::int64_t> mMillis{1'000'000};
 };
 
 // Polls `condition` (running `step` between polls) until it holds or `timeout` passes.

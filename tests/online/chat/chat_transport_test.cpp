@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
 #include "engine/system/log.hpp"
 #include "tests/online/chat/chat_test_support.hpp"
+#include "tests/online/chat/chat_threads_end.hpp"
 
 namespace pallamore {
 namespace {
@@ -106,14 +108,120 @@ TEST(ChatTransportFrames, EventFramesAreCompactAndOrdered) {
 TEST(ChatTransportDelays, ErrorsDoubleTheDelayUpTo64AndOpenResetsIt) {
     VyChatCompo t(VyChatCompo::UrlForHost("127.0.0.1:1"));
     std::vector<int> seen;
+    engine::ScopedLogCapture quiet;
     for (int i = 0; i < 8; ++i) {
         t.OnError("test");
-        seen.push_back(t.reconnectDelay.load());
+        seen.push_back(t.ReconnectDelay());
     }
     EXPECT_EQ(seen, (std::vector<int>{4, 8, 16, 32, 64, 64, 64, 64}));
     t.OnMessage(R"(0{"sid":"abc"})");
-    EXPECT_EQ(t.reconnectDelay.load(), 2);
+    EXPECT_EQ(t.ReconnectDelay(), 2);
     EXPECT_EQ(t.sid(), "abc");
+}
+
+// An open packet counts whatever its body holds; only a string "sid" is kept from it.
+TEST(ChatTransportInbound, AnOpenPacketOpensWhateverItsBodyHolds) {
+    VyChatCompo t(VyChatCompo::UrlForHost("127.0.0.1:1"));
+    Recorder r(t);
+    t.OnMessage(R"(0{"sid":"first"})");
+    engine::ScopedLogCapture quiet;
+    for (const char* frame : {"0not json", "0{\"sid\":", "0[]", "0{\"sid\":5}", "0"}) {
+        SCOPED_TRACE(frame);
+        t.OnError("test");  // the delay grows, so that the open's reset shows
+        const int before = r.Count("open");
+        t.OnMessage(frame);
+        EXPECT_EQ(r.Count("open"), before + 1);
+        EXPECT_EQ(t.ReconnectDelay(), 2);
+        EXPECT_EQ(t.sid(), "first");
+    }
+}
+
+// A packet id is read whatever its length: the event still arrives, and an acknowledgement with
+// an id no emit of ours ever had is ignored.
+TEST(ChatTransportInbound, LongPacketIdsAreRead) {
+    VyChatCompo t(VyChatCompo::UrlForHost("127.0.0.1:1"));
+    Recorder r(t);
+    int acked = 0;
+    t.Emit("ask", [&acked](const ChatJson&) { ++acked; });
+    t.OnMessage(R"(4212345678901["probe",{"i":1}])");
+    t.OnMessage(R"(42123456789012345678901234567890["probe",{"i":2}])");
+    t.OnMessage(R"(4312345678901["late"])");
+    t.OnMessage(R"(434294967297["wrapped"])");  // 2^32 + 1: not the id 1 of the pending ask
+    t.Update();
+    const auto probes = r.Named("probe");
+    ASSERT_EQ(probes.size(), 2u);
+    EXPECT_EQ(probes[0].data["i"], 1);
+    EXPECT_EQ(probes[1].data["i"], 2);
+    EXPECT_EQ(acked, 0);
+    EXPECT_EQ(t.PendingAckCount(), 1u);
+    t.OnMessage(R"(431["yes"])");
+    t.Update();
+    EXPECT_EQ(acked, 1);
+}
+
+// Acknowledged emits wait for their ack; the oldest pending one is dropped once it is 1800 s
+// old (one a frame, its callback never called), and an ack arriving after that is ignored.
+TEST(ChatTransportAcks, PendingAcksExpireAfter1800Seconds) {
+    auto clock = std::make_shared<chattest::ManualChatClock>();
+    VyChatCompo t(VyChatCompo::UrlForHost("127.0.0.1:1"), {}, {}, clock);
+    EXPECT_FLOAT_EQ(t.ackExpirationTime, 1800.0f);
+    std::vector<std::string> answered;
+    auto answer = [&answered](const char* name) {
+        return [&answered, name](const ChatJson& json) { answered.push_back(name + json.dump()); };
+    };
+    t.Emit("first", answer("first"));  // id 1
+    clock->AdvanceMillis(1000);
+    t.Emit("second", answer("second"));                      // id 2
+    t.Emit("third", ChatJson{{"k", "v"}}, answer("third"));  // id 3
+    ASSERT_EQ(t.PendingAckCount(), 3u);
+
+    t.OnMessage(R"(432[{"ok":true}])");
+    t.Update();
+    EXPECT_EQ(answered, std::vector<std::string>{R"(second[{"ok":true}])"});
+    EXPECT_EQ(t.PendingAckCount(), 2u);
+
+    clock->AdvanceMillis(1'800'000 - 1001);  // the first is 1799.999 s old
+    t.Update();
+    EXPECT_EQ(t.PendingAckCount(), 2u);
+    clock->AdvanceMillis(1);
+    t.Update();
+    EXPECT_EQ(t.PendingAckCount(), 1u);  // the first went
+    t.Update();
+    EXPECT_EQ(t.PendingAckCount(), 1u);  // the third is 999 ms younger
+    t.OnMessage(R"(431["too late"])");
+    t.Update();
+    EXPECT_EQ(answered.size(), 1u);
+    clock->AdvanceMillis(1000);
+    t.Update();
+    EXPECT_EQ(t.PendingAckCount(), 0u);
+    t.OnMessage(R"(433["too late"])");
+    t.Update();
+    EXPECT_EQ(answered.size(), 1u);
+}
+
+// Received events wait in a bounded queue: the oldest go first, and one Update raises a fixed
+// number of them, the rest on the next frames, in arrival order.
+TEST(ChatTransportInbound, AFloodKeepsTheNewestEventsAndRaisesThemAFewAFrame) {
+    VyChatCompo t(VyChatCompo::UrlForHost("127.0.0.1:1"));
+    Recorder r(t);
+    const int sent = static_cast<int>(VyChatCompo::kMaxQueuedEvents) + 100;
+    for (int i = 0; i < sent; ++i) {
+        t.OnMessage(R"(42["probe",{"i":)" + std::to_string(i) + "}]");
+    }
+    EXPECT_EQ(t.QueuedEventCount(), VyChatCompo::kMaxQueuedEvents);
+    EXPECT_EQ(t.DroppedEventCount(), 100u);
+    engine::ScopedLogCapture log;
+    t.Update();
+    EXPECT_EQ(r.Count("probe"), static_cast<int>(VyChatCompo::kMaxEventsPerUpdate));
+    EXPECT_EQ(log.Records().size(), 1u);  // the loss is logged once, not per event
+    while (t.QueuedEventCount() > 0) {
+        t.Update();
+    }
+    const auto probes = r.Named("probe");
+    ASSERT_EQ(probes.size(), VyChatCompo::kMaxQueuedEvents);
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        ASSERT_EQ(probes[i].data["i"], static_cast<int>(i) + 100);
+    }
 }
 
 TEST(ChatTransportHandlers, OffRemovesTheFirstEqualCallbackAndEmptyNames) {
@@ -224,14 +332,19 @@ TEST(ChatServerTls, RelaysAMessageSpanningSeveralRecords) {
     b->Close();
 }
 
-TEST_F(ChatTransportServerTest, PingIsAnsweredAndKeepsTheConnection) {
-    ASSERT_TRUE(mServer.Ok());
-    auto t = MakeTransport(mServer.Host());
-    t->pingInterval = 0.05f;
+// The server answers every ping within the (shortened) ping time-out, so the connection stays:
+// a ping left unanswered would close it after 1 s, long before the wait ends. The server answers
+// at most a few pings in ten seconds by default; this one answers the test's ten a second.
+TEST(ChatTransportPing, AnsweredPingsKeepTheConnection) {
+    chattest::ChatServerProcess server({"--ping-rate", "50/1"});
+    ASSERT_TRUE(server.Ok());
+    auto t = MakeTransport(server.Host());
+    t->pingInterval = 0.1f;
+    t->pingTimeout = 1.0f;
     Recorder r(*t);
     t->Init();
     ASSERT_TRUE(WaitFor([&] { return r.Count("connect") == 1; }, 10s, [&] { t->Update(); }));
-    std::this_thread::sleep_for(600ms);  // several ping cycles
+    std::this_thread::sleep_for(3s);  // thirty ping cycles, three ping time-outs long
     t->Update();
     EXPECT_EQ(r.Count("close"), 0);
     EXPECT_EQ(r.Count("open"), 2);
@@ -283,7 +396,7 @@ TEST(ChatTransportReconnect, RefusedHandshakesDoubleTheDelayAndDropsReconnect) {
         t->Init();
         ASSERT_TRUE(WaitFor([&] { return r.Count("error") >= 4; }, 10s, [&] { t->Update(); }));
         EXPECT_EQ(r.Count("open"), 0);
-        EXPECT_GE(t->reconnectDelay.load(), 16);
+        EXPECT_GE(t->ReconnectDelay(), 16);
         EXPECT_GE(refusing.Accepted(), 4);
         t->Close();
     }
@@ -328,13 +441,183 @@ TEST(ChatTransportPing, NoPongClosesAfterThePingTimeout) {
     t->Close();
 }
 
+// Reads frames into `frames` until `done` or 20 s, answering each ping with `answer` when set.
+void ReadAll(chattest::ScriptedServer::Connection& c, chattest::FrameLog& frames,
+             const std::atomic<bool>& done, const char* answer = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!done.load() && std::chrono::steady_clock::now() < end) {
+        if (auto frame = c.Read(20ms)) {
+            if (answer != nullptr && *frame == "2") {
+                c.Send(answer);
+            }
+            frames.Add(std::move(*frame));
+        }
+    }
+}
+
+TEST(ChatTransportClose, CloseSaysGoodbyeWithDisconnectThenClose) {
+    chattest::FrameLog frames;
+    std::atomic<bool> done{false};
+    chattest::ScriptedServer server([&](chattest::ScriptedServer::Connection& c) {
+        c.Send(R"(0{"sid":"bye"})");
+        ReadAll(c, frames, done);
+    });
+    auto t = MakeTransport(server.Host());
+    Recorder r(*t);
+    t->Init();
+    ASSERT_TRUE(WaitFor([&] { return r.Count("open") == 2; }, 10s));
+    t->Emit("chat", ChatJson{{"msg", "last words"}});
+    t->Close();
+    ASSERT_TRUE(WaitFor([&] { return frames.Talk().size() >= 3; }, 10s));
+    EXPECT_EQ(frames.Talk(),
+              (std::vector<std::string>{R"(42["chat",{"msg":"last words"}])", "41", "1"}));
+    done = true;
+}
+
+TEST(ChatTransportAcks, AnAcknowledgedEmitCarriesItsIdAndItsAnswerReachesTheCallback) {
+    chattest::FrameLog frames;
+    std::atomic<bool> done{false};
+    chattest::ScriptedServer server([&](chattest::ScriptedServer::Connection& c) {
+        c.Send(R"(0{"sid":"ack"})");
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done.load() && std::chrono::steady_clock::now() < end) {
+            if (auto frame = c.Read(20ms)) {
+                const bool ask = frame->rfind("42", 0) == 0;
+                frames.Add(std::move(*frame));
+                if (ask) {
+                    c.Send(R"(431[{"ok":1}])");
+                }
+            }
+        }
+    });
+    auto t = MakeTransport(server.Host());
+    Recorder r(*t);
+    t->Init();
+    ASSERT_TRUE(WaitFor([&] { return r.Count("open") == 2; }, 10s));
+    std::vector<ChatJson> answers;
+    t->Emit("ask", ChatJson{{"q", "x"}},
+            [&answers](const ChatJson& json) { answers.push_back(json); });
+    ASSERT_TRUE(WaitFor([&] { return !answers.empty(); }, 10s, [&] { t->Update(); }));
+    EXPECT_EQ(frames.Talk(), std::vector<std::string>{R"(421["ask",{"q":"x"}])"});
+    EXPECT_EQ(answers[0], ChatJson::parse(R"([{"ok":1}])"));
+    EXPECT_EQ(t->PendingAckCount(), 0u);
+    done = true;
+    t->Close();
+}
+
+// The server's own ping is answered from the receiving thread at once: also while the
+// transport's threads are suspended, and whether or not the ping thread ever pinged.
+TEST(ChatTransportPing, AServerPingIsAnsweredWithAPongAtOnce) {
+    chattest::FrameLog frames;
+    std::atomic<bool> ping{false};
+    std::atomic<bool> done{false};
+    chattest::ScriptedServer server([&](chattest::ScriptedServer::Connection& c) {
+        c.Send(R"(0{"sid":"p"})");
+        while (!ping.load() && !done.load()) {
+            c.Read(20ms);
+        }
+        c.Send("2");
+        ReadAll(c, frames, done);
+    });
+    auto t = MakeTransport(server.Host());
+    Recorder r(*t);
+    t->Init();
+    // No Update runs: the ping thread never sees the websocket connected and never pings.
+    ASSERT_TRUE(WaitFor([&] { return r.Count("open") == 2; }, 10s));
+    t->SuspendThread();
+    ping = true;
+    ASSERT_TRUE(WaitFor([&] { return frames.Count("3") == 1; }, 10s));
+    EXPECT_EQ(frames.Count("2"), 0);
+    t->ResumeThread();
+    done = true;
+    t->Close();
+}
+
+// While suspended, neither thread pings nor reconnects (a pass already under way may finish);
+// resuming goes on where each thread stopped.
+TEST(ChatTransportSuspend, SuspendedThreadsNeitherPingNorReconnect) {
+    std::atomic<int> pings{0};
+    std::atomic<int> generation{0};
+    std::atomic<bool> done{false};
+    chattest::ScriptedServer server([&](chattest::ScriptedServer::Connection& c) {
+        const int mine = generation.load();
+        c.Send(R"(0{"sid":"s"})");
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (generation.load() == mine && !done.load() &&
+               std::chrono::steady_clock::now() < end) {
+            if (auto frame = c.Read(20ms); frame && *frame == "2") {
+                ++pings;
+                c.Send("3");
+            }
+        }
+    });
+    auto t = MakeTransport(server.Host());
+    t->pingInterval = 0.05f;
+    Recorder r(*t);
+    t->Init();
+    auto pump = [&] { t->Update(); };
+    ASSERT_TRUE(WaitFor([&] { return pings.load() >= 2; }, 10s, pump));
+
+    t->SuspendThread();
+    const int pinged = pings.load();
+    WaitFor([] { return false; }, 1000ms, pump);
+    EXPECT_LE(pings.load(), pinged + 1);
+
+    const int accepted = server.Accepted();
+    ++generation;  // the server ends the connection
+    ASSERT_TRUE(WaitFor([&] { return r.Count("close") == 1; }, 10s, pump));
+    WaitFor([] { return false; }, 1000ms, pump);
+    EXPECT_LE(server.Accepted(), accepted + 1);
+
+    t->ResumeThread();
+    ASSERT_TRUE(
+        WaitFor([&] { return server.Accepted() > accepted && r.Count("open") >= 4; }, 10s, pump));
+    const int resumed = pings.load();
+    EXPECT_TRUE(WaitFor([&] { return pings.load() > resumed; }, 10s, pump));
+    done = true;
+    t->Close();
+}
+
+// Destroying the transport while its socket thread is inside a handshake that hangs waits for
+// nothing: the attempt is cancelled and ends on the socket thread, and nothing of it reaches
+// the destroyed transport's handlers.
+TEST(ChatTransportTeardown, DestroyingDuringAHungHandshakeWaitsForNothing) {
+    chattest::ScriptedServer silent([](chattest::ScriptedServer::Connection&) {},
+                                    chattest::ScriptedServer::Mode::SilentTcp);
+    ChatWebSocket::Options options;
+    options.caFile = TestPki::Get().caCert.string();
+    options.handshakeTimeoutMs = 60000;
+    auto t = std::make_unique<VyChatCompo>(VyChatCompo::UrlForHost(silent.Host()), options);
+    Recorder r(*t);
+    t->Init();
+    ASSERT_TRUE(WaitFor([&] { return silent.HeldOpen() == 1; }, 10s));
+
+    // Should the destruction wait for the handshake, the watchdog ends the handshake after 15 s
+    // (and the test fails) rather than letting it wait its minute.
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> watchdogFired{false};
+    std::thread watchdog([&] {
+        if (!WaitFor([&] { return destroyed.load(); }, 15s)) {
+            watchdogFired = true;
+            silent.ReleaseHeld();
+        }
+    });
+    t.reset();
+    destroyed = true;
+    watchdog.join();
+    EXPECT_FALSE(watchdogFired.load());
+    ASSERT_TRUE(WaitFor([&] { return silent.HeldOpen() == 0; }, 10s));  // the attempt ended
+    // ... and so do the threads, by themselves, freeing what they shared with the transport.
+    EXPECT_TRUE(chattest::ChatThreadsEnded(10s));
+    EXPECT_EQ(r.Count("error"), 0);
+    EXPECT_EQ(r.Count("open"), 0);
+}
+
 TEST(ChatTransportInbound, MalformedFramesChangeNothing) {
     const std::vector<std::string> bad = {
         "",  // empty text frame
         "9",
         "x42[\"probe\"]",
-        "0not json",
-        "0{\"sid\":",
         "4",
         "49",
         "42",
@@ -347,7 +630,6 @@ TEST(ChatTransportInbound, MalformedFramesChangeNothing) {
         "451-",
         "45x-[\"probe\"]",
         "42/chat",
-        "4299999999999[\"probe\"]",
         "42[\"open\"]",
         "42[\"close\"]",
         "42[\"error\",{}]",

@@ -14,6 +14,7 @@
 #include "interface/ports/online_ports.hpp"
 #include "platform/properties/platform_settings.hpp"
 #include "tests/online/chat/chat_test_support.hpp"
+#include "tests/online/chat/chat_threads_end.hpp"
 #include "tests/online/chat/chat_views_fixture.hpp"
 
 namespace pallamore::testing {

@@ -53,7 +53,6 @@ void ChatScreen::Receive(const std::string& name, const std::string& text, std::
 void ChatScreen::ReceiveAnnouncement(const std::string& text, std::uint32_t nickname) {
     ChatJson data = ChatJson::object();
     data["msg"] = text;
-    data["system"] = true;
     data["metadata"] = {
         {"msgType", "system"}, {"msgId", "0"}, {"nickname", std::to_string(nickname)}};
     Chat().OnWSChat("chat", ChatData(data));

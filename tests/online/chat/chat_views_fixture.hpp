@@ -22,6 +22,8 @@ inline constexpr const char* kChatInput =
 inline constexpr const char* kSend = "UI Root/TopBar/Dialog_Chat/wndTranslation/BottomBar/BtnSend";
 inline constexpr const char* kChannelInput =
     "UI Root/TopBar/Dialog_Chat/wndTranslation/TopBar/InputCh";
+inline constexpr const char* kChannelButton =
+    "UI Root/TopBar/Dialog_Chat/wndTranslation/TopBar/BtnChgCh";
 inline constexpr const char* kTicker = "UI Root/TopBar/DlgChatControl";
 inline constexpr const char* kTickerText = "UI Root/TopBar/DlgChatControl/MiniChatBar/Txt";
 
@@ -36,7 +38,7 @@ class ChatScreen : public GameScreen {
     ZuChatManager& Chat() { return ZuChatManager::Instance(); }
 
     // A line as the server relays it: another player's (grade, nickname icon), or an
-    // announcement the server marked.
+    // announcement.
     void Receive(const std::string& name, const std::string& text, std::int32_t grade = 2,
                  std::uint32_t nickname = 0);
     void ReceiveAnnouncement(const std::string& text, std::uint32_t nickname = 0);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -142,10 +143,144 @@ TEST_F(ChatWindowTest, ChannelEntriesOutsideTheRangeShowOneAlert) {
         EXPECT_EQ(PlainText(Window().PopupAlert()->Path() + "/wndTranslation/TxtSub"), range);
         engine::UiTesting::TypeText(World(), kChannelInput, std::string(8, '\b'));
     }
+    // The current channel, however written as a decimal number, only empties the entry.
     Chat().SetChannel(7);
-    ASSERT_TRUE(engine::UiTesting::TypeText(World(), kChannelInput, "7"));
-    Window().OnBtnChangeChannel();
-    EXPECT_EQ(engine::UiTesting::Probe(World(), kChannelInput).inputValue, "");
+    engine::GameObject* lastAlert = Window().PopupAlert();
+    for (const char* entry : {"7", "+7", " 7", "007"}) {
+        SCOPED_TRACE(entry);
+        ASSERT_TRUE(engine::UiTesting::TypeText(World(), kChannelInput, entry));
+        Window().OnBtnChangeChannel();
+        EXPECT_EQ(engine::UiTesting::Probe(World(), kChannelInput).inputValue, "");
+        EXPECT_EQ(Window().PopupAlert(), lastAlert);  // no new alert
+    }
+}
+
+// The Channel button does something whatever the entry holds: with nothing typed it takes the
+// player to the entry, which asks for a number; with a number and no chat server the window
+// says why nothing moves.
+TEST_F(ChatWindowTest, TheChannelButtonAsksForANumberAndSaysWhyNothingMoves) {
+    OpenWindow();
+    auto* entry = World().FindPath(kChannelInput)->GetComponent<engine::TextInput>();
+    ASSERT_FALSE(entry->IsSelected());
+    const engine::TapResult tap = Tap(kChannelButton);
+    ASSERT_FALSE(tap.blocked) << tap.hitPath;
+    EXPECT_TRUE(entry->IsSelected());
+    EXPECT_EQ(entry->Placeholder(), "Enter between 1~" + std::to_string(Chat().MaxChannel()));
+    ASSERT_TRUE(engine::UiTesting::TypeText(World(), kChannelInput, "12"));
+    Tap(kChannelButton);
+    Frames(1);
+    EXPECT_EQ(LastItemText(), "Chat is unavailable: no chat server is set up.");
+    EXPECT_EQ(DialogCount(), 0u);
+    Shot("chat_window_channel_without_server");
+}
+
+// Send with no chat server: the line does not vanish without a word.
+TEST_F(ChatWindowTest, SendWithoutAChatServerSaysWhy) {
+    OpenWindow();
+    Send("is anybody there?");
+    Frames(1);
+    EXPECT_EQ(LastItemText(), "Chat is unavailable: no chat server is set up.");
+    EXPECT_EQ(engine::UiTesting::Probe(World(), kChatInput).inputValue, "");
+}
+
+// Received text is one line per row, in the window and on the ticker: a line break in a name
+// or a message draws no line of its own.
+TEST_F(ChatWindowTest, ReceivedLinesShowOnOneLine) {
+    ReloadWindow();
+    const int base = static_cast<int>(Window().ChatItems().size());
+    Receive("bo\nb",
+            "one\ntwo\r\n\r\nthree\t\x01"
+            "four");
+    OpenWindow();
+    Frames(1);
+    const std::string shown = "bo b : one two three four";
+    EXPECT_EQ(Row(base)->FindChild("Msg")->GetComponent<engine::Label>()->Text(), shown);
+    EXPECT_EQ(TickerLabel().Text(), shown);
+}
+
+// A long line wraps inside its own row: the row is as high as the wrapped text, the label's box
+// is the row, no line runs past the list's right edge, and the rows do not overlap.
+TEST_F(ChatWindowTest, LongLinesWrapInsideTheirOwnRow) {
+    const std::uint32_t nick = FirstNickname();
+    ReloadWindow();
+    const std::size_t base = Window().ChatItems().size();
+    std::string longLine;
+    for (int i = 0; i < 30; ++i) {
+        longLine += "wrapping" + std::to_string(i) + " ";
+    }
+    Receive("bob", "before");
+    Receive("carol", longLine, 2, 0);
+    ReceiveAnnouncement(longLine);
+    Receive("dave", longLine, 3, nick);
+    Receive("erin", "after");
+    OpenWindow();
+    Frames(1);
+    UIInfiniteTableView* list = Window().ListView();
+    ASSERT_NE(list, nullptr);
+    const auto* panel = list->GetComponent<engine::Panel>();
+    ASSERT_NE(panel, nullptr);
+    const float right = panel->ClipCenter().x + panel->ClipSize().x / 2.0f;
+    float above = std::numeric_limits<float>::max();
+    for (std::size_t i = base; i < base + 5; ++i) {
+        SCOPED_TRACE(i);
+        engine::GameObject* row = Row(static_cast<int>(i));
+        ASSERT_NE(row, nullptr);
+        const float h = row->GetComponent<engine::Widget>()->Height();
+        auto* label = row->FindChild("Msg")->GetComponent<engine::Label>();
+        EXPECT_EQ(label->Height(), h);
+        EXPECT_LE(label->PrintedSize().y + 3.0f, h + 0.5f);
+        EXPECT_LE(row->LocalPosition().x + label->Owner().LocalPosition().x + label->Width(),
+                  right);
+        const float top = row->LocalPosition().y + h / 2.0f;
+        EXPECT_LE(top, above + 0.5f);
+        above = row->LocalPosition().y - h / 2.0f;
+    }
+    EXPECT_GT(Row(static_cast<int>(base + 1))->GetComponent<engine::Widget>()->Height(), 60.0f);
+    Shot("chat_window_long_lines");
+}
+
+// A busy room: many lines in one frame, then a few every frame. The window keeps its last 49
+// items, and once a frame its list shows them, each row the item of its index, the newest on
+// screen.
+TEST_F(ChatWindowTest, ABusyRoomRefreshesTheListOnceAFrame) {
+    OpenWindow();
+    int sent = 0;
+    auto burst = [&](int lines) {
+        for (int i = 0; i < lines; ++i, ++sent) {
+            Receive("bob", "line " + std::to_string(sent));
+        }
+    };
+    auto check = [&] {
+        UIInfiniteTableView* list = Window().ListView();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(static_cast<std::size_t>(list->ItemCount()), Window().ChatItems().size());
+        ASSERT_NE(list->CellForIndex(list->ItemCount() - 1), nullptr);
+        for (UIInfiniteTableCellItem* cell : list->List()) {
+            if (cell->Index < 0 || cell->Index >= list->ItemCount()) {
+                continue;
+            }
+            const auto& item = Window().ChatItems()[static_cast<std::size_t>(cell->Index)];
+            EXPECT_EQ(cell->TargetObject()->GetComponent<DialogChatItem>()->Item(), item)
+                << cell->Index;
+        }
+    };
+    burst(120);
+    EXPECT_EQ(Window().ChatItems().size(), 49u);
+    Frames(1);
+    check();
+    EXPECT_EQ(LastItemText(), "line 119");
+    for (int f = 0; f < 5; ++f) {
+        burst(7);
+        Frames(1);
+        check();
+    }
+    // Closed, the window keeps its items current; shown again, its list follows.
+    OnlinePorts::Chat().CloseWindow();
+    burst(30);
+    OpenWindow();
+    Frames(1);
+    check();
+    EXPECT_EQ(LastItemText(), "line " + std::to_string(sent - 1));
 }
 
 TEST_F(ChatWindowTest, RowsPlaceTheirTextByIconAndKind) {
@@ -188,6 +323,7 @@ TEST_F(ChatWindowTest, RowsAreTheirTextHeightPlusPaddingAndNeverBelowThirty) {
     // An empty line still prints one line's height: the floor of 30 only shows with small fonts.
     auto empty = std::make_shared<NoticeChatItem>(ChatItem::ChatItemType::JoinChatItem, "");
     Window().OnChatDlgMessage(static_cast<int>(ChatDlgMassageHandlerType::SetMessage), empty);
+    Frames(1);
     for (std::size_t i = base; i < base + 3; ++i) {
         SCOPED_TRACE(i);
         engine::GameObject* row = Row(static_cast<int>(i));
@@ -368,13 +504,16 @@ TEST_F(ChatTickerTest, ALineIsShownWholeOnlyWithTwoFontSizesOfRoom) {
 TEST_F(ChatTickerTest, WithoutAConnectionTheBarSaysSo) {
     ASSERT_FALSE(Chat().IsAlive());
     Ticker().OnMiniChatMessage(static_cast<int>(MiniChatMassageHandlerType::SetJoin), nullptr);
+    Frames(1);
     EXPECT_EQ(TickerLabel().Text(), "No Connection");
     Chat().SetChannel(3);
     Ticker().OnMiniChatMessage(static_cast<int>(MiniChatMassageHandlerType::DisableOpenChat),
                                nullptr);
+    Frames(1);
     EXPECT_EQ(TickerLabel().Text(), "connecting to channel......");
     Chat().SetChannel(0);
     Ticker().OnMiniChatMessage(static_cast<int>(MiniChatMassageHandlerType::SetJoin), nullptr);
+    Frames(1);
     EXPECT_EQ(TickerLabel().Text(), "No Connection");
     Shot("chat_ticker_no_connection");
 }
@@ -383,9 +522,23 @@ TEST_F(ChatTickerTest, AnIgnoredSendersLineComesOnlyThroughTheNewestItem) {
     UserDataManager::instance().AddIgnoreList("bob");
     Receive("carol", "visible");
     Receive("bob", "hidden");
+    Frames(1);
     EXPECT_EQ(TickerLabel().Text(), "carol : visible");
     OnlinePorts::Chat().EnableChat(true);  // the button's resize shows the newest item
+    Frames(1);
     EXPECT_EQ(TickerLabel().Text(), "bob : hidden");
+}
+
+// A busy frame lays the bar out once more at its end, with the frame's last line, however many
+// lines came: the first shows at once, the last when the frame ends.
+TEST_F(ChatTickerTest, ABusyFrameShowsItsLastLineAtItsEnd) {
+    Frames(1);
+    for (int i = 0; i < 30; ++i) {
+        Receive("bob", "line " + std::to_string(i));
+    }
+    EXPECT_EQ(TickerLabel().Text(), "bob : line 0");
+    Frames(1);
+    EXPECT_EQ(TickerLabel().Text(), "bob : line 29");
 }
 
 TEST_F(ChatTickerTest, TheIconMovesTheTextAndNarrowsIt) {
