@@ -33,6 +33,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/render/canvas.hpp"
 #include "engine/scene/detail/pending_ref.hpp"
 #include "engine/scene/detail/task_runner.hpp"
 #include "engine/scene/main_thread_queue.hpp"
@@ -495,8 +496,11 @@ void World::Step(double realDeltaSeconds) {
     RunUpdateStep(true);
     RunHooks(FramePhase::Late);
     if (mFrameCanvas != nullptr) {
+        // The frame's drawing is recorded and drawn once it is complete (see Canvas).
+        mFrameCanvas->BeginFrame();
         RunHooks(FramePhase::Render);
         RunHooks(FramePhase::RenderOverlay);
+        mFrameCanvas->EndFrame();
     }
     mInEndOfFrameStep = true;
     RunTasks(true);

@@ -52,7 +52,8 @@ using FrameHookId = std::uint64_t;
 //   9. AfterUpdate hooks;
 //  10. OnLateUpdate (hierarchy order);
 //  11. Late hooks;
-//  12. Render, then RenderOverlay hooks (when a frame canvas is set);
+//  12. Render, then RenderOverlay hooks (when a frame canvas is set; the canvas records their
+//      drawing and draws it once both are done, see Canvas::BeginFrame);
 //  13. tasks waiting for the end of the frame resume;
 //  14. EndOfFrame hooks;
 //  15. destruction: objects and components destroyed during the frame are removed (OnDisable,
