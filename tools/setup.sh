@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only those that are missing.
+# Installs the Debian packages the project needs, only those that are missing. librsvg2-dev draws
+# the SVG art at build time; fonts-comfortaa is the rounded display face of titles, buttons and
+# numbers.
 set -euo pipefail
 
 packages=(
@@ -7,6 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libssl-dev openssl libcurl4-openssl-dev nlohmann-json3-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-nanum fonts-droid-fallback
+  librsvg2-dev fonts-comfortaa
   protobuf-compiler libprotobuf-dev
   redis-server libhiredis-dev
   clang libclang-rt-14-dev

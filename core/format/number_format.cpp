@@ -283,9 +283,35 @@ std::string BoolText(bool value) {
 }
 
 std::string FloatText(float value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    return std::string(buffer, result.ptr);
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    const DecimalForm form = ToDecimal(static_cast<double>(value), kFloatDigits);
+    std::string digits = form.digits;
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+    }
+    if (digits.empty()) {
+        return "0";
+    }
+    const auto count = static_cast<int>(digits.size());
+    std::string text = form.negative ? "-" : "";
+    if (form.point <= 0) {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-form.point), '0');
+        text += digits;
+    } else if (form.point >= count) {
+        text += digits;
+        text.append(static_cast<std::size_t>(form.point - count), '0');
+    } else {
+        text += digits.substr(0, static_cast<std::size_t>(form.point));
+        text += '.';
+        text += digits.substr(static_cast<std::size_t>(form.point));
+    }
+    return text;
 }
 
 }  // namespace pallamore::Utils

@@ -60,7 +60,10 @@ std::string ConvertUserGoldToString(std::uint64_t upperGold, std::uint64_t gold,
 std::string ConvertToStringWithUpperGold(std::uint64_t price, std::uint64_t priceUpper,
                                          const UnitWords& units);
 
-// Analytics texts: booleans "True"/"False", a float in its shortest round-trip general form.
+// Analytics texts: booleans "True"/"False"; a float from its seven significant digits in plain
+// decimal, never with an exponent, trailing zeros dropped (0.15f x 100 gives "15", 1234567.9f
+// "1234568", 12345678 "12345680", 0.0001234f "0.0001234"). The screens write the floats they
+// show (percents, durations, guest rates) the same way.
 std::string BoolText(bool value);
 std::string FloatText(float value);
 

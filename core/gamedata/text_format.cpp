@@ -49,6 +49,18 @@ std::string ConvertPriceToString(const MsgPrice& price, bool roundUp) {
     return ConvertToStringWithComma(price.price, 4, roundUp);
 }
 
+std::string ConvertPriceToStringWithCurrency(const MsgPrice& price, bool roundUp) {
+    const std::string amount = ConvertPriceToString(price, roundUp);
+    switch (price.type) {
+        case PriceType::P_Gold:
+            return FormatText(StringTable::GetText(text_keys::kStrPriceGold), {amount});
+        case PriceType::P_Gem:
+            return FormatText(StringTable::GetText(text_keys::kStrPriceGem), {amount});
+        default:
+            return amount;
+    }
+}
+
 std::string FormatText(std::string_view pattern, const std::vector<std::string>& args) {
     std::string out;
     out.reserve(pattern.size() + 16);

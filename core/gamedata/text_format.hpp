@@ -21,6 +21,8 @@ std::string ConvertToStringWithUpperGold(const MsgPrice& price);
 // A price as the screens show it: a gold price whose upper word is not 0 in upper units,
 // otherwise the lower word (or the amount of another currency) with at most four digits.
 std::string ConvertPriceToString(const MsgPrice& price, bool roundUp);
+// The same with its currency ("800 gems", "100M gold"), where a message names what is paid.
+std::string ConvertPriceToStringWithCurrency(const MsgPrice& price, bool roundUp);
 
 // Composite formatting of the string-table texts: "{0}", "{1}"... replaced by the arguments,
 // "{{" and "}}" give braces; a placeholder without an argument is kept as it stands.

@@ -102,6 +102,17 @@ MsgUserChef UserDataManager::GenerateRandomChefStat(const MsgChef& chef,
     return result;
 }
 
+std::uint64_t UserDataManager::GetChefRequiredSales(const MsgUserChef& userChef) const {
+    auto& data = Data();
+    float needed = static_cast<float>(data.GetRequiredSalesAmount(userChef.lev + 1));
+    const MsgChef* chef = data.GetChef(userChef.uid);
+    if (chef != nullptr && chef->skillType == MsgChef::ChefSkill::Exp) {
+        needed = std::nearbyint((1.0f - chef->skill_value) * needed);
+    }
+    needed = std::nearbyint(GetChefExpReduceByResearch() * needed);
+    return needed > 0.0f ? static_cast<std::uint64_t>(needed) : 0;
+}
+
 void UserDataManager::SetChefSalary(MsgUserChef& userChef, std::uint32_t floor) const {
     auto& data = Data();
     const MsgChef* chef = data.GetChef(userChef.uid);

@@ -278,6 +278,8 @@ void UserDataManager::SaveUserTask(const Snapshot& snapshot) {
             if (cipher) {
                 if (auto error = ReplaceSaveFile(SaveFileSet{UserDataFullPath()}, *cipher)) {
                     SendEvent("error_write_userdata", {{"exception", *error}});
+                } else if (snapshot.seq > mSavedSeq.load()) {
+                    mSavedSeq.store(snapshot.seq);
                 }
                 if (snapshot.seq != 0) {
                     mLastWrittenSeq = snapshot.seq;

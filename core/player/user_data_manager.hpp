@@ -67,6 +67,11 @@ class UserDataManager {
     void CheckUserPrefSave();
     // Blocks until every save worker started so far has ended (quit path, tests).
     void WaitForPendingSaves();
+    // The number of the newest save snapshot taken (main thread; 0: none yet), and of the newest
+    // one whose save file was written without error (any thread). A change made before snapshot
+    // n was taken is on disk once SavedSnapshot() >= n.
+    std::uint64_t LastSnapshot() const { return mNextSnapshotSeq; }
+    std::uint64_t SavedSnapshot() const { return mSavedSeq.load(); }
     // The HUD's quit confirmation: quits at once when no save is pending, else when the last
     // pending save ends. Never both, never neither.
     void RequestQuit();
@@ -128,6 +133,11 @@ class UserDataManager {
     void FireChef(const MsgUserChef& userChef);
     MsgUserChef& GradeUpChef(MsgUserChef& userChef);
     MsgUserChef& LevelupChef(MsgUserChef& userChef);
+    // The sales the chef needs for its next level: the table's amount for lev + 1, less the
+    // chef's own Exp skill and the research bonus, each product in single precision rounded to
+    // the nearest whole number (halves to even). The restaurant levels the chef up at this
+    // count; the chef screens show their bars against it.
+    std::uint64_t GetChefRequiredSales(const MsgUserChef& userChef) const;
     std::vector<MsgUserChef*> GetChefListByRegion(const MsgRegion& region);
     MsgUserChef* GetUserChefAtFloor(std::uint32_t floor, const MsgRegion& region);
     bool ExistChefAtFloor(std::uint32_t floor) const;
@@ -182,6 +192,8 @@ class UserDataManager {
 
     // The fixed 32-bit hash of a chat name (FNV-1a over its UTF-8 bytes, as a signed value).
     static std::int32_t ChatNameHash(std::string_view name);
+    // The "playtime" every analytics event carries: the seconds played as Utils::FloatText.
+    std::string PlaytimeText() const;
 
   private:
     struct Snapshot;
@@ -197,7 +209,6 @@ class UserDataManager {
     engine::PreferenceStore& Prefs() const;
     engine::Random& Rng() const;
     GameDataManager& Data() const;
-    std::string PlaytimeText() const;
     std::string StoreCountText() const;
     void ReapFinishedWorkers();
     float PassiveSkillValue(std::string_view strId, const MsgUser& user) const;
@@ -219,7 +230,8 @@ class UserDataManager {
     std::mutex mLockPrefSave;
     std::optional<std::string> mUserDataString;
     std::uint64_t mUserDataStringSeq = 0;
-    std::uint64_t mNextSnapshotSeq = 0;  // main thread only
+    std::uint64_t mNextSnapshotSeq = 0;       // main thread only
+    std::atomic<std::uint64_t> mSavedSeq{0};  // written under mLock
 
     mutable std::mutex mPasswordMutex;
     std::string mEncryptionKey;

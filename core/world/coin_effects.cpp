@@ -42,7 +42,9 @@ void Fx_Coin::Reset() {
 }
 
 void Fx_Coin::OnUpdate() {
-    BezierTime += engine::Time::DeltaTime() * Speed;
+    // The shower answers the player's tap on Collect: it plays out on real time, so that a
+    // pause that follows (a dialog, a stopped tutorial step) does not leave coins hanging.
+    BezierTime += engine::Time::UnscaledDeltaTime() * Speed;
     if (BezierTime >= 1.0f) {
         Owner().SetActive(false);
         if (ShowFx) {

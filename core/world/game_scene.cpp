@@ -458,6 +458,9 @@ void GameScene::Reset() {
     mBalloon.Reset();
     mSelectedStore = nullptr;
     mSelectedChef = nullptr;
+    // A removal under way ends with its restaurant's object: nothing was charged for it yet.
+    mDestroyCharge = {};
+    mDestroying = false;
     if (ObjectPoolManager* pool = ObjectPoolManager::instance)
         pool->Reset();
     mCheckPositionStarted = false;

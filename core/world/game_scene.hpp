@@ -157,8 +157,10 @@ class GameScene : public engine::Component,
     void ReplaceChef(MsgUserChef& userChef, MsgUserStore& toMove);
     // Slides the restaurant away and removes it when the slide ends. `charge`, when given, runs
     // right before the removal (the demolition's price); when it refuses, the restaurant slides
-    // back and stays.
-    void DestroyStore(MsgUserStore& userStore, std::function<bool()> charge = {});
+    // back and stays. One removal at a time: while one runs (until the floors above have
+    // dropped) another is refused, false, and its charge is never asked for.
+    bool DestroyStore(MsgUserStore& userStore, std::function<bool()> charge = {});
+    bool IsDestroyingStore() const { return mDestroying; }
     void DestroyStoreAnimEnd(engine::GameObject* storeObject);
     void FallDownAnimEnd();
     void SetSelectedChef(MsgUserChef* chef) { mSelectedChef = chef; }
@@ -195,6 +197,7 @@ class GameScene : public engine::Component,
     MsgUserChef* mSelectedChef = nullptr;
     MsgUserStore* mSelectedStore = nullptr;
     std::function<bool()> mDestroyCharge;
+    bool mDestroying = false;
     engine::Handle<engine::GameObject> mBalloon;
     engine::Handle<engine::GameObject> mBtnExpand;
     engine::Handle<engine::GameObject> mRectTransform;

@@ -339,7 +339,8 @@ void GameScene::OnBuyRegion(const MsgRegion& region, bool quickBuy) {
     request.templatePath = "UI/Dialog";
     request.title = StringTable::GetText(text_keys::kStrNotice);
     request.msg = Utils::FormatText(StringTable::GetText(text_keys::kStrMsgConfirmBuyRegion),
-                                    {Utils::ConvertPriceToString(price.value_or(MsgPrice{}), true),
+                                    {Utils::ConvertPriceToStringWithCurrency(
+                                         price.value_or(MsgPrice{}), true),
                                      StringTable::GetText(region.title)});
     request.onDismiss = std::move(finish);
     // Without a dialog builder the offer comes back as after a cancel.

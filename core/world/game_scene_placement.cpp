@@ -122,13 +122,16 @@ void GameScene::ReplaceChef(MsgUserChef& userChef, MsgUserStore& toMove) {
                         {"playtime", Utils::FloatText(user != nullptr ? user->playtime : 0.0f)}});
 }
 
-void GameScene::DestroyStore(MsgUserStore& userStore, std::function<bool()> charge) {
-    mDestroyCharge = std::move(charge);
+bool GameScene::DestroyStore(MsgUserStore& userStore, std::function<bool()> charge) {
     const MsgRegion* region = GameDataManager::instance().GetRegion(userStore.region);
     if (region == nullptr)
         region = mCurrentRegion;
-    if (region == nullptr)
-        return;
+    if (region == nullptr || mDestroying)
+        return false;
+    // The floors of a region move when a restaurant goes: a second removal before they have
+    // settled would take the wrong floor's price or none.
+    mDestroying = true;
+    mDestroyCharge = std::move(charge);
     ScrollToRegion(*region, false);
     const float scaleY = ContentScale().y;
     if (engine::GameObject* content = mRectTransform.Get()) {
@@ -146,7 +149,7 @@ void GameScene::DestroyStore(MsgUserStore& userStore, std::function<bool()> char
         if (auto pay = std::exchange(mDestroyCharge, {}); !pay || pay())
             Users().DestroyStore(userStore);
         FallDownAnimEnd();
-        return;
+        return true;
     }
     engine::TweenOptions slide;
     slide.duration = kSlideSeconds;
@@ -165,6 +168,7 @@ void GameScene::DestroyStore(MsgUserStore& userStore, std::function<bool()> char
     }
     if (SoundManager* sound = SoundManager::instance)
         sound->PlayFx(SoundManager::FX::Bulldozer, false);
+    return true;
 }
 
 void GameScene::DestroyStoreAnimEnd(engine::GameObject* storeObject) {
@@ -248,6 +252,7 @@ void GameScene::DestroyStoreAnimEnd(engine::GameObject* storeObject) {
 
 void GameScene::FallDownAnimEnd() {
     mSwipeDisabled = false;
+    mDestroying = false;
     AdjstScrollContents(POSITION::STAY);
     if (GameUiPort* ui = FindGameUI()) {
         ui->UpdateGoldLabel();

@@ -494,12 +494,7 @@ void Store::FoodSold(const MsgFood* /*food*/) {
     const MsgChefGrade* grade = data.GetChefGradeByStar(chef.star);
     if (grade != nullptr && chef.lev < grade->max_lv) {
         chef.sales_count += 1;
-        float needed = static_cast<float>(data.GetRequiredSalesAmount(chef.lev + 1));
-        if (const MsgChef* info = WithSkill(ChefInfo(), MsgChef::ChefSkill::Exp)) {
-            needed = std::nearbyint((1.0f - info->skill_value) * needed);
-        }
-        const float threshold = std::nearbyint(users.GetChefExpReduceByResearch() * needed);
-        if (static_cast<float>(chef.sales_count) >= threshold && ui != nullptr) {
+        if (chef.sales_count >= users.GetChefRequiredSales(chef) && ui != nullptr) {
             ui->ShowChefLevelupDialog(chef);
         }
     }

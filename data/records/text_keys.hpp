@@ -26,6 +26,7 @@ inline constexpr std::string_view kStrBtnQuestNotComplete = "str.btn.quest.not.c
 inline constexpr std::string_view kStrBtnResearch = "str.btn.research";
 inline constexpr std::string_view kStrBtnReset = "str.btn.reset";
 inline constexpr std::string_view kStrBtnRetry = "str.btn.retry";
+inline constexpr std::string_view kStrBtnSkillLearn = "str.btn.skill.learn";
 inline constexpr std::string_view kStrBtnSkillMax = "str.btn.skill.max";
 inline constexpr std::string_view kStrBtnSkillQuick = "str.btn.skill.quick";
 inline constexpr std::string_view kStrButtonGoReview = "str.button.go.review";
@@ -133,6 +134,7 @@ inline constexpr std::string_view kStrMsgQuitApp = "str.msg.quit.app";
 inline constexpr std::string_view kStrMsgRegionCondition1 = "str.msg.region.condition1";
 inline constexpr std::string_view kStrMsgRegionCondition2 = "str.msg.region.condition2";
 inline constexpr std::string_view kStrMsgResearchFail = "str.msg.research.fail";
+inline constexpr std::string_view kStrMsgResearchNotEnoughGem = "str.msg.research.not.enough.gem";
 inline constexpr std::string_view kStrMsgResearching = "str.msg.researching";
 inline constexpr std::string_view kStrMsgSelectData = "str.msg.select.data";
 inline constexpr std::string_view kStrMsgSetNickname = "str.msg.set.nickname";
@@ -142,12 +144,15 @@ inline constexpr std::string_view kStrMsgVideoRewadComplete = "str.msg.video.rew
 inline constexpr std::string_view kStrMsgVideoSkipped = "str.msg.video.skipped";
 inline constexpr std::string_view kStrNego = "str.nego";
 inline constexpr std::string_view kStrNegoFail = "str.nego.fail";
+inline constexpr std::string_view kStrNegoFailNext = "str.nego.fail.next";
 inline constexpr std::string_view kStrNegoSucc = "str.nego.succ";
 inline constexpr std::string_view kStrNegotiating = "str.negotiating";
 inline constexpr std::string_view kStrNotEnoughGold = "str.not.enough.gold";
 inline constexpr std::string_view kStrNotice = "str.notice";
 inline constexpr std::string_view kStrOk = "str.ok";
 inline constexpr std::string_view kStrPlaceholderTypeNickname = "str.placeholder.type.nickname";
+inline constexpr std::string_view kStrPriceGem = "str.price.gem";
+inline constexpr std::string_view kStrPriceGold = "str.price.gold";
 inline constexpr std::string_view kStrQuickSearch = "str.quick.search";
 inline constexpr std::string_view kStrRequireCondition = "str.require.condition";
 inline constexpr std::string_view kStrResearchRewardBuild = "str.research.reward.build";
@@ -166,6 +171,7 @@ inline constexpr std::string_view kStrSocialWarningChecked = "str.social.warning
 inline constexpr std::string_view kStrSocialWarningMessage = "str.social.warning.message";
 inline constexpr std::string_view kStrStatGuest = "str.stat.guest";
 inline constexpr std::string_view kStrStatPrice = "str.stat.price";
+inline constexpr std::string_view kStrStoreSales = "str.store.sales";
 inline constexpr std::string_view kStrStoredGold = "str.stored.gold";
 inline constexpr std::string_view kStrSystemMsgBuildRegion = "str.system.msg.build.region";
 inline constexpr std::string_view kStrSystemMsgBuyRegion = "str.system.msg.buy.region";
@@ -253,6 +259,7 @@ inline constexpr std::array kRequired = {
     kStrBtnResearch,
     kStrBtnReset,
     kStrBtnRetry,
+    kStrBtnSkillLearn,
     kStrBtnSkillMax,
     kStrBtnSkillQuick,
     kStrButtonGoReview,
@@ -351,6 +358,7 @@ inline constexpr std::array kRequired = {
     kStrMsgRegionCondition1,
     kStrMsgRegionCondition2,
     kStrMsgResearchFail,
+    kStrMsgResearchNotEnoughGem,
     kStrMsgResearching,
     kStrMsgSelectData,
     kStrMsgSetNickname,
@@ -360,12 +368,15 @@ inline constexpr std::array kRequired = {
     kStrMsgVideoSkipped,
     kStrNego,
     kStrNegoFail,
+    kStrNegoFailNext,
     kStrNegoSucc,
     kStrNegotiating,
     kStrNotEnoughGold,
     kStrNotice,
     kStrOk,
     kStrPlaceholderTypeNickname,
+    kStrPriceGem,
+    kStrPriceGold,
     kStrQuickSearch,
     kStrRequireCondition,
     kStrResearchRewardBuild,
@@ -384,6 +395,7 @@ inline constexpr std::array kRequired = {
     kStrSocialWarningMessage,
     kStrStatGuest,
     kStrStatPrice,
+    kStrStoreSales,
     kStrStoredGold,
     kStrSystemMsgBuildRegion,
     kStrSystemMsgBuyRegion,

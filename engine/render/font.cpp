@@ -33,6 +33,7 @@ bool EnsureTtf(std::string* error) {
 
 std::vector<std::filesystem::path> InstalledFallbacks() {
     static const char* const kCandidates[] = {
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
         "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
         "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
         "/usr/share/fonts/truetype/nanum/NanumGothic.ttf",
@@ -162,6 +163,20 @@ std::shared_ptr<Font> Font::Default(int pixelSize, bool bold) {
         LogError(error);
     }
     return font;
+}
+
+std::shared_ptr<Font> Font::Display(int pixelSize) {
+    std::string error;
+    if (std::shared_ptr<Font> font =
+            Load(std::filesystem::path(kDisplayFontPath), pixelSize, &error)) {
+        return font;
+    }
+    static bool reported = false;
+    if (!reported) {
+        reported = true;
+        LogWarning(error + " (fonts-comfortaa): titles and numbers use DejaVu Sans Bold");
+    }
+    return Default(pixelSize, true);
 }
 
 std::vector<std::filesystem::path> Font::FallbackFontPaths() {

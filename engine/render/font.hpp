@@ -18,6 +18,9 @@ inline constexpr std::string_view kDefaultFontPath =
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr std::string_view kDefaultBoldFontPath =
     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The rounded display face of titles, buttons and numbers (fonts-comfortaa).
+inline constexpr std::string_view kDisplayFontPath =
+    "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
 
 // One rendered glyph: an 8-bit coverage mask placed relative to the pen position at the TOP of
 // the line (x to the right of the pen, y down from the line top).
@@ -43,9 +46,12 @@ class Font {
                                       std::string* error = nullptr);
     // DejaVu Sans (or DejaVu Sans Bold) at the size; empty only when the font is not installed.
     static std::shared_ptr<Font> Default(int pixelSize, bool bold = false);
+    // The display face at the size, or DejaVu Sans Bold when it is not installed (one warning).
+    static std::shared_ptr<Font> Display(int pixelSize);
 
     // Fallback fonts tried in order for missing characters. The default list holds those of
-    // DroidSansFallbackFull, Noto Sans CJK and NanumGothic that are installed. Setting the list
+    // DejaVu Sans (the symbols a display face lacks), DroidSansFallbackFull, Noto Sans CJK and
+    // NanumGothic that are installed. Setting the list
     // affects fonts loaded afterwards.
     static std::vector<std::filesystem::path> FallbackFontPaths();
     static void SetFallbackFontPaths(std::vector<std::filesystem::path> paths);

@@ -57,6 +57,12 @@ bool ParseNode(const json& value, const std::string& where, LayoutNode& node, st
                 return false;
             }
             node.templatePath = item.get<std::string>();
+        } else if (key == "before") {
+            if (!item.is_string() || item.get<std::string>().empty()) {
+                error = where + ": \"before\" must name a sibling";
+                return false;
+            }
+            node.before = item.get<std::string>();
         } else if (key == "components") {
             if (!item.is_array()) {
                 error = where + ": \"components\" must be a list";
@@ -320,6 +326,9 @@ std::shared_ptr<Font> Resources::LoadFont(std::string_view path, int pixelSize) 
     }
     if (path == "Fonts/DefaultBold") {
         return Font::Default(pixelSize, true);
+    }
+    if (path == "Fonts/Display") {
+        return Font::Display(pixelSize);
     }
     return nullptr;
 }

@@ -55,6 +55,9 @@ struct LayoutNode {
     std::optional<Vec3> position;
     std::optional<Vec3> scale;
     std::string templatePath;  // "" = none
+    // Placed just before the sibling of that name (drawn under it), e.g. a picture that a
+    // template's variant adds behind the template's own children; unset or not found: last.
+    std::optional<std::string> before;
     std::vector<LayoutComponent> components;
     std::vector<LayoutNode> children;
 };
@@ -108,7 +111,8 @@ class Resources {
     // An image (".png", ".jpg", ".jpeg").
     std::shared_ptr<const Image> LoadImage(std::string_view path);
     // A TrueType font (".ttf", ".otf") at a pixel size. The path "Fonts/Default" (and
-    // "Fonts/DefaultBold") falls back to the system's DejaVu Sans when no root has it.
+    // "Fonts/DefaultBold") falls back to the system's DejaVu Sans when no root has it, and
+    // "Fonts/Display" to the rounded display face (Font::Display).
     std::shared_ptr<Font> LoadFont(std::string_view path, int pixelSize);
     // The file of a sound (".wav", ".ogg", ".mp3"); audio code opens it.
     std::optional<std::filesystem::path> ResolveSound(std::string_view path) const;

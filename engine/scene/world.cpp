@@ -396,12 +396,14 @@ void World::DestroyComponentNow(Component& component) {
 
 void World::DestroyObjectNow(GameObject& object) {
     const Handle<GameObject> self(&object);
+    std::vector<Handle<GameObject>> marked;
     std::vector<Handle<Component>> components;
     std::vector<GameObject*> stack{&object};
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
         o->mDestroyPending = true;
+        marked.emplace_back(o);
         for (const auto& component : o->mComponents) {
             component->mDestroyPending = true;
             components.emplace_back(component.get());
@@ -427,6 +429,13 @@ void World::DestroyObjectNow(GameObject& object) {
     }
     if (GameObject* alive = self.Get()) {
         DeleteSubtree(*alive);
+    }
+    // An object the callbacks moved out of the subtree has had its OnDestroy and can take no
+    // further Destroy(): it goes now as well, or it would stay in the scene for good.
+    for (const auto& handle : marked) {
+        if (GameObject* moved = handle.Get()) {
+            DeleteSubtree(*moved);
+        }
     }
 }
 

@@ -124,7 +124,13 @@ GameObject* World::BuildNode(const LayoutNode& node, GameObject* parent,
         }
     }
     for (const LayoutNode& child : node.children) {
-        BuildNode(child, object, sourcePath, depth, layoutRoot, refs, built);
+        GameObject* made = BuildNode(child, object, sourcePath, depth, layoutRoot, refs, built);
+        if (made != nullptr && child.before) {
+            if (GameObject* sibling = object->FindChild(*child.before);
+                sibling != nullptr && sibling != made && sibling->Parent() == object) {
+                made->SetSiblingIndex(sibling->SiblingIndex());
+            }
+        }
     }
     return object;
 }

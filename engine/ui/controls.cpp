@@ -258,7 +258,8 @@ void TextInput::UpdateLabel() {
         label->SetText(mPlaceholder);
         label->SetColor(mPlaceholderColor);
     } else {
-        label->SetText(mValue);
+        // While it has the focus the input shows where typing goes: a caret after the text.
+        label->SetText(mSelected ? mValue + std::string(kCaret) : mValue);
         label->SetColor(mTextColor);
     }
 }

@@ -55,11 +55,14 @@ class Slider : public Component, public UiEventHandler {
 // preference store under that key when created and written there on every change.
 //
 // While selected it holds the UI system's text focus (one input at a time: selecting another
-// deselects this one), and the keyboard types into it: text is appended (control characters
-// dropped, the limit applies), Backspace removes the last whole character, Return submits.
+// deselects this one), shows a caret after its text, and the keyboard types into it: text is
+// appended (control characters dropped, the limit applies), Backspace removes the last whole
+// character, Return submits.
 class TextInput : public Component, public UiEventHandler {
   public:
     static constexpr std::string_view kTypeName = "engine.TextInput";
+    // Shown after the text while the input has the focus (the label only; not in the value).
+    static constexpr std::string_view kCaret = "|";
     static void Describe(TypeBuilder<TextInput>& type);
 
     const std::string& Value() const { return mValue; }

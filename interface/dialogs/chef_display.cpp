@@ -176,27 +176,6 @@ std::shared_ptr<const engine::Image> PhotoMask() {
     return mask;
 }
 
-std::uint64_t RequiredSales(const MsgUserChef& chef, const MsgChef* templ) {
-    float needed =
-        static_cast<float>(GameDataManager::instance().GetRequiredSalesAmount(chef.lev + 1));
-    if (templ != nullptr && templ->skillType == MsgChef::ChefSkill::Exp) {
-        needed = std::nearbyint((1.0f - templ->skill_value) * needed);
-    }
-    needed = std::nearbyint(UserDataManager::instance().GetChefExpReduceByResearch() * needed);
-    return needed > 0.0f ? static_cast<std::uint64_t>(needed) : 0;
-}
-
-std::string PlaytimeText() {
-    const MsgUser* user = UserDataManager::instance().user();
-    return Utils::FloatText(user != nullptr ? user->playtime : 0.0f);
-}
-
-void SetText(engine::GameObject& root, const char* path, const std::string& text) {
-    if (auto* label = root.FindChildComponent<engine::Label>(path)) {
-        label->SetText(text);
-    }
-}
-
 void SetSprite(engine::GameObject& root, const char* path, const std::string& sprite,
                bool pixelPerfect) {
     if (auto* widget = root.FindChildComponent<engine::Sprite>(path)) {

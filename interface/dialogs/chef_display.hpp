@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/records/records.hpp"
+#include "interface/dialogs/ui_helpers.hpp"
 
 namespace engine {
 class GameObject;
@@ -16,7 +17,7 @@ namespace pallamore {
 
 // What the chef screens (the chef list rows, the hiring views, the negotiation and level-up
 // dialogs) show alike of a chef: its gauges, cuisine and star pictures, salary texts, name and
-// friend photo, and the sales its next level needs.
+// friend photo. The sales its next level needs are UserDataManager::GetChefRequiredSales.
 namespace ChefDisplay {
 
 // Each child of `root` is one gauge segment, in child order: segment i (from 0) gets fill 1 when
@@ -68,16 +69,8 @@ std::string ShowFace(engine::GameObject& root, const MsgUserChef& chef, const Ms
 // The round frame of friend photos: a white disc whose alpha masks the photo (UIMask).
 std::shared_ptr<const engine::Image> PhotoMask();
 
-// The sales the chef needs for its next level: the table's amount for lev + 1, less the chef's
-// own Exp skill and the research bonus, each product rounded to the nearest whole number (halves
-// to even) in single precision.
-std::uint64_t RequiredSales(const MsgUserChef& chef, const MsgChef* templ);
-
-// The analytics play time text ("%.7g" of the player's seconds played).
-std::string PlaytimeText();
-
 // Child helpers that leave a missing child alone.
-void SetText(engine::GameObject& root, const char* path, const std::string& text);
+using UIHelper::SetText;
 void SetSprite(engine::GameObject& root, const char* path, const std::string& sprite,
                bool pixelPerfect = false);
 void SetActive(engine::GameObject& root, const char* path, bool active);

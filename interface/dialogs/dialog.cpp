@@ -25,12 +25,6 @@ engine::Label* LabelAt(const engine::GameObject& root, std::string_view path) {
     return root.FindChildComponent<engine::Label>(path);
 }
 
-void SetLabel(const engine::GameObject& root, std::string_view path, const std::string& text) {
-    if (engine::Label* label = LabelAt(root, path)) {
-        label->SetText(text);
-    }
-}
-
 int DepthOf(const engine::GameObject& object) {
     const auto* panel = object.GetComponent<engine::Panel>();
     return panel != nullptr ? panel->Depth() : 0;
@@ -57,15 +51,15 @@ void Dialog::Describe(engine::TypeBuilder<Dialog>& type) {
 void Dialog::SetStrings(const char* title, const char* msg, const char* okTitle,
                         const char* cancelTitle) {
     const engine::GameObject& root = Owner();
-    SetLabel(root, "Title", title != nullptr ? title : "");
+    UIHelper::SetText(root, "Title", title != nullptr ? title : "");
     if (msg != nullptr) {
-        SetLabel(root, "Msg", msg);
+        UIHelper::SetText(root, "Msg", msg);
     }
     if (okTitle != nullptr) {
-        SetLabel(root, "BtnOK/Txt", okTitle);
+        UIHelper::SetText(root, "BtnOK/Txt", okTitle);
     }
     if (cancelTitle != nullptr) {
-        SetLabel(root, "BtnCancel/Txt", cancelTitle);
+        UIHelper::SetText(root, "BtnCancel/Txt", cancelTitle);
     }
 }
 
@@ -223,11 +217,11 @@ void DialogThreeButton::SetStrings(const std::string& title, const std::string& 
                                    const std::string& btn1Title, const std::string& btn2Title,
                                    const std::string& cancelTitle) {
     const engine::GameObject& root = Owner();
-    SetLabel(root, "Title", title);
-    SetLabel(root, "Msg", msg);
-    SetLabel(root, "Btn1/Txt", btn1Title);
-    SetLabel(root, "Btn2/Txt", btn2Title);
-    SetLabel(root, "BtnCancel/Txt", cancelTitle);
+    UIHelper::SetText(root, "Title", title);
+    UIHelper::SetText(root, "Msg", msg);
+    UIHelper::SetText(root, "Btn1/Txt", btn1Title);
+    UIHelper::SetText(root, "Btn2/Txt", btn2Title);
+    UIHelper::SetText(root, "BtnCancel/Txt", cancelTitle);
 }
 
 int DialogThreeButton::PanelDepth() const {

@@ -55,11 +55,6 @@ void PlayFx(SoundManager::FX clip) {
     }
 }
 
-template <typename T>
-T* At(const engine::GameObject& root, std::string_view path) {
-    return root.FindChildComponent<T>(path);
-}
-
 constexpr engine::Color kWhite{255, 255, 255, 255};
 constexpr engine::Color kRed{255, 0, 0, 255};
 
@@ -74,7 +69,7 @@ void Dialog_Build_ListItem::Describe(engine::TypeBuilder<Dialog_Build_ListItem>&
 }
 
 void Dialog_Build_ListItem::OnCreate() {
-    if (auto* caption = At<engine::Label>(Owner(), "Btn/Txt")) {
+    if (auto* caption = Owner().FindChildComponent<engine::Label>("Btn/Txt")) {
         caption->SetText(UiText("str.btn.build"));
     }
     ComponentExtensions::SetBtnHandler(*this, "Btn", "OnTouch");
@@ -90,7 +85,7 @@ void Dialog_Build_ListItem::SetData(int type, int maxFloor, OnBuildTouch dele) {
     const MsgFloor* floor = data.GetFloorInfo(static_cast<std::uint32_t>(maxFloor + 1));
     const MsgStore* store = data.GetStoreByType(static_cast<FoodType>(type));
     if (store == nullptr || store->upgrade_list.empty()) {
-        if (auto* button = At<engine::Button>(root, "Btn")) {
+        if (auto* button = root.FindChildComponent<engine::Button>("Btn")) {
             button->SetInteractable(false);
         }
         return;
@@ -151,23 +146,23 @@ void Dialog_Build_ListItem::SetData(int type, int maxFloor, OnBuildTouch dele) {
     if (engine::GameObject* conditions = root.FindChild("RootCondition")) {
         conditions->SetActive(locked);
     }
-    if (auto* bg = At<engine::Sprite>(root, "Bg")) {
+    if (auto* bg = root.FindChildComponent<engine::Sprite>("Bg")) {
         bg->SetColor(type % 2 == 1 ? engine::Color{244, 218, 174, 255}
                                    : engine::Color{170, 201, 207, 255});
     }
-    if (auto* picture = At<engine::Sprite>(root, "Img")) {
+    if (auto* picture = root.FindChildComponent<engine::Sprite>("Img")) {
         picture->SetSpriteName(art.picture);
     }
-    if (auto* icon = At<engine::Sprite>(root, "Type")) {
+    if (auto* icon = root.FindChildComponent<engine::Sprite>("Type")) {
         icon->SetSpriteName(art.icon);
     }
-    if (auto* name = At<engine::Label>(root, "Name")) {
+    if (auto* name = root.FindChildComponent<engine::Label>("Name")) {
         name->SetText(TextOf(first.name));
     }
-    if (auto* label = At<engine::Label>(root, "Btn/Cost")) {
+    if (auto* label = root.FindChildComponent<engine::Label>("Btn/Cost")) {
         label->SetText(Utils::ConvertPriceToString(cost, true));
     }
-    if (auto* button = At<engine::Button>(root, "Btn")) {
+    if (auto* button = root.FindChildComponent<engine::Button>("Btn")) {
         button->SetInteractable(!locked && affordable);
     }
 }
@@ -205,7 +200,7 @@ void Dialog_Build::OnCreate() {
 }
 
 void Dialog_Build::OnStart() {
-    if (auto* title = At<engine::Label>(Owner(), "Title")) {
+    if (auto* title = Owner().FindChildComponent<engine::Label>("Title")) {
         title->SetText(UiText("str.btn.build"));
     }
     int depth = 0;

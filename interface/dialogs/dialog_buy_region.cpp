@@ -7,6 +7,7 @@
 #include "core/gamedata/text_format.hpp"
 #include "core/player/revenue.hpp"
 #include "core/player/user_data_manager.hpp"
+#include "core/world/sound_manager.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -14,6 +15,7 @@
 #include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
+#include "interface/dialogs/ui_helpers.hpp"
 #include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
@@ -28,22 +30,15 @@ std::string TextOf(std::uint32_t uid) {
     }
 }
 
-template <typename T>
-T* At(const engine::GameObject& root, std::string_view path) {
-    return root.FindChildComponent<T>(path);
-}
-
-void SetLabel(const engine::GameObject& root, std::string_view path, std::string text) {
-    if (auto* label = At<engine::Label>(root, path)) {
-        label->SetText(std::move(text));
-    }
-}
-
-// The price on its button with the icon of its currency.
+// The price on its button with the icon of its currency: the lower word in plain decimal, or
+// for gold of 10^16 or more its upper units (a lower word alone would understate it).
 void ShowPrice(const engine::GameObject& root, std::string_view button, const MsgPrice& price) {
     const std::string base(button);
-    SetLabel(root, base + "/Cost", Utils::ConvertPriceToString(price, true));
-    if (auto* icon = At<engine::Sprite>(root, base + "/Icon")) {
+    UIHelper::SetText(root, base + "/Cost",
+                      price.type == PriceType::P_Gold && price.price_upper != 0
+                          ? Utils::ConvertToStringWithUpperGold(price)
+                          : std::to_string(price.price));
+    if (auto* icon = root.FindChildComponent<engine::Sprite>(base + "/Icon")) {
         icon->SetSpriteName(price.type == PriceType::P_Gem ? "ui_icn_dia" : "icn_gold");
     }
 }
@@ -61,12 +56,14 @@ constexpr engine::Color kTitle{42, 40, 40, 255};
 
 void Dialog_BuyRegion::Describe(engine::TypeBuilder<Dialog_BuyRegion>& type) {
     type.Method("OnBuy", &Dialog_BuyRegion::OnBuy)
-        .Method("OnQuickBuy", &Dialog_BuyRegion::OnQuickBuy);
+        .Method("OnQuickBuy", &Dialog_BuyRegion::OnQuickBuy)
+        .Method("OnBtnClose", &Dialog_BuyRegion::OnBtnClose);
 }
 
 void Dialog_BuyRegion::OnCreate() {
     ComponentExtensions::SetBtnHandler(*this, "BtnBuy", "OnBuy");
     ComponentExtensions::SetBtnHandler(*this, "BtnQuick", "OnQuickBuy");
+    ComponentExtensions::SetBtnHandler(*this, "BtnClose", "OnBtnClose");
 }
 
 void Dialog_BuyRegion::OnStart() {
@@ -75,8 +72,8 @@ void Dialog_BuyRegion::OnStart() {
         panel->SetDepth(host != nullptr ? host->GetDialogDepth(Owner())
                                         : DialogDepth::NextCounterDepth());
     }
-    SetLabel(Owner(), "BtnQuick/Txt", UiText("str.btn.buy.quick"));
-    SetLabel(Owner(), "BtnBuy/Txt", UiText("str.btn.buy.region"));
+    UIHelper::SetText(Owner(), "BtnQuick/Txt", UiText("str.btn.buy.quick"));
+    UIHelper::SetText(Owner(), "BtnBuy/Txt", UiText("str.btn.buy.region"));
 }
 
 void Dialog_BuyRegion::SetRegion(const MsgRegion& region) {
@@ -90,7 +87,7 @@ void Dialog_BuyRegion::SetRegion(const MsgRegion& region) {
         return;
     }
     const engine::GameObject& root = Owner();
-    SetLabel(root, "Title", TextOf(region.title));
+    UIHelper::SetText(root, "Title", TextOf(region.title));
     const MsgPrice cost = region.cost.value_or(MsgPrice{});
     const MsgPrice quick = region.cost_quick.value_or(MsgPrice{});
     ShowPrice(root, "BtnBuy", cost);
@@ -114,11 +111,11 @@ void Dialog_BuyRegion::SetRegion(const MsgRegion& region) {
     if (!secondMet) {
         second = Utils::FormatText("[ff0000]{0}[-]", {second});
     }
-    SetLabel(root, "Msg", Utils::FormatText("{0}\n{1}", {first, second}));
-    if (auto* buy = At<engine::Button>(root, "BtnBuy")) {
+    UIHelper::SetText(root, "Msg", Utils::FormatText("{0}\n{1}", {first, second}));
+    if (auto* buy = root.FindChildComponent<engine::Button>("BtnBuy")) {
         buy->SetInteractable(firstMet && secondMet && region.cost && users.CanPay(cost));
     }
-    if (auto* button = At<engine::Button>(root, "BtnQuick")) {
+    if (auto* button = root.FindChildComponent<engine::Button>("BtnQuick")) {
         button->SetInteractable(region.cost_quick && users.CanPay(quick));
     }
 }
@@ -133,6 +130,16 @@ void Dialog_BuyRegion::OnQuickBuy() {
     if (OnBuyRegion && mRegion != nullptr) {
         OnBuyRegion(*mRegion, true);
     }
+}
+
+void Dialog_BuyRegion::OnBtnClose() {
+    if (Owner().IsDestroyPending()) {
+        return;
+    }
+    if (SoundManager* sound = SoundManager::instance) {
+        sound->PlayFx(SoundManager::FX::Button, false);
+    }
+    Owner().Destroy();
 }
 
 // ---- Region tab
@@ -156,7 +163,7 @@ void MenuCell_Region::SetData(const MsgRegion* region, bool showAll, MenuCell_Re
 }
 
 void MenuCell_Region::CheckEnabled() {
-    auto* button = At<engine::Button>(Owner(), "Bg");
+    auto* button = Owner().FindChildComponent<engine::Button>("Bg");
     if (button != nullptr) {
         for (auto state : {engine::Button::State::Normal, engine::Button::State::Pressed,
                            engine::Button::State::Hover}) {
@@ -168,7 +175,7 @@ void MenuCell_Region::CheckEnabled() {
         if (button != nullptr) {
             button->SetInteractable(true);
         }
-        SetLabel(Owner(), "Title", UiText("str.all"));
+        UIHelper::SetText(Owner(), "Title", UiText("str.all"));
         return;
     }
     const bool owned = mRegion != nullptr &&
@@ -176,17 +183,18 @@ void MenuCell_Region::CheckEnabled() {
     if (button != nullptr) {
         button->SetInteractable(owned);
     }
-    SetLabel(Owner(), "Title", mRegion != nullptr ? TextOf(mRegion->title) : std::string());
+    UIHelper::SetText(Owner(), "Title",
+                      mRegion != nullptr ? TextOf(mRegion->title) : std::string());
 }
 
 void MenuCell_Region::SetSelected(bool selected) {
-    if (auto* button = At<engine::Button>(Owner(), "Bg")) {
+    if (auto* button = Owner().FindChildComponent<engine::Button>("Bg")) {
         for (auto state : {engine::Button::State::Normal, engine::Button::State::Pressed,
                            engine::Button::State::Hover, engine::Button::State::Disabled}) {
             button->SetStateColor(state, selected ? kTabSelected : kTab);
         }
     }
-    if (auto* title = At<engine::Label>(Owner(), "Title")) {
+    if (auto* title = Owner().FindChildComponent<engine::Label>("Title")) {
         title->SetColor(selected ? kTitleSelected : kTitle);
     }
 }

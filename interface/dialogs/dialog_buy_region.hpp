@@ -13,8 +13,9 @@ struct MsgRegion;
 
 // The offer of a region the player does not own ("UI/Dialog_BuyRegion"): its two prices and two
 // unlock conditions, the normal purchase (conditions met and price payable) and the quick one
-// (price payable). It reports the choice through OnBuyRegion and never closes itself: the world
-// hides, shows and destroys it.
+// (price payable). It reports the choice through OnBuyRegion; the world hides, shows and destroys
+// it around a purchase. The player leaves it with its close button or the back key (which the HUD
+// hands to it while it is the only dialog), or by swiping to another region.
 class Dialog_BuyRegion : public engine::Component, public RegionOfferDialog {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.Dialog_BuyRegion";
@@ -23,6 +24,8 @@ class Dialog_BuyRegion : public engine::Component, public RegionOfferDialog {
     void SetRegion(const MsgRegion& region) override;
     void OnBuy();
     void OnQuickBuy();
+    // Closes the offer (the close button and the back key): the world stays on the region.
+    void OnBtnClose();
     const MsgRegion* Region() const { return mRegion; }
 
   protected:

@@ -1,6 +1,7 @@
 #include "interface/dialogs/dialog_host.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/gamedata/string_table.hpp"
 #include "engine/scene/game_object.hpp"
@@ -74,6 +75,27 @@ int MaxDepth(const engine::GameObject& dialogRoot) {
 int NextCounterDepth() {
     static int counter = 10;
     return ++counter;
+}
+
+void ShowOnlyTopDim(engine::GameObject& dialogRoot) {
+    constexpr float kScreenWidth = 720.0f;
+    constexpr float kScreenHeight = 1280.0f;
+    std::vector<engine::GameObject*> dims;
+    for (engine::GameObject* dialog : dialogRoot.Children()) {
+        if (!dialog->ActiveSelf() || dialog->IsDestroyPending()) {
+            continue;
+        }
+        engine::GameObject* bg = dialog->FindChild("Bg");
+        const auto* widget = bg != nullptr ? bg->GetComponent<engine::Widget>() : nullptr;
+        if (widget != nullptr && widget->Width() >= kScreenWidth &&
+            widget->Height() >= kScreenHeight) {
+            dims.push_back(bg);
+        }
+    }
+    // Children are in opening order, and every dialog takes the depth above those before it.
+    for (std::size_t i = 0; i < dims.size(); ++i) {
+        dims[i]->SetActive(i + 1 == dims.size());
+    }
 }
 
 }  // namespace DialogDepth

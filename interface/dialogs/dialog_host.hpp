@@ -54,6 +54,10 @@ int NextDepth(const engine::GameObject& dialogRoot, const engine::GameObject* ex
 int MaxDepth(const engine::GameObject& dialogRoot);
 // The process-wide counter of dialogs opened without a HUD: 11, 12, ... (never lowered).
 int NextCounterDepth();
+// Dialogs that open over one another darken the screen once, not once each: of the active
+// dialogs under the root that carry a full-screen dim (a child "Bg" as large as the screen), only
+// the newest shows it. The dims below come back as the dialogs above them close.
+void ShowOnlyTopDim(engine::GameObject& dialogRoot);
 }  // namespace DialogDepth
 
 // What the dialogs need of services other layers own (sound, texts, the link opener), reached as

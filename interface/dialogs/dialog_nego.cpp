@@ -79,13 +79,8 @@ MsgPrice Dialog_Nego::OfferAt(const MsgPrice& minCost, const MsgPrice& maxCost, 
                                   static_cast<std::uint64_t>(offer % kUnit));
 }
 
-float Dialog_Nego::ShownChance(float s, float bonus) {
-    const float chance = Chance(s) * bonus;
-    return chance < 1.0f ? chance : 1.0f;
-}
-
-int Dialog_Nego::ChancePercent(float s, float bonus) {
-    return static_cast<int>(ShownChance(s, bonus) * 100.0f);
+int Dialog_Nego::ChancePercent(float s) {
+    return static_cast<int>(Chance(s) * 100.0f);
 }
 
 const char* Dialog_Nego::ThumbSprite(float p) {
@@ -162,8 +157,15 @@ void Dialog_Nego::OnStart() {
     }
     if (TutorialGate::IsAt(TUTORIAL_STEP::SLIDE_TO_MAX)) {
         SetButtons(false, false);
+        PointArrowAtThumb();
     }
     CheckProb(SliderValue());
+}
+
+void Dialog_Nego::PointArrowAtThumb() {
+    const engine::GameObject& root = Owner();
+    const engine::GameObject* thumb = root.FindChild("Slider/Thumb");
+    TutorialGate::PointArrowAt(thumb != nullptr ? thumb : root.FindChild("Slider"));
 }
 
 void Dialog_Nego::OnSliderChange(float value) {
@@ -184,15 +186,19 @@ void Dialog_Nego::CheckProb(float s) {
     const float p = Chance(s);
     ChefDisplay::SetSprite(root, "Slider/Thumb", ThumbSprite(p));
     ChefDisplay::SetText(root, "OfferAmountLabel", ChefDisplay::GoldPriceText(mOffer));
-    const float bonus = UserDataManager::instance().GetHireProbBonusByPassiveSkill();
-    ChefDisplay::SetText(root, "ProbLabel",
-                         Utils::FormatText(UiText("str.format.hire.prob"),
-                                           {std::to_string(ChancePercent(s, bonus))}));
+    ChefDisplay::SetText(
+        root, "ProbLabel",
+        Utils::FormatText(UiText("str.format.hire.prob"), {std::to_string(ChancePercent(s))}));
     if (tutorial) {
         SetButtons(false, false);
         if (p >= 1.0f) {
             ChefDisplay::SetButtonEnabled(root, "BtnOK", true);
             TutorialGate::StartStep(TUTORIAL_STEP::TAP_NEGOTIATE_CONFIRM);
+            TutorialGate::PointArrowAt(root.FindChild("BtnOK"));
+        } else if (TutorialGate::IsAt(TUTORIAL_STEP::TAP_NEGOTIATE_CONFIRM)) {
+            // Slid back from the end: the offer has to reach it again before it can be made.
+            TutorialGate::StartStep(TUTORIAL_STEP::SLIDE_TO_MAX);
+            PointArrowAtThumb();
         }
     }
 }

@@ -44,10 +44,9 @@ class Dialog_Nego : public engine::Component {
     static MsgPrice OfferAt(const MsgPrice& minCost, const MsgPrice& maxCost, float s);
     // The acceptance chance 0.9 x s + 0.1 (single precision).
     static float Chance(float s) { return 0.9f * s + 0.1f; }
-    // The chance the player is shown: the chance with the passive hire bonus, at most 1.
-    static float ShownChance(float s, float bonus);
-    // The percentage written on "ProbLabel": the shown chance x 100, cut to a whole number.
-    static int ChancePercent(float s, float bonus);
+    // The percentage written on "ProbLabel": the chance x 100 (single precision), cut to a
+    // whole number. The passive hire bonus is not in it (it shows only in the outcome).
+    static int ChancePercent(float s);
     // Whether a draw r in [0, 1] accepts the offer at s: r <= chance x bonus.
     static bool Accepts(float s, float bonus, float r) { return r <= Chance(s) * bonus; }
     // The thumb sprite "bttn_slider_1" ... "bttn_slider_5" for a chance.
@@ -62,6 +61,8 @@ class Dialog_Nego : public engine::Component {
     void OnAnimationEnd();
     void SetButtons(bool ok, bool close);
     float SliderValue() const;
+    // The tutorial's arrow onto the slider's thumb, where the offer is dragged from.
+    void PointArrowAtThumb();
 
     MsgUserChef* mUserChef = nullptr;
     MsgPrice minCost;

@@ -9,6 +9,7 @@
 #include "core/player/user_data_manager.hpp"
 #include "core/ports/game_ui_port.hpp"
 #include "core/world/game_scene.hpp"
+#include "data/records/text_keys.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/resources.hpp"
 #include "engine/scene/world.hpp"
@@ -390,8 +391,9 @@ void Dialog_Research::OnConfirm() {
         Utils::FormatText(UiText("str.msg.confirm.research"),
                           {std::to_string(static_cast<std::uint64_t>(std::max(0, CostResearch()))),
                            ChefDisplay::UidText(mResearch->title)});
+    // The question keeps its layout's OK and Cancel captions.
     engine::GameObject* dialog = Utils::ShowDialog("UI/Dialog", UiText("str.notice").c_str(),
-                                                   msg.c_str(), "", "", false, false);
+                                                   msg.c_str(), nullptr, nullptr, false, false);
     auto* component = dialog != nullptr ? dialog->GetComponent<Dialog>() : nullptr;
     if (component == nullptr) {
         return;
@@ -459,18 +461,25 @@ void Dialog_Research::ShowResult() {
     auto& data = GameDataManager::instance();
     const auto cost = static_cast<std::uint64_t>(std::max(0, CostResearch()));
     UserEncData* wallet = users.userEnc();
-    // The gems are taken on success only. A matching recipe whose gems fell short since the
-    // confirmation fails without going below zero and keeps its resources.
-    const bool matched = IsMatched();
-    const bool affordable = wallet != nullptr && wallet->Gem >= cost;
-    const bool success = matched && affordable;
-    if (!matched || affordable) {
-        for (std::uint32_t uid : mSelectedList) {
-            users.UseResource(uid);
-        }
-    }
     if (engine::GameObject* fx = mFx.Get()) {
         fx->Destroy();
+    }
+    // The gems are taken on success only. A right recipe whose gems were spent since the
+    // confirmation is no attempt: nothing is taken, the slots keep the recipe and the player
+    // is told that the gems ran short.
+    const bool success = IsMatched();
+    if (success && (wallet == nullptr || wallet->Gem < cost)) {
+        Owner().SetActive(true);
+        RefreshSlot();
+        Utils::ShowDialog("UI/Dialog_Single", UiText("str.notice").c_str(),
+                          Utils::FormatText(UiText(text_keys::kStrMsgResearchNotEnoughGem),
+                                            {std::to_string(cost)})
+                              .c_str(),
+                          nullptr, nullptr, false, false);
+        return;
+    }
+    for (std::uint32_t uid : mSelectedList) {
+        users.UseResource(uid);
     }
     engine::GameObject* result = Utils::ShowResearchCompleteDialog(research, success);
     engine::Handle<Dialog_Research> self(this);

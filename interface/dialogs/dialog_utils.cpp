@@ -20,6 +20,7 @@
 #include "engine/ui/label.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
+#include "interface/dialogs/ui_helpers.hpp"
 
 namespace pallamore::Utils {
 namespace {
@@ -65,12 +66,6 @@ engine::GameObject* ShowView(std::string_view path, const F& configure) {
     configure(*view);
     PlaceUnderRoot(*object);
     return object;
-}
-
-void SetLabelAt(engine::GameObject& root, std::string_view path, const std::string& text) {
-    if (auto* label = root.FindChildComponent<engine::Label>(path)) {
-        label->SetText(text);
-    }
 }
 
 }  // namespace
@@ -152,7 +147,7 @@ engine::GameObject* ShowChatPopupNick() {
     };
     for (const auto& [path, key] : texts) {
         if (HasText(key)) {
-            SetLabelAt(*object, path, UiText(key));
+            UIHelper::SetText(*object, path, UiText(key));
         }
     }
     PlaceUnderRoot(*object);
@@ -165,15 +160,15 @@ engine::GameObject* ShowChatPopupAlert(const std::string& msg, const char* sub) 
         return nullptr;
     }
     PlaceUnderRoot(*object);
-    SetLabelAt(*object, "wndTranslation/TxtMsg", msg);
+    UIHelper::SetText(*object, "wndTranslation/TxtMsg", msg);
     if (sub == nullptr) {
         if (engine::GameObject* subLine = object->FindChild("wndTranslation/TxtSub")) {
             subLine->SetActive(false);
         }
     } else {
-        SetLabelAt(*object, "wndTranslation/TxtSub", sub);
+        UIHelper::SetText(*object, "wndTranslation/TxtSub", sub);
     }
-    SetLabelAt(*object, "wndTranslation/TxtTitle", UiText(text_keys::kStrNotice));
+    UIHelper::SetText(*object, "wndTranslation/TxtTitle", UiText(text_keys::kStrNotice));
     return object;
 }
 

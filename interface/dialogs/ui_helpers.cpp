@@ -128,6 +128,12 @@ void DepthSortRule::RefreshFont(engine::GameObject& parent) {
 
 namespace UIHelper {
 
+void SetText(const engine::GameObject& root, std::string_view path, std::string text) {
+    if (auto* label = root.FindChildComponent<engine::Label>(path)) {
+        label->SetText(std::move(text));
+    }
+}
+
 void SetLabelText(engine::GameObject* tr, std::string_view trName, const std::string& txt) {
     engine::GameObject* child = tr != nullptr ? tr->FindChild(trName) : nullptr;
     auto* label = child != nullptr ? child->GetComponent<engine::Label>() : nullptr;

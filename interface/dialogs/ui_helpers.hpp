@@ -68,6 +68,10 @@ class DepthSortRule : public engine::Component {
 
 // Label and sprite setters that leave unchanged values alone.
 namespace UIHelper {
+// The one setter of a label's text at a child path of the screens: the label on the object at
+// `path` below `root` ("" the root itself) gets `text`; nothing when either is missing.
+void SetText(const engine::GameObject& root, std::string_view path, std::string text);
+// As above, only when the text differs, with the label's inline markup turned on.
 void SetLabelText(engine::GameObject* tr, std::string_view trName, const std::string& txt);
 void SetSpriteName(engine::GameObject* tr, std::string_view trName, const std::string& spriteName);
 // The printed width of the child's label; -1 when the child or its label is missing.

@@ -2,6 +2,7 @@
 #include "interface/hud/game_ui.hpp"
 
 #include "data/records/text_keys.hpp"
+#include "interface/dialogs/dialog_buy_region.hpp"
 #include "interface/dialogs/tutorial_gate.hpp"
 #include "interface/hud/game_ui_internal.hpp"
 
@@ -240,6 +241,13 @@ void GameUI::OnUpdate() {
     }
 }
 
+void GameUI::OnLateUpdate() {
+    // After every dialog opened or closed this frame.
+    if (engine::GameObject* root = RootDialog()) {
+        DialogDepth::ShowOnlyTopDim(*root);
+    }
+}
+
 void GameUI::OnDestroy() {
     mTouchUp.Reset();
     if (FindGameUI() == this) {
@@ -357,7 +365,11 @@ void GameUI::RunBackKeyLadder() {
     }
     if (root != nullptr && root->ChildCount() == 1 &&
         root->Child(0)->Name().find("Dialog_BuyRegion") != std::string::npos) {
-        ShowQuitDialog();
+        // The region offer alone: the back key closes it, as its close button does (the quit
+        // dialog would only open above it, and the offer has no other way out but a swipe).
+        if (auto* offer = root->Child(0)->GetComponent<Dialog_BuyRegion>()) {
+            offer->OnBtnClose();
+        }
         return;
     }
     if (!IsDialogShowing() && !IsMenuShowing() && mIsSkillMode) {

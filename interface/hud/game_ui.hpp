@@ -193,6 +193,8 @@ class GameUI : public engine::Component,
     void OnBtnRanking();
     // The one-time swipe hint.
     void ShowScrollTutorial();
+    // Takes the swipe hint away (a panel opened over it: the hint has done its part).
+    void DismissScrollTutorial();
     // A game-center sign-in started from the HUD is under way.
     bool bProcessedLogin = false;
 
@@ -200,6 +202,7 @@ class GameUI : public engine::Component,
     void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
+    void OnLateUpdate() override;
     void OnPause(bool paused) override;
     void OnDestroy() override;
 

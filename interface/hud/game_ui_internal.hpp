@@ -70,14 +70,6 @@ inline MsgUser* User() {
 inline UserEncData* Wallet() {
     return UserDataManager::instance().userEnc();
 }
-// The player's play time as the analytics events carry it ("playtime": up to 7 digits).
-inline std::string PlaytimeText() {
-    const MsgUser* user = User();
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g",
-                  user != nullptr ? static_cast<double>(user->playtime) : 0.0);
-    return text;
-}
 
 inline engine::Label* LabelAt(engine::GameObject& root, std::string_view path) {
     return root.FindChildComponent<engine::Label>(path);

@@ -152,6 +152,7 @@ void GameUI::OnBtnCancelLocate() {
 void GameUI::ShowChefList() {
     HideAllMenu();
     HideAllBadges();
+    DismissScrollTutorial();
     if (engine::GameObject* panel = Panel(kChef)) {
         panel->SetActive(true);
         // The chef panel opens on its list tab, from the start of the list.
@@ -245,6 +246,9 @@ void GameUI::ToggleMenuPanel(std::size_t index, std::string_view openingCall) {
     } else {
         HideAllMenu();
         HideAllBadges();
+        // The menu buttons open their panels whatever dialog shows; the swipe hint would draw
+        // over the panel, so it goes as it goes with a swipe.
+        DismissScrollTutorial();
         panel->SetActive(true);
         if (!openingCall.empty()) {
             CallOn(panel, openingCall);
@@ -346,9 +350,10 @@ void GameUI::OnSkill(engine::GameObject* obj) {
         wallet->Gem -= cost;
         UpdateDiaLabel();
         KobalGameWebLog::Log(
-            "use_diamond", std::vector<WebLogText>{
-                               "type", "use_" + GameDataManager::instance().GetStrByUid(skill.uid),
-                               "amount", std::to_string(cost), "playtime", PlaytimeText()});
+            "use_diamond",
+            std::vector<WebLogText>{
+                "type", "use_" + GameDataManager::instance().GetStrByUid(skill.uid), "amount",
+                std::to_string(cost), "playtime", UserDataManager::instance().PlaytimeText()});
     }
     manager->UseSkill(skill, !ready);
     PlayFx(kFxButton);

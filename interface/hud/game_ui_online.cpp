@@ -22,11 +22,7 @@ namespace {
 
 // An analytics event with the playtime after its own pairs.
 void LogWithPlaytime(const std::string& eventId, EventPairs pairs) {
-    const MsgUser* user = User();
-    char playtime[32];
-    std::snprintf(playtime, sizeof playtime, "%g",
-                  user != nullptr ? static_cast<double>(user->playtime) : 0.0);
-    pairs.emplace_back("playtime", playtime);
+    pairs.emplace_back("playtime", UserDataManager::instance().PlaytimeText());
     engine::Services().Get<PlayerPlatformPort>().LogEvent(eventId, pairs);
 }
 
@@ -211,7 +207,7 @@ void GameUI::ShowSocialWarning(std::function<void()> done) {
     const std::string title = UiText("str.notice");
     const std::string msg = UiText("str.social.warning.message");
     engine::GameObject* object = Utils::ShowDialog("UI/Dialog_Check_Single", title.c_str(),
-                                                   msg.c_str(), nullptr, nullptr, false, false);
+                                                   msg.c_str(), "", "", false, false);
     auto* dialog = object != nullptr ? object->GetComponent<DialogCheckbox>() : nullptr;
     if (dialog == nullptr) {
         done();
@@ -253,8 +249,7 @@ void GameUI::ShowDatePicker(std::function<void(bool isEligible)> callback) {
         if (!isOk || !callback) {
             return;
         }
-        // Thirteen calendar years to the day.
-        callback(IsAtLeastYearsOld(year, month, day, engine::DefaultClock().Now(), 13));
+        callback(IsOldEnoughForChat(year, month, day, engine::DefaultClock().Now()));
     };
 }
 
@@ -293,8 +288,7 @@ void GameUI::OnBtnEnableChat() {
         const std::string title = UiText("str.notice");
         const std::string msg = Utils::GetLocalizedString("EmbedString", "str.chat.not.eligible")
                                     .value_or(UiText("str.chat.not.eligible"));
-        Utils::ShowDialog("UI/Dialog_Single", title.c_str(), msg.c_str(), nullptr, nullptr, false,
-                          false);
+        Utils::ShowDialog("UI/Dialog_Single", title.c_str(), msg.c_str(), "", "", false, false);
     });
 }
 
@@ -505,8 +499,10 @@ void GameUI::OnBtnGameCenter() {
     const bool signedIn = KobalGameCenter::Instance().DidGameCenterAuthenticationComplete();
     if (!bProcessedLogin && !signedIn) {
         PlayFx(kFxButton);
-        StartTask(LoginProcess());
+        // Marked first: a sign-in that ends before the call returns (the desktop's) must find
+        // this one in progress; the task then looks at its end from the next frame on.
         bProcessedLogin = true;
+        StartTask(LoginProcess());
         return;
     }
     if (signedIn) {
@@ -518,9 +514,11 @@ engine::Task GameUI::LoginProcess() {
     // The login manager may report the end on a worker thread: only the flag crosses over.
     auto done = std::make_shared<std::atomic<bool>>(false);
     OnlinePorts::SignIn().LoginGameCenter([done] { done->store(true); });
-    while (!done->load()) {
+    // The end is looked at from the next frame on, also when it came during the call: the tap
+    // that started the sign-in has then finished.
+    do {
         co_await engine::NextFrame{};
-    }
+    } while (!done->load());
     OnBtnGameCenter();
     CheckCloudData();
     bProcessedLogin = false;
@@ -565,6 +563,16 @@ void GameUI::ShowScrollTutorial() {
         hint->SetLocalScale({1, 1, 1});
     }
     property.SetBool("did_show_scroll_tutorial", true, true);
+}
+
+void GameUI::DismissScrollTutorial() {
+    if (engine::GameObject* root = RootDialog()) {
+        for (engine::GameObject* child : root->Children()) {
+            if (child->Name().find("Dialog_Tutorial_Scroll") != std::string::npos) {
+                child->Destroy();
+            }
+        }
+    }
 }
 
 }  // namespace pallamore

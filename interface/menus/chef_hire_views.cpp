@@ -1,5 +1,6 @@
 #include "interface/menus/chef_hire_views.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/format/number_format.hpp"
@@ -160,10 +161,10 @@ void MenuChef_Searching::OnBtnQuick() {
         panel->SetShowDetailInfo(false);
         panel->ChangeUI(HIRE_STATE::SEARCH_FINISHED);
     }
-    KobalGameWebLog::Log(
-        "click_quick_search",
-        std::vector<WebLogText>{"chef_count", std::to_string(HiredCount()), "max_floor",
-                                StoreCount(), "playtime", ChefDisplay::PlaytimeText()});
+    KobalGameWebLog::Log("click_quick_search",
+                         std::vector<WebLogText>{"chef_count", std::to_string(HiredCount()),
+                                                 "max_floor", StoreCount(), "playtime",
+                                                 UserDataManager::instance().PlaytimeText()});
     KobalGameWebLog::Log("use_diamond", std::vector<WebLogText>{"type", "quick_search", "amount",
                                                                 std::to_string(cost)});
 }
@@ -395,15 +396,20 @@ void MenuChef_SearchFinish::OnBtnSkip() {
         pairs.emplace_back(
             Utils::BoolText(i < applicants.size() && applicants[i].is_facebook_friend));
     }
-    pairs.insert(pairs.end(), {"chef_count", std::to_string(HiredCount()), "max_floor",
-                               StoreCount(), "playtime", ChefDisplay::PlaytimeText()});
+    pairs.insert(pairs.end(),
+                 {"chef_count", std::to_string(HiredCount()), "max_floor", StoreCount(), "playtime",
+                  UserDataManager::instance().PlaytimeText()});
     KobalGameWebLog::Log("click_skip_hire", pairs);
     PlayButtonFx();
     applicants.clear();
+    MenuPanel_Chef* panel = Panel();
+    if (MenuChef_SelectedChefInfo* info = panel != nullptr ? panel->SelectedChefInfo() : nullptr) {
+        info->ClearSelection();  // its applicant went with the list
+    }
     if (HireManager::instance != nullptr) {
         HireManager::instance->StartSearching();
     }
-    if (MenuPanel_Chef* panel = Panel()) {
+    if (panel != nullptr) {
         panel->ChangeUI(HIRE_STATE::SEARCHING);
     }
     if (QuestManager::instance != nullptr) {
@@ -420,6 +426,12 @@ void MenuChef_SelectedChefInfo::Describe(engine::TypeBuilder<MenuChef_SelectedCh
 
 MenuPanel_Chef* MenuChef_SelectedChefInfo::Panel() const {
     return FindPanel(*this);
+}
+
+MsgUserChef* MenuChef_SelectedChefInfo::GetSelectedChef() const {
+    auto& applicants = UserDataManager::instance().GetAppliedChefList();
+    return mSelectedChef && *mSelectedChef < applicants.size() ? &applicants[*mSelectedChef]
+                                                               : nullptr;
 }
 
 bool MenuChef_SelectedChefInfo::SlotsFull() {
@@ -439,8 +451,8 @@ void MenuChef_SelectedChefInfo::OnStart() {
 }
 
 void MenuChef_SelectedChefInfo::OnEnable() {
-    if (HasStarted() && mSelectedChef != nullptr) {
-        SetChefInfo(mSelectedChef);
+    if (MsgUserChef* selected = GetSelectedChef(); HasStarted() && selected != nullptr) {
+        SetChefInfo(selected);
     }
 }
 
@@ -453,10 +465,14 @@ void MenuChef_SelectedChefInfo::SetShowInfo(bool show) {
 }
 
 void MenuChef_SelectedChefInfo::SetChefInfo(MsgUserChef* userChef) {
-    if (userChef == nullptr) {
+    const auto& applicants = UserDataManager::instance().GetAppliedChefList();
+    const auto found =
+        std::find_if(applicants.begin(), applicants.end(),
+                     [userChef](const MsgUserChef& applicant) { return &applicant == userChef; });
+    if (found == applicants.end()) {
         return;
     }
-    mSelectedChef = userChef;
+    mSelectedChef = static_cast<std::size_t>(found - applicants.begin());
     engine::GameObject& root = Owner();
     const MsgChef* templ = GameDataManager::instance().GetChef(userChef->uid);
     ChefDisplay::SetText(root, "RootInfo/Name", ChefDisplay::FaceOf(*userChef, templ).name);
@@ -489,7 +505,7 @@ void MenuChef_SelectedChefInfo::SetChefInfo(MsgUserChef* userChef) {
 }
 
 void MenuChef_SelectedChefInfo::OnBtnNego() {
-    if (DialogShowing() || mSelectedChef == nullptr || SlotsFull()) {
+    if (DialogShowing() || GetSelectedChef() == nullptr || SlotsFull()) {
         return;
     }
     if (TutorialGate::IsShowing()) {
@@ -503,7 +519,8 @@ void MenuChef_SelectedChefInfo::OnBtnNego() {
 }
 
 void MenuChef_SelectedChefInfo::ShowNegoDialog() {
-    if (DialogShowing() || mSelectedChef == nullptr) {
+    MsgUserChef* selected = GetSelectedChef();
+    if (DialogShowing() || selected == nullptr) {
         return;
     }
     engine::GameObject* object =
@@ -517,7 +534,7 @@ void MenuChef_SelectedChefInfo::ShowNegoDialog() {
     }
     object->SetLocalPosition({0, 0, 0});
     object->SetLocalScale({1, 1, 1});
-    dialog->SetChef(*mSelectedChef);
+    dialog->SetChef(*selected);
     engine::Handle<MenuChef_SelectedChefInfo> self(this);
     dialog->OnConfirm = [self](MsgUserChef& chef, const MsgPrice& offer, bool succ) {
         if (MenuChef_SelectedChefInfo* view = self.Get()) {
@@ -564,6 +581,9 @@ engine::GameObject* MenuChef_SelectedChefInfo::InstantiateNegoResultDialog(
     if (isSucc) {
         ChefDisplay::SetText(*dialog, "BtnCancel/Txt", UiText("str.close"));
         ChefDisplay::SetText(*dialog, "BtnOK/Txt", UiText("str.locate.dialog"));
+    } else {
+        // One attempt per list of applicants: closing this starts the next search.
+        ChefDisplay::SetText(*dialog, "Next", UiText("str.nego.fail.next"));
     }
     const std::string star = ChefDisplay::StarSprite(userChef.star);
     if (!star.empty()) {
@@ -577,7 +597,7 @@ void MenuChef_SelectedChefInfo::ShowNegoResultDialog(MsgUserChef& userChef, bool
     auto& users = UserDataManager::instance();
     users.HireChef(userChef, isSucc, false);
     const std::size_t hiredIndex = HiredCount() - 1;
-    mSelectedChef = nullptr;
+    mSelectedChef.reset();
     ChefDisplay::PlayFx(isSucc ? ChefDisplay::kFxChefSucc : ChefDisplay::kFxChefFail);
     if (dialog == nullptr) {
         OnResultClosed(isSucc, hiredIndex, false);
@@ -606,7 +626,7 @@ void MenuChef_SelectedChefInfo::OnResultClosed(bool hired, std::size_t chefIndex
     if (panel != nullptr) {
         panel->ChangeUI(HIRE_STATE::SEARCHING);
     }
-    mSelectedChef = nullptr;
+    mSelectedChef.reset();
     if (!hired) {
         return;
     }
@@ -627,10 +647,11 @@ void MenuChef_SelectedChefInfo::OnResultClosed(bool hired, std::size_t chefIndex
 }
 
 void MenuChef_SelectedChefInfo::OnBtnBuy() {
-    if (DialogShowing() || TutorialGate::IsShowing() || mSelectedChef == nullptr || SlotsFull()) {
+    MsgUserChef* selected = GetSelectedChef();
+    if (DialogShowing() || TutorialGate::IsShowing() || selected == nullptr || SlotsFull()) {
         return;
     }
-    const MsgChef* templ = GameDataManager::instance().GetChef(mSelectedChef->uid);
+    const MsgChef* templ = GameDataManager::instance().GetChef(selected->uid);
     if (templ == nullptr) {
         return;
     }
@@ -642,7 +663,7 @@ void MenuChef_SelectedChefInfo::OnBtnBuy() {
         return;
     }
     PlayButtonFx();
-    MsgUserChef& applicant = *mSelectedChef;
+    MsgUserChef& applicant = *selected;
     engine::GameObject* dialog = InstantiateNegoResultDialog(applicant, true);
     users.HireChef(applicant, true, true);
     const std::size_t hiredIndex = HiredCount() - 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "data/records/records.hpp"
@@ -59,8 +61,11 @@ class MenuChef_SelectedChefInfo : public engine::Component {
     static void Describe(engine::TypeBuilder<MenuChef_SelectedChefInfo>& type);
 
     void SetShowInfo(bool show);
+    // `userChef` one of the player's applicants (anything else is not selected).
     void SetChefInfo(MsgUserChef* userChef);
-    MsgUserChef* GetSelectedChef() const { return mSelectedChef; }
+    // The selected applicant; null when none is (or its list has since been replaced).
+    MsgUserChef* GetSelectedChef() const;
+    void ClearSelection() { mSelectedChef.reset(); }
     void OnBtnNego();
     void OnBtnBuy();
     void ShowNegoDialog();
@@ -80,7 +85,9 @@ class MenuChef_SelectedChefInfo : public engine::Component {
     void OnResultClosed(bool hired, std::size_t chefIndex, bool confirmed);
     MenuPanel_Chef* Panel() const;
 
-    MsgUserChef* mSelectedChef = nullptr;
+    // The selected applicant's place in the applicant list (the list may grow or be replaced:
+    // no pointer into it is kept).
+    std::optional<std::size_t> mSelectedChef;
 };
 
 // Gives its "FullLabel" the slots-full notice.

@@ -47,10 +47,15 @@ void MenuCell_Chef::OnCreate() {
     ChefDisplay::SetText(root, "RootInfo/TitleGuest", UiText("str.stat.guest"));
 }
 
+MsgUserChef* MenuCell_Chef::Chef() const {
+    MsgUser* user = UserDataManager::instance().user();
+    return user != nullptr && mChef && *mChef < user->chefs.size() ? &user->chefs[*mChef] : nullptr;
+}
+
 void MenuCell_Chef::Click(ChefListBtn btn) {
     if (OnBtnClick) {
         const auto callback = OnBtnClick;
-        callback(mIsChefRow ? mChef : nullptr, btn);
+        callback(Chef(), btn);
     }
 }
 
@@ -60,7 +65,7 @@ void MenuCell_Chef::SetBackground(std::size_t number) {
 
 void MenuCell_Chef::SetEmpty(int idx) {
     engine::GameObject& root = Owner();
-    mIsChefRow = false;
+    mChef.reset();
     OnBtnClick = nullptr;
     SetBackground(static_cast<std::size_t>(idx));
     ChefDisplay::SetActive(root, "RootInfo", false);
@@ -77,7 +82,7 @@ void MenuCell_Chef::SetEmpty(int idx) {
 
 void MenuCell_Chef::SetBuySlot(int index, MenuCell_Chef_OnTouch dele) {
     engine::GameObject& root = Owner();
-    mIsChefRow = false;
+    mChef.reset();
     SetBackground(static_cast<std::size_t>(index));
     ChefDisplay::SetActive(root, "RootInfo", false);
     ChefDisplay::SetActive(root, "RootEmpty", true);
@@ -86,9 +91,12 @@ void MenuCell_Chef::SetBuySlot(int index, MenuCell_Chef_OnTouch dele) {
     const std::int32_t cost = SettingInt("cost_buy_slot");
     ChefDisplay::SetText(root, "BtnBuySlot/Cost", std::to_string(cost));
     const UserEncData* wallet = UserDataManager::instance().userEnc();
-    ChefDisplay::SetButtonEnabled(
-        root, "BtnBuySlot",
-        cost >= 0 && wallet != nullptr && wallet->Gem >= static_cast<std::uint64_t>(cost));
+    // A region's list ends in buy-slot rows even when every slot is bought: then they are off.
+    const std::int32_t most = SettingInt("max_chef_slot");
+    ChefDisplay::SetButtonEnabled(root, "BtnBuySlot",
+                                  cost >= 0 && wallet != nullptr &&
+                                      wallet->Gem >= static_cast<std::uint64_t>(cost) &&
+                                      static_cast<std::int64_t>(wallet->ChefCap) < most);
     ChefDisplay::SetActive(root, "BtnLocate", false);
     ChefDisplay::SetActive(root, "BtnFire", false);
     ChefDisplay::SetActive(root, "BtnGradeUp", false);
@@ -100,8 +108,7 @@ void MenuCell_Chef::SetData(MsgUserChef& userChef, std::size_t number, MenuCell_
     auto& data = GameDataManager::instance();
     auto& users = UserDataManager::instance();
     OnBtnClick = std::move(dele);
-    mChef = &userChef;
-    mIsChefRow = true;
+    mChef = number;
     SetBackground(number);
     ChefDisplay::SetActive(root, "RootInfo", true);
     ChefDisplay::SetActive(root, "RootEmpty", false);
@@ -145,7 +152,7 @@ void MenuCell_Chef::SetData(MsgUserChef& userChef, std::size_t number, MenuCell_
     }
     ChefDisplay::SetSprite(root, "RootInfo/Star", ChefDisplay::StarSprite32(userChef.star), true);
 
-    const std::uint64_t required = ChefDisplay::RequiredSales(userChef, templ);
+    const std::uint64_t required = users.GetChefRequiredSales(userChef);
     if (engine::GameObject* bar = root.FindChild("RootInfo/Progress")) {
         auto* sprite = bar->GetComponent<engine::Sprite>();
         if (atMax) {

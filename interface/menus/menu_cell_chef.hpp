@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "data/records/records.hpp"
@@ -22,7 +24,8 @@ class MenuCell_Chef : public engine::Component {
     using MenuCell_Chef_OnTouch = std::function<void(MsgUserChef* c, ChefListBtn btn)>;
     MenuCell_Chef_OnTouch OnBtnClick;
 
-    // `number` decides the row's background (odd "ui_chefList_bg", even "ui_chefList_bl").
+    // `number`, the chef's place in the player's chefs, names the chef for the row's buttons and
+    // decides the row's background (odd "ui_chefList_bg", even "ui_chefList_bl").
     void SetData(MsgUserChef& userChef, std::size_t number, MenuCell_Chef_OnTouch dele);
     void SetEmpty(int idx);
     void SetBuySlot(int index, MenuCell_Chef_OnTouch dele);
@@ -33,7 +36,8 @@ class MenuCell_Chef : public engine::Component {
     void OnBtnBuySlot() { Click(ChefListBtn::BuySlot); }
     void OnBtnGradeUp() { Click(ChefListBtn::GradeUp); }
 
-    MsgUserChef* Chef() const { return mChef; }
+    // The chef of a chef row, found again in the player's chefs; null for other rows.
+    MsgUserChef* Chef() const;
 
   protected:
     void OnCreate() override;
@@ -42,8 +46,8 @@ class MenuCell_Chef : public engine::Component {
     void Click(ChefListBtn btn);
     void SetBackground(std::size_t number);
 
-    MsgUserChef* mChef = nullptr;
-    bool mIsChefRow = false;
+    // The chef's place in MsgUser.chefs (a list that grows and shrinks: no pointer is kept).
+    std::optional<std::size_t> mChef;
 };
 
 }  // namespace pallamore

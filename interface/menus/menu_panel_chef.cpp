@@ -79,18 +79,13 @@ void MenuPanel_Chef::Describe(engine::TypeBuilder<MenuPanel_Chef>& type) {
         .Method("Close", &MenuPanel_Chef::Close);
 }
 
+int MenuPanel_Chef::SlotRows(std::uint32_t cap, std::uint32_t maxSlots) {
+    return static_cast<int>(cap) + (cap == maxSlots ? 0 : 1);
+}
+
 int MenuPanel_Chef::RowCount(std::uint32_t cap, std::uint32_t maxSlots, bool showAll,
                              std::size_t regionChefs) {
-    const bool canBuy = cap < maxSlots;
-    const int slotRows = static_cast<int>(cap) + (canBuy ? 1 : 0);
-    if (showAll) {
-        // Chefs beyond the slots (a quest's reward chef) still get their rows.
-        return std::max(static_cast<int>(cap), static_cast<int>(regionChefs)) + (canBuy ? 1 : 0);
-    }
-    // A region shows its chefs and free rows, at least five, but never more rows than there are
-    // slots (and the one buy-slot row while slots can still be bought).
-    const int wanted = std::max(5, static_cast<int>(regionChefs) + 1);
-    return std::min(wanted, std::max(slotRows, static_cast<int>(regionChefs)));
+    return showAll ? SlotRows(cap, maxSlots) : std::max(5, static_cast<int>(regionChefs) + 1);
 }
 
 MenuChef_Searching* MenuPanel_Chef::Searching() const {
@@ -127,17 +122,6 @@ MenuPanel_Chef::HIRE_STATE MenuPanel_Chef::HireState() {
     return Hire() != nullptr ? Hire()->GetHireState() : HIRE_STATE::NONE;
 }
 
-MenuPanel_Chef::HIRE_STATE MenuPanel_Chef::HireTabState() {
-    HIRE_STATE state = HireState();
-    // Neither a search nor applicants (a record that never searched): the hire tab would stay
-    // empty, so the first search starts here.
-    if (state == HIRE_STATE::NONE && Hire() != nullptr && !TutorialShowing()) {
-        Hire()->StartSearching();
-        state = HireState();
-    }
-    return state;
-}
-
 void MenuPanel_Chef::OnCreate() {
     engine::GameObject& root = Owner();
     mGameUI = FindDialogHost();
@@ -160,7 +144,7 @@ void MenuPanel_Chef::OnEnable() {
     if (!mIsHireMode) {
         LoadRegionBtn(false);
     } else {
-        mState = HireTabState();
+        mState = HireState();
         ChangeUI(mState);
     }
 }
@@ -200,7 +184,7 @@ void MenuPanel_Chef::OnBtnHireMenu() {
     ChefDisplay::SetActive(Owner(), "RootHire", true);
     mIsHireMode = true;
     SetTabLook(true);
-    mState = HireTabState();
+    mState = HireState();
     ChangeUI(mState);
 }
 
@@ -403,7 +387,7 @@ void MenuPanel_Chef::LoadItems(const MsgRegion* region, bool showAll, bool reset
     const std::size_t listSize =
         mShowAll ? (user != nullptr ? user->chefs.size() : 0) : mShown.size();
     const int rows = RowCount(cap, maxSlots, mShowAll, listSize);
-    mCellCount = RowCount(cap, maxSlots, true, user != nullptr ? user->chefs.size() : 0);
+    mCellCount = SlotRows(cap, maxSlots);
     UIInfiniteTableView* view = TableView();
     if (view == nullptr) {
         engine::LogError("MenuPanel_Chef: RootList/Panel/List has no table view");
@@ -426,7 +410,8 @@ void MenuPanel_Chef::LoadItems(const MsgRegion* region, bool showAll, bool reset
         }
         const auto row = static_cast<std::size_t>(index);
         const std::uint32_t slots = UserDataManager::instance().userEnc()->ChefCap;
-        MsgUserChef* chef = panel->ShownChef(row);
+        // The chef rows stop at the slots.
+        MsgUserChef* chef = row < slots ? panel->ShownChef(row) : nullptr;
         if (chef != nullptr) {
             const MsgUser* owner = UserDataManager::instance().user();
             const auto number = static_cast<std::size_t>(chef - owner->chefs.data());
@@ -454,9 +439,7 @@ void MenuPanel_Chef::Refresh() {
     if (mIsHireMode) {
         return;
     }
-    const MsgUser* user = UserDataManager::instance().user();
-    const int slotRows =
-        RowCount(Wallet().ChefCap, MaxChefSlots(), true, user != nullptr ? user->chefs.size() : 0);
+    const int slotRows = SlotRows(Wallet().ChefCap, MaxChefSlots());
     UIInfiniteTableView* view = TableView();
     if (slotRows == mCellCount && view != nullptr && !mPendingLoad) {
         view->RefreshAllCells();
@@ -593,8 +576,7 @@ void MenuPanel_Chef::GradeUpChef(MsgUserChef& chef) {
     if (UIInfiniteTableView* view = TableView()) {
         view->RefreshAllCells();
     }
-    // The new grade and its rolled stats are kept at once (the gems are already spent).
-    users.SaveUser();
+    // Nothing is saved here: the new grade reaches the file with the next save.
     KobalGameWebLog::Log("use_diamond", std::vector<WebLogText>{"type", "chef_star_up", "amount",
                                                                 std::to_string(price.price)});
 }

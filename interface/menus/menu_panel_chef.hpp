@@ -56,9 +56,12 @@ class MenuPanel_Chef : public engine::Component {
     MenuChef_SearchFinish* SearchFinished() const;
     MenuChef_SelectedChefInfo* SelectedChefInfo() const;
 
-    // The rows of a list load of `chefs` chefs: one per chef slot (or chef, when there are more),
-    // then at most one buy-slot row, none once the slots reach `maxSlots`; a region list shows at
-    // least five rows.
+    // The slot rows: one per chef slot and one that buys a slot, none once the slots reach
+    // `maxSlots`.
+    static int SlotRows(std::uint32_t cap, std::uint32_t maxSlots);
+    // The rows of a list load: the slot rows for every chef; for a region's `chefs` placed chefs
+    // at least five rows and one more than its chefs. Row i below the slots shows the i-th chef of
+    // the list (or a free slot), every row from the slots on a buy-slot row.
     static int RowCount(std::uint32_t cap, std::uint32_t maxSlots, bool showAll, std::size_t chefs);
 
   protected:
@@ -85,7 +88,6 @@ class MenuPanel_Chef : public engine::Component {
     UIInfiniteTableView* TableView();
     HireManager* Hire() const { return HireManager::instance; }
     HIRE_STATE HireState();
-    HIRE_STATE HireTabState();
     bool DialogShowing() const;
     bool TutorialShowing() const;
 

@@ -296,6 +296,7 @@ engine::Task MenuPanel_Food::LoadFoodBtn() {
             }
             button->SetLocalPosition({0.0f, height * 0.5f - 48.0f - 83.0f * t, 0.0f});
             button->SetLocalScale({1.0f, 1.0f, 1.0f});
+            button->SetName("ListItem_FoodTypeBtn" + std::to_string(static_cast<int>(type)));
             for (auto* widget : button->GetComponentsInChildren<engine::Widget>(true)) {
                 if (widget->Touchable() &&
                     widget->Owner().GetComponent<engine::DragScrollView>() == nullptr) {
@@ -312,6 +313,8 @@ engine::Task MenuPanel_Food::LoadFoodBtn() {
             }
         }
     }
+    mColumnStart.reset();
+    MoveTypeColumn(std::nullopt);  // takes the column's place as laid out
     OnBtnCategory(FoodType::Korean);
 }
 
@@ -383,28 +386,38 @@ void MenuPanel_Food::RefreshCell(int index) {
     }
 }
 
-void MenuPanel_Food::MoveTypeColumn(float delta) {
+void MenuPanel_Food::MoveTypeColumn(std::optional<bool> toEnd) {
     engine::GameObject* column = Owner().FindChild("TypeScrollView");
     auto* scroll = column != nullptr ? column->GetComponent<engine::ScrollView>() : nullptr;
-    if (scroll == nullptr) {
+    const engine::Panel* clip = scroll != nullptr ? scroll->GetPanel() : nullptr;
+    if (scroll == nullptr || clip == nullptr) {
         return;
     }
-    // Move by `delta` but never past either end of the column.
+    // The column has two places: where it was laid out (its first cuisine at the top), or
+    // moved up until its last cuisine shows with the same margin at the bottom (the same place
+    // when they all fit).
     scroll->InvalidateBounds();
     const engine::Box2 bounds = scroll->Bounds();
+    const engine::Box2 region = clip->FinalClipRegion().Inner();
     const engine::Vec3 local = column->LocalPosition();
-    const engine::Vec2 shifted{bounds.min.x, bounds.min.y + delta};
-    const engine::Vec2 shiftedMax{bounds.max.x, bounds.max.y + delta};
-    const engine::Vec2 back = scroll->ConstrainOffset(shifted, shiftedMax);
-    scroll->SpringTo({local.x, local.y + delta + back.y, local.z}, 10.0f);
+    if (!mColumnStart) {
+        mColumnStart = local.y;
+        mColumnMargin = std::max(0.0f, region.max.y - bounds.max.y);
+    }
+    if (!toEnd) {
+        return;
+    }
+    const float end =
+        std::max(*mColumnStart, local.y + region.min.y - bounds.min.y + mColumnMargin);
+    scroll->SpringTo({local.x, *toEnd ? end : *mColumnStart, local.z}, 10.0f);
 }
 
 void MenuPanel_Food::OnBtnUp() {
-    MoveTypeColumn(-120.0f);
+    MoveTypeColumn(false);
 }
 
 void MenuPanel_Food::OnBtnDown() {
-    MoveTypeColumn(120.0f);
+    MoveTypeColumn(true);
 }
 
 void MenuPanel_Food::OnBtnClose() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "data/records/enums.hpp"
@@ -82,10 +83,15 @@ class MenuPanel_Food : public engine::Component {
     void OnUpdate() override;
 
   private:
-    void MoveTypeColumn(float delta);
+    // Springs the cuisine column to its start (Up) or its end (Down); none: only takes the
+    // column's start when it is not known yet.
+    void MoveTypeColumn(std::optional<bool> toEnd);
     void PointArrowAtRow(int row);
 
     engine::Handle<engine::GameObject> mList;
+    // The cuisine column's place as laid out and its top margin, taken when it is built.
+    std::optional<float> mColumnStart;
+    float mColumnMargin = 0.0f;
     engine::Handle<UIInfiniteTableView> mTableView;
 };
 

@@ -144,18 +144,24 @@ void MenuCell_Quest::SetData(const MsgQuest& quest, MenuCell_Quest_OnTouch dele)
         SetButtonColor(root, color);
         SetTappable(root, tappable);
     };
+    // A quest still open is a state, not an action: it is drawn as a flat tag like a completed
+    // one, so that nothing on the row looks tappable when it is not.
+    auto open = [&] {
+        SetButtonSprites(root, "ui_rect_rnd10", "ui_rect_rnd10", "ui_rect_rnd10", "ui_rect_rnd10");
+        state("str.btn.quest.not.complete", kOpen, false);
+    };
     if (quest.reward_type != MsgQuest::RewardType::Nickname) {
         if (complete) {
             SetButtonSprites(root, "ui_rect_rnd10", "ui_rect_rnd10", "ui_rect_rnd10",
                              "ui_rect_rnd10");
             state("str.btn.quest.complete", kComplete, false);
         } else {
-            state("str.btn.quest.not.complete", kOpen, false);
+            open();
         }
         return;
     }
     if (!complete) {
-        state("str.btn.quest.not.complete", kOpen, false);
+        open();
         return;
     }
     const MsgUser* user = UserDataManager::instance().user();

@@ -71,7 +71,10 @@ void MenuCell_Skill::SetData(const MsgSkill& skill, int idx, MenuCell_Marketing_
     SetActive(root, "Lock", learned == nullptr);
     SetActive(root, "DescNext", learned != nullptr);
     SetSprite(root, "Icon", skill.icon.Str());
-    SetText(root, "Title", "Lv." + std::to_string(cur->lev) + " " + Text(skill.name));
+    // A skill not learned yet has no level: its row says that the button learns it.
+    SetText(root, "Title",
+            learned != nullptr ? "Lv." + std::to_string(cur->lev) + " " + Text(skill.name)
+                               : Text(skill.name));
     SetText(
         root, "Desc",
         Black(Utils::FormatText(Text(skill.desc), {skill.isActive ? Utils::FloatText(cur->duration)
@@ -106,7 +109,7 @@ void MenuCell_Skill::SetData(const MsgSkill& skill, int idx, MenuCell_Marketing_
     SetActive(root, "Btn/CostLabel", true);
     SetActive(root, "Btn/Icon", true);
     SetLocalPosition(root, "Btn/Txt", {0.0f, 12.0f, 0.0f});
-    SetText(root, "Btn/Txt", Text("str.btn.level.up"));
+    SetText(root, "Btn/Txt", Text(learned != nullptr ? "str.btn.level.up" : "str.btn.skill.learn"));
     SetButtonEnabled(root, "Btn", users.CanPay(price));
     if (price.type == PriceType::P_Gem) {
         SetSprite(root, "Btn/Icon", "ui_icn_dia");
@@ -130,9 +133,7 @@ void MenuCell_Skill::OnTouch() {
 
 void MenuPanel_Skill::Describe(engine::TypeBuilder<MenuPanel_Skill>& type) {
     type.Method("Refresh", &MenuPanel_Skill::Refresh)
-        .Method("OnBtnClose", &MenuPanel_Skill::OnBtnClose)
-        .Method("OnBtnActive", &MenuPanel_Skill::OnBtnActive)
-        .Method("OnBtnPassive", &MenuPanel_Skill::OnBtnPassive);
+        .Method("OnBtnClose", &MenuPanel_Skill::OnBtnClose);
 }
 
 UIInfiniteTableView* MenuPanel_Skill::TableView() {
@@ -149,26 +150,10 @@ void MenuPanel_Skill::OnCreate() {
     TableView();
     SetText(Owner(), "Title", Text("str.title.skill"));
     ComponentExtensions::SetBtnHandler(*this, "BtnClose", "OnBtnClose");
-    ComponentExtensions::SetBtnHandler(*this, "BtnActive", "OnBtnActive");
-    ComponentExtensions::SetBtnHandler(*this, "BtnPassive", "OnBtnPassive");
-}
-
-void MenuPanel_Skill::OnBtnActive() {
-    SelectFilter(mFilter == Filter::Active ? Filter::All : Filter::Active);
-}
-
-void MenuPanel_Skill::OnBtnPassive() {
-    SelectFilter(mFilter == Filter::Passive ? Filter::All : Filter::Passive);
-}
-
-void MenuPanel_Skill::SelectFilter(Filter filter) {
-    PlayFx(SoundManager::FX::Button);
-    mFilter = filter;
-    constexpr engine::Color kSelected{245, 196, 25, 255};
-    constexpr engine::Color kNormal{171, 201, 206, 255};
-    SetButtonColors(Owner(), "BtnActive", filter == Filter::Active ? kSelected : kNormal);
-    SetButtonColors(Owner(), "BtnPassive", filter == Filter::Passive ? kSelected : kNormal);
-    LoadItems(true);
+    // The "Active" and "Passive" buttons have no action: the list always holds every skill.
+    // They show so.
+    SetButtonEnabled(Owner(), "BtnActive", false);
+    SetButtonEnabled(Owner(), "BtnPassive", false);
 }
 
 void MenuPanel_Skill::OnStart() {
@@ -189,9 +174,7 @@ void MenuPanel_Skill::LoadItems(bool resetPosition) {
     }
     auto list = std::make_shared<std::vector<const MsgSkill*>>();
     for (const MsgSkill& skill : GameDataManager::instance().skills()) {
-        if (mFilter == Filter::All || skill.isActive == (mFilter == Filter::Active)) {
-            list->push_back(&skill);
-        }
+        list->push_back(&skill);
     }
     engine::Handle<MenuPanel_Skill> self(this);
     view->Init(
@@ -287,6 +270,10 @@ void SkillButton::OnStart() {
                                engine::Button::State::Pressed, engine::Button::State::Disabled}) {
                 button->SetStateSprite(state, mSkill->icon.Str());
             }
+            // The cooldown's grey layer and the running time's frame take the icon's own shape,
+            // tinted, so that they fill over a round icon as a round gauge.
+            SetSprite(root, "RootDim/Dim", mSkill->icon.Str());
+            SetSprite(root, "Border", mSkill->icon.Str());
         }
     }
     CheckState();

@@ -41,14 +41,7 @@ class MenuPanel_Skill : public engine::Component {
     void LoadItems(bool resetPosition);
     void Refresh();
     void OnBtnClose();
-    // The two tabs show only the active or only the passive skills; the selected tab tapped
-    // again shows every skill.
-    void OnBtnActive();
-    void OnBtnPassive();
     void OnSkillTouch(const MsgSkill& skill);
-
-    enum class Filter { All, Active, Passive };
-    Filter CurrentFilter() const { return mFilter; }
 
     UIInfiniteTableView* TableView();
 
@@ -58,11 +51,8 @@ class MenuPanel_Skill : public engine::Component {
     void OnUpdate() override;
 
   private:
-    void SelectFilter(Filter filter);
-
     engine::Handle<engine::GameObject> mList;
     engine::Handle<UIInfiniteTableView> mTableView;
-    Filter mFilter = Filter::All;
 };
 
 enum class SKILL_STATE { NOT_LEARNED = 0, ACTIVE = 1, NOT_READY = 2, READY = 3 };

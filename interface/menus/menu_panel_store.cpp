@@ -75,6 +75,8 @@ void MenuCell_Store::Describe(engine::TypeBuilder<MenuCell_Store>& type) {
 void MenuCell_Store::OnCreate() {
     const engine::GameObject& root = Owner();
     SetText(root, "Require", Text("str.require.condition"));
+    // The sales towards the next level are a condition of its own: their bar says so.
+    SetText(root, "RootSales/Title", Text("str.store.sales"));
     SetText(root, "RootGold/Title", Text("str.stored.gold"));
     SetText(root, "RootGuest/Title", Text("str.guest.rate"));
     SetText(root, "BtnUpgrade/Txt", Text("str.btn.level.up"));
@@ -109,8 +111,7 @@ void MenuCell_Store::SetData(MsgUserStore& userStore, const Store* storeInfo,
     SetText(root, "Level", "Lv." + std::to_string(userStore.lev));
     const float guestRate = storeInfo != nullptr ? storeInfo->GuestRate() : 0.0f;
     SetText(root, "RootGuest/Amount",
-            Utils::FormatText(Text("str.format.guest.per.min"),
-                              {Utils::FormatGroupedOneDecimal(static_cast<double>(guestRate))}));
+            Utils::FormatText(Text("str.format.guest.per.min"), {Utils::FloatText(guestRate)}));
 
     const std::uint64_t shown = std::min(sales, required);
     SetFill(root, "RootSales/Progress",
@@ -123,8 +124,11 @@ void MenuCell_Store::SetData(MsgUserStore& userStore, const Store* storeInfo,
     SetTextColor(root, "RootGold/Amount", storeInfo != nullptr && till == capacity ? kRed : kBlack);
 
     const UserEncData* wallet = users.userEnc();
+    const GameScene* scene = GameScene::Find();
+    // One demolition at a time: the floors move when it ends.
     SetButtonEnabled(root, "BtnDestroy",
-                     wallet != nullptr && wallet->Gem >= SettingCount("cost_destroy"));
+                     wallet != nullptr && wallet->Gem >= SettingCount("cost_destroy") &&
+                         (scene == nullptr || !scene->IsDestroyingStore()));
 
     // The first floor of a region cannot be demolished: its upgrade button takes the whole height.
     const bool ground = userStore.floor == 1;
@@ -476,7 +480,8 @@ void MenuPanel_Store::ConfirmDestroy(std::uint32_t region, std::uint32_t floor) 
         return;
     }
     // The gems are taken when the restaurant is actually removed, at the end of its slide, in
-    // the same step as the record and the save.
+    // the same step as the record and the save. While another removal runs the world refuses
+    // this one and asks for nothing.
     scene->DestroyStore(*store, [cost] {
         UserEncData* gems = UserDataManager::instance().userEnc();
         if (gems == nullptr || gems->Gem < cost) {

@@ -13,37 +13,20 @@
 
 namespace pallamore::MenuView {
 
-namespace {
-
-template <typename T>
-T* At(const engine::GameObject& root, std::string_view path) {
-    engine::GameObject* child =
-        path.empty() ? const_cast<engine::GameObject*>(&root) : root.FindChild(path);
-    return child != nullptr ? child->GetComponent<T>() : nullptr;
-}
-
-}  // namespace
-
 engine::Label* LabelAt(const engine::GameObject& root, std::string_view path) {
-    return At<engine::Label>(root, path);
+    return root.FindChildComponent<engine::Label>(path);
 }
 
 engine::Sprite* SpriteAt(const engine::GameObject& root, std::string_view path) {
-    return At<engine::Sprite>(root, path);
+    return root.FindChildComponent<engine::Sprite>(path);
 }
 
 engine::Widget* WidgetAt(const engine::GameObject& root, std::string_view path) {
-    return At<engine::Widget>(root, path);
+    return root.FindChildComponent<engine::Widget>(path);
 }
 
 engine::Button* ButtonAt(const engine::GameObject& root, std::string_view path) {
-    return At<engine::Button>(root, path);
-}
-
-void SetText(const engine::GameObject& root, std::string_view path, std::string text) {
-    if (engine::Label* label = LabelAt(root, path)) {
-        label->SetText(std::move(text));
-    }
+    return root.FindChildComponent<engine::Button>(path);
 }
 
 void SetTextColor(const engine::GameObject& root, std::string_view path, engine::Color color) {

@@ -7,6 +7,7 @@
 #include "core/world/sound_manager.hpp"
 #include "engine/render/geometry.hpp"
 #include "engine/scene/vector3.hpp"
+#include "interface/dialogs/ui_helpers.hpp"
 
 namespace engine {
 class Button;
@@ -30,7 +31,7 @@ engine::Sprite* SpriteAt(const engine::GameObject& root, std::string_view path);
 engine::Widget* WidgetAt(const engine::GameObject& root, std::string_view path);
 engine::Button* ButtonAt(const engine::GameObject& root, std::string_view path);
 
-void SetText(const engine::GameObject& root, std::string_view path, std::string text);
+using UIHelper::SetText;
 void SetTextColor(const engine::GameObject& root, std::string_view path, engine::Color color);
 void SetSprite(const engine::GameObject& root, std::string_view path, std::string sprite);
 void SetFill(const engine::GameObject& root, std::string_view path, float amount);

@@ -78,6 +78,9 @@ class PurchasePort {
         (void)productId;
         return {};
     }
+    // The store will not sell anything in this run (it could not start); false while it is
+    // starting or running. The shop then shows its packs as unavailable.
+    virtual bool IsUnavailable() const { return true; }
     // Starts buying the product. True when a purchase is under way (its result then reaches the
     // world's completion handler); false when none could be started (service not running,
     // unknown product, another purchase in progress): no result will come.

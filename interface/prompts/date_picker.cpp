@@ -11,7 +11,6 @@
 #include "engine/ui/controls.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/widget.hpp"
-#include "interface/dialogs/dialog_host.hpp"
 #include "platform/support/component_extensions.hpp"
 
 namespace pallamore {
@@ -67,22 +66,20 @@ int DaysInMonth(std::optional<int> year, std::optional<int> month) {
     return *month % 2 == 0 ? 31 : 30;
 }
 
-bool IsAtLeastYearsOld(int birthYear, int birthMonth, int birthDay,
-                       const engine::LocalDateTime& today, int years) {
-    int year = birthYear + years;
-    int month = birthMonth;
-    int day = birthDay;
-    if (month == 2 && day == 29 && !IsLeapYear(year)) {
-        month = 3;
-        day = 1;
+std::optional<double> AgeInYears(int birthYear, int birthMonth, int birthDay,
+                                 const engine::LocalDateTime& now) {
+    const auto birth = engine::LocalDateTime::FromFields(birthYear, birthMonth, birthDay);
+    if (!birth) {
+        return std::nullopt;
     }
-    if (today.Year() != year) {
-        return today.Year() > year;
-    }
-    if (today.Month() != month) {
-        return today.Month() > month;
-    }
-    return today.Day() >= day;
+    const double days = static_cast<double>(now.SecondsSince(*birth)) / 86400.0;
+    return days / 365.0;
+}
+
+bool IsOldEnoughForChat(int birthYear, int birthMonth, int birthDay,
+                        const engine::LocalDateTime& now) {
+    const std::optional<double> age = AgeInYears(birthYear, birthMonth, birthDay, now);
+    return age.has_value() && *age >= 13.0;
 }
 
 // ---- Dialog_DatePicker -------------------------------------------------------------------------
@@ -118,9 +115,8 @@ void Dialog_DatePicker::OnCreate() {
 }
 
 void Dialog_DatePicker::OnStart() {
-    // The dialog lies above every open dialog, like the others of the game.
-    mGameUI = FindDialogHost();
-    TakeDialogDepth(Owner(), mGameUI);
+    // The depth is the layout's own, above the HUD's panels and dialog root (the picker opens
+    // while no other dialog shows). The back key is not taken: Cancel and X close it.
     engine::Handle<Dialog_DatePicker> self(this);
     auto bind = [&](engine::Handle<engine::TextInput>& input, void (Dialog_DatePicker::*change)()) {
         if (engine::TextInput* edit = input.Get()) {
@@ -137,12 +133,6 @@ void Dialog_DatePicker::OnStart() {
     LIST_YEAR.clear();
     for (int year = YEAR_START; year <= YEAR_END; ++year) {
         LIST_YEAR.push_back(year);
-    }
-}
-
-void Dialog_DatePicker::OnUpdate() {
-    if (!mClosing && BackKeyForDialog(*this, mGameUI, true)) {
-        OnCancel();
     }
 }
 

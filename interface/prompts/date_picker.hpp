@@ -19,8 +19,6 @@ class TextInput;
 
 namespace pallamore {
 
-class DialogHost;
-
 // ---- Calendar rules of the date entry ----------------------------------------------------------
 
 // A text that is a whole number (an optional sign and decimal digits, blanks around allowed);
@@ -32,10 +30,14 @@ bool IsLeapYear(int year);
 // out-of-range month as 31 days.
 int DaysInMonth(std::optional<int> year, std::optional<int> month);
 
-// Whether someone born on the date is at least `years` old on `today`: the birthday of that many
-// years later (29 February: 1 March in a common year) has come.
-bool IsAtLeastYearsOld(int birthYear, int birthMonth, int birthDay,
-                       const engine::LocalDateTime& today, int years);
+// The age of someone born on the date (at its midnight), at `now`: the days since then, with
+// fractions, over 365 (so leap days count: 13 years to the day are a little over 13.0). None
+// for a date the calendar does not have.
+std::optional<double> AgeInYears(int birthYear, int birthMonth, int birthDay,
+                                 const engine::LocalDateTime& now);
+// The chat's age gate: an age of 13.0 or more.
+bool IsOldEnoughForChat(int birthYear, int birthMonth, int birthDay,
+                        const engine::LocalDateTime& now);
 
 // ---- Dialog_DatePicker -------------------------------------------------------------------------
 
@@ -43,8 +45,8 @@ bool IsAtLeastYearsOld(int birthYear, int birthMonth, int birthDay,
 // "InputMonth/TextEdit" and "InputDay/TextEdit" (each showing its text in the label "Txt") that
 // correct themselves as the player types (year 1900 to this year once its four digits are typed,
 // month 1 to 12, day within the month), and "BtnOK", "BtnCancel", "BtnClose". OK reports the date,
-// cancel and close report today's date with "not OK"; both close the dialog. It takes the depth
-// above the open dialogs and the back key, while it is the top dialog, cancels.
+// cancel and close report today's date with "not OK"; both close the dialog. Its depth is its
+// layout's (above the HUD's panels and dialog root); it does not take the back key.
 class Dialog_DatePicker : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.Dialog_DatePicker";
@@ -73,7 +75,6 @@ class Dialog_DatePicker : public engine::Component {
   protected:
     void OnCreate() override;
     void OnStart() override;
-    void OnUpdate() override;
 
   private:
     // Clamps the year; a text of fewer than four characters only when `complete`.
@@ -91,7 +92,6 @@ class Dialog_DatePicker : public engine::Component {
     engine::Handle<engine::TextInput> _inputYear;
     engine::Handle<engine::TextInput> _inputMonth;
     engine::Handle<engine::TextInput> _inputDay;
-    DialogHost* mGameUI = nullptr;
     bool mClosing = false;
 };
 

@@ -82,8 +82,9 @@ void Dialog_Share::OnUpdate() {
     }
     const auto* panel = Owner().GetComponent<engine::Panel>();
     if (panel != nullptr && panel->Depth() == mGameUI->GetMaxDialogDepth()) {
-        // The back key declines the offer like the cancel button does.
-        OnCancel();
+        // The back key only closes the offer: unlike the cancel button it reports nothing.
+        mClosing = true;
+        Owner().Destroy();
     }
 }
 

@@ -45,15 +45,14 @@ void ShowNotice(const std::string& title, const std::string& msg) {
                       false);
 }
 
-engine::GameObject* DarkPanel() {
-    return engine::World::Current().FindPath("UI Root/DarkPanel");
+// The notices after a rewarded video: empty captions (the single button stays).
+void ShowVideoNotice(const std::string& msg) {
+    Utils::ShowDialog("UI/Dialog_Single", UiText("str.notice").c_str(), msg.c_str(), "", "", false,
+                      false);
 }
 
-std::string Playtime(const MsgUser& user) {
-    // The default decimal text of a float: shortest form that reads back the same.
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", static_cast<double>(user.playtime));
-    return text;
+engine::GameObject* DarkPanel() {
+    return engine::World::Current().FindPath("UI Root/DarkPanel");
 }
 
 bool IsCash(const MsgShopItem& item) {
@@ -77,7 +76,7 @@ void PlayRewardVideo(bool noticeWhenSkipped, std::function<void()> afterClose) {
         engine::Services().Get<PlayerPlatformPort>().LogEvent(
             "click_video_ad", {{"platform", OnlinePorts::Adverts().NetworkName()},
                                {"click_count", std::to_string(user->video_ad_click_count)},
-                               {"playtime", Playtime(*user)}});
+                               {"playtime", users.PlaytimeText()}});
     };
     callbacks.onClosed = [noticeWhenSkipped, afterClose](const std::string&, bool rewarded) {
         MsgUser* user = UserDataManager::instance().user();
@@ -90,11 +89,10 @@ void PlayRewardVideo(bool noticeWhenSkipped, std::function<void()> afterClose) {
             if (QuestManager* quests = QuestManager::instance) {
                 quests->VideoAdWatched();
             }
-            ShowNotice(UiText("str.notice"),
-                       Utils::FormatText(UiText("str.msg.video.rewad.complete"),
-                                         {std::to_string(amount)}));
+            ShowVideoNotice(Utils::FormatText(UiText("str.msg.video.rewad.complete"),
+                                              {std::to_string(amount)}));
         } else if (noticeWhenSkipped) {
-            ShowNotice(UiText("str.notice"), UiText("str.msg.video.skipped"));
+            ShowVideoNotice(UiText("str.msg.video.skipped"));
         }
         if (user != nullptr && (rewarded || noticeWhenSkipped)) {
             // Starts the waiting interval; it reaches the file with the next save.
@@ -331,11 +329,9 @@ void MenuCell_ShopItem::SetData(const MsgShopItem& shopItem, MenuCell_Shop_OnTou
     engine::Label* caption = mBtnTxt.Get();
     if (IsCash(shopItem)) {
         if (price != nullptr) {
-            const std::string text =
-                OnlinePorts::Purchases().GetPriceText(shopItem.product_id_playstore.Str());
-            price->SetText(text.empty() ? "Loading" : text);
             price->Owner().SetActive(true);
         }
+        ShowCashPrice();
         if (caption != nullptr) {
             caption->Owner().SetLocalPosition({0.0f, 13.8f, 0.0f});
         }
@@ -358,9 +354,22 @@ void MenuCell_ShopItem::SetData(const MsgShopItem& shopItem, MenuCell_Shop_OnTou
     if (caption != nullptr) {
         caption->SetText(TextOf(shopItem.button_text));
     }
-    if (shopItem.type != ItemType::Video_Ad && shopItem.type != ItemType::Cpi_Ad) {
-        SetButtonEnabled(IsPurchasable(shopItem));
+    if (shopItem.type != ItemType::Video_Ad && shopItem.type != ItemType::Cpi_Ad &&
+        !IsCash(shopItem)) {
+        SetButtonEnabled(false);  // only gem packs can be bought
     }
+}
+
+void MenuCell_ShopItem::ShowCashPrice() {
+    const PurchasePort& store = OnlinePorts::Purchases();
+    const std::string text = store.GetPriceText(mShopItem.product_id_playstore.Str());
+    // A store that cannot start in this run never answers: its packs are shown unavailable (no
+    // price, no purchase) instead of loading for ever.
+    const bool unavailable = text.empty() && store.IsUnavailable();
+    if (engine::Label* price = mPriceTxt.Get()) {
+        price->SetText(!text.empty() ? text : unavailable ? std::string() : "Loading");
+    }
+    SetButtonEnabled(IsPurchasable(mShopItem) && !unavailable);
 }
 
 std::string MenuCell_ShopItem::GetDescString(const MsgShopItem& item) {
@@ -373,6 +382,10 @@ std::string MenuCell_ShopItem::GetDescString(const MsgShopItem& item) {
 }
 
 void MenuCell_ShopItem::OnUpdate() {
+    if (mHasItem && IsCash(mShopItem)) {
+        ShowCashPrice();  // the store's prices, or its failure to start, arrive later
+        return;
+    }
     if (!mHasItem || mShopItem.type != ItemType::Video_Ad) {
         return;
     }

@@ -96,6 +96,9 @@ class MenuCell_ShopItem : public engine::Component {
   private:
     void SetAdIconVisible(bool visible);
     void SetButtonEnabled(bool enabled);
+    // A cash item's price and button: the store's price, "Loading" while it starts, nothing
+    // and a disabled button when it cannot start.
+    void ShowCashPrice();
 
     MenuCell_Shop_OnTouch mDeleOnTouch;
     MsgShopItem mShopItem;

@@ -14,6 +14,7 @@
 #include "engine/ui/camera.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/ui_kit.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_host.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
@@ -57,15 +58,12 @@ TutorialRow Row(std::string_view text, B box, A arrow, bool flipped, bool runs,
 
 // The script, one row per step in step order.
 std::array<TutorialRow, 33> MakeRows() {
-    TutorialRow tapBubble = Row("str.tutorial.3", B::Top, A::TutorialGuest, kUpright, kStopped);
-    tapBubble.offsetX = 30.0f;
-    tapBubble.offsetY = 60.0f;
     return {{
         Row("str.tutorial.1", B::Top, A::Hidden, kUpright, kStopped),                        // 0
         Row({}, B::Hidden, A::Hidden, kUpright, kRuns),                                      // 1
         Row("str.tutorial.2", B::Top, A::Hidden, kUpright, kStopped),                        // 2
         Row({}, B::Hidden, A::Hidden, kUpright, kRuns),                                      // 3
-        tapBubble,                                                                           // 4
+        Row("str.tutorial.3", B::Top, A::TutorialGuest, kUpright, kStopped),                 // 4
         Row({}, B::Hidden, A::Hidden, kUpright, kRuns),                                      // 5
         Row("str.tutorial.4", B::Top, A::Control, kFlipped, kStopped, kCollect),             // 6
         Row({}, B::Top, A::Hidden, kUpright, kStopped),                                      // 7
@@ -103,6 +101,21 @@ std::string VecText(engine::Vec3 v) {
     std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", static_cast<double>(v.x),
                   static_cast<double>(v.y), static_cast<double>(v.z));
     return text;
+}
+
+// Where a projected arrow's tip goes on a world object: inside its tap area, a quarter of its
+// height in from the edge the arrow comes from (the top for an arrow pointing down, the bottom
+// for one pointing up), so that the arrow stands beside what it points at instead of covering
+// it. An object without an area of its own is pointed at its position.
+engine::Vec3 AimPoint(const engine::GameObject& target, bool flipped) {
+    const auto* rect = target.GetComponent<engine::CanvasRect>();
+    if (rect == nullptr) {
+        return target.Position();
+    }
+    const engine::Box2 box = rect->WorldBox();
+    const float inset = 0.25f * box.Height();
+    return {(box.min.x + box.max.x) * 0.5f, flipped ? box.min.y + inset : box.max.y - inset,
+            target.Position().z};
 }
 
 // The floor-1 store of the first region, or null.
@@ -231,12 +244,12 @@ void Tutorial::PlaceArrow(const TutorialRow& row) {
             arrow->SetPosition(control->Position());
         }
     };
-    auto projected = [&](engine::GameObject* target, bool log) {
+    auto projected = [&](const engine::GameObject* target, bool log) {
         if (target == nullptr) {
             return;
         }
-        if (auto local = ProjectToArrowSpace(target->Position(), log)) {
-            arrow->SetLocalPosition({local->x + row.offsetX, local->y + row.offsetY, 0.0f});
+        if (auto local = ProjectToArrowSpace(AimPoint(*target, row.flipped), log)) {
+            arrow->SetLocalPosition({local->x, local->y, 0.0f});
         }
     };
     switch (row.arrow) {
@@ -253,7 +266,11 @@ void Tutorial::PlaceArrow(const TutorialRow& row) {
             }
             break;
         case ArrowTarget::TutorialGuest:
-            projected(mGuestObject.Get(), false);
+            // The order bubble over the guest's head, which the step asks the player to tap.
+            if (const engine::GameObject* guest = mGuestObject.Get()) {
+                const engine::GameObject* bubble = guest->FindChild("Fx_Bubble/Bg");
+                projected(bubble != nullptr ? bubble : guest, false);
+            }
             break;
         case ArrowTarget::StoreLocateButton: {
             Store* store = FirstStore();

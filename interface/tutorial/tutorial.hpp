@@ -29,8 +29,9 @@ enum class ArrowTarget {
     Control,
     // The `childIndex`-th child of the HUD object at `path` (the skill buttons).
     ControlChild,
-    // Through the world camera onto the UI: the tutorial guest, the floor-1 store's locate
-    // button, the world's build button, the balloon.
+    // Through the world camera onto the UI: the tutorial guest's order bubble, the floor-1
+    // store's locate button, the world's build button, the balloon (the tip inside the object's
+    // tap area, the arrow beside it).
     TutorialGuest,
     StoreLocateButton,
     WorldControl,
@@ -50,9 +51,6 @@ struct TutorialRow {
     bool flipped = false;
     // The game runs (time scale 1) while the step shows; otherwise it is stopped.
     bool gameRuns = false;
-    // Added to a projected arrow position (arrow space).
-    float offsetX = 0.0f;
-    float offsetY = 0.0f;
 };
 
 // The row of `step` (every one of the 33 steps has one).

@@ -10,14 +10,17 @@ namespace pallamore {
 
 std::optional<MsgUser> ReadCloudRecord(std::span<const std::uint8_t> bytes,
                                        const CloudDecrypt& decrypt) {
+    // Both forms are tried, each logging its own failure; the plain record wins when both read.
+    std::optional<MsgUser> decrypted;
     if (decrypt) {
         try {
             const std::vector<std::uint8_t> clear = decrypt(bytes);
             if (auto decoded = DecodeRecord<MsgUser>(clear)) {
-                return std::move(decoded).Value();
+                decrypted = std::move(decoded).Value();
             }
-            engine::LogInfo("Read Game Binary failed (Encrypted)");
         } catch (const std::exception&) {
+        }
+        if (!decrypted) {
             engine::LogInfo("Read Game Binary failed (Encrypted)");
         }
     }
@@ -25,7 +28,7 @@ std::optional<MsgUser> ReadCloudRecord(std::span<const std::uint8_t> bytes,
         return std::move(decoded).Value();
     }
     engine::LogInfo("Read Game Binary failed");
-    return std::nullopt;
+    return decrypted;
 }
 
 std::int64_t CloudPlayedSeconds(float playtime) {

@@ -12,11 +12,10 @@ namespace pallamore {
 
 using CloudDecrypt = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t>)>;
 
-// The player record in a cloud copy. A copy written by the save cipher (an earlier version's)
-// is taken when it decrypts and parses, since the cipher's padding and the parse together are a
-// far stronger test than a parse alone, which stray cipher bytes may pass; otherwise the bytes
-// are parsed as they are (the clear record this version writes). None when neither parses.
-// `decrypt` throws on bytes that are not its cipher text; a null `decrypt` skips that form.
+// The player record in a cloud copy: the bytes as they are (the clear record every version of
+// the game writes) when they parse, else the record the save cipher's decryption of them holds
+// (a copy written encrypted), else none. `decrypt` throws on bytes that are not its cipher text;
+// a null `decrypt` skips that form.
 std::optional<MsgUser> ReadCloudRecord(std::span<const std::uint8_t> bytes,
                                        const CloudDecrypt& decrypt);
 

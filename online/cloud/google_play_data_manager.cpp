@@ -30,29 +30,6 @@ CloudDecrypt SaveCipherDecrypt() {
 CloudSaveSlot::CloudSaveSlot(std::shared_ptr<GameServicesSdk> services, CloudDecrypt decrypt)
     : mServices(std::move(services)), mDecrypt(std::move(decrypt)) {}
 
-void CloudSaveSlot::SetOnReadComplete(ReadDelegate d) {
-    std::lock_guard lock(mMutex);
-    mOnReadComplete = std::move(d);
-}
-
-void CloudSaveSlot::SetOnReadFailed(std::function<void()> d) {
-    std::lock_guard lock(mMutex);
-    mOnReadFailed = std::move(d);
-}
-
-void CloudSaveSlot::ReportFirstReadFailed() {
-    std::function<void()> failed;
-    {
-        std::lock_guard lock(mMutex);
-        if (mIsFirstRead) {
-            failed = mOnReadFailed;
-        }
-    }
-    if (failed) {
-        failed();
-    }
-}
-
 bool CloudSaveSlot::HasOpenSlot() const {
     std::lock_guard lock(mMutex);
     return mCurrentGameMetaData.has_value();
@@ -63,7 +40,7 @@ bool CloudSaveSlot::IsFirstRead() const {
     return mIsFirstRead;
 }
 
-bool CloudSaveSlot::ReadSavedGame(const std::string& name) {
+bool CloudSaveSlot::ReadSavedGame(const std::string& name, ReadDone done) {
     {
         std::lock_guard lock(mMutex);
         mFilename = name;
@@ -73,54 +50,75 @@ bool CloudSaveSlot::ReadSavedGame(const std::string& name) {
     }
     std::weak_ptr<CloudSaveSlot> weak = weak_from_this();
     mServices->OpenWithAutomaticConflictResolution(
-        name, [weak](SavedGameRequestStatus status, std::optional<SavedGameMetadata> game) {
+        name, [weak, done = std::move(done)](SavedGameRequestStatus status,
+                                             std::optional<SavedGameMetadata> game) {
             if (auto self = weak.lock()) {
-                self->OnOpened(status, std::move(game));
+                self->OnOpened(status, std::move(game), done);
             }
         });
     return true;
 }
 
-void CloudSaveSlot::OnOpened(SavedGameRequestStatus status, std::optional<SavedGameMetadata> game) {
+void CloudSaveSlot::OnOpened(SavedGameRequestStatus status, std::optional<SavedGameMetadata> game,
+                             ReadDone done) {
     engine::LogInfo(std::string("Saved Game Read: ") + SavedGameRequestStatusName(status));
     if (status != SavedGameRequestStatus::Success || !game) {
-        ReportFirstReadFailed();
+        if (done) {
+            done({ReadResult::Outcome::Failed, std::nullopt});
+        }
         return;
     }
+    ReadResult already;
     bool read = false;
     {
         std::lock_guard lock(mMutex);
         mCurrentGameMetaData = *game;
         read = mIsFirstRead;
+        if (!read) {
+            already = {ReadResult::Outcome::AlreadyRead, mFirstRecord};
+        }
     }
-    if (read) {
-        std::weak_ptr<CloudSaveSlot> weak = weak_from_this();
-        mServices->ReadBinaryData(
-            *game, [weak](SavedGameRequestStatus s, std::vector<std::uint8_t> bytes) {
-                if (auto self = weak.lock()) {
-                    self->OnRead(s, std::move(bytes));
-                }
-            });
+    if (!read) {
+        // The data was read before: this open refreshed the held metadata only.
+        if (done) {
+            done(std::move(already));
+        }
+        return;
     }
+    std::weak_ptr<CloudSaveSlot> weak = weak_from_this();
+    mServices->ReadBinaryData(
+        *game,
+        [weak, done = std::move(done)](SavedGameRequestStatus s, std::vector<std::uint8_t> bytes) {
+            if (auto self = weak.lock()) {
+                self->OnRead(s, std::move(bytes), done);
+            }
+        });
 }
 
-void CloudSaveSlot::OnRead(SavedGameRequestStatus status, std::vector<std::uint8_t> bytes) {
+void CloudSaveSlot::OnRead(SavedGameRequestStatus status, std::vector<std::uint8_t> bytes,
+                           ReadDone done) {
     engine::LogInfo(std::string("Saved Game Binary Read: ") + SavedGameRequestStatusName(status));
     if (status != SavedGameRequestStatus::Success) {
-        ReportFirstReadFailed();
+        if (done) {
+            done({ReadResult::Outcome::Failed, std::nullopt});
+        }
         return;
     }
     std::optional<MsgUser> record = ReadCloudRecord(bytes, mDecrypt);
-    ReadDelegate deliver;
+    ReadResult result;
     {
         std::lock_guard lock(mMutex);
         if (mIsFirstRead) {
-            deliver = mOnReadComplete;
+            mIsFirstRead = false;
+            mFirstRecord = record;
+            result = {ReadResult::Outcome::Read, std::move(record)};
+        } else {
+            // Two requests read at once: the one that finished first gave the record.
+            result = {ReadResult::Outcome::AlreadyRead, mFirstRecord};
         }
-        mIsFirstRead = false;
     }
-    if (deliver) {
-        deliver(std::move(record));
+    if (done) {
+        done(std::move(result));
     }
 }
 

@@ -26,18 +26,28 @@ namespace pallamore {
 class CloudSaveSlot : public std::enable_shared_from_this<CloudSaveSlot> {
   public:
     static constexpr const char* kSlotName = "userinfo";
-    using ReadDelegate = std::function<void(std::optional<MsgUser>)>;
+
+    // What one read request came to. The slot's data is read once per process, by the first
+    // request whose open and data read both succeed; every request after that finds the record
+    // that first read gave (none when its bytes held no record).
+    struct ReadResult {
+        enum class Outcome {
+            Read,         // this request read the data
+            AlreadyRead,  // an earlier request had read it
+            Failed,       // the open or the data read failed; the next request tries again
+        };
+        Outcome outcome = Outcome::Failed;
+        std::optional<MsgUser> record;
+    };
+    // Called once per request, on the thread the SDK answers on.
+    using ReadDone = std::function<void(ReadResult)>;
 
     CloudSaveSlot(std::shared_ptr<GameServicesSdk> services, CloudDecrypt decrypt);
 
-    // Called once, after the first successful data read, with the record or none.
-    void SetOnReadComplete(ReadDelegate d);
-    // Called when the open or the data read of a first read ends with a failure status (the
-    // next open tries again).
-    void SetOnReadFailed(std::function<void()> d);
-    // Opens the slot; the first successful open also reads its data. Without a saved-game client
-    // nothing happens (false).
-    bool ReadSavedGame(const std::string& name);
+    // Opens the slot; the first successful open also reads its data. `done` hears of this
+    // request's outcome and of nothing else. Without a saved-game client nothing happens (false,
+    // and `done` is not called).
+    bool ReadSavedGame(const std::string& name, ReadDone done = {});
     // Commits the clear record bytes to the open slot with the record's played time and "Saved
     // at: <local date and time>"; with no open slot the bytes are dropped and the slot opened.
     void WriteSavedGame(std::span<const std::uint8_t> bytes);
@@ -46,10 +56,10 @@ class CloudSaveSlot : public std::enable_shared_from_this<CloudSaveSlot> {
     bool IsFirstRead() const;
 
   private:
-    void OnOpened(SavedGameRequestStatus status, std::optional<SavedGameMetadata> game);
-    void OnRead(SavedGameRequestStatus status, std::vector<std::uint8_t> bytes);
+    void OnOpened(SavedGameRequestStatus status, std::optional<SavedGameMetadata> game,
+                  ReadDone done);
+    void OnRead(SavedGameRequestStatus status, std::vector<std::uint8_t> bytes, ReadDone done);
     void OnWritten(SavedGameRequestStatus status);
-    void ReportFirstReadFailed();
 
     std::shared_ptr<GameServicesSdk> mServices;
     CloudDecrypt mDecrypt;
@@ -57,8 +67,7 @@ class CloudSaveSlot : public std::enable_shared_from_this<CloudSaveSlot> {
     std::optional<SavedGameMetadata> mCurrentGameMetaData;
     std::string mFilename;
     bool mIsFirstRead = true;
-    ReadDelegate mOnReadComplete;
-    std::function<void()> mOnReadFailed;
+    std::optional<MsgUser> mFirstRecord;  // what the first read gave
 };
 
 // The scene component that owns the cloud slot; the first instance is kept across scene loads,
@@ -76,10 +85,9 @@ class GooglePlayDataManager : public engine::Component {
     // The slot (shared with the save hook, which must not reach the component from its thread).
     const std::shared_ptr<CloudSaveSlot>& Slot();
 
-    void SetOnReadComplete(CloudSaveSlot::ReadDelegate d) {
-        Slot()->SetOnReadComplete(std::move(d));
+    bool ReadSavedGame(const std::string& name, CloudSaveSlot::ReadDone done = {}) {
+        return Slot()->ReadSavedGame(name, std::move(done));
     }
-    bool ReadSavedGame(const std::string& name) { return Slot()->ReadSavedGame(name); }
 
   protected:
     void OnCreate() override;

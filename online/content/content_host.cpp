@@ -28,15 +28,45 @@ std::string Join(const std::string& base, const std::string& path) {
     return base.substr(0, end == std::string::npos ? 0 : end + 1) + "/" + path;
 }
 
+// A host is served to others (a web server's user, other accounts): its folders are open to
+// everyone for reading (0755), its files readable by everyone (0644).
+constexpr fs::perms kFolderMode = fs::perms(0755);
+constexpr fs::perms kFileMode = fs::perms(0644);
+
+// Makes the folder (and those above it that are missing) readable by everyone; a folder that was
+// there before keeps its rights.
+Status MakeFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) {
+        return Status::Success();
+    }
+    if (!folder.parent_path().empty() && folder.parent_path() != folder) {
+        if (Status parent = MakeFolder(folder.parent_path()); !parent) {
+            return parent;
+        }
+    }
+    if (!fs::create_directory(folder, ec) && ec) {
+        return Status::Failure(folder.string() + ": " + ec.message());
+    }
+    fs::permissions(folder, kFolderMode, fs::perm_options::replace, ec);
+    if (ec) {
+        return Status::Failure(folder.string() + ": " + ec.message());
+    }
+    return Status::Success();
+}
+
 template <class Content>
 Status Write(const fs::path& path, const Content& content) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) {
-        return Status::Failure(path.parent_path().string() + ": " + ec.message());
+    if (Status folder = MakeFolder(path.parent_path()); !folder) {
+        return folder;
     }
     const pallamore::Status written = engine::AtomicReplaceFile(path, content);
-    return written ? Status::Success() : Status::Failure(path.string() + ": " + written.Error());
+    if (!written) {
+        return Status::Failure(path.string() + ": " + written.Error());
+    }
+    std::error_code ec;
+    fs::permissions(path, kFileMode, fs::perm_options::replace, ec);
+    return ec ? Status::Failure(path.string() + ": " + ec.message()) : Status::Success();
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ std::vector<std::string> VersionDocumentNames(const std::string& cmsId);
 // Writes a whole content host into `folder`: the version document(s) under app/version/, the
 // list document "list.json" (each file's MD5, name, URL, size) and every file under "files/".
 // Every file is replaced atomically; a name that is not a plain file name, or a repeated one,
-// fails before anything is written.
+// fails before anything is written. The host is meant to be served by others: its files are
+// readable by everyone (0644), the folders it makes open to everyone (0755).
 Status WriteContentHost(const std::filesystem::path& folder, const std::vector<HostFile>& files,
                         const ContentHostOptions& options);
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/network/content_files.hpp"
+#include "platform/properties/platform_settings.hpp"
 
 namespace pallamore {
 
@@ -44,7 +45,8 @@ Expected<std::vector<ListedFile>> ParseFileList(std::string_view document) {
             return Expected<std::vector<ListedFile>>::Failure(
                 "the file list holds an entry that is not an object");
         }
-        entries.push_back({TextOf(entry, "name"), TextOf(entry, "md5"), TextOf(entry, "url")});
+        entries.push_back(
+            {TextOf(entry, "name"), TextOf(entry, "md5"), TextOf(entry, "url"), ListedSize(entry)});
     }
     return entries;
 }
@@ -52,6 +54,20 @@ Expected<std::vector<ListedFile>> ParseFileList(std::string_view document) {
 Status CheckFileList(const std::vector<ListedFile>& files) {
     if (files.empty()) {
         return Status::Failure("the file list is empty");
+    }
+    const PlatformSettings& settings = PlatformSettings::Get();
+    if (files.size() > settings.contentMaxFiles) {
+        return Status::Failure("the file list names " + std::to_string(files.size()) +
+                               " files, more than " + std::to_string(settings.contentMaxFiles));
+    }
+    std::uint64_t total = 0;  // never above the bound
+    for (const ListedFile& file : files) {
+        const std::uint64_t size = file.size.value_or(0);
+        if (size > settings.contentMaxBytes - total) {
+            return Status::Failure("the listed files take more than " +
+                                   std::to_string(settings.contentMaxBytes) + " bytes");
+        }
+        total += size;
     }
     std::set<std::string, std::less<>> seen;
     for (std::size_t i = 0; i < files.size(); ++i) {

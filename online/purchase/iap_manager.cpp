@@ -1,10 +1,13 @@
 #include "online/purchase/iap_manager.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/text_format.hpp"
+#include "core/managers/scene_manager.hpp"
+#include "core/player/user_data_manager.hpp"
 #include "data/records/records.hpp"
 #include "engine/scene/main_thread_queue.hpp"
 #include "engine/scene/time.hpp"
@@ -175,6 +178,7 @@ engine::Task IAPManager::InitializePurchasingTask() {
     const AppServices::State start = mAppServices->GetState();
     if (start != AppServices::State::Initializing && start != AppServices::State::Initialized) {
         engine::LogError("IAP> app services not started: purchases are not available in this run");
+        mUnavailable = true;
         co_return;
     }
     mSetUpRunning = true;
@@ -199,6 +203,7 @@ bool IAPManager::IsInitialized() const {
 void IAPManager::OnInitialized(std::shared_ptr<StoreController> controller,
                                std::shared_ptr<StoreExtensions> extensions) {
     Log("OnInitialized: PASS");
+    mUnavailable = false;
     m_StoreController = std::move(controller);
     m_StoreExtensionProvider = std::move(extensions);
 }
@@ -209,6 +214,7 @@ void IAPManager::OnInitializeFailed(InitializationFailureReason reason,
             .append(InitializationFailureReasonName(reason))
             .append(" ")
             .append(message));
+    mUnavailable = !IsInitialized();
 }
 
 std::string IAPManager::GetPriceText(const std::string& productId) const {
@@ -256,13 +262,26 @@ void IAPManager::ReportNotStarted(const std::string& productId, PurchaseFailureR
     });
 }
 
+UserDataManager& IAPManager::Users() const {
+    return RulesPlayer(mUsers);
+}
+
+bool IAPManager::AwaitsSave(const std::string& transactionId) const {
+    return std::any_of(mUnsaved.begin(), mUnsaved.end(), [&](const Unsaved& unsaved) {
+        return unsaved.product.transactionId == transactionId;
+    });
+}
+
 void IAPManager::ProcessPurchase(const StoreProduct& product) {
     proc_product = product;
     if (!product.transactionId.empty() && mGrantedTransactions.count(product.transactionId) > 0) {
-        // Granted already in this run: the store only hears the confirmation again.
-        Log("ProcessPurchase: repeated delivery of '" + product.definitionId + "' confirmed");
-        if (m_StoreController)
-            m_StoreController->ConfirmPendingPurchase(product);
+        // Granted already in this run: the store only hears the confirmation again, once the
+        // grant is saved.
+        if (!AwaitsSave(product.transactionId)) {
+            Log("ProcessPurchase: repeated delivery of '" + product.definitionId + "' confirmed");
+            if (m_StoreController)
+                m_StoreController->ConfirmPendingPurchase(product);
+        }
         return;
     }
     if (!readyIAP) {
@@ -285,10 +304,30 @@ void IAPManager::Deliver(const StoreProduct& product) {
     Log("ProcessPurchase: PASS. Product: '" + product.definitionId + "'");
     if (!product.transactionId.empty())
         mGrantedTransactions.insert(product.transactionId);
+    UserDataManager& users = Users();
+    const std::uint64_t before = users.LastSnapshot();
     if (PurchaseComplete callback = onPurchaseComplete)
         callback(product.definitionId, "");
-    if (m_StoreController)
-        m_StoreController->ConfirmPendingPurchase(product);
+    if (users.LastSnapshot() == before)
+        users.SaveUser();  // the callback did not save what it granted
+    // A save taken from now on holds the grant; with none taken yet, the next one will.
+    const std::uint64_t taken = users.LastSnapshot();
+    mUnsaved.push_back({product, taken == before ? before + 1 : taken});
+    ConfirmSaved();
+}
+
+void IAPManager::ConfirmSaved() {
+    const std::uint64_t saved = Users().SavedSnapshot();
+    std::vector<Unsaved> waiting;
+    for (Unsaved& unsaved : mUnsaved) {
+        if (unsaved.snapshot > saved) {
+            waiting.push_back(std::move(unsaved));
+            continue;
+        }
+        if (m_StoreController)
+            m_StoreController->ConfirmPendingPurchase(unsaved.product);
+    }
+    mUnsaved = std::move(waiting);
 }
 
 void IAPManager::OnPurchaseFailed(const StoreProduct& product, PurchaseFailureReason reason) {
@@ -304,7 +343,7 @@ void IAPManager::CompletePurchase() {
     const StoreProduct product = *proc_product;
     proc_product.reset();
     if (!product.transactionId.empty() && mGrantedTransactions.count(product.transactionId) > 0) {
-        if (m_StoreController)
+        if (m_StoreController && !AwaitsSave(product.transactionId))
             m_StoreController->ConfirmPendingPurchase(product);
         return;
     }
@@ -316,6 +355,8 @@ void IAPManager::CompletePurchase() {
 }
 
 void IAPManager::OnUpdate() {
+    if (!mUnsaved.empty())
+        ConfirmSaved();
     if (mWaiting.empty() || !onPurchaseComplete)
         return;
     std::vector<StoreProduct> waiting = std::move(mWaiting);
@@ -323,7 +364,7 @@ void IAPManager::OnUpdate() {
     for (const StoreProduct& product : waiting) {
         if (!product.transactionId.empty() &&
             mGrantedTransactions.count(product.transactionId) > 0) {
-            if (m_StoreController)
+            if (m_StoreController && !AwaitsSave(product.transactionId))
                 m_StoreController->ConfirmPendingPurchase(product);
             continue;
         }

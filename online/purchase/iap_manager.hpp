@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 namespace pallamore {
 
 struct MsgShopItem;
+class UserDataManager;
 
 // Gem packs as consumable products of the app store: starts the purchase service with the
 // catalogue of the game data's cash items, gives the shop its price texts, starts purchases and
@@ -23,7 +25,9 @@ struct MsgShopItem;
 // Every answer of the services is taken over to the main thread. A delivery is granted once per
 // transaction: the store may deliver a transaction again (a restart before it was confirmed),
 // and that repeat is only confirmed. A delivery that arrives while no callback is set waits, open
-// with the store, until one is set.
+// with the store, until one is set. A granted delivery is confirmed to the store only once a save
+// holding what the callback granted is on disk: until then the store keeps the transaction open,
+// so a crash in between delivers it again at the next start instead of losing what was paid for.
 class IAPManager : public ComponentSingleton<IAPManager> {
   public:
     static constexpr std::string_view kTypeName = "IAPManager";
@@ -48,6 +52,9 @@ class IAPManager : public ComponentSingleton<IAPManager> {
 
     void InitializePurchasing();
     bool IsInitialized() const;
+    // The purchase service will not start in this run: its start failed, or the app services it
+    // needs did not start. Prices then stay "" and no purchase can start.
+    bool IsUnavailable() const { return mUnavailable; }
     std::string GetPriceText(const std::string& productId) const;
     // Whether a purchase of the product can start now (service started, product available).
     bool CanPurchase(const std::string& productId) const;
@@ -61,8 +68,12 @@ class IAPManager : public ComponentSingleton<IAPManager> {
     // The product id of the purchase started in this run ("" before the first).
     const std::string& ProcId() const { return proc_id; }
     bool ReadyIAP() const { return readyIAP; }
-    // Deliveries waiting for a callback.
+    // Deliveries waiting for a callback, and granted ones waiting for their save.
     std::size_t WaitingDeliveries() const { return mWaiting.size(); }
+    std::size_t UnconfirmedDeliveries() const { return mUnsaved.size(); }
+
+    // The player manager whose saves hold the grants (tests); null = UserDataManager::instance().
+    void SetUserDataManager(UserDataManager* users) { mUsers = users; }
 
     // The listener operations, on the main thread.
     void OnInitialized(std::shared_ptr<StoreController> controller,
@@ -88,8 +99,12 @@ class IAPManager : public ComponentSingleton<IAPManager> {
     engine::Task InitializePurchasingTask();
     // Reports a purchase that could not start, in a later frame, as a failure of the product.
     void ReportNotStarted(const std::string& productId, PurchaseFailureReason reason);
-    // Grants (through the callback) and confirms one delivery.
+    // Grants one delivery through the callback; it is confirmed once saved.
     void Deliver(const StoreProduct& product);
+    // Confirms the granted deliveries whose save is on disk.
+    void ConfirmSaved();
+    bool AwaitsSave(const std::string& transactionId) const;
+    UserDataManager& Users() const;
 
     static inline std::shared_ptr<StoreController> m_StoreController;
     static inline std::shared_ptr<StoreExtensions> m_StoreExtensionProvider;
@@ -101,9 +116,17 @@ class IAPManager : public ComponentSingleton<IAPManager> {
     std::shared_ptr<PurchasingService> mPurchasing;
     std::shared_ptr<Listener> mListener;
     bool mSetUpRunning = false;
+    bool mUnavailable = false;
     // Transactions granted in this run, and deliveries waiting for a callback.
     std::set<std::string> mGrantedTransactions;
     std::vector<StoreProduct> mWaiting;
+    // Granted deliveries and the save snapshot that must be on disk before each is confirmed.
+    struct Unsaved {
+        StoreProduct product;
+        std::uint64_t snapshot = 0;
+    };
+    std::vector<Unsaved> mUnsaved;
+    UserDataManager* mUsers = nullptr;
 };
 
 }  // namespace pallamore

@@ -14,6 +14,7 @@ class IapPurchasePort final : public PurchasePort {
     std::string GetPriceText(const std::string& productId) const override {
         return IAPManager::Instance().GetPriceText(productId);
     }
+    bool IsUnavailable() const override { return IAPManager::Instance().IsUnavailable(); }
     // A purchase that cannot start is refused here, before the manager would report it, so the
     // shop hears of it once, at once.
     bool PurchaseItem(const std::string& productId) override {

@@ -15,6 +15,7 @@
 #include "engine/system/log.hpp"
 #include "engine/ui/label.hpp"
 #include "online/social/picture_codec.hpp"
+#include "platform/network/content_files.hpp"
 #include "platform/network/kobal_web_client.hpp"
 
 namespace pallamore {
@@ -374,7 +375,7 @@ engine::Task FacebookManager::LoadAllFriendPhoto(Step step, std::vector<FriendEn
         if (mPhotoSavedCount == mFriendsCount)
             GetNotInstalledFriendsList();
         else
-            FetchFailed("not every friend's picture was saved");
+            FetchFailed("the friends' pictures were cut short");
     } else {
         if (mInvitableFriendsCount + mFriendsCount == mPhotoSavedCount) {
             mBusy = false;
@@ -382,7 +383,7 @@ engine::Task FacebookManager::LoadAllFriendPhoto(Step step, std::vector<FriendEn
             if (FBLoadFriendsPhotoDelegate callback = OnLoadPhotoFinished)
                 callback();
         } else {
-            FetchFailed("not every invitable friend's picture was saved");
+            FetchFailed("the invitable friends' pictures were cut short");
         }
     }
     Users().SaveUser();
@@ -417,35 +418,37 @@ engine::Task FacebookManager::LoadPhoto(std::size_t friendIndex, std::string pic
         co_await finished;
     }
 
-    bool saved = false;
     MsgUser* user = Users().user();
     if (user == nullptr || friendIndex >= user->facebook_friends.size()) {
         co_return;
     }
     const std::string friendUid = user->facebook_friends[friendIndex].uid.Str();
+    const std::filesystem::path path = PhotoPathFor(friendUid);
+    std::string problem;
     if (!download->data) {
-        Log("picture of " + friendUid + " not downloaded (status " +
-            std::to_string(download->status) + ")");
+        problem = "not downloaded (status " + std::to_string(download->status) + ")";
     } else {
         std::string error;
-        std::optional<engine::Image> picture = engine::Image::LoadMemory(*download->data, &error);
+        std::optional<engine::Image> picture = DecodeRemotePicture(*download->data, &error);
         std::optional<std::vector<std::uint8_t>> jpeg;
         if (!picture) {
-            Log("picture of " + friendUid + " is not an image: " + error);
+            problem = "not taken: " + error;
         } else if (!(jpeg = EncodeJpeg(*picture, kJpegQuality, &error))) {
-            Log("picture of " + friendUid + " not encoded: " + error);
+            problem = "not encoded: " + error;
+        } else if (pallamore::Status status = engine::AtomicReplaceFile(path, *jpeg); !status) {
+            problem = "not written: " + status.Error();
         } else {
-            const std::filesystem::path path = PhotoPathFor(friendUid);
-            if (pallamore::Status status = engine::AtomicReplaceFile(path, *jpeg); !status) {
-                Log("picture of " + friendUid + " not written: " + status.Error());
-            } else {
-                user->facebook_friends[friendIndex].photoPath = NullableString(path.string());
-                saved = true;
-            }
+            user->facebook_friends[friendIndex].photoPath = NullableString(path.string());
         }
     }
-    if (saved)
-        ++mPhotoSavedCount;
+    if (!problem.empty()) {
+        // The friend stays without a picture (an earlier friend's file under this name goes), and
+        // the fetch goes on: one picture that cannot be had does not cost the player the others.
+        Log("picture of " + friendUid + " " + EscapeForLog(problem));
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    ++mPhotoSavedCount;  // done, with a picture or without one
 
     const int total = mInvitableFriendsCount + mFriendsCount;
     if (StringTable::ExistString("str.facebook.loading.photo.percent")) {

@@ -29,9 +29,11 @@ class UserDataManager;
 // as "{data folder}/fb_{n}.jpg"), and the link post to the player's feed.
 //
 // Every SDK answer is taken over to the main thread; a fetch runs as resumable tasks, one picture
-// after the other, each downloaded with the platform's HTTP client, decoded with SDL2_image and
-// written with the crash-safe file replacement. An answer that does not come within the answer
-// time-out ends its step as a failure, so the loading overlay never stays up.
+// after the other, each downloaded with the platform's HTTP client, taken only as a PNG or JPEG
+// of a bounded size, re-encoded as JPEG and written with the crash-safe file replacement. A
+// picture that cannot be had (no URL, a failed download, anything but such a picture) leaves its
+// friend without one and counts as done, so the fetch goes on. An answer that does not come
+// within the answer time-out ends its step as a failure, so the loading overlay never stays up.
 //
 // Scene manager with a static instance: the first one is kept across scene loads, later ones
 // destroy their own object.
@@ -51,8 +53,8 @@ class FacebookManager : public engine::Component {
     FBFeedDelegate OnFeedResult;
     FBLoginDelegate OnLoginResult;
     FBLoadFriendsPhotoDelegate OnLoadPhotoFinished;
-    // A fetch that ended without every friend's picture (a download that failed, an answer that
-    // was an error or did not come); the stored friends added so far are saved.
+    // A fetch that ended early (a query answer that was an error, not a JSON object or did not
+    // come); the stored friends added so far are saved.
     FBLoadFriendsPhotoDelegate OnLoadPhotoFailed;
 
     // The SDK the next manager uses (the desktop one unless a test or a device build installs

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace pallamore {
@@ -68,7 +70,100 @@ std::optional<std::vector<std::uint8_t>> Encode(const engine::Image& image, std:
     return bytes;
 }
 
+struct PictureSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+std::uint32_t BigEndian(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t count) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        value = (value << 8) | bytes[at + i];
+    }
+    return value;
+}
+
+// The size a PNG's header gives (its first chunk must be IHDR).
+std::optional<PictureSize> PngSize(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 ||
+        !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()) ||
+        !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
+        return std::nullopt;
+    }
+    return PictureSize{BigEndian(bytes, 16, 4), BigEndian(bytes, 20, 4)};
+}
+
+// The size of a JPEG's first frame header, found by walking its segments.
+std::optional<PictureSize> JpegSize(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 4 || bytes[0] != 0xff || bytes[1] != 0xd8) {
+        return std::nullopt;
+    }
+    std::size_t at = 2;
+    while (at + 2 <= bytes.size()) {
+        if (bytes[at] != 0xff) {
+            return std::nullopt;
+        }
+        const std::uint8_t marker = bytes[at + 1];
+        at += 2;
+        if (marker == 0xff) {
+            --at;  // a fill byte before the marker
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
+            continue;  // markers without a length
+        }
+        if (marker == 0xd9 || marker == 0xda || at + 2 > bytes.size()) {
+            return std::nullopt;  // the image ends, or its data starts, before any frame header
+        }
+        const std::uint32_t length = BigEndian(bytes, at, 2);
+        if (length < 2) {
+            return std::nullopt;
+        }
+        const bool frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame) {
+            if (length < 7 || at + 7 > bytes.size()) {
+                return std::nullopt;
+            }
+            return PictureSize{BigEndian(bytes, at + 5, 2), BigEndian(bytes, at + 3, 2)};
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+void SetError(std::string* error, std::string text) {
+    if (error != nullptr)
+        *error = std::move(text);
+}
+
 }  // namespace
+
+std::optional<engine::Image> DecodeRemotePicture(std::span<const std::uint8_t> bytes,
+                                                 std::string* error, std::uint64_t maxPixels) {
+    std::optional<PictureSize> size = PngSize(bytes);
+    if (!size)
+        size = JpegSize(bytes);
+    if (!size) {
+        SetError(error, "not a PNG or JPEG picture");
+        return std::nullopt;
+    }
+    const std::uint64_t pixels = std::uint64_t{size->width} * size->height;
+    if (pixels == 0 || pixels > maxPixels) {
+        SetError(error, "a picture of " + std::to_string(size->width) + " x " +
+                            std::to_string(size->height) + " pixels is refused");
+        return std::nullopt;
+    }
+    // The signature was checked above, so the decoder picked by it is the PNG or JPEG one.
+    std::optional<engine::Image> picture = engine::Image::LoadMemory(bytes, error);
+    if (picture && (static_cast<std::uint32_t>(picture->Width()) != size->width ||
+                    static_cast<std::uint32_t>(picture->Height()) != size->height)) {
+        SetError(error, "the picture's header and its data disagree on its size");
+        return std::nullopt;
+    }
+    return picture;
+}
 
 std::optional<std::vector<std::uint8_t>> EncodeJpeg(const engine::Image& image, int quality,
                                                     std::string* error) {

@@ -10,9 +10,6 @@ namespace pallamore {
 // The folder, below a resource root, where the build installs the game's own content host.
 inline constexpr const char* kInstalledContentFolder = "ContentHost";
 
-// "file://" URL of a local folder, with the characters a URL cannot carry percent-encoded.
-std::string FileUrlOf(const std::filesystem::path& folder);
-
 // The installed content host: the first resource root holding "ContentHost/list.json".
 std::optional<std::filesystem::path> FindInstalledContent(
     const std::vector<std::filesystem::path>& roots);

@@ -24,6 +24,7 @@
 #include "online/cloud/game_services.hpp"
 #include "online/cloud/google_play_data_manager.hpp"
 #include "online/startup/login_manager.hpp"
+#include "online/startup/sign_in_state.hpp"
 #include "platform/native/device_facades.hpp"
 #include "platform/native/small_facades.hpp"
 #include "platform/properties/kobal_game_property.hpp"
@@ -70,6 +71,17 @@ class CloudSaveWriter final : public PlayerCloudPort {
 };
 
 }  // namespace
+
+NoticeText StorageNotice() {
+    if (engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean) {
+        return {"알림",
+                "저장 공간이 부족하거나 데이터 폴더에 쓸 수 없습니다. 공간을 확보한 후 다시 "
+                "시도해 주세요."};
+    }
+    return {"Notice",
+            "There is not enough free storage, or the game's data folder cannot be written. Free "
+            "some space and try again."};
+}
 
 std::string PatchProgressText(float percent) {
     const double rounded = std::ceil(static_cast<double>(percent));
@@ -124,9 +136,10 @@ void IntroScene::OnStart() {
     LoginManager& login = LoginManager::Instance();
     login.SetOnPatchProgress([this](float percent) { OnPatchProgress(percent); });
     login.SetOnPatchCompleted([this](bool ok) { OnPatchCompleted(ok); });
-    login.SetOnPatchFailed([this](const std::string&) { ShowNetworkDialog(); });
+    login.SetOnPatchFailed(
+        [this](const PatchFailure& failure) { ShowNoticeWithRetry(failure.storage); });
     SetMissingDataDialog([this](const std::string& /*title*/, const std::string& /*message*/) {
-        ShowNetworkDialog();
+        ShowNoticeWithRetry(false);
     });
     InitPatcher();
 }
@@ -150,12 +163,12 @@ void IntroScene::ConfirmPermission() {
 
 void IntroScene::InitBackend() {
     std::shared_ptr<Flags> flags = mFlags;
-    CurrentMobileBackend()->CheckAndFixDependencies([flags](int status) {
-        // A worker thread: only the flag and the login manager's guarded handle are touched.
+    // Taken here, on the main thread: the continuation runs on a worker thread and touches only
+    // the flags and the login manager's shared sign-in state.
+    std::shared_ptr<SignInState> signIn = LoginManager::Instance().SharedSignInState();
+    CurrentMobileBackend()->CheckAndFixDependencies([flags, signIn](int status) {
         if (status == MobileBackend::kAvailable) {
-            if (LoginManager* login = LoginManager::RegisteredInstance()) {
-                login->SetFBApp(CurrentMobileBackend()->DefaultApp());
-            }
+            signIn->SetFBApp(CurrentMobileBackend()->DefaultApp());
             engine::LogInfo("mobile backend dependencies are available");
         } else {
             engine::LogError("Could not resolve all mobile backend dependencies: " +
@@ -236,31 +249,38 @@ void IntroScene::OnPatchCompleted(bool /*ok*/) {
     }
     LoginManager& login = LoginManager::Instance();
     std::shared_ptr<Flags> flags = mFlags;
+    // The handler may run on the backend's worker thread: it only sets flags. The chain keeps
+    // the handler it began with, so the slot is cleared again at once.
     login.SetOnCheckCloudDataCompleted([flags] {
         flags->bSignInOver = true;
         flags->bDone = true;
-        if (LoginManager* manager = LoginManager::RegisteredInstance()) {
-            manager->SetOnCheckCloudDataCompleted(nullptr);
-        }
     });
     login.LoginGameCenter();
+    login.SetOnCheckCloudDataCompleted(nullptr);
     StartTask(SignInTimeLimit());
 }
 
 engine::Task IntroScene::SignInTimeLimit() {
     co_await engine::WaitSeconds{kSignInWaitSeconds};
-    if (!mFlags->bSignInOver) {
-        engine::LogWarning("the sign-in did not finish in time; the game starts without it");
-        mFlags->bDone = true;
+    if (mFlags->bSignInOver) {
+        co_return;
     }
+    // The game starts without the cloud: it stays unavailable for this run, so the world's
+    // start check cannot take "no cloud copy" for an answer and save over one.
+    // (A chain that ended just now keeps what it read: GiveUpCloud leaves an ended chain alone.)
+    if (LoginManager* login = LoginManager::RegisteredInstance()) {
+        login->GiveUpCloud();
+    }
+    engine::LogWarning("the sign-in did not finish in time; the game starts without the cloud");
+    mFlags->bDone = true;
 }
 
-void IntroScene::ShowNetworkDialog() {
+void IntroScene::ShowNoticeWithRetry(bool storage) {
     if (mNetworkDialog.Get() != nullptr && !mNetworkDialog->IsDestroyPending()) {
         return;
     }
-    const NoticeText notice = NetworkNotice();
     const bool korean = engine::CurrentSystemLanguage() == engine::SystemLanguage::Korean;
+    const NoticeText notice = storage ? StorageNotice() : NetworkNotice();
     engine::GameObject* shown =
         Utils::ShowDialog("UI/Dialog", notice.title.c_str(), notice.message.c_str(),
                           korean ? "다시 시도" : "Retry", korean ? "종료" : "Quit", false, false);

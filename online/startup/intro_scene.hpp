@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/gamedata/data_files.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/scene/task.hpp"
@@ -19,6 +20,10 @@ class Sprite;
 namespace pallamore {
 
 class LoginManager;
+
+// The notice shown when the content cannot be stored (the data folder is full or cannot be
+// written), in the device's language (Korean or English).
+NoticeText StorageNotice();
 
 // The progress label's text for a patch progress in percent: rounded up to a whole number,
 // "{0} %" (12.3 -> "13 %", 0 -> "0 %").
@@ -42,8 +47,8 @@ class BackKeyQuitRule {
 // status and the permission dialog, then has the login manager configure sign-in and run the
 // content patch with the data-file check; a player who signed in on an earlier run signs in
 // again (with the cloud check, at most 20 s of game time) before the game scene loads. A failed
-// patch or check shows the network notice with "Retry" and "Quit" instead of leaving the progress
-// screen up for ever.
+// patch or check shows the network notice (the storage notice when the data folder could not
+// take the content) with "Retry" and "Quit" instead of leaving the progress screen up for ever.
 class IntroScene : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.IntroScene";
@@ -62,9 +67,9 @@ class IntroScene : public engine::Component {
     void ConfirmPermission();
     void InitBackend();
 
-    const Flags& State() const { return *mFlags; }
+    std::shared_ptr<const Flags> State() const { return mFlags; }
     double LastBackBtnTime() const { return mBackKey.LastPressTime(); }
-    // The network notice on screen, or null.
+    // The notice on screen (network or storage), or null.
     engine::GameObject* NetworkDialog() const { return mNetworkDialog.Get(); }
 
   protected:
@@ -79,7 +84,8 @@ class IntroScene : public engine::Component {
     engine::Task SignInTimeLimit();
     void OnPatchProgress(float percent);
     void OnPatchCompleted(bool ok);
-    void ShowNetworkDialog();
+    // The network notice, or with `storage` the storage notice, with "Retry" and "Quit".
+    void ShowNoticeWithRetry(bool storage);
 
     std::shared_ptr<Flags> mFlags = std::make_shared<Flags>();
     BackKeyQuitRule mBackKey;

@@ -5,6 +5,7 @@
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/data_files.hpp"
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/system/log.hpp"
@@ -15,6 +16,7 @@
 #include "online/cloud/google_play_data_manager.hpp"
 #include "online/content/file_list.hpp"
 #include "online/startup/content_host_setting.hpp"
+#include "online/startup/sign_in_state.hpp"
 #include "platform/native/device_facades.hpp"
 #include "platform/network/content_files.hpp"
 #include "platform/network/kobal_game_patcher.hpp"
@@ -50,9 +52,7 @@ void LoginManager::OnCreate() {
 }
 
 void LoginManager::ResetForTesting() {
-    mNames.clear();
-    mNameToUrl.clear();
-    mNameToMD5.clear();
+    UnpublishDataFiles();
     mPatched = false;
 }
 
@@ -68,6 +68,8 @@ void LoginManager::StartPatch() {
         mOnPatchCompleted(true);
         return;
     }
+    // Nothing of an earlier run stays readable while this one runs.
+    UnpublishDataFiles();
     ApplyContentHostSetting();
     KobalGamePatcher& patcher = KobalGamePatcher::Instance();
     patcher.InitPatcher(Constants::CmsID(), Constants::AppID(), Constants::ResourceDomain);
@@ -76,18 +78,18 @@ void LoginManager::StartPatch() {
         [this](const std::string& list) { return FilterFileList(list); });
     patcher.SetOnDownloadStatus([this](float percent) { mOnPatchProgress(percent); });
     patcher.SetOnPatchComplete([this] { OnPatchComplete(); });
-    patcher.SetOnPatchFailed([this](const std::string& reason) {
+    patcher.SetOnPatchFailed([this](const PatchFailure& failure) {
         if (mOnPatchFailed) {
-            mOnPatchFailed(reason);  // the patcher has logged it
+            mOnPatchFailed(failure);  // the patcher has logged it
         }
     });
     KobalGameWebLog::Instance().SetEnabled(true);
 }
 
 void LoginManager::Fail(const std::string& reason) {
-    engine::LogError("content patch failed: " + reason);
+    engine::LogError("content patch failed: " + EscapeForLog(reason));
     if (mOnPatchFailed) {
-        mOnPatchFailed(reason);
+        mOnPatchFailed(PatchFailure{reason, false});
     }
 }
 
@@ -104,9 +106,8 @@ std::string LoginManager::FilterFileList(const std::string& list) {
 }
 
 void LoginManager::OnPatchComplete() {
-    mNames.clear();
-    mNameToUrl.clear();
-    mNameToMD5.clear();
+    UnpublishDataFiles();
+    mCheckedFiles.clear();
     const std::string list = KobalGamePatcher::Instance().GetListConfig();
     if (list.empty()) {
         engine::LogError("ListConfig data is empty.");
@@ -122,11 +123,7 @@ void LoginManager::OnPatchComplete() {
         Fail(checked.Error());
         return;
     }
-    for (const ListedFile& file : *files) {
-        mNames.push_back(*file.name);
-        mNameToUrl.emplace_back(*file.name, *file.url);
-        mNameToMD5.emplace_back(*file.name, file.md5.value_or(""));
-    }
+    mCheckedFiles = std::move(files).Value();
     _CheckDataFiles();
 }
 
@@ -148,21 +145,32 @@ std::string LoginManager::Md5Sum(const std::string& path) {
 }
 
 void LoginManager::_CheckDataFiles() {
-    for (const std::string& name : mNames) {
-        if (!name.ends_with(".pb")) {
+    // The files are checked where the patcher keeps them; their names become readable through
+    // GetFileFullPath only once every one has passed.
+    KobalGamePatcher& patcher = KobalGamePatcher::Instance();
+    for (const ListedFile& file : mCheckedFiles) {
+        if (!file.name->ends_with(".pb")) {
             continue;
         }
-        const std::string sum = Md5Sum(GetFileFullPath(name));
-        const std::string* listed = Find(mNameToMD5, name);
+        const std::string sum = Md5Sum(patcher.GetPatchFilePath(*file.url));
         if (sum.empty()) {
-            Fail("the data file " + name + " is missing");
+            Fail("the data file " + *file.name + " is missing");
             return;
         }
-        if (listed == nullptr || sum != *listed) {
-            Fail("the data file " + name + " does not match its listed MD5");
+        if (!file.md5 || sum != *file.md5) {
+            Fail("the data file " + *file.name + " does not match its listed MD5");
             return;
         }
     }
+    for (const ListedFile& file : mCheckedFiles) {
+        mNames.push_back(*file.name);
+        mNameToUrl.emplace_back(*file.name, *file.url);
+        mNameToMD5.emplace_back(*file.name, file.md5.value_or(""));
+    }
+    mCheckedFiles.clear();
+    patcher.KeepOnlyPatchFiles(mNames);
+    // Texts read before (the built-in ones, or none) give way to the verified tables.
+    StringTable::ResetInstance();
     if (Constants::useDownloadData) {
         if (Status loaded = GameDataManager::instance().LoadGameData(); !loaded) {
             Fail("the game data could not be loaded: " + loaded.Error());
@@ -176,54 +184,28 @@ void LoginManager::_CheckDataFiles() {
     mOnPatchCompleted(true);
 }
 
+void LoginManager::UnpublishDataFiles() {
+    mNames.clear();
+    mNameToUrl.clear();
+    mNameToMD5.clear();
+}
+
 // ---- Sign-in and the cloud check
 // ------------------------------------------------------------------
 
-void LoginManager::SetOnCheckCloudDataCompleted(deleCheckCloudDataComplete d) {
-    std::lock_guard lock(mMutex);
-    mOnCheckCloudDataCompleted = std::move(d);
-}
-
-std::optional<MsgUser> LoginManager::UserCloudData() const {
-    std::lock_guard lock(mMutex);
-    return mUserCloudData;
-}
-
-void LoginManager::SetFBApp(std::shared_ptr<void> app) {
-    std::lock_guard lock(mMutex);
-    mFBApp = std::move(app);
-}
-
-std::shared_ptr<void> LoginManager::FBApp() const {
-    std::lock_guard lock(mMutex);
-    return mFBApp;
-}
-
-void LoginManager::CompleteCloudCheck() {
-    deleCheckCloudDataComplete done;
-    {
-        std::lock_guard lock(mMutex);
-        done = mOnCheckCloudDataCompleted;
-    }
-    if (done) {
-        done();
-    }
-}
-
 void LoginManager::InitGPGs() {
-    if (!OnAndroid() || mFAuth.load()) {
+    if (!OnAndroid() || mSignIn->HasFAuth()) {
         return;
     }
     CurrentGameServices()->InitializeAndActivate();
 }
 
 void LoginManager::LoginGameCenter() {
-    // The cloud slot is taken here, on the main thread, for the worker that reads it later.
+    // Everything the chain needs off the main thread is taken here: the cloud slot, the
+    // preference store and the platform.
     GooglePlayDataManager* cloud = GooglePlayDataManager::instance();
-    {
-        std::lock_guard lock(mMutex);
-        mCloudSlot = cloud != nullptr ? cloud->Slot() : nullptr;
-    }
+    const SignInState::Chain chain =
+        mSignIn->BeginChain(cloud != nullptr ? cloud->Slot() : nullptr, Preferences(), OnAndroid());
     const std::shared_ptr<GameServicesSdk> services = CurrentGameServices();
     const std::string current = services->GetServerAuthCode();
     const std::string remembered =
@@ -231,23 +213,35 @@ void LoginManager::LoginGameCenter() {
     if (current.empty() && remembered.empty()) {
         services->SignOut();
     }
+    // The game center hands its answer to whatever handler is set then: this chain takes the
+    // first answer after it began and no other.
+    engine::Handle<LoginManager> self = SelfHandle();
+    auto answered = std::make_shared<bool>(false);
     KobalGameCenter& center = KobalGameCenter::Instance();
-    center.SetOnLoginResult([this](bool isSucc) { OnLoginResult(isSucc); });
+    center.SetOnLoginResult([self, chain, answered](bool isSucc) {
+        if (*answered) {
+            return;
+        }
+        *answered = true;
+        if (LoginManager* manager = self.Get()) {
+            manager->OnLoginResult(chain, isSucc);
+        }
+    });
     center.Login();
 }
 
-void LoginManager::OnLoginResult(bool isSucc) {
-    mCloudLoggedIn.store(isSucc);
+void LoginManager::OnLoginResult(const SignInState::Chain& chain, bool isSucc) {
+    mSignIn->SetCloudLoggedIn(chain.id, isSucc);
     engine::LogInfo(std::string("game-services sign-in: ") + (isSucc ? "succeeded" : "failed"));
     if (isSucc) {
-        ProceedBackendAuth();
+        ProceedBackendAuth(chain);
         return;
     }
     engine::LogInfo("User signed failed");
-    CompleteCloudCheck();
+    mSignIn->Complete(chain.id);
 }
 
-void LoginManager::ProceedBackendAuth() {
+void LoginManager::ProceedBackendAuth(const SignInState::Chain& chain) {
     const std::shared_ptr<CredentialStorage> storage = CurrentCredentialStorage();
     std::string code = CurrentGameServices()->GetServerAuthCode();
     if (!code.empty()) {
@@ -256,55 +250,14 @@ void LoginManager::ProceedBackendAuth() {
         code = ReadRememberedServerAuthCode(*storage, Preferences());
     }
     if (code.empty()) {
-        CompleteCloudCheck();
+        mSignIn->Complete(chain.id);
         return;
     }
-    mFAuth.store(true);
-    CurrentMobileBackend()->SignInWithServerAuthCode(code, [this](BackendSignInResult result) {
-        if (result.canceled) {
-            engine::LogError("SignInWithCredentialAsync was canceled.");
-            CompleteCloudCheck();
-            return;
-        }
-        if (result.faulted) {
-            engine::LogError("SignInWithCredentialAsync encountered an error: " + result.error);
-            CompleteCloudCheck();
-            return;
-        }
-        // The player's display name and id are personal data and stay out of the log.
-        engine::LogInfo("backend sign-in succeeded");
-        Preferences().SetInt("did_gamecenter_login", 1);
-        CheckCloudData();
-    });
-}
-
-void LoginManager::CheckCloudData() {
-    if (Preferences().GetInt("did_check_cloud_data", 0) != 0) {
-        CompleteCloudCheck();
-        return;
-    }
-    std::shared_ptr<CloudSaveSlot> slot;
-    {
-        std::lock_guard lock(mMutex);
-        slot = mCloudSlot;
-    }
-    // Off the phone, without a cloud manager or without a saved-game client there is no cloud
-    // copy to read: the check completes as on a device that has none.
-    if (!OnAndroid() || !slot) {
-        CompleteCloudCheck();
-        return;
-    }
-    slot->SetOnReadFailed([this] { CompleteCloudCheck(); });
-    slot->SetOnReadComplete([this](std::optional<MsgUser> record) {
-        {
-            std::lock_guard lock(mMutex);
-            mUserCloudData = std::move(record);
-        }
-        CompleteCloudCheck();
-    });
-    if (!slot->ReadSavedGame(CloudSaveSlot::kSlotName)) {
-        CompleteCloudCheck();
-    }
+    mSignIn->SetFAuth();
+    std::shared_ptr<SignInState> state = mSignIn;
+    CurrentMobileBackend()->SignInWithServerAuthCode(
+        code,
+        [state, chain](BackendSignInResult result) { state->OnBackendSignIn(chain, result); });
 }
 
 void StartWorldPatch(std::function<void(bool ok)> onCompleted) {

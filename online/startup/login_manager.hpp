@@ -1,10 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +10,9 @@
 #include <vector>
 
 #include "data/records/user_records.hpp"
+#include "online/content/file_list.hpp"
+#include "online/startup/sign_in_state.hpp"
+#include "platform/network/kobal_game_patcher.hpp"
 #include "platform/support/kobal_singleton.hpp"
 
 namespace engine {
@@ -20,8 +21,6 @@ class PreferenceStore;
 
 namespace pallamore {
 
-class CloudSaveSlot;
-
 // The process-wide login manager: drives the content patch, checks the MD5 of every listed
 // ".pb" file, then loads the game data and the player; answers the data files' local paths; and
 // runs the sign-in chain with the one-time cloud read.
@@ -29,7 +28,8 @@ class CloudSaveSlot;
 // Notifications are single-slot delegates (a setter replaces the one before). The patch side
 // runs on the main thread. The sign-in chain goes on on the backend's worker thread after the
 // credential sign-in, so SetOnCheckCloudDataCompleted's handler may run there; the fields it
-// leaves (CloudLoggedIn, UserCloudData) are safe to read once that handler ran.
+// leaves (CloudLoggedIn, UserCloudData) are safe to read once that handler ran. What the chain
+// shares with those threads is the SignInState, never the component.
 class LoginManager : public ComponentSingleton<LoginManager> {
   public:
     static constexpr std::string_view kTypeName = "LoginManager";
@@ -37,15 +37,17 @@ class LoginManager : public ComponentSingleton<LoginManager> {
 
     using deleLoginCompleted = std::function<void(bool ok)>;
     using delePatchProgress = std::function<void(float percent)>;
-    // A patch run or the data-file check ended without completion; the text says why (for the
-    // log, not for the player).
-    using delePatchFailed = std::function<void(const std::string& reason)>;
+    // A patch run or the data-file check ended without completion (the reason is for the log,
+    // not for the player).
+    using delePatchFailed = std::function<void(const PatchFailure& failure)>;
     using deleCheckCloudDataComplete = std::function<void()>;
 
     void SetOnPatchCompleted(deleLoginCompleted d) { mOnPatchCompleted = std::move(d); }
     void SetOnPatchProgress(delePatchProgress d) { mOnPatchProgress = std::move(d); }
     void SetOnPatchFailed(delePatchFailed d) { mOnPatchFailed = std::move(d); }
-    void SetOnCheckCloudDataCompleted(deleCheckCloudDataComplete d);
+    void SetOnCheckCloudDataCompleted(deleCheckCloudDataComplete d) {
+        mSignIn->SetCompletion(std::move(d));
+    }
 
     // ---- Content patch and data-file check ----------------------------------------------------
     // Reports completion at once when the data files were verified and loaded in this process;
@@ -60,27 +62,35 @@ class LoginManager : public ComponentSingleton<LoginManager> {
     // The list filter: the patcher's file list in, the download list out (an empty one when the
     // list is not fit for use; the run then fails when it completes).
     std::string FilterFileList(const std::string& list);
-    // The list handler: maps the list, then runs the data-file check.
+    // The list handler: takes the list, then runs the data-file check.
     void OnPatchComplete();
-    // Verifies every listed ".pb" file, then loads the game data and the player and reports.
+    // Verifies every listed ".pb" file; only then are the list's names mapped (GetFileFullPath
+    // answers nothing before), the patch folder cleared of what the list does not name, the
+    // string tables dropped for the verified ones, and the game data and the player loaded.
     void _CheckDataFiles();
     static bool IsPatched() { return mPatched; }
-    // Names in list order.
+    // The names of the verified list, in list order (none before a check passed).
     static const std::vector<std::string>& ListedNames() { return mNames; }
 
     // ---- Sign-in and the cloud check ----------------------------------------------------------
     void InitGPGs();
-    // The sign-in chain; ends in SetOnCheckCloudDataCompleted's handler on every path.
+    // The sign-in chain: game services, the backend, the one-time cloud read. It ends in the
+    // completion set when it began (SetOnCheckCloudDataCompleted), once, unless a newer chain
+    // began or the cloud was given up before it ended.
     void LoginGameCenter();
-    void ProceedBackendAuth();
-    void CheckCloudData();
 
-    bool CloudLoggedIn() const { return mCloudLoggedIn.load(); }
+    bool CloudLoggedIn() const { return mSignIn->CloudLoggedIn(); }
     // The record the cloud read delivered; none until one was read.
-    std::optional<MsgUser> UserCloudData() const;
-    void SetFBApp(std::shared_ptr<void> app);
-    std::shared_ptr<void> FBApp() const;
-    bool HasFAuth() const { return mFAuth.load(); }
+    std::optional<MsgUser> UserCloudData() const { return mSignIn->CloudRecord(); }
+    void SetFBApp(std::shared_ptr<void> app) { mSignIn->SetFBApp(std::move(app)); }
+    std::shared_ptr<void> FBApp() const { return mSignIn->FBApp(); }
+    bool HasFAuth() const { return mSignIn->HasFAuth(); }
+    // The caller stopped waiting for the chain under way: the cloud is unavailable for the rest
+    // of the run (see SignInState::GiveUpCloud). False when no chain was under way.
+    bool GiveUpCloud() { return mSignIn->GiveUpCloud(); }
+    // The state the chain's worker-thread steps share, taken on the main thread by whoever hands
+    // a continuation to another thread.
+    const std::shared_ptr<SignInState>& SharedSignInState() const { return mSignIn; }
 
     // Back to the state of a new process (tests).
     static void ResetForTesting();
@@ -90,8 +100,9 @@ class LoginManager : public ComponentSingleton<LoginManager> {
 
   private:
     void Fail(const std::string& reason);
-    void OnLoginResult(bool isSucc);
-    void CompleteCloudCheck();
+    static void UnpublishDataFiles();
+    void OnLoginResult(const SignInState::Chain& chain, bool isSucc);
+    void ProceedBackendAuth(const SignInState::Chain& chain);
     static engine::PreferenceStore& Preferences();
 
     deleLoginCompleted mOnPatchCompleted = [](bool) {};
@@ -102,14 +113,9 @@ class LoginManager : public ComponentSingleton<LoginManager> {
     static inline std::vector<std::pair<std::string, std::string>> mNameToUrl;
     static inline std::vector<std::pair<std::string, std::string>> mNameToMD5;
     static inline bool mPatched = false;
+    std::vector<ListedFile> mCheckedFiles;  // the list under the data-file check
 
-    mutable std::mutex mMutex;  // the fields below that the backend's worker writes
-    deleCheckCloudDataComplete mOnCheckCloudDataCompleted;
-    std::optional<MsgUser> mUserCloudData;
-    std::shared_ptr<void> mFBApp;
-    std::shared_ptr<CloudSaveSlot> mCloudSlot;  // taken on the main thread for the worker
-    std::atomic<bool> mCloudLoggedIn{false};
-    std::atomic<bool> mFAuth{false};
+    std::shared_ptr<SignInState> mSignIn = std::make_shared<SignInState>();
 };
 
 // The world's start of the patch (its online port's StartPatch): progress to nothing, completion

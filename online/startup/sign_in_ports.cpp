@@ -10,14 +10,14 @@ namespace pallamore {
 
 void LoginSignInPort::LoginGameCenter(std::function<void()> onFinished) {
     LoginManager& login = LoginManager::Instance();
-    LoginManager* manager = &login;  // lives for the process
-    login.SetOnCheckCloudDataCompleted([manager, onFinished] {
-        manager->SetOnCheckCloudDataCompleted(nullptr);
+    // The chain keeps the completion it began with; it may run on a worker thread.
+    login.SetOnCheckCloudDataCompleted([onFinished] {
         if (onFinished) {
             onFinished();
         }
     });
     login.LoginGameCenter();
+    login.SetOnCheckCloudDataCompleted(nullptr);
 }
 
 void LoginSignInPort::ShowAchievementUI(std::function<void()> onClosed) {

@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -109,6 +111,169 @@ Expected<std::string> ParseListDocument(std::string_view document) {
     }
     const auto& data = json["data"];
     return data.is_string() ? data.get<std::string>() : data.dump();
+}
+
+std::optional<std::uint64_t> ListedSize(const nlohmann::json& entry) {
+    if (!entry.is_object()) {
+        return std::nullopt;
+    }
+    const auto it = entry.find("size");
+    if (it == entry.end()) {
+        return std::nullopt;
+    }
+    if (it->is_number_unsigned()) {
+        return it->get<std::uint64_t>();
+    }
+    if (it->is_number_integer() && it->get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(it->get<std::int64_t>());
+    }
+    return std::nullopt;
+}
+
+std::uint64_t ListedBytes(std::string_view fileListDocument) {
+    const auto json = nlohmann::json::parse(fileListDocument, nullptr, false);
+    if (!json.is_object() || !json.contains("file") || !json["file"].is_array()) {
+        return 0;
+    }
+    std::uint64_t total = 0;
+    for (const auto& entry : json["file"]) {
+        const std::uint64_t size = ListedSize(entry).value_or(0);
+        total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
+    }
+    return total;
+}
+
+std::string LocalFileUrl(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) {
+        absolute = path;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : absolute.lexically_normal().generic_string()) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+                           (u >= '0' && u <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[u >> 4];
+            url += kHex[u & 0x0f];
+        }
+    }
+    while (url.size() > 8 && url.back() == '/') {
+        url.pop_back();
+    }
+    return url;
+}
+
+bool HasFileScheme(std::string_view url) {
+    constexpr std::string_view kScheme = "file:";
+    if (url.size() < kScheme.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kScheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::filesystem::path> LocalPathOfFileUrl(std::string_view url) {
+    if (!HasFileScheme(url) || url.substr(5, 2) != "//") {
+        return std::nullopt;
+    }
+    std::string_view rest = url.substr(7);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost") {
+        return std::nullopt;
+    }
+    const auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    };
+    std::string path;
+    const std::string_view encoded = rest.substr(slash);
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] != '%') {
+            path += encoded[i];
+            continue;
+        }
+        if (i + 2 >= encoded.size()) {
+            return std::nullopt;
+        }
+        const int high = hexValue(encoded[i + 1]);
+        const int low = hexValue(encoded[i + 2]);
+        if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+            return std::nullopt;
+        }
+        path += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return std::filesystem::path(path);
+}
+
+bool IsInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) {
+        return false;
+    }
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    if (ec) {
+        return false;
+    }
+    auto r = root.begin();
+    auto t = target.begin();
+    for (; r != root.end(); ++r, ++t) {
+        if (r->empty()) {
+            continue;  // a trailing separator of the folder
+        }
+        if (t == target.end() || *r != *t) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string EscapeForLog(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0x0f];
+        }
+    }
+    return out;
 }
 
 }  // namespace pallamore

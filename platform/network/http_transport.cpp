@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <map>
 
@@ -24,6 +26,11 @@ struct Running {
     std::string postData;
     std::size_t maxBody = 0;
     bool tooLarge = false;
+    // The stall watch: bytes moved so far and when that count last changed.
+    long stallTimeoutMs = 0;
+    curl_off_t moved = 0;
+    std::chrono::steady_clock::time_point lastMove;
+    bool stalled = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -91,11 +98,31 @@ struct HttpTransport::Worker {
         return n;
     }
 
+    // Progress of a transfer with a stall time-out: fails it once nothing moved for that long.
+    static int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow) {
+        (void)dltotal;
+        (void)ultotal;
+        auto* running = static_cast<Running*>(user);
+        const auto now = std::chrono::steady_clock::now();
+        if (dlnow + ulnow != running->moved) {
+            running->moved = dlnow + ulnow;
+            running->lastMove = now;
+            return 0;
+        }
+        if (now - running->lastMove > std::chrono::milliseconds(running->stallTimeoutMs)) {
+            running->stalled = true;
+            return 1;  // makes libcurl abort the transfer
+        }
+        return 0;
+    }
+
     void Begin(std::shared_ptr<HttpTransfer> transfer) {
         auto running = std::make_unique<Running>();
         running->transfer = std::move(transfer);
-        running->maxBody = options.maxBodyBytes;
         const HttpRequest& req = running->transfer->mRequest;
+        running->maxBody = req.maxBodyBytes > 0 ? std::min(req.maxBodyBytes, options.maxBodyBytes)
+                                                : options.maxBodyBytes;
         CURL* easy = curl_easy_init();
         running->easy = easy;
         curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
@@ -111,6 +138,13 @@ struct HttpTransport::Worker {
         curl_easy_setopt(easy, CURLOPT_PRIVATE, running.get());
         if (req.timeoutMs > 0) {
             curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, req.timeoutMs);
+        }
+        if (req.stallTimeoutMs > 0) {
+            running->stallTimeoutMs = req.stallTimeoutMs;
+            running->lastMove = std::chrono::steady_clock::now();
+            curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
+            curl_easy_setopt(easy, CURLOPT_XFERINFODATA, running.get());
+            curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         }
         // libcurl would otherwise add "Expect: 100-continue" to larger uploads.
         running->headers = curl_slist_append(running->headers, "Expect:");
@@ -181,6 +215,8 @@ struct HttpTransport::Worker {
             if (running->tooLarge) {
                 result.error =
                     "response body larger than " + std::to_string(running->maxBody) + " bytes";
+            } else if (running->stalled) {
+                result.error = "no data for " + std::to_string(running->stallTimeoutMs) + " ms";
             } else {
                 result.error = running->errorBuffer[0] != '\0' ? running->errorBuffer
                                                                : curl_easy_strerror(code);

@@ -28,6 +28,13 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> form;
     // Whole-transfer time-out; 0 means none.
     long timeoutMs = 5000;
+    // Stall time-out: the transfer fails when no byte has gone either way for this long (the
+    // wait for the connection and the first answer included); 0 means none. A slow transfer
+    // that keeps moving is never cut by it.
+    long stallTimeoutMs = 0;
+    // Largest response body taken; 0: the transport's own bound (Options::maxBodyBytes), which
+    // a request can only lower.
+    std::size_t maxBodyBytes = 0;
     // Also accepts "file://" URLs (read by libcurl from the local disk). Only for URLs of a
     // content host that is itself a local folder; redirects never lead to a file.
     bool allowFileScheme = false;
@@ -37,8 +44,8 @@ struct HttpRequest {
 //  - `transportError` false: an HTTP response with a 2xx status arrived; `body` holds it.
 //  - `transportError` true and `httpStatus` > 0: the server answered with a status that is not
 //    2xx (a "web error carrying a response"); `body` holds whatever the server sent.
-//  - `transportError` true and `httpStatus` == 0: no response (time-out, connection refused,
-//    unsupported scheme, body too large...); `error` says why.
+//  - `transportError` true and `httpStatus` == 0: no response (time-out, stall, connection
+//    refused, unsupported scheme, body too large...); `error` says why.
 struct HttpResult {
     bool canceled = false;
     bool transportError = false;

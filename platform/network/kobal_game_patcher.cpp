@@ -2,9 +2,12 @@
 
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <system_error>
 
 #include "engine/system/file_system.hpp"
@@ -41,6 +44,13 @@ std::string Explain(const HttpResult& result) {
 bool Succeeded(const HttpResult& result) {
     return !result.canceled && !result.transportError;
 }
+
+// The version and list documents are small; a host cannot make either take more.
+constexpr std::size_t kMaxDocumentBytes = 4u * 1024u * 1024u;
+// Room kept free beside the content (a file is written beside the one it replaces).
+constexpr std::uint64_t kSpaceReserveBytes = 1024u * 1024u;
+constexpr std::uint64_t kMaxNeededBytes =
+    static_cast<std::uint64_t>(INT64_MAX) - kSpaceReserveBytes;
 
 std::string BodyText(const HttpResult& result) {
     return std::string(result.body.begin(), result.body.end());
@@ -190,7 +200,8 @@ void KobalGamePatcher::onVyPatcherDownloadStatus(const std::string& percent) {
     const char* end = begin + percent.size();
     const auto [ptr, ec] = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end) {
-        engine::LogError("onVyPatcherDownloadStatus: not a number (\"" + percent + "\"); ignored");
+        engine::LogError("onVyPatcherDownloadStatus: not a number (\"" + EscapeForLog(percent) +
+                         "\"); ignored");
         return;
     }
     mOnDownloadStatus(value);
@@ -214,10 +225,31 @@ void KobalGamePatcher::onVyPatcherEventPopupClosed(const std::string& text) {
     }
 }
 
-void KobalGamePatcher::onVyPatcherPatchFailed(const std::string& reason) {
-    engine::LogError("content patch failed: " + reason);
+void KobalGamePatcher::onVyPatcherPatchFailed(const PatchFailure& failure) {
+    engine::LogError("content patch failed: " + EscapeForLog(failure.reason));
     if (mOnPatchFailed) {
-        mOnPatchFailed(reason);
+        mOnPatchFailed(failure);
+    }
+}
+
+void KobalGamePatcher::KeepOnlyPatchFiles(const std::vector<std::string>& names) {
+    if (OnAndroid()) {
+        return;
+    }
+    const std::filesystem::path folder = KobalGamePatcherDummyImpl::PatchFolder();
+    const std::set<std::string, std::less<>> keep(names.begin(), names.end());
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code kind;
+        if (keep.count(name) > 0 || entry.is_directory(kind)) {
+            continue;
+        }
+        std::error_code removed;
+        if (!std::filesystem::remove(entry.path(), removed) && removed) {
+            engine::LogWarning("cannot remove the old content file " + EscapeForLog(name) + ": " +
+                               removed.message());
+        }
     }
 }
 
@@ -270,7 +302,7 @@ void KobalGamePatcherDummyImpl::initPatcher(const std::string& cmsId, const std:
             : settings.contentBaseUrl.substr(0, settings.contentBaseUrl.find_last_not_of('/') + 1);
     mHostUrl = host;
     mVersionUrl = host + "/app/version/" + cmsId + "_" + word;
-    mLocalHost = mVersionUrl.starts_with("file://");
+    mHostFolder = LocalPathOfFileUrl(mHostUrl);
     if (mFetch) {
         mFetch->Cancel();  // a new run replaces the one in progress
         mFetch.reset();
@@ -285,23 +317,38 @@ void KobalGamePatcherDummyImpl::moveNextState(SimplePatcherState s) {
     CallLater("commandDispatcher", 0.01f);
 }
 
-void KobalGamePatcherDummyImpl::Fail(const std::string& reason) {
+void KobalGamePatcherDummyImpl::Fail(const std::string& reason, bool storage) {
     mRunning = false;
     mFetch.reset();
-    Facade()->onVyPatcherPatchFailed(reason);
+    Facade()->onVyPatcherPatchFailed(PatchFailure{reason, storage});
 }
 
-void KobalGamePatcherDummyImpl::StartFetch(const std::string& url) {
+bool KobalGamePatcherDummyImpl::StartFetch(const std::string& url, std::size_t maxBody) {
     HttpRequest request;
     request.url = url;
-    request.timeoutMs = PlatformSettings::Get().httpTimeoutMs;
-    request.allowFileScheme = mLocalHost;
+    if (mHostFolder && HasFileScheme(url)) {
+        // A local host reads its own folder and nothing else: the path is resolved (links and
+        // ".." included) and read from exactly where it was checked.
+        const std::optional<std::filesystem::path> path = LocalPathOfFileUrl(url);
+        if (!path || !IsInsideFolder(*mHostFolder, *path)) {
+            Fail("\"" + url + "\" is not a file inside the content host's folder");
+            return false;
+        }
+        std::error_code ec;
+        request.url = LocalFileUrl(std::filesystem::weakly_canonical(*path, ec));
+    }
+    // No limit on the whole transfer: a slow link still gets the content, a stalled one fails.
+    request.timeoutMs = 0;
+    request.stallTimeoutMs = PlatformSettings::Get().contentStallTimeoutMs;
+    request.maxBodyBytes = maxBody;
+    request.allowFileScheme = mHostFolder.has_value();
     mFetch = HttpTransport::Shared()->Start(std::move(request));
-    if (mLocalHost) {
+    if (mHostFolder) {
         // A local folder answers at once: waiting here makes a run over installed content take
         // the same frames every time (headless runs stay reproducible).
         mFetch->Wait();
     }
+    return true;
 }
 
 void KobalGamePatcherDummyImpl::OnUpdate() {
@@ -322,18 +369,21 @@ void KobalGamePatcherDummyImpl::commandDispatcher() {
             break;
         case SimplePatcherState::DownloadVersion:
             mOnFetched = &KobalGamePatcherDummyImpl::OnVersionFetched;
-            StartFetch(mVersionUrl);
+            StartFetch(mVersionUrl, kMaxDocumentBytes);
             break;
         case SimplePatcherState::DownloadList:
             mOnFetched = &KobalGamePatcherDummyImpl::OnListFetched;
-            StartFetch(mListDataUrl);
+            StartFetch(mListDataUrl, kMaxDocumentBytes);
             break;
         case SimplePatcherState::DiffList:
             Facade()->onVyPatcherCheckToBeUpdatedFileEngine(mListData);
             break;
         case SimplePatcherState::CheckFileAndDownload:
             mFileIndex = 0;
-            ReportFileStatus();
+            mDownloadedBytes = 0;
+            if (PrepareDownloads()) {
+                ReportFileStatus();
+            }
             break;
         case SimplePatcherState::End: {
             mRunning = false;
@@ -348,8 +398,9 @@ void KobalGamePatcherDummyImpl::commandDispatcher() {
 
 void KobalGamePatcherDummyImpl::OnVersionFetched(const HttpResult& result) {
     if (!Succeeded(result)) {
-        engine::LogError("SimplePatcherState. DownloadVersion failed. error(" + Explain(result) +
-                         "). url(" + mVersionUrl + ")");
+        engine::LogError("SimplePatcherState. DownloadVersion failed. error(" +
+                         EscapeForLog(Explain(result)) + "). url(" + EscapeForLog(mVersionUrl) +
+                         ")");
         Fail("version document: " + Explain(result));
         return;
     }
@@ -365,8 +416,9 @@ void KobalGamePatcherDummyImpl::OnVersionFetched(const HttpResult& result) {
 
 void KobalGamePatcherDummyImpl::OnListFetched(const HttpResult& result) {
     if (!Succeeded(result)) {
-        engine::LogError("SimplePatcherState. DownloadList failed. error(" + Explain(result) +
-                         "). url(" + mListDataUrl + ")");
+        engine::LogError("SimplePatcherState. DownloadList failed. error(" +
+                         EscapeForLog(Explain(result)) + "). url(" + EscapeForLog(mListDataUrl) +
+                         ")");
         Fail("list document: " + Explain(result));
         return;
     }
@@ -384,6 +436,12 @@ void KobalGamePatcherDummyImpl::resumeCheckToBeUpdatedFile(const std::string& js
     const auto list = nlohmann::json::parse(json, nullptr, false);
     if (!list.is_array()) {
         Fail("download list is not a JSON array");
+        return;
+    }
+    const std::size_t maxFiles = PlatformSettings::Get().contentMaxFiles;
+    if (list.size() > maxFiles) {
+        Fail("the download list names " + std::to_string(list.size()) + " files, more than " +
+             std::to_string(maxFiles));
         return;
     }
     for (const auto& element : list) {
@@ -404,6 +462,49 @@ void KobalGamePatcherDummyImpl::resumeCheckToBeUpdatedFile(const std::string& js
     moveNextState(SimplePatcherState::CheckFileAndDownload);
 }
 
+bool KobalGamePatcherDummyImpl::PrepareDownloads() {
+    const std::filesystem::path folder = PatchFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        Fail("the patch folder cannot be made: " + ec.message(), true);
+        return false;
+    }
+    std::vector<std::string> names;
+    names.reserve(mDownloadList.size());
+    for (const WebFile& file : mDownloadList) {
+        names.push_back(file.name);
+    }
+    // Files of this list that are there already are replaced, so their room counts as free.
+    const auto needed = [&] {
+        std::uint64_t present = 0;
+        for (const std::string& name : names) {
+            if (!IsSafeStoredName(name)) {
+                continue;
+            }
+            std::error_code sizeError;
+            const std::uintmax_t size = std::filesystem::file_size(folder / name, sizeError);
+            present += sizeError ? 0 : static_cast<std::uint64_t>(size);
+        }
+        const std::uint64_t listed = ListedBytes(mListData);
+        const std::uint64_t extra = listed > present ? listed - present : 0;
+        return extra > kMaxNeededBytes ? kMaxNeededBytes : extra + kSpaceReserveBytes;
+    };
+    KobalGamePatcher* facade = Facade();
+    if (!facade->CheckFreeSpace(folder.string(), static_cast<std::int64_t>(needed()))) {
+        // Content of earlier lists is never read again: it makes way for this one.
+        facade->KeepOnlyPatchFiles(names);
+        const std::uint64_t need = needed();
+        if (!facade->CheckFreeSpace(folder.string(), static_cast<std::int64_t>(need))) {
+            Fail("not enough free space in the data folder for the content (" +
+                     std::to_string(need) + " bytes needed)",
+                 true);
+            return false;
+        }
+    }
+    return true;
+}
+
 void KobalGamePatcherDummyImpl::ReportFileStatus() {
     if (mFileIndex >= mDownloadList.size()) {
         moveNextState(SimplePatcherState::End);
@@ -414,8 +515,15 @@ void KobalGamePatcherDummyImpl::ReportFileStatus() {
         Fail("listed file name is not a plain file name: \"" + file.name + "\"");
         return;
     }
+    const std::uint64_t maxBytes = PlatformSettings::Get().contentMaxBytes;
+    if (mDownloadedBytes >= maxBytes) {
+        Fail("the content is larger than " + std::to_string(maxBytes) + " bytes");
+        return;
+    }
     mOnFetched = &KobalGamePatcherDummyImpl::OnFileFetched;
-    StartFetch(ResolveUrl(file.url));
+    const std::uint64_t left = maxBytes - mDownloadedBytes;
+    StartFetch(ResolveUrl(file.url),
+               static_cast<std::size_t>(std::min<std::uint64_t>(left, SIZE_MAX)));
 }
 
 void KobalGamePatcherDummyImpl::OnFileFetched(const HttpResult& result) {
@@ -424,6 +532,7 @@ void KobalGamePatcherDummyImpl::OnFileFetched(const HttpResult& result) {
         Fail("file " + file.name + ": " + Explain(result));
         return;
     }
+    mDownloadedBytes += result.body.size();
     const std::string sum = Md5Hex(result.body);
     if (file.checksum && *file.checksum != sum) {
         Fail("file " + file.name + " does not match its checksum (got " + sum + ")");
@@ -435,7 +544,7 @@ void KobalGamePatcherDummyImpl::OnFileFetched(const HttpResult& result) {
     const std::filesystem::path path = folder / file.name;
     const pallamore::Status stored = engine::AtomicReplaceFile(path, result.body);
     if (!stored) {
-        Fail("file " + file.name + " could not be stored: " + stored.Error());
+        Fail("file " + file.name + " could not be stored: " + stored.Error(), true);
         return;
     }
     mUrlToPath[ResolveUrl(file.url)] = path.string();
@@ -469,8 +578,9 @@ std::string KobalGamePatcherDummyImpl::getTextDataFromUrl(const std::string& url
     auto transfer = HttpTransport::Shared()->Start(std::move(request));
     transfer->Wait();
     if (!Succeeded(transfer->Result())) {
-        engine::LogWarning("getTextDataFromUrl failed: " + Explain(transfer->Result()) + ". url(" +
-                           url + ")");
+        engine::LogWarning(
+            "getTextDataFromUrl failed: " + EscapeForLog(Explain(transfer->Result())) + ". url(" +
+            EscapeForLog(url) + ")");
         return "";
     }
     return BodyText(transfer->Result());

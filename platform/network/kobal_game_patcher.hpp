@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,13 @@
 #include "platform/support/kobal_singleton.hpp"
 
 namespace pallamore {
+
+// Why a patch run ended without completion. `reason` is for the log; `storage` tells that the
+// data folder was the cause (full, or not writable), not the host or the network.
+struct PatchFailure {
+    std::string reason;
+    bool storage = false;
+};
 
 // The content patcher's facade: on Android it drives the native plugin's patcher; elsewhere the
 // library's own fallback (KobalGamePatcherDummyImpl), which fetches the version document, the list
@@ -29,9 +37,11 @@ class KobalGamePatcher : public KobalSingleton<KobalGamePatcher>, public NativeR
     using delePatchComplete = std::function<void()>;
     using deleDownloadStatus = std::function<void(float percent)>;
     using deleFirstTimeAppInstall = std::function<void()>;
-    // Called instead of completion when the fallback's run fails (a fetch failed, a document was
-    // malformed, a file did not match its checksum or had an unsafe name).
-    using delePatchFailed = std::function<void(const std::string& reason)>;
+    // Called instead of completion when the fallback's run fails (a fetch failed or stalled, a
+    // document was malformed, a file did not match its checksum, had an unsafe name or lay
+    // outside a local host's folder, the content was larger than its bound, or the data folder
+    // had no room for it).
+    using delePatchFailed = std::function<void(const PatchFailure& failure)>;
 
     void SetOnCheckToBeUpdatedFileEngine(deleCheckToBeUpdatedFileEngine d) {
         mOnCheck = std::move(d);
@@ -66,6 +76,10 @@ class KobalGamePatcher : public KobalSingleton<KobalGamePatcher>, public NativeR
     std::int64_t GetVirtualMemory();
     // Whether `needSpace` bytes are free at `dataPath`.
     bool CheckFreeSpace(const std::string& dataPath, std::int64_t needSpace);
+    // After a patch whose files were all verified: the downloaded files that `names` does not
+    // list are removed, so the patch folder holds only the current content (the plugin keeps
+    // its own folder on the phone).
+    void KeepOnlyPatchFiles(const std::vector<std::string>& names);
 
     // Replies.
     void onVyPatcherCheckToBeUpdatedFileEngine(const std::string& list);
@@ -73,7 +87,7 @@ class KobalGamePatcher : public KobalSingleton<KobalGamePatcher>, public NativeR
     void onVyPatcherPatchComplete();
     void onVyPatcherFirstTimeAppInstall();
     void onVyPatcherEventPopupClosed(const std::string& text);
-    void onVyPatcherPatchFailed(const std::string& reason);
+    void onVyPatcherPatchFailed(const PatchFailure& failure);
 
     bool OnNativeReply(std::string_view method, const NativeText& argument) override;
     void OnCreate() override;
@@ -93,10 +107,17 @@ class KobalGamePatcher : public KobalSingleton<KobalGamePatcher>, public NativeR
 // The off-device fallback patcher. The version document's list URL and the listed file URLs may
 // be relative to the content host. Steps run one after the other, each 0.01 s of game clock after
 // the previous one: Begin (status "0"), DownloadVersion, DownloadList, DiffList (hands the list to
-// the facade's filter and waits for its answer), CheckFileAndDownload (each file fetched, checked
-// against its checksum and stored atomically in the patch folder; a status after each), End
-// (status "100", then first-install and completion). Any failure ends the run with the facade's
-// failure reply instead, and no completion.
+// the facade's filter and waits for its answer), CheckFileAndDownload (room made and checked for
+// the listed sizes, then each file fetched, checked against its checksum and stored atomically
+// in the patch folder; a status after each), End (status "100", then first-install and
+// completion). Any failure ends the run with the facade's failure reply instead, and no
+// completion.
+//
+// What a host can make it do is bounded: at most PlatformSettings::contentMaxFiles files and
+// contentMaxBytes bytes in all (a body beyond what is left is cut off and fails the run), each
+// transfer failing only once it stalls (contentStallTimeoutMs without a byte), and, for a host
+// that is a local folder ("file://"), no file outside that folder: every URL it reads resolves
+// inside it (links and ".." included) or the run fails.
 class KobalGamePatcherDummyImpl : public KobalSingleton<KobalGamePatcherDummyImpl> {
   public:
     static constexpr const char* kTypeName = "KobalGameLib.KobalGamePatcherDummyImpl";
@@ -148,9 +169,13 @@ class KobalGamePatcherDummyImpl : public KobalSingleton<KobalGamePatcherDummyImp
 
   private:
     void moveNextState(SimplePatcherState s);
-    void Fail(const std::string& reason);
+    void Fail(const std::string& reason, bool storage = false);
     KobalGamePatcher* Facade();
-    void StartFetch(const std::string& url);
+    // Starts the fetch of a URL taking at most `maxBody` bytes; false (the run failed) when the
+    // URL is not one this host may name.
+    bool StartFetch(const std::string& url, std::size_t maxBody);
+    // Makes room for the listed content and checks that it fits; false (the run failed) when not.
+    bool PrepareDownloads();
     void OnVersionFetched(const HttpResult& result);
     void OnListFetched(const HttpResult& result);
     void OnFileFetched(const HttpResult& result);
@@ -166,10 +191,11 @@ class KobalGamePatcherDummyImpl : public KobalSingleton<KobalGamePatcherDummyImp
     SimplePatcherState mState = SimplePatcherState::Begin;
 
     bool mRunning = false;
-    bool mLocalHost = false;               // the content host is a local folder ("file://")
-    std::shared_ptr<HttpTransfer> mFetch;  // the fetch in flight
+    std::optional<std::filesystem::path> mHostFolder;  // a host that is a local folder
+    std::shared_ptr<HttpTransfer> mFetch;              // the fetch in flight
     void (KobalGamePatcherDummyImpl::*mOnFetched)(const HttpResult&) = nullptr;
     std::size_t mFileIndex = 0;
+    std::uint64_t mDownloadedBytes = 0;
     std::map<std::string, std::string> mUrlToPath;
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/scene/time.hpp"
 #include "platform/native/small_facades.hpp"
+#include "platform/network/content_files.hpp"
 #include "platform/properties/platform_settings.hpp"
 
 namespace pallamore {
@@ -132,7 +133,8 @@ engine::Task KobalWebClient::WaitTask(std::shared_ptr<RequestInfo> info, Callbac
     if (info->canceled.load(std::memory_order_relaxed)) {
         callback(info->statusCode, std::nullopt);
     } else if (info->error) {
-        VardinLog::LogError("WWW Error: " + *info->error + " " + info->url);
+        VardinLog::LogError("WWW Error: " + EscapeForLog(*info->error) + " " +
+                            EscapeForLog(info->url));
         callback(info->statusCode, std::nullopt);
     } else {
         callback(info->statusCode, info->bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,14 @@ struct PlatformSettings {
     std::string contentBaseUrl;
     // Folder (below the data folder) where the off-device patcher keeps downloaded files.
     std::string patchFolder = "patch";
+    // Bounds of one content patch: the files a list may name and the bytes they may take
+    // together. A list beyond either is refused before anything is fetched, and a download
+    // stops at the byte bound whatever the list says.
+    std::size_t contentMaxFiles = 256;
+    std::uint64_t contentMaxBytes = 64u * 1024u * 1024u;
+    // A content transfer fails once nothing has arrived for this long; a slow one that keeps
+    // receiving goes on (no limit on a whole transfer, so any link fetches the content).
+    long contentStallTimeoutMs = 15000;
 
     // The chat server "host[:port]" (port 443 when none), from PALLAMORE_CHAT_HOST; empty: no
     // chat server is configured and the chat stays unavailable. PALLAMORE_CHAT_CA names a PEM

@@ -113,6 +113,16 @@ TEST(HttpTransport, RefusesSchemesOtherThanHttpAndOversizedBodies) {
         EXPECT_TRUE(result.body.empty()) << url;
         EXPECT_FALSE(result.error.empty()) << url;
     }
+    // A request may lower the bound for itself, never raise it.
+    server.Serve("/small", std::string(20, 'b'));
+    HttpRequest request;
+    request.url = server.Url("/small");
+    request.maxBodyBytes = 10;
+    EXPECT_EQ(Perform(transport, request).error, "response body larger than 10 bytes");
+    request.maxBodyBytes = 4096;
+    EXPECT_FALSE(Perform(transport, request).transportError);
+    request.url = server.Url("/big");
+    EXPECT_EQ(Perform(transport, request).error, "response body larger than 1024 bytes");
 }
 
 TEST(HttpTransport, ResolveMapsANamedHostToLoopback) {
@@ -131,8 +141,8 @@ TEST(HttpTransport, ResolveMapsANamedHostToLoopback) {
 TEST(HttpTransport, AnswersComputedFromTheRequest) {
     LocalHttpServer server;
     server.Handle("/echo", [](const test::RecordedRequest& request) {
-        return ScriptedResponse{
-            200, request.method + ":" + request.target + ":" + request.body, {}, 0ms, false};
+        return ScriptedResponse{.status = 200,
+                                .body = request.method + ":" + request.target + ":" + request.body};
     });
     HttpTransport transport;
     HttpRequest request;
@@ -140,6 +150,31 @@ TEST(HttpTransport, AnswersComputedFromTheRequest) {
     request.url = server.Url("/echo?q=1");
     request.body = {'h', 'i'};
     EXPECT_EQ(Text(Perform(transport, request).body), "POST:/echo?q=1:hi");
+}
+
+TEST(HttpTransport, AStallTimeOutCutsOnlyATransferThatStopsMoving) {
+    LocalHttpServer server;
+    const std::string body(1500, 'x');
+    // About 1.5 s in all, a piece every 0.1 s: longer than the stall time-out, never still for it.
+    server.Script("/slow", {{.status = 200, .body = body, .pieceBytes = 100, .piecePause = 100ms}});
+    server.Script("/stuck", {{.status = 200, .body = body, .stallAfter = 600, .stall = 10s}});
+    server.Script("/silent", {{.status = 200, .body = "late", .delay = 10s}});
+    HttpTransport transport;
+    HttpRequest request;
+    request.timeoutMs = 0;
+    request.stallTimeoutMs = 1000;
+    request.url = server.Url("/slow");
+    const HttpResult slow = Perform(transport, request);
+    EXPECT_FALSE(slow.transportError) << slow.error;
+    EXPECT_EQ(Text(slow.body), body);
+    for (const char* path : {"/stuck", "/silent"}) {
+        request.url = server.Url(path);
+        const HttpResult result = Perform(transport, request);
+        EXPECT_TRUE(result.transportError) << path;
+        EXPECT_EQ(result.httpStatus, 0) << path;
+        EXPECT_EQ(result.error, "no data for 1000 ms") << path;
+        EXPECT_TRUE(result.body.empty()) << path;
+    }
 }
 
 TEST(HttpTransport, CancelAndShutdownCompleteRunningTransfersAsCanceled) {

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "engine/scene/world.hpp"
 #include "engine/system/file_system.hpp"
+#include "engine/system/log.hpp"
 #include "engine/system/platform_info.hpp"
 #include "platform/network/content_files.hpp"
 #include "platform/network/kobal_game_patcher.hpp"
@@ -66,7 +68,10 @@ class PatcherTest : public ::testing::Test {
         mPatcher->SetOnCheckToBeUpdatedFileEngine(Filter);
         mPatcher->SetOnDownloadStatus([this](float p) { mStatuses.push_back(p); });
         mPatcher->SetOnPatchComplete([this] { ++mCompleted; });
-        mPatcher->SetOnPatchFailed([this](const std::string& why) { mFailure = why; });
+        mPatcher->SetOnPatchFailed([this](const PatchFailure& failure) {
+            mFailure = failure.reason;
+            mStorageFailure = failure.storage;
+        });
 
         ServeFiles({{"gamedata_v6.pb", "game data"},
                     {"string.en.pb", "strings"},
@@ -92,20 +97,36 @@ class PatcherTest : public ::testing::Test {
                                     {"version", 1}});
         }
         mList = list;
-        mServer.Serve("/list", json{{"data", list}}.dump());
+        ServeList();
         mServer.Serve("/app/version/pallamore_android_gals",
                       json{{"listdata", {{"url", mServer.Url("/list")}}}}.dump());
     }
+    // The list document of mList (after a test changed it).
+    void ServeList() { mServer.Serve("/list", json{{"data", mList}}.dump()); }
 
+    // One run, until it completes or fails (at most 20 s of real time).
     void Run() {
+        mStatuses.clear();
+        mCompleted = 0;
+        mFailure.reset();
+        mStorageFailure = false;
         mPatcher->InitPatcher("pallamore_android", "app", std::string("fs"));
-        for (int i = 0; i < 3000 && mCompleted == 0 && !mFailure; ++i) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (mCompleted == 0 && !mFailure && std::chrono::steady_clock::now() < end) {
             mWorld.Step(1.0 / 30);
             std::this_thread::sleep_for(1ms);
         }
         for (int i = 0; i < 5; ++i) {
             mWorld.Step(1.0 / 30);
         }
+    }
+    std::set<std::string> PatchFolderNames() const {
+        std::set<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(mFolder / "patch", ec)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
     }
 
     engine::World mWorld;
@@ -118,6 +139,7 @@ class PatcherTest : public ::testing::Test {
     std::vector<float> mStatuses;
     int mCompleted = 0;
     std::optional<std::string> mFailure;
+    bool mStorageFailure = false;
 };
 
 TEST_F(PatcherTest, FallbackFetchesStoresAndAnswersPathsAndChecksums) {
@@ -188,9 +210,6 @@ TEST_F(PatcherTest, FailuresAreReportedAsFailuresNotAsCompletedRuns) {
                     {"string.en.pb", "strings"},
                     {"notes.txt", "readme"}});
         fs::remove_all(mFolder / "patch");
-        mStatuses.clear();
-        mCompleted = 0;
-        mFailure.reset();
         c.breakIt(*this);
         Run();
         EXPECT_TRUE(mFailure.has_value());
@@ -201,6 +220,124 @@ TEST_F(PatcherTest, FailuresAreReportedAsFailuresNotAsCompletedRuns) {
         EXPECT_FALSE(fs::exists(mFolder / "patch" / "string.en.pb"));
         EXPECT_FALSE(fs::exists(mFolder / "evil.pb"));
     }
+}
+
+TEST_F(PatcherTest, TheContentIsBoundedInFilesAndBytesWhateverTheListSays) {
+    // More files than the bound: refused before any is fetched.
+    PlatformSettings::Get().contentMaxFiles = 2;
+    Run();
+    ASSERT_TRUE(mFailure);
+    EXPECT_NE(mFailure->find("more than 2"), std::string::npos) << *mFailure;
+    EXPECT_EQ(mServer.CountFor("/files/gamedata_v6.pb"), 0u);
+
+    // Bodies beyond the byte bound (9 + 7 + 6 bytes served for 20, whatever sizes are listed):
+    // the download stops where the bound is reached.
+    PlatformSettings::Get().contentMaxFiles = 256;
+    PlatformSettings::Get().contentMaxBytes = 20;
+    for (auto& entry : mList["file"]) {
+        entry["size"] = 1;
+    }
+    ServeList();
+    Run();
+    ASSERT_TRUE(mFailure);
+    EXPECT_FALSE(mStorageFailure);
+    EXPECT_NE(mFailure->find("larger than 4 bytes"), std::string::npos) << *mFailure;
+    EXPECT_EQ(PatchFolderNames(), (std::set<std::string>{"gamedata_v6.pb", "string.en.pb"}));
+}
+
+TEST_F(PatcherTest, ContentThatCannotFitInTheDataFolderFailsAsStorageBeforeAnyDownload) {
+    PlatformSettings::Get().contentMaxBytes = UINT64_MAX;
+    mList["file"][0]["size"] = std::uint64_t{1} << 60;  // an exbibyte
+    ServeList();
+    Run();
+    ASSERT_TRUE(mFailure);
+    EXPECT_TRUE(mStorageFailure);
+    EXPECT_NE(mFailure->find("not enough free space"), std::string::npos) << *mFailure;
+    EXPECT_EQ(mServer.CountFor("/files/gamedata_v6.pb"), 0u);
+    EXPECT_EQ(mCompleted, 0);
+}
+
+TEST_F(PatcherTest, ASlowLinkStillFetchesTheContentAndAStalledOneFails) {
+    // The old bound on a whole transfer was this; a transfer now fails only when it stalls.
+    PlatformSettings::Get().httpTimeoutMs = 300;
+    PlatformSettings::Get().contentStallTimeoutMs = 1000;
+    const std::string big(1200, 'g');
+    ServeFiles({{"gamedata_v6.pb", big}});
+    mServer.Script("/files/gamedata_v6.pb",
+                   {{.status = 200, .body = big, .pieceBytes = 100, .piecePause = 100ms}});
+    Run();
+    ASSERT_FALSE(mFailure) << *mFailure;
+    EXPECT_EQ(mCompleted, 1);
+    EXPECT_EQ(Md5OfFile(mFolder / "patch" / "gamedata_v6.pb"), Md5Of(big));
+
+    mServer.Script("/files/gamedata_v6.pb",
+                   {{.status = 200, .body = big, .stallAfter = 500, .stall = 10s}});
+    Run();
+    ASSERT_TRUE(mFailure);
+    EXPECT_NE(mFailure->find("no data for 1000 ms"), std::string::npos) << *mFailure;
+    EXPECT_EQ(mCompleted, 0);
+}
+
+TEST_F(PatcherTest, ALocalHostReadsNothingOutsideItsFolder) {
+    const fs::path host = mFolder / "host";
+    const fs::path secret = mFolder / "secret.pb";
+    const std::string secretText = "a file that is not the host's";
+    ASSERT_TRUE(engine::WriteAllText(secret, secretText));
+    fs::create_directories(host / "files");
+    fs::create_directories(host / "app" / "version");
+    ASSERT_TRUE(engine::WriteAllText(host / "files" / "a.pb", "host data"));
+    fs::create_symlink(secret, host / "files" / "link.pb");
+    ASSERT_TRUE(engine::WriteAllText(host / "app/version/pallamore_android_gals",
+                                     json{{"listdata", {{"url", "list.json"}}}}.dump()));
+    PlatformSettings::Get().contentBaseUrl = LocalFileUrl(host);
+
+    const auto runWith = [&](const std::string& url, const std::string& content) {
+        json list = {
+            {"file", json::array({{{"md5", Md5Of(content)}, {"name", "a.pb"}, {"url", url}}})}};
+        ASSERT_TRUE(engine::WriteAllText(host / "list.json", json{{"data", list}}.dump()));
+        fs::remove_all(mFolder / "patch");
+        Run();
+    };
+    for (const std::string& url :
+         {LocalFileUrl(secret), std::string("../secret.pb"),
+          std::string("files/..%2F..%2Fsecret.pb"), std::string("files/link.pb"),
+          std::string("file://elsewhere") + secret.string()}) {
+        SCOPED_TRACE(url);
+        runWith(url, secretText);
+        ASSERT_TRUE(mFailure);
+        EXPECT_NE(mFailure->find("inside the content host's folder"), std::string::npos)
+            << *mFailure;
+        EXPECT_FALSE(fs::exists(mFolder / "patch" / "a.pb"));
+    }
+    // A path that wanders but ends inside the folder is the host's own.
+    runWith("files/../files/a.pb", "host data");
+    ASSERT_FALSE(mFailure) << *mFailure;
+    EXPECT_EQ(engine::ReadAllText(mFolder / "patch" / "a.pb"), "host data");
+}
+
+TEST_F(PatcherTest, WhatAHostNamesReachesTheLogWithItsControlCharactersEscaped) {
+    mServer.Serve("/app/version/pallamore_android_gals",
+                  json{{"listdata", {{"url", "missing\n[ERROR] forged line"}}}}.dump());
+    engine::ScopedLogCapture log;
+    Run();
+    ASSERT_TRUE(mFailure);
+    bool quoted = false;
+    for (const auto& record : log.Records()) {
+        EXPECT_EQ(record.line.find('\n'), std::string::npos) << record.line;
+        quoted = quoted || record.line.find("missing\\n[ERROR] forged line") != std::string::npos;
+    }
+    EXPECT_TRUE(quoted);
+}
+
+TEST_F(PatcherTest, KeepingOnlyTheListedFilesRemovesEveryOtherDownloadedFile) {
+    Run();
+    ASSERT_EQ(mCompleted, 1);
+    ASSERT_TRUE(engine::WriteAllText(mFolder / "patch" / "left-over.bin", "junk"));
+    ASSERT_TRUE(engine::WriteAllText(mFolder / "patch" / "gamedata_v6.pb.tmp", "half"));
+    fs::create_directories(mFolder / "patch" / "sub");
+    mPatcher->KeepOnlyPatchFiles({"gamedata_v6.pb", "string.en.pb", "notes.txt"});
+    EXPECT_EQ(PatchFolderNames(),
+              (std::set<std::string>{"gamedata_v6.pb", "string.en.pb", "notes.txt", "sub"}));
 }
 
 TEST_F(PatcherTest, VersionUrlWordsAndAStartWithoutPrefix) {
@@ -238,6 +375,34 @@ TEST_F(PatcherTest, RepliesForwardToTheDelegates) {
     mPatcher->onVyPatcherDownloadStatus("42.5");
     mPatcher->onVyPatcherDownloadStatus("not a number");
     EXPECT_EQ(mStatuses, (std::vector<float>{42.5f}));
+}
+
+TEST(ContentFiles, FileUrlsNameOnlyLocalAbsolutePaths) {
+    const struct {
+        const char* url;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"file:///srv/host/list.json", "/srv/host/list.json"},
+        {"FILE://localhost/srv/a%20b/c", "/srv/a b/c"},
+        {"file:///srv/%2e%2e/etc/passwd?x#y", "/srv/../etc/passwd"},
+        {"file://elsewhere/srv/x", std::nullopt},
+        {"file:relative/x", std::nullopt},
+        {"file:///srv/a%00b", std::nullopt},
+        {"file:///srv/a%4", std::nullopt},
+        {"https://h/x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto path = LocalPathOfFileUrl(c.url);
+        EXPECT_EQ(path ? std::optional<std::string>(path->string()) : std::nullopt, c.path)
+            << c.url;
+    }
+    EXPECT_EQ(LocalPathOfFileUrl(LocalFileUrl("/srv/my content/%x")),
+              fs::path("/srv/my content/%x"));
+}
+
+TEST(ContentFiles, LogTextKeepsEveryCharacterButControlOnesOnOneLine) {
+    EXPECT_EQ(EscapeForLog("a\nb\r\tc\x01\x7f d/é"), "a\\nb\\r\\tc\\x01\\x7f d/é");
+    EXPECT_EQ(EscapeForLog("\\n stays as typed"), "\\n stays as typed");
 }
 
 TEST(PatcherOnThePhone, CallsThePluginAndTakesItsRepliesByMessage) {

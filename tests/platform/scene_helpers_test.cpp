@@ -7,9 +7,9 @@
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/ui/button.hpp"
-#include "platform/support/component_extensions.hpp"
 #include "platform/properties/kobal_game_property.hpp"
 #include "platform/properties/kobal_game_web_log.hpp"
+#include "platform/support/component_extensions.hpp"
 #include "platform/support/kobal_singleton.hpp"
 
 namespace pallamore {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/system/file_system.hpp"
-#include "platform/network/content_files.hpp"
 #include "platform/native/device_id.hpp"
+#include "platform/network/content_files.hpp"
 #include "platform/properties/web_log_sink.hpp"
 
 namespace pallamore {

@@ -73,6 +73,23 @@ TEST(DataToolCli, CheckPassesOnTheShippedContentAndFailsOnBadContent) {
     EXPECT_EQ(Tool({"frobnicate", "x"}, scratch).exitCode, 2);
 }
 
+// The drawings live in the content folder's art/: checked there unless --art names another.
+TEST(DataToolCli, CheckNamesAPictureWithoutADrawing) {
+    const fs::path scratch = ScratchDir("check_art");
+    const fs::path content = RepoPath("tests/tools/fixtures/missing_drawing/content");
+    ToolRun run = Tool({"check", content.string()}, scratch);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("foods[food.korean.1].icon: the picture \"icn_food_undrawn\" has "
+                              "no drawing icn_food_undrawn.svg"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("food_drawn"), std::string::npos) << run.output;
+    // Another folder of drawings: none of them is there.
+    ToolRun elsewhere = Tool({"check", content.string(), "--art", scratch.string()}, scratch);
+    EXPECT_NE(elsewhere.output.find("\"food_drawn\" has no drawing"), std::string::npos)
+        << elsewhere.output;
+}
+
 TEST(DataToolCli, BuildWritesEveryFileAndAFailedBuildWritesNothing) {
     const fs::path scratch = ScratchDir("build");
     const fs::path out = scratch / "CommonData";

@@ -161,6 +161,9 @@ TEST_P(BadContent, IsRefusedWithItsLocation) {
         if (std::filesystem::exists(dir / "resources")) {
             options.templates = dir / "resources";
         }
+        if (split && std::filesystem::exists(dir / "content/art")) {
+            options.art = dir / "content/art";
+        }
         const auto problems = CheckContent(content, options);
         ASSERT_FALSE(problems.empty());
         report = Joined(problems);
@@ -223,6 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadContentCase{
             "missing_asset",
             "foods[food.korean.1].icon_small: the asset \"Food/Src/food_missing\" does not exist"},
+        BadContentCase{"missing_drawing",
+                       "foods[food.korean.1].icon: the picture \"icn_food_undrawn\" has no drawing "
+                       "icn_food_undrawn.svg in "},
         BadContentCase{"missing_template",
                        "guests[guest.2].object_template: the object template \"Guest/guest_gone\" "
                        "does not exist"}),

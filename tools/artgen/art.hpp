@@ -1,14 +1,16 @@
 #pragma once
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "base/status.hpp"
 #include "engine/render/image.hpp"
+#include "tools/artgen/library.hpp"
 
-// The game's art, drawn by code in one flat, friendly style: rounded shapes, one colour family per
-// cuisine, white glyphs. Same names in, same pixels out.
+// The game's art: every picture is authored as an SVG drawing in the content's art folder (see
+// ArtLibrary) and packed here into the files and atlases the game loads. Only what is procedural
+// by nature is made by code (ProceduralPicture). Same drawings in, same pixels out.
 
 namespace pallamore::art {
 
@@ -39,21 +41,21 @@ struct ArtRequest {
 // balloon, a plain white square for tinted shapes, the sky's cloud, the build button and the
 // bulldozer that pushes a removed restaurant away.
 const std::vector<std::string>& EffectPictures();
+// The restaurant pictures under "Store/Src": the place-chef buttons, the floor of each cuisine
+// and the kitchen counter.
+const std::vector<std::string>& StorePictures();
 
-// A single picture of the named asset (food pictures, backgrounds, store buttons).
-engine::Image DrawFoodPicture(const std::string& name);
-engine::Image DrawBackground(const std::string& name);
-// A guest standing, facing right (one look per guest kind), and the effect pictures.
-engine::Image DrawGuestPicture(const std::string& name);
-engine::Image DrawEffectPicture(const std::string& name);
-// One sprite by its name; the border is set for the sprites meant to be stretched.
-engine::Image DrawSprite(const std::string& name, int border[4]);
+// The pictures made by code rather than drawn: "plain", a white square that the world tints.
+bool IsProcedural(const std::string& name);
 
-// Packs the named sprites into one atlas image (rows, in the given order).
-Atlas BuildAtlas(const std::vector<std::string>& names);
+// A picture by name: made by code when procedural, else from its drawing.
+Expected<Picture> LoadPicture(ArtLibrary& library, const std::string& name);
 
-// Writes every asset of the request under `assetsDir`; false with `error` on a failed write.
-bool WriteArt(const ArtRequest& request, const std::filesystem::path& assetsDir,
-              std::string& error);
+// Packs the named pictures into one atlas image (shelves 1024 pixels wide, in the given order).
+Expected<Atlas> BuildAtlas(ArtLibrary& library, const std::vector<std::string>& names);
+
+// Writes every picture and atlas of the request under `assetsDir`.
+Status WriteArt(const ArtRequest& request, ArtLibrary& library,
+                const std::filesystem::path& assetsDir);
 
 }  // namespace pallamore::art

@@ -1,20 +1,35 @@
 #include "tools/artgen/request.hpp"
 
 #include <algorithm>
-#include <set>
 
 namespace pallamore::art {
 namespace {
 
-void Add(std::vector<std::string>& list, std::set<std::string>& seen, const std::string& name) {
-    if (!name.empty() && seen.insert(name).second) {
+void Add(std::vector<std::string>& list, const std::string& name) {
+    if (!name.empty() && std::find(list.begin(), list.end(), name) == list.end()) {
         list.push_back(name);
     }
 }
 
-std::string Text(const content::Json& record, const char* field) {
-    auto it = record.find(field);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+// The list of the request that holds pictures of `place` (the first one for both UI atlases).
+std::vector<std::string>& ListOf(ArtRequest& request, content::PicturePlace place) {
+    using content::PicturePlace;
+    switch (place) {
+        case PicturePlace::FoodFile:
+            return request.foodPictures;
+        case PicturePlace::BackgroundFile:
+            return request.backgrounds;
+        case PicturePlace::GuestFile:
+            return request.guestPictures;
+        case PicturePlace::ChefAtlas:
+            return request.chefSprites;
+        case PicturePlace::HiddenChefAtlas:
+            return request.chef2Sprites;
+        case PicturePlace::UiAtlas:
+        case PicturePlace::UiAtlases:
+            break;
+    }
+    return request.uiSprites;
 }
 
 }  // namespace
@@ -40,73 +55,32 @@ const std::vector<std::string>& InterfaceSprites() {
         "fx_twinkle_3",       "fx_twinkle_4",      "ui_tutorial_arrow", "ui_tutorial_arrow_up",
         "ui_tutorial_finger", "build_kr",          "build_usa",         "build_jp",
         "build_it",           "build_cafe",        "build_chn",         "build_thai",
-        "build_fr",           "build_mx",
+        "build_fr",           "build_mx",          "icn_menu_food",     "icn_menu_chef",
+        "icn_menu_store",     "icn_menu_skill",    "icn_menu_quest",    "icn_menu_shop",
+        "icn_account",        "icn_achievement",   "bttn_close",        "bttn_settings",
+        "bttn_friends",
     };
     return kSprites;
 }
 
+const std::vector<std::string>& InterfaceBackgrounds() {
+    static const std::vector<std::string> kNames = {"logo", "logo_kr"};
+    return kNames;
+}
+
 ArtRequest RequestFor(const content::Content& content) {
     ArtRequest request;
-    std::set<std::string> seenFood, seenBg, seenUi, seenUi2, seenChef, seenChef2;
-    auto table = [&](const char* name) -> const std::vector<content::ContentRecord>& {
-        static const std::vector<content::ContentRecord> kEmpty;
-        auto it = content.tables.find(name);
-        return it == content.tables.end() ? kEmpty : it->second;
-    };
     for (const std::string& sprite : InterfaceSprites()) {
-        Add(request.uiSprites, seenUi, sprite);
+        Add(request.uiSprites, sprite);
     }
-    for (const auto& food : table("foods")) {
-        Add(request.foodPictures, seenFood, Text(food.value, "icon_small"));
-        Add(request.uiSprites, seenUi, Text(food.value, "icon"));
-    }
-    for (const auto& region : table("regions")) {
-        Add(request.backgrounds, seenBg, Text(region.value, "groundSprite"));
-        Add(request.backgrounds, seenBg, Text(region.value, "bgSprite"));
-    }
-    Add(request.backgrounds, seenBg, "logo");
-    Add(request.backgrounds, seenBg, "logo_kr");
-    std::set<std::string> seenGuest;
-    for (const auto& guest : table("guests")) {
-        Add(request.guestPictures, seenGuest, Text(guest.value, "object_template"));
-    }
-    for (const auto& store : table("stores")) {
-        auto levels = store.value.find("upgrade_list");
-        if (levels != store.value.end() && levels->is_array()) {
-            for (const auto& level : *levels) {
-                Add(request.uiSprites, seenUi, Text(level, "icon"));
-            }
+    for (const content::NamedPicture& picture : content::PicturesNamed(content)) {
+        Add(ListOf(request, picture.place), picture.name);
+        if (picture.place == content::PicturePlace::UiAtlases) {
+            Add(request.ui2Sprites, picture.name);
         }
     }
-    for (const auto& chef : table("chefs")) {
-        // The chef screens look portraits, idle pictures and frame animations ("<prefix>_anim1"
-        // and on) up in the two chef atlases; the hidden chefs go to the second.
-        const bool hidden = chef.value.value("isHidden", false);
-        auto& list = hidden ? request.chef2Sprites : request.chefSprites;
-        auto& seen = hidden ? seenChef2 : seenChef;
-        Add(list, seen, Text(chef.value, "icon"));
-        Add(list, seen, Text(chef.value, "idle_sprite"));
-        const std::string prefix = Text(chef.value, "prefix");
-        if (!prefix.empty()) {
-            for (int frame = 1; frame <= kChefAnimationFrames; ++frame) {
-                Add(list, seen, prefix + "_anim" + std::to_string(frame));
-            }
-        }
-    }
-    for (const char* name : {"quests", "skills", "shopItems"}) {
-        for (const auto& record : table(name)) {
-            Add(request.uiSprites, seenUi, Text(record.value, "icon"));
-        }
-    }
-    for (const auto& nickname : table("nicknames")) {
-        Add(request.uiSprites, seenUi, Text(nickname.value, "spriteName"));
-    }
-    for (const char* name : {"researches", "resources"}) {
-        for (const auto& record : table(name)) {
-            // In both UI atlases: the research panel, dialogs and resource cells may use either.
-            Add(request.uiSprites, seenUi, Text(record.value, "icon"));
-            Add(request.ui2Sprites, seenUi2, Text(record.value, "icon"));
-        }
+    for (const std::string& name : InterfaceBackgrounds()) {
+        Add(request.backgrounds, name);
     }
     return request;
 }

@@ -12,6 +12,7 @@
 #include "data/codec/type_registry.hpp"
 #include "data/records/records.hpp"
 #include "tools/pallamore-data/catalogue.hpp"
+#include "tools/pallamore-data/pictures.hpp"
 
 namespace pallamore::content {
 namespace {
@@ -122,6 +123,9 @@ class Compiler {
         ResolveTables();
         CheckCatalogue();
         CheckRules();
+        if (mOptions.art) {
+            CheckDrawings(*mOptions.art);
+        }
         if (mOptions.assets) {
             CheckAssets(*mOptions.assets);
         }
@@ -879,6 +883,21 @@ class Compiler {
                     Problem(Where(records[i], kind.table, field) + ": the object template \"" +
                             path + "\" does not exist");
                 }
+            }
+        }
+    }
+
+    // Every picture a record names is drawn from its SVG drawing at build time.
+    void CheckDrawings(const fs::path& art) {
+        std::set<std::string> reported;
+        for (const NamedPicture& picture : PicturesNamed(mContent)) {
+            std::error_code ec;
+            const fs::path drawing = PictureDrawing(art, picture.name);
+            if (!fs::is_regular_file(drawing, ec) &&
+                reported.insert(picture.table + picture.record->label + picture.name).second) {
+                Problem(Where(*picture.record, picture.table, picture.field) + ": the picture \"" +
+                        picture.name + "\" has no drawing " + drawing.filename().string() + " in " +
+                        art.string());
             }
         }
     }

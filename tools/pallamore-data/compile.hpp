@@ -22,6 +22,9 @@ struct CheckOptions {
     // record names ("Store/<template>" of a store's first level, "Chef/<template>",
     // "Guest/<template>") must exist there as "<path>.json".
     std::optional<std::filesystem::path> templates;
+    // The folder of the drawings (content/art); when set, every picture a record names must have
+    // its drawing "<name>.svg" there.
+    std::optional<std::filesystem::path> art;
 };
 
 struct BuildOutput {

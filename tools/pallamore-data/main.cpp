@@ -19,6 +19,7 @@
 #include "online/content/content_host.hpp"
 #include "tools/pallamore-data/compile.hpp"
 #include "tools/pallamore-data/content.hpp"
+#include "tools/pallamore-data/pictures.hpp"
 #include "tools/pallamore-data/record_json.hpp"
 
 namespace {
@@ -27,20 +28,23 @@ namespace fs = std::filesystem;
 using pallamore::content::Json;
 
 int Usage() {
-    std::cerr << "usage:\n"
-                 "  pallamore-data build CONTENT_DIR OUT_DIR [--assets ASSETS_DIR] [--templates "
-                 "RES_DIR]\n"
-                 "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, "
-                 "OUT_DIR/string_forbidden.pb\n"
-                 "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR] [--templates RES_DIR]\n"
-                 "  pallamore-data publish CONTENT_OR_ASSETS OUT_DIR [--base-url URL] [--cms-id "
-                 "ID]\n"
-                 "      writes a content host: OUT_DIR/app/version/<ID>_..., OUT_DIR/list.json "
-                 "(MD5 of\n"
-                 "      every file), OUT_DIR/files/*.pb; URLs relative to the host unless "
-                 "--base-url\n"
-                 "  pallamore-data decode TYPE FILE        prints the record as JSON\n"
-                 "  pallamore-data encode TYPE JSON_FILE OUT_FILE\n";
+    std::cerr
+        << "usage:\n"
+           "  pallamore-data build CONTENT_DIR OUT_DIR [--assets ASSETS_DIR] [--templates "
+           "RES_DIR] [--art ART_DIR]\n"
+           "      writes OUT_DIR/gamedata.pb, OUT_DIR/string.<lang>.pb, "
+           "OUT_DIR/string_forbidden.pb\n"
+           "  pallamore-data check CONTENT_DIR [--assets ASSETS_DIR] [--templates RES_DIR] [--art "
+           "ART_DIR]\n"
+           "      ART_DIR (default CONTENT_DIR/art): the SVG drawing of every picture\n"
+           "  pallamore-data publish CONTENT_OR_ASSETS OUT_DIR [--base-url URL] [--cms-id "
+           "ID]\n"
+           "      writes a content host: OUT_DIR/app/version/<ID>_..., OUT_DIR/list.json "
+           "(MD5 of\n"
+           "      every file), OUT_DIR/files/*.pb; URLs relative to the host unless "
+           "--base-url\n"
+           "  pallamore-data decode TYPE FILE        prints the record as JSON\n"
+           "  pallamore-data encode TYPE JSON_FILE OUT_FILE\n";
     return 2;
 }
 
@@ -240,10 +244,18 @@ int main(int argc, char** argv) {
         pallamore::content::CheckOptions options;
         options.assets = TakeFolder(args, "--assets", bad);
         options.templates = TakeFolder(args, "--templates", bad);
+        options.art = TakeFolder(args, "--art", bad);
         const std::optional<fs::path> baseUrl = TakeFolder(args, "--base-url", bad);
         const std::optional<fs::path> cmsId = TakeFolder(args, "--cms-id", bad);
         if (bad) {
             return Usage();
+        }
+        if ((command == "build" || command == "check") && !args.empty() && !options.art) {
+            // The drawings live in the content folder: checked whenever it has them.
+            std::error_code ec;
+            if (fs::is_directory(pallamore::content::ArtFolder(args[0]), ec)) {
+                options.art = pallamore::content::ArtFolder(args[0]);
+            }
         }
         if (command == "build" && args.size() == 2) {
             return RunBuild(args[0], args[1], options);
@@ -259,7 +271,7 @@ int main(int argc, char** argv) {
         if (command == "check" && args.size() == 1) {
             return RunCheck(args[0], options);
         }
-        const bool plain = !options.assets && !options.templates;
+        const bool plain = !options.assets && !options.templates && !options.art;
         if (command == "decode" && args.size() == 2 && plain) {
             return RunDecode(args[0], args[1]);
         }

@@ -127,8 +127,29 @@ TEST(FormatPatternTest, FloatsAreFormattedFromSevenSignificantDigits) {
 TEST(AnalyticsTextTest, BooleansAndFloats) {
     EXPECT_EQ(Utils::BoolText(true), "True");
     EXPECT_EQ(Utils::BoolText(false), "False");
-    EXPECT_EQ(Utils::FloatText(12.5f), "12.5");
-    EXPECT_EQ(Utils::FloatText(0.1f), "0.1");
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {12.5f, "12.5"},
+        {0.1f, "0.1"},
+        {0.15f * 100.0f, "15"},              // 15.0000006 in single precision
+        {1234567.9f, "1234568"},             // seven digits, rounded
+        {12345678.0f, "12345680"},           // no exponent
+        {1.0e20f, "100000000000000000000"},  // none however large
+        {0.0001234f, "0.0001234"},
+        {1.5e-7f, "0.00000015"},
+        {1.0f / 3.0f, "0.3333333"},
+        {9999999.5f, "10000000"},  // the rounding carries
+        {-2.25f, "-2.25"},
+        {0.0f, "0"},
+        {-0.0f, "0"},
+        {100.0f, "100"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utils::FloatText(c.value), c.text) << c.value;
+    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ using EffectsTest = GuestWorldTest;
 using Type = ObjectPoolManager::ObjectType;
 
 TEST_F(EffectsTest, ShowerCoinFliesToTheCounterAndLeavesATwinkleNearby) {
+    // Also while the game is stopped: a paused step must not leave the coins in the air.
+    mScene.Clock().SetTimeScale(0.0f);
     MakePool();
     auto& root = engine::GameObject::Create("CoinRoot");
     engine::GameObject* coin = ObjectPoolManager::instance->GetReusableObject(Type::Coin);

@@ -108,6 +108,25 @@ TEST_F(FontTest, KoreanComesFromAFallbackFont) {
     EXPECT_GT(mFont->MeasureLine("한글"), mFont->MeasureLine("한"));
 }
 
+// The rounded display face draws the Latin text of titles and numbers; the symbols it lacks come
+// from DejaVu Sans and Hangul from the Korean face, each glyph on its own.
+TEST(DisplayFace, LacksNothingThatTheTextFacesHave) {
+    std::shared_ptr<Font> display = Font::Display(24);
+    ASSERT_NE(display, nullptr);
+    if (display->Path() != std::filesystem::path(kDisplayFontPath)) {
+        GTEST_SKIP() << "the display face is not installed (fonts-comfortaa)";
+    }
+    EXPECT_NE(display, Font::Default(24, true));
+    for (char32_t c :
+         {U'7', U'K', U'%', U'\u2699', U'\u2192'}) {  // digits, letters, the gear, an arrow
+        EXPECT_TRUE(display->HasGlyph(c)) << static_cast<std::uint32_t>(c);
+        EXPECT_FALSE(display->GetGlyph(c).placeholder) << static_cast<std::uint32_t>(c);
+    }
+    if (Font::Default(24)->HasGlyph(U'한')) {
+        EXPECT_FALSE(display->GetGlyph(U'한').placeholder);
+    }
+}
+
 TEST(FontFallback, MissingCharactersBecomeBoxesWhenNoFallbackHasThem) {
     const std::vector<std::filesystem::path> saved = Font::FallbackFontPaths();
     Font::SetFallbackFontPaths({});

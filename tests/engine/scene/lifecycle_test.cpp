@@ -190,6 +190,43 @@ TEST_F(LifecycleTest, DestroyTakesEffectAtEndOfFrameAndHandlesReadNull) {
     EXPECT_EQ(mWorld.Roots().size(), 1u);
 }
 
+// A component that moves a child out of its dying subtree while it is destroyed (a list that
+// empties itself) must not leave that child behind in the scene.
+class Emptier : public Component {
+  public:
+    static constexpr std::string_view kTypeName = "test.Emptier";
+    Handle<GameObject> child;
+
+  protected:
+    void OnDestroy() override {
+        if (GameObject* c = child.Get()) {
+            c->SetParent(nullptr, false);
+            c->Destroy();
+        }
+    }
+};
+
+TEST_F(LifecycleTest, AChildMovedOutWhileItsParentIsDestroyedGoesWithIt) {
+    GameObject& root = mWorld.CreateObject("root");
+    GameObject& list = mWorld.CreateObject("list", &root);
+    GameObject& cell = mWorld.CreateObject("cell", &list);
+    GameObject& grandchild = mWorld.CreateObject("text", &cell);
+    grandchild.AddComponent<Recorder>();
+    list.AddComponent<Emptier>().child = Handle<GameObject>(cell);
+    Handle<GameObject> cellHandle(cell);
+    Handle<GameObject> textHandle(grandchild);
+    mWorld.Step(0.1);
+    Take();
+    root.Destroy();
+    mWorld.Step(0.1);
+    EXPECT_FALSE(cellHandle);
+    EXPECT_FALSE(textHandle);
+    EXPECT_TRUE(mWorld.Roots().empty()) << mWorld.Roots().front()->Name();
+    EXPECT_EQ(mWorld.ObjectCount(), 0u);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"text.disable", "text.destroy"}))
+        << "one OnDisable and one OnDestroy, nothing more";
+}
+
 TEST_F(LifecycleTest, DestroyingAComponentKeepsItsObject) {
     GameObject& object = mWorld.CreateObject("o");
     Recorder& recorder = object.AddComponent<Recorder>();

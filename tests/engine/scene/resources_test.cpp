@@ -143,6 +143,27 @@ TEST_F(ResourcesTest, MissingBadAndUnsafePathsGiveNothing) {
     EXPECT_EQ(Resources::Default().KindOf("UI/Nope"), Resources::Kind::None);
 }
 
+// A variant of a template places a child of its own under the template's children (drawn first)
+// by naming the sibling it goes before; a name that is no sibling leaves it last.
+TEST_F(ResourcesTest, AVariantsChildGoesBeforeTheNamedSibling) {
+    auto layout = engine::ParseTemplateLayout(
+        R"({"template": "UI/Card", "children": [
+              {"name": "Extra"},
+              {"name": "Behind", "before": "Body"},
+              {"name": "Loose", "before": "Body/Txt"},
+              {"name": "Stray", "before": "Nobody"}]})",
+        "T");
+    ASSERT_TRUE(layout);
+    GameObject* card = mWorld.InstantiateLayout(layout->roots.front(), nullptr, "T");
+    ASSERT_NE(card, nullptr);
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < card->ChildCount(); ++i) {
+        order.push_back(card->Child(i)->Name());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Behind", "Body", "Extra", "Loose", "Stray"}));
+    EXPECT_EQ(card->FindChild("Body/Txt")->Parent()->Name(), "Body");
+}
+
 TEST_F(ResourcesTest, SelfIncludingTemplateStopsWithAnError) {
     engine::ScopedLogCapture log;
     GameObject* loop = Resources::Default().Instantiate("UI/Loop", nullptr);
@@ -166,6 +187,7 @@ TEST(LayoutParseTest, BadDocumentsAreRejectedWithTheirPlace) {
         {R"({"components": [{"type": "x", "field": {}}]})", "unexpected \"field\""},
         {R"({"template": "../up"})", "\"template\" must be a resource path"},
         {R"({"colour": 1})", "unexpected key \"colour\""},
+        {R"({"children": [{"before": ""}]})", "T.children[0]: \"before\" must name a sibling"},
     };
     for (const Case& c : cases) {
         std::string error;

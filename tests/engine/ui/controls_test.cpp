@@ -76,7 +76,7 @@ TEST_F(KeyboardEntry, TypedTextGoesToTheFocusedInputWholeCharactersAtATime) {
     EXPECT_EQ(input.Value(), "Caff\xC3\xA8 \xE2\x82\xAC") << "the 4-byte character goes whole";
     Key(TextEntry::Kind::Backspace);
     EXPECT_EQ(input.Value(), "Caff\xC3\xA8 ") << "the 3-byte character goes whole";
-    EXPECT_EQ(input.GetLabel()->Text(), "Caff\xC3\xA8 ");
+    EXPECT_EQ(input.GetLabel()->Text(), "Caff\xC3\xA8 |") << "the caret shows where typing goes";
     EXPECT_EQ(changes.back(), "Caff\xC3\xA8 ");
 
     // Several entries of one frame apply in order.
@@ -113,6 +113,9 @@ TEST_F(KeyboardEntry, LimitSubmitAndMovingFocus) {
     Type("ok");
     EXPECT_EQ(second.Value(), "ok");
     EXPECT_EQ(first.Value(), "\xC3\xA8\xC3\xA8\xC3\xA8\xE2\x82\xAC");
+    // The caret goes with the focus.
+    EXPECT_EQ(second.GetLabel()->Text(), "ok|");
+    EXPECT_EQ(first.GetLabel()->Text(), first.Value());
 
     // A hidden input takes no text and the window stops asking for it.
     second.Owner().SetActive(false);
@@ -172,7 +175,7 @@ TEST_F(Controls, TextInputPlaceholderLimitAndPersistedValue) {
 
     EXPECT_TRUE(UiTesting::TypeText(world, "UI Root/Input", "Mario\xC3\xA9X"));
     EXPECT_EQ(input.Value(), "Mario") << "the limit counts characters";
-    EXPECT_EQ(text.Text(), "Mario");
+    EXPECT_EQ(text.Text(), "Mario|") << "typed into, it has the focus and shows the caret";
     EXPECT_EQ(DefaultPreferences().GetString("nick"), "Mario");
     input.TypeText("\b\b");
     EXPECT_EQ(input.Value(), "Mar");

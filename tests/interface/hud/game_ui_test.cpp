@@ -413,9 +413,19 @@ TEST_F(Hud, BackKeyLadder) {
         {"reward video: nothing", [](Hud& t) { t.rewardVideo = true; }, false, nullptr},
         {"chat window: closed", [](Hud& t) { t.chatOpen = true; }, false,
          [](Hud& t) { EXPECT_EQ(t.chatCloses, 1); }},
-        {"buy-region offer alone: the quit dialog above it",
-         [](Hud& t) { t.world.CreateObject("Dialog_BuyRegion(Clone)", t.Find("RootDialog")); },
-         true, nullptr},
+        {"buy-region offer alone: it closes, no quit dialog",
+         [](Hud& t) {
+             engine::Resources::Default().Instantiate("UI/Dialog_BuyRegion", t.Find("RootDialog"));
+             t.Frames();
+         },
+         false, [](Hud& t) { EXPECT_EQ(t.DialogCount(), 0u); }},
+        {"buy-region offer under another dialog: the other one answers",
+         [](Hud& t) {
+             engine::Resources::Default().Instantiate("UI/Dialog_BuyRegion", t.Find("RootDialog"));
+             engine::Resources::Default().Instantiate("UI/Dialog_Single", t.Find("RootDialog"));
+             t.Frames();
+         },
+         false, [](Hud& t) { EXPECT_EQ(t.DialogCount(), 1u); }},
         {"another dialog: it answers, no quit dialog",
          [](Hud& t) {
              engine::Resources::Default().Instantiate("UI/Dialog_Single", t.Find("RootDialog"));

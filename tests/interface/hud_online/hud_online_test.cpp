@@ -9,6 +9,7 @@
 #include "engine/ui/sprite.hpp"
 #include "interface/prompts/date_picker.hpp"
 #include "interface/prompts/select_data.hpp"
+#include "online/startup/sign_in_ports.hpp"
 #include "tests/interface/tutorial/game_fixture.hpp"
 
 namespace pallamore {
@@ -114,17 +115,21 @@ TEST_F(HudOnline, NotSignedInShowsTheNoticeAtStart) {
 TEST_F(HudOnline, ChatTurnsOnOnlyForThirteenYearsOfAge) {
     Open(Finished);
     Frames(2);
-    // The clock of the fixture says 2026-12-27.
+    // The clock of the fixture says 2026-12-27 10:00; 13 x 365 days back is 2013-12-30.
     Hud()->OnBtnEnableChat();
     Frames();
-    AnswerBirthDate(2013, 12, 28);  // one day short of 13 years
+    AnswerBirthDate(2013, 12, 31);  // a day short of 13 x 365 days
     EXPECT_FALSE(ChatOn());
-    ASSERT_NE(Dialog("Dialog_Single"), nullptr) << "the not-eligible notice";
+    engine::GameObject* notice = Dialog("Dialog_Single");
+    ASSERT_NE(notice, nullptr) << "the not-eligible notice";
+    EXPECT_EQ(Text("UI Root/RootDialog/Dialog_Single/BtnOK/Txt"), "")
+        << "the notice comes with an empty caption";
+    Shot("hud_chat_not_eligible");
     Tap("UI Root/RootDialog/Dialog_Single/BtnOK");
     Frames(2);
     Hud()->OnBtnEnableChat();
     Frames();
-    AnswerBirthDate(2013, 12, 27);
+    AnswerBirthDate(2013, 12, 30);
     EXPECT_TRUE(ChatOn());
     EXPECT_EQ(Path("UI Root/TopBar/RootSetting/SettingMenu/BtnChat")
                   ->GetComponent<engine::Sprite>()
@@ -155,29 +160,73 @@ TEST_F(HudOnline, ReviewAnswerOfTheQuitDialogOpensTheStorePage) {
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(HudOnline, GameCenterButtonSignsInOnceAndChecksTheCloudAgain) {
-    class PendingSignIn : public SignInPort {
+// The star button's sign-in, however it answers: during the call, in a later frame, or as the
+// desktop's own sign-in does (no game services: it fails during the call). One sign-in per
+// tap while it runs; when it has ended the button is free again and the cloud is checked anew.
+TEST_F(HudOnline, GameCenterButtonSurvivesEveryWayTheSignInAnswers) {
+    class CountingSignIn : public SignInPort {
       public:
+        explicit CountingSignIn(bool answerAtOnce) : mAtOnce(answerAtOnce) {}
         void LoginGameCenter(std::function<void()> onFinished) override {
             ++calls;
-            finish = std::move(onFinished);
+            if (mAtOnce) {
+                onFinished();
+            } else {
+                finish = std::move(onFinished);
+            }
         }
         int calls = 0;
         std::function<void()> finish;
+
+      private:
+        bool mAtOnce;
     };
-    auto signIn = std::make_shared<PendingSignIn>();
-    OnlinePorts::InstallSignIn(signIn);
-    Open(Finished);
-    Frames(2);
-    Hud()->OnBtnGameCenter();
-    Hud()->OnBtnGameCenter();
-    EXPECT_EQ(signIn->calls, 1) << "a second tap while signing in does nothing";
-    EXPECT_TRUE(Hud()->bProcessedLogin);
-    cloud->signedIn = false;
-    signIn->finish();
-    Frames(3);
-    EXPECT_FALSE(Hud()->bProcessedLogin);
-    EXPECT_NE(Dialog("Dialog_Single"), nullptr) << "the cloud check ran again";
+    struct Case {
+        const char* what;
+        std::shared_ptr<CountingSignIn> counted;  // null: the game's own sign-in
+    };
+    const Case cases[] = {
+        {"answered during the call", std::make_shared<CountingSignIn>(true)},
+        {"answered in a later frame", std::make_shared<CountingSignIn>(false)},
+        {"the desktop's own sign-in", nullptr},
+    };
+    const std::string button = "UI Root/TopBar/RootGameCenter/BtnGameCenter";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.counted) {
+            OnlinePorts::InstallSignIn(c.counted);
+        } else {
+            OnlinePorts::InstallSignIn(std::make_shared<LoginSignInPort>());
+        }
+        cloud->signedIn = true;
+        Open(Finished);
+        Frames(2);
+        ASSERT_EQ(Dialog("Dialog"), nullptr);
+        // The cloud check after the sign-in finds no cloud: its notice shows that it ran.
+        cloud->signedIn = false;
+        EXPECT_FALSE(Tap(button).blocked);
+        Hud()->OnBtnGameCenter();  // a second tap before the sign-in's next frame
+        if (c.counted) {
+            EXPECT_EQ(c.counted->calls, 1);
+            if (c.counted->finish) {
+                EXPECT_TRUE(Hud()->bProcessedLogin);
+                c.counted->finish();
+            }
+        }
+        Frames(3);
+        EXPECT_FALSE(Hud()->bProcessedLogin);
+        ASSERT_NE(Dialog("Dialog_Single"), nullptr) << "the cloud check ran again";
+        EXPECT_FALSE(Active("UI Root/TopBar/RootGameCenter/GameCenterMenu"))
+            << "not signed in: no game-center menu";
+        Tap("UI Root/RootDialog/Dialog_Single/BtnOK");
+        Frames(2);
+        // Free again: the next tap starts the next sign-in.
+        if (c.counted) {
+            EXPECT_FALSE(Tap(button).blocked);
+            EXPECT_EQ(c.counted->calls, 2);
+        }
+        mWorld.reset();
+    }
 }
 
 TEST_F(HudOnline, AdvertButtonShowsWhileAVideoIsReadyAndPaysThroughTheHud) {

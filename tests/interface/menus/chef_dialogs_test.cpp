@@ -11,6 +11,7 @@
 #include "interface/dialogs/chef_display.hpp"
 #include "interface/dialogs/dialog_levelup.hpp"
 #include "interface/dialogs/dialog_nego.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
 #include "interface/hud/game_ui.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
@@ -60,8 +61,11 @@ TEST(NegoChance, BonusCertaintyAndThumbs) {
     EXPECT_STREQ(Dialog_Nego::ThumbSprite(Dialog_Nego::Chance(0.5f)), "bttn_slider_3");
     EXPECT_STREQ(Dialog_Nego::ThumbSprite(Dialog_Nego::Chance(0.8f)), "bttn_slider_4");
     EXPECT_STREQ(Dialog_Nego::ThumbSprite(Dialog_Nego::Chance(1.0f)), "bttn_slider_5");
-    EXPECT_EQ(Dialog_Nego::ChancePercent(0.5f, 1.25f), 68);
-    EXPECT_EQ(Dialog_Nego::ChancePercent(0.78f, 1.25f), 100);
+    // The label's figure: 0.9 s + 0.1 in single precision, x 100, cut (0.325 x 100 gives 32).
+    EXPECT_EQ(Dialog_Nego::ChancePercent(0.0f), 10);
+    EXPECT_EQ(Dialog_Nego::ChancePercent(0.25f), 32);
+    EXPECT_EQ(Dialog_Nego::ChancePercent(0.5f), 55);
+    EXPECT_EQ(Dialog_Nego::ChancePercent(1.0f), 100);
 }
 
 // An applicant of the first chef template with a salary range and the dialog opened on it.
@@ -139,14 +143,15 @@ TEST_F(NegoScreen, ChanceLabelsFollowTheSlider) {
     Shot("dialog_nego");
 }
 
-TEST_F(NegoScreen, ShownChanceIncludesTheHireBonus) {
+TEST_F(NegoScreen, TheHireBonusIsNotInTheShownChanceButInTheOutcome) {
     OwnHireBonus();
     Open();
     Slide(0.5f);
-    EXPECT_EQ(PlainText(path + "/ProbLabel"), "Success 68%");
+    EXPECT_EQ(PlainText(path + "/ProbLabel"), "Success 55%");
     Slide(0.78f);
-    EXPECT_EQ(PlainText(path + "/ProbLabel"), "Success 100%");
-    // Certain: even the highest draw accepts.
+    EXPECT_EQ(PlainText(path + "/ProbLabel"), "Success 80%");
+    EXPECT_EQ(Probe(path + "/Slider/Thumb").spriteName, "bttn_slider_4");
+    // With the bonus of 1.25 a chance of 0.8 is certain: even the highest draw accepts.
     QueueDraws({1.0f});
     Tap(path + "/BtnOK");
     StepFor(20.0);
@@ -251,18 +256,21 @@ TEST_F(LevelupScreen, RollsShowsAppliesAndSavesAtOnce) {
 
 TEST_F(LevelupScreen, BackKeyConfirmsOnlyTheTopDialog) {
     Open();
-    // A notice above it keeps the back key.
-    engine::GameObject* notice = engine::Resources::Default().Instantiate(
-        "UI/Dialog_Single", World().FindPath("UI Root/RootDialog"));
-    ASSERT_NE(notice, nullptr);
+    // A notice opened above it takes the first back key; the level-up stays.
+    ASSERT_NE(Utils::ShowDialog("UI/Dialog_Single", "t", "m", nullptr, nullptr, false, false),
+              nullptr);
     Frames(2);
-    const int levelDepth = *Probe(path).depth;
-    EXPECT_GT(levelDepth, 0);
-    notice->Destroy();
+    EXPECT_GT(*Probe(DialogPath("Dialog_Single")).depth, *Probe(path).depth);
+    Back();
     Frames(2);
+    EXPECT_EQ(DialogNamed("Dialog_Single"), nullptr) << "the notice on top answered";
+    EXPECT_TRUE(dismissed.empty());
+    ASSERT_NE(DialogNamed("Dialog_LevelUp"), nullptr);
+    // Now on top, the level-up confirms.
     Back();
     Frames(2);
     EXPECT_EQ(dismissed, std::vector<bool>{true});
+    EXPECT_EQ(DialogNamed("Dialog_LevelUp"), nullptr);
 }
 
 TEST_F(NegoScreen, InTheTutorialOnlyTheFullOfferCanBeConfirmedAndItIsFree) {

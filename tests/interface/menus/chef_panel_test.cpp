@@ -2,6 +2,7 @@
 // and placing, in the running game scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,11 @@
 #include "core/world/game_scene.hpp"
 #include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"
+#include "interface/dialogs/dialog.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
+#include "interface/menus/chef_hire_views.hpp"
 #include "interface/menus/menu_panel_chef.hpp"
+#include "platform/properties/web_log_sink.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
 namespace pallamore::testing {
@@ -26,7 +31,7 @@ std::string Row(int index) {
     return kList + "/item index:" + std::to_string(index);
 }
 
-TEST(ChefRows, OneBuySlotRowAtMostAndNoneAtTheMost) {
+TEST(ChefRows, TheSlotsForEveryChefAtLeastFiveForARegion) {
     struct Case {
         std::uint32_t cap, max;
         bool all;
@@ -34,8 +39,13 @@ TEST(ChefRows, OneBuySlotRowAtMostAndNoneAtTheMost) {
         int rows;
     };
     const Case cases[] = {
-        {5, 20, true, 0, 6},     {20, 20, true, 0, 20}, {7, 20, false, 2, 5}, {7, 20, false, 7, 8},
-        {20, 20, false, 20, 20}, {3, 20, false, 1, 4},  {3, 3, false, 1, 3},
+        {5, 20, true, 0, 6},      // five free slots and the row that buys one more
+        {20, 20, true, 0, 20},    // every slot bought: no buy-slot row
+        {5, 20, true, 9, 6},      // more chefs than slots: the rows stop at the slots
+        {7, 20, false, 2, 5},     // two placed chefs and three free rows
+        {7, 20, false, 7, 8},     // a region with every chef: n + 1
+        {20, 20, false, 20, 21},  // ... also at the most slots
+        {3, 20, false, 1, 5},     // five rows, the two past the slots buy one
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MenuPanel_Chef::RowCount(c.cap, c.max, c.all, c.region), c.rows)
@@ -80,6 +90,13 @@ class ChefScreen : public GameScreen {
         chef.lev = lev;
         return chef;
     }
+    // A hired chef working on floor 1 of the first region.
+    MsgUserChef OnTheFirstFloor() {
+        MsgUserChef chef = Hired();
+        chef.floor = 1;
+        chef.region = User().stores[0].region;
+        return chef;
+    }
     // Confirms the generic notice on top.
     void ConfirmNotice() {
         Tap(LastDialogPath() + "/BtnOK");
@@ -115,11 +132,14 @@ TEST_F(ChefScreen, ASearchRunsToItsEndWithNotificationAndBadge) {
     Shot("chef_panel_applicants");
 }
 
-TEST_F(ChefScreen, TheHireTabOfARecordThatNeverSearchedStartsASearch) {
+TEST_F(ChefScreen, TheHireTabOfARecordThatNeverSearchedStartsNoSearch) {
     ASSERT_EQ(HireManager::instance->GetHireState(), HireManager::HIRE_STATE::NONE);
     OpenPanel();
-    EXPECT_EQ(HireManager::instance->GetHireState(), HireManager::HIRE_STATE::SEARCHING);
-    EXPECT_TRUE(Shown(kHire + "/RootSearching"));
+    EXPECT_EQ(HireManager::instance->GetHireState(), HireManager::HIRE_STATE::NONE);
+    EXPECT_FALSE(Shown(kHire + "/RootSearching"));
+    EXPECT_FALSE(Shown(kFinish));
+    EXPECT_TRUE(User().chef_appear_time.IsNullOrEmpty());
+    Shot("chef_panel_hire_tab_without_search");
 }
 
 TEST_F(ChefScreen, QuickSearchNeedsTheGems) {
@@ -210,6 +230,9 @@ TEST_F(ChefScreen, AFailedNegotiationEndsTheCycle) {
     StepFor(20.0);
     const std::string result = DialogPath("Dialog_Nego_Fail");
     ASSERT_NE(result, "<none>");
+    EXPECT_EQ(PlainText(result + "/Next"),
+              "The other applicants have left too. A new search starts now.")
+        << "the dialog says what its closing does";
     Shot("dialog_nego_fail");
     Tap(result + "/BtnOK");
     Frames(3);
@@ -237,9 +260,7 @@ TEST_F(ChefScreen, HiringIsRefusedWhileEverySlotIsTaken) {
 }
 
 TEST_F(ChefScreen, AGemHireGoesToPlacementAndPlacingSwapsChefs) {
-    MsgUserChef working = Hired();
-    working.floor = 1;
-    working.region = User().stores[0].region;
+    const MsgUserChef working = OnTheFirstFloor();
     User().chefs.push_back(working);
     GameScene::Find()->AllStores().front()->SetChef(&User().chefs[0]);
     FinishSearch();
@@ -307,9 +328,7 @@ TEST_F(ChefScreen, TheListShowsSlotsAndBuysOneMore) {
 }
 
 TEST_F(ChefScreen, ARegionTabShowsOnlyItsPlacedChefs) {
-    MsgUserChef placed = Hired();
-    placed.floor = 1;
-    placed.region = User().stores[0].region;
+    const MsgUserChef placed = OnTheFirstFloor();
     User().chefs.push_back(Hired());  // not placed: only on the "all" tab
     User().chefs.push_back(placed);
     Wallet().ChefCap = 7;
@@ -330,10 +349,11 @@ TEST_F(ChefScreen, ARegionTabShowsOnlyItsPlacedChefs) {
     Shot("chef_panel_region");
 }
 
-TEST_F(ChefScreen, GradeUpRollsTheNewGradeAndIsSaved) {
+TEST_F(ChefScreen, GradeUpRollsTheNewGradeAndLeavesTheSavingToTheNextSave) {
     const MsgChefGrade* grade = GameDataManager::instance().GetChefGradeByStar(1);
     User().chefs.push_back(Hired(1, grade->max_lv));
     Wallet().Gem = grade->cost_gradeUp->price + 3;
+    const MsgUser before = Saved();
     OpenPanel();
     Tap(kPanel + "/BtnListMenu");
     Frames(2);
@@ -348,15 +368,18 @@ TEST_F(ChefScreen, GradeUpRollsTheNewGradeAndIsSaved) {
     const MsgChefGrade* next = GameDataManager::instance().GetChefGradeByStar(2);
     EXPECT_EQ(chef.stat_price + chef.stat_guest + chef.stat_speed, next->initial_stat);
     EXPECT_EQ(Wallet().Gem, 3u);
-    const MsgUser saved = Saved();
+    MsgUser saved = Saved();
+    EXPECT_EQ(saved.chefs.size(), before.chefs.size()) << "the grade-up itself saves nothing";
+    EXPECT_EQ(saved.gem, before.gem);
+    Users().SaveUser();
+    saved = Saved();
+    ASSERT_EQ(saved.chefs.size(), 1u);
     EXPECT_EQ(saved.chefs[0].star, 2u);
     EXPECT_EQ(saved.gem, 3u);
 }
 
 TEST_F(ChefScreen, FiringFreesTheRestaurant) {
-    MsgUserChef working = Hired();
-    working.floor = 1;
-    working.region = User().stores[0].region;
+    const MsgUserChef working = OnTheFirstFloor();
     User().chefs.push_back(working);
     Store* store = GameScene::Find()->AllStores().front();
     store->SetChef(&User().chefs[0]);
@@ -372,6 +395,144 @@ TEST_F(ChefScreen, FiringFreesTheRestaurant) {
     EXPECT_EQ(store->WorkingChef(), nullptr);
     // The first firing completes a quest, whose notice closes the menus; the row is free.
     EXPECT_TRUE(Probe(Row(0) + "/RootEmpty").activeSelf);
+}
+
+// The list tab's badge: a chef below three stars at its grade's top level whose next star the
+// wallet covers.
+TEST_F(ChefScreen, TheListBadgeShowsAChefReadyForItsNextStar) {
+    const MsgChefGrade* one = GameDataManager::instance().GetChefGradeByStar(1);
+    const MsgChefGrade* three = GameDataManager::instance().GetChefGradeByStar(3);
+    ASSERT_TRUE(one != nullptr && three != nullptr && one->cost_gradeUp);
+    ASSERT_EQ(one->cost_gradeUp->type, PriceType::P_Gem);
+    const std::uint64_t price = one->cost_gradeUp->price;
+    struct Case {
+        std::uint32_t star, lev;
+        std::uint64_t gems;
+        bool badge;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, one->max_lv, price, true, "at the top level, the gems there"},
+        {1, one->max_lv, price - 1, false, "one gem short"},
+        {1, one->max_lv - 1, price, false, "below the top level"},
+        {3, three->max_lv, 100000, false, "three stars"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        User().chefs = {Hired(c.star, c.lev)};
+        Wallet().Gem = c.gems;
+        OpenPanel();
+        EXPECT_EQ(Shown(kPanel + "/BtnListMenu/Badge"), c.badge);
+        Tap(kPanel + "/BtnClose");
+        Frames(2);
+    }
+}
+
+TEST_F(ChefScreen, FiringAnUnplacedChefTouchesNoRestaurant) {
+    const MsgUserChef working = OnTheFirstFloor();
+    User().chefs.push_back(Hired());  // not placed
+    User().chefs.push_back(working);
+    Store* store = GameScene::Find()->AllStores().front();
+    store->SetChef(&User().chefs[1]);
+    OpenPanel();
+    Tap(kPanel + "/BtnListMenu");
+    Frames(2);
+    EXPECT_FALSE(Shown(Row(0) + "/RootInfo/Floor")) << "row 0: the unplaced chef";
+    Tap(Row(0) + "/BtnFire");
+    Frames(2);
+    ConfirmNotice();
+    ASSERT_EQ(User().chefs.size(), 1u);
+    EXPECT_EQ(User().chefs[0].floor, 1u);
+    ASSERT_EQ(store->WorkingChef(), &User().chefs[0]) << "the restaurant keeps its chef";
+    EXPECT_EQ(Saved().chefs.size(), 1u);
+}
+
+// Bought from a region tab's list, the slot shows every hired chef while the tab stays chosen.
+TEST_F(ChefScreen, ASlotBoughtOnARegionTabListsEveryChefUnderThatTab) {
+    const MsgUserChef placed = OnTheFirstFloor();
+    User().chefs.push_back(placed);
+    User().chefs.push_back(Hired());  // not placed
+    Wallet().ChefCap = 3;
+    OpenPanel();
+    Tap(kPanel + "/BtnListMenu");
+    Frames(2);
+    Tap(kPanel + "/RootList/RootRegionBtn/Tab1/Bg");
+    Frames(2);
+    // Five rows: the placed chef, two free slots, then the rows past the three slots buy one.
+    EXPECT_TRUE(Shown(Row(0) + "/RootInfo"));
+    EXPECT_TRUE(Shown(Row(2) + "/RootEmpty"));
+    EXPECT_TRUE(Shown(Row(3) + "/BtnBuySlot"));
+    EXPECT_TRUE(Shown(Row(4) + "/BtnBuySlot"));
+    const std::uint64_t gems = Wallet().Gem;
+    Tap(Row(3) + "/BtnBuySlot");
+    Frames(2);
+    ConfirmNotice();
+    EXPECT_EQ(Wallet().ChefCap, 4u);
+    EXPECT_EQ(Wallet().Gem, gems - static_cast<std::uint64_t>(SettingInt("cost_buy_slot")));
+    EXPECT_EQ(Panel().SelectedTab(), 1) << "the region tab stays chosen";
+    EXPECT_EQ(Probe(kPanel + "/RootList/RootRegionBtn/Tab1/Bg").color,
+              engine::Color(245, 196, 25, 255));
+    EXPECT_TRUE(Shown(Row(1) + "/RootInfo")) << "the unplaced chef: every hired chef shows";
+    EXPECT_FALSE(Shown(Row(1) + "/RootInfo/Floor"));
+    EXPECT_TRUE(Shown(Row(3) + "/RootEmpty")) << "the new slot";
+    Shot("chef_panel_slot_bought_on_a_region_tab");
+}
+
+TEST_F(ChefScreen, SkippingTheApplicantsStartsTheNextSearch) {
+    FinishSearch();
+    const std::vector<MsgUserChef> applicants = User().applied_chefs;
+    OpenPanel();
+    Tap(kFinish + "/RootChef/RootChef1/ChefImage");
+    Frames(2);
+    auto* info = Panel().SelectedChefInfo();
+    ASSERT_NE(info->GetSelectedChef(), nullptr);
+    // Not while a dialog shows (one that leaves the panel open).
+    engine::GameObject* notice =
+        Utils::ShowDialog("UI/Dialog_Single", "t", "m", nullptr, nullptr, false, false);
+    notice->GetComponent<Dialog>()->HideAllMenu = false;
+    Frames();
+    Tap(kFinish + "/BtnSkip");
+    EXPECT_EQ(User().applied_chefs.size(), 3u);
+    notice->GetComponent<Dialog>()->CloseDialog();
+    Frames(2);
+
+    ScopedWebLogCapture analytics;
+    const auto tap = Tap(kFinish + "/BtnSkip");
+    EXPECT_FALSE(tap.blocked) << tap.hitPath;
+    Frames(2);
+    EXPECT_TRUE(User().applied_chefs.empty());
+    EXPECT_EQ(HireManager::instance->GetHireState(), HireManager::HIRE_STATE::SEARCHING);
+    // The skip quest's notice closes the panel; under it the searching view is the one on.
+    EXPECT_TRUE(Probe(kHire + "/RootSearching").activeSelf);
+    EXPECT_FALSE(Probe(kFinish).activeSelf);
+    EXPECT_EQ(info->GetSelectedChef(), nullptr) << "the selection went with its list";
+    EXPECT_FALSE(Enabled(kInfo + "/BtnNego"));
+    const MsgUser saved = Saved();
+    EXPECT_TRUE(saved.applied_chefs.empty());
+    EXPECT_FALSE(saved.chef_appear_time.IsNullOrEmpty()) << "the new search is saved";
+    const auto events = analytics.Events();
+    ASSERT_FALSE(events.empty());
+    const WebLogEvent& skip = events.front();
+    EXPECT_EQ(skip.eventId, "click_skip_hire");
+    const auto& data = GameDataManager::instance();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"chef1", data.GetStrByUid(applicants[0].uid)},
+        {"chef2", data.GetStrByUid(applicants[1].uid)},
+        {"chef3", data.GetStrByUid(applicants[2].uid)},
+        {"chef1_is_facebook", "False"},
+        {"chef2_is_facebook", "False"},
+        {"chef3_is_facebook", "False"},
+        {"chef_count", "0"},
+        {"max_floor", "1"},
+    };
+    ASSERT_EQ(skip.pairs.size(), expected.size() + 1);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), skip.pairs.begin()));
+    EXPECT_EQ(skip.pairs.back().first, "playtime");
+    // The skip counts for the skip quest (its target is one skip).
+    const std::uint32_t quest = data.GetUidByString("quest.skiphire.1");
+    ASSERT_NE(quest, 0u);
+    EXPECT_NE(std::find(User().completed_quest.begin(), User().completed_quest.end(), quest),
+              User().completed_quest.end());
 }
 
 }  // namespace

@@ -164,9 +164,9 @@ TEST_F(StoreDemolition, CancelAndShortGemsLeaveEverything) {
     Frames(75);
     EXPECT_EQ(User().stores.size(), 3u);
     EXPECT_EQ(Wallet().Gem, 20u);
+    EXPECT_TRUE(Shown("MenuPanel_Store")) << "the panel stayed open under the question";
 
     // The gems fall below the price while the question is open: nothing is taken or removed.
-    Tap("BottomMenu/RootMenuBtn/BtnMenuStore");
     Tap(Cell(1, "BtnDestroy"));
     Wallet().Gem = 2;
     Tap("RootDialog/Dialog_Destory/BtnOK");
@@ -208,7 +208,7 @@ TEST_F(FoodPanel, LearningAndLevellingADish) {
     Wallet().Gold = 1000;
     Open();
     ASSERT_TRUE(Shown("MenuPanel_Food"));
-    ASSERT_NE(Find("MenuPanel_Food/TypeScrollView/UIGrid/ListItem_FoodTypeBtn"), nullptr);
+    ASSERT_NE(Find("MenuPanel_Food/TypeScrollView/UIGrid/ListItem_FoodTypeBtn0"), nullptr);
 
     // The learned first dish: level 1 of 3, the next level for 200 gold.
     EXPECT_EQ(Text(Row(0, "Level")), "1");
@@ -303,9 +303,14 @@ TEST_F(SkillPanel, LearningASkillAndUsingItWithItsCooldown) {
     EXPECT_FALSE(Shown(Row(0, "DescNext")));
     EXPECT_EQ(Text(Row(0, "Btn/CostLabel")), "50");
     EXPECT_EQ(Text(Row(0, "Type")), "Active");
+    // Not learned: no level, and the button learns it.
+    EXPECT_NE(Text(Row(0, "Title")).rfind("Lv.", 0), 0u) << Text(Row(0, "Title"));
+    EXPECT_EQ(Text(Row(0, "Btn/Txt")), "str.btn.skill.learn");
     Tap(Row(0, "Btn"));
     ASSERT_NE(UserDataManager::instance().GetUserSkillByUid(uid::kSkill2), nullptr);
     EXPECT_EQ(Wallet().Gem, 50u);
+    EXPECT_EQ(Text(Row(0, "Title")).rfind("Lv.1 ", 0), 0u) << Text(Row(0, "Title"));
+    EXPECT_EQ(Text(Row(0, "Btn/Txt")), "str.btn.level.up");
     EXPECT_FALSE(Shown(Row(0, "Lock")));
     EXPECT_TRUE(Shown(Row(0, "DescNext")));
     EXPECT_EQ(Text(Row(0, "Btn/CostLabel")), "100") << "the next level's price";
@@ -319,6 +324,8 @@ TEST_F(SkillPanel, LearningASkillAndUsingItWithItsCooldown) {
     EXPECT_EQ(Button(0)->State(), SKILL_STATE::READY);
     EXPECT_EQ(Button(1)->State(), SKILL_STATE::NOT_LEARNED);
     EXPECT_TRUE(Shown("BottomMenu/RootSkillBtn/BtnSkill2/Lock"));
+    EXPECT_FALSE(Enabled("BottomMenu/RootSkillBtn/BtnSkill2"))
+        << "a locked skill is shown disabled";
     EXPECT_EQ(Text("BottomMenu/RootSkillBtn/BtnSkill1/RootDim/Cost"), "7");
 
     // A ready skill starts for free and runs for its ten seconds.
@@ -357,7 +364,7 @@ TEST_F(SkillPanel, LearningASkillAndUsingItWithItsCooldown) {
         *GameDataManager::instance().GetSkill(uid::kSkill2)));
 }
 
-TEST_F(SkillPanel, TopLevelPassiveValuesAndTheTwoTabs) {
+TEST_F(SkillPanel, TopLevelPassiveValuesAndTheTwoInertTabs) {
     MsgUserSkill top;
     top.uid = uid::kSkill2;
     top.lev = 3;
@@ -372,15 +379,14 @@ TEST_F(SkillPanel, TopLevelPassiveValuesAndTheTwoTabs) {
     EXPECT_EQ(Text(Row(2, "Type")), "Passive");
     EXPECT_FALSE(Enabled(Row(2, "Btn")));
 
+    // "Active" and "Passive" have no action: shown disabled, the list keeps every skill.
     auto* panel = Find("MenuPanel_Skill")->GetComponent<MenuPanel_Skill>();
-    Tap("MenuPanel_Skill/BtnPassive");
-    EXPECT_EQ(panel->CurrentFilter(), MenuPanel_Skill::Filter::Passive);
-    EXPECT_EQ(panel->TableView()->ItemCount(), 5);
-    EXPECT_EQ(Text(Row(0, "Type")), "Passive");
-    Tap("MenuPanel_Skill/BtnActive");
-    EXPECT_EQ(panel->TableView()->ItemCount(), 2);
-    Tap("MenuPanel_Skill/BtnActive");
-    EXPECT_EQ(panel->TableView()->ItemCount(), 7) << "the selected tab again shows every skill";
+    for (const char* tab : {"MenuPanel_Skill/BtnPassive", "MenuPanel_Skill/BtnActive"}) {
+        EXPECT_FALSE(Enabled(tab)) << tab;
+        Tap(tab);
+        EXPECT_EQ(panel->TableView()->ItemCount(), 7) << tab;
+        EXPECT_EQ(Text(Row(0, "Type")), "Active") << tab;
+    }
 }
 
 // ---- Buy-region dialog

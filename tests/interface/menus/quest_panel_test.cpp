@@ -19,6 +19,17 @@ const std::string kResearch = kPanel + "/RootResearch/ResearchPanel/List";
 
 class QuestScreen : public GameScreen {
   protected:
+    // The second Korean research gives 15 % on the sale price (0.15 x 100 is 15.0000006 in
+    // single precision).
+    void EditGameData(MsgGameData& data) override {
+        int korean = 0;
+        for (MsgResearch& research : data.researches) {
+            if (research.type == FoodType::Korean && korean++ == 1) {
+                research.bonusType = MsgResearch::BonusType::Price;
+                research.bonusValue = 0.15f;
+            }
+        }
+    }
     void OpenPanel() {
         Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuQuest");
         Frames(3);
@@ -81,7 +92,10 @@ TEST_F(QuestScreen, EachRewardKindIsGrantedSavedAndShown) {
     ASSERT_EQ(RowOf(gems), 0);
     EXPECT_EQ(PlainText(Row(kQuests, 0) + "/Btn/Txt"), "Done");
     EXPECT_EQ(Probe(Row(kQuests, 0) + "/Btn").buttonEnabled, false);
-    EXPECT_EQ(PlainText(Row(kQuests, 1) + "/Btn/Txt"), "Open");
+    // An open quest reads as a state: a flat tag that takes no tap, not an arrow to follow.
+    EXPECT_EQ(PlainText(Row(kQuests, 1) + "/Btn/Txt"), "In progress");
+    EXPECT_EQ(Probe(Row(kQuests, 1) + "/Btn").buttonEnabled, false);
+    EXPECT_EQ(Probe(Row(kQuests, 1) + "/Btn").spriteName, "ui_rect_rnd10");
     Shot("quest_panel");
 }
 
@@ -136,6 +150,7 @@ TEST_F(QuestScreen, ResearchListByCuisineOpensTheDialogAndComesBack) {
     EXPECT_EQ(PlainText(Row(kResearch, 0) + "/Btn/Txt"), "Done");
     EXPECT_FALSE(Enabled(Row(kResearch, 0) + "/Btn"));
     EXPECT_EQ(PlainText(Row(kResearch, 1) + "/Btn/Txt"), "Research");
+    EXPECT_EQ(PlainText(Row(kResearch, 1) + "/Desc"), "Sale price +15%");
     Shot("quest_panel_research");
 
     const std::size_t tabs = GameDataManager::instance().GetFoodTypeList().size();

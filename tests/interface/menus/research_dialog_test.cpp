@@ -4,10 +4,12 @@
 #include <string>
 
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/gamedata/string_table.hpp"
 #include "engine/scene/game_object.hpp"
 #include "interface/dialogs/dialog_research.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/ports/online_ports.hpp"
+#include "platform/properties/web_log_sink.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
 namespace pallamore::testing {
@@ -39,18 +41,19 @@ class ResearchScreen : public GameScreen {
     void EditGameData(MsgGameData& data) override {
         a = data.resources[0].uid;
         b = data.resources[1].uid;
-        auto add = [&](std::uint32_t uid, bool hidden, std::vector<std::uint32_t> recipe) {
+        auto add = [&](std::uint32_t uid, bool hidden, std::vector<std::uint32_t> recipe,
+                       float bonus) {
             MsgResearch research = data.researches.front();
             research.uid = uid;
             research.isHidden = hidden;
             research.required_resources = std::move(recipe);
             research.bonusType = MsgResearch::BonusType::Price;
-            research.bonusValue = 0.1f;
+            research.bonusValue = bonus;
             data.researches.push_back(research);
         };
-        add(kHidden, true, {a, a, b});
-        add(kVisible, false, {a, a, b});
-        add(kTooLong, false, {a, a, a, a, a, b});
+        add(kHidden, true, {a, a, b}, 0.1f);
+        add(kVisible, false, {a, a, b}, 0.15f);
+        add(kTooLong, false, {a, a, a, a, a, b}, 0.1f);
     }
     void EditPlayer(MsgUser& user) override {
         user.resources[0] = 3;
@@ -168,6 +171,62 @@ TEST_F(ResearchScreen, AMismatchCostsTheResourcesButNoGemsAndOffersARetry) {
     EXPECT_EQ(backs, 1);
     EXPECT_EQ(DialogNamed("Dialog_Research"), nullptr);
     EXPECT_EQ(User().resources[0], 1u);
+}
+
+TEST_F(ResearchScreen, TheQuestionKeepsItsCaptionsAndSaysWhenTheGemsAreSpent) {
+    Open(kVisible);
+    Place({a, a, b});
+    Tap(path + "/BtnOK");
+    Frames(2);
+    const std::string question = LastDialogPath();
+    ASSERT_EQ(question, "UI Root/RootDialog/Dialog");
+    EXPECT_EQ(Text(question + "/BtnOK/Txt"), StringTable::Get("str.ok"));
+    EXPECT_EQ(Text(question + "/BtnCancel/Txt"), StringTable::Get("str.cancel"));
+    EXPECT_NE(PlainText(question + "/Msg").find("20 gems are spent only if the recipe is right"),
+              std::string::npos)
+        << PlainText(question + "/Msg");
+    Shot("dialog_research_question");
+    Tap(question + "/BtnCancel");
+    Frames(2);
+    EXPECT_TRUE(Shown(path));
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>{a, a, b}));
+}
+
+// The gems are spent elsewhere while the research runs: the right recipe is no attempt then.
+TEST_F(ResearchScreen, ARightRecipeShortOfGemsTakesNothingAndKeepsTheRecipe) {
+    Open(kVisible);
+    Place({a, a, b});
+    ScopedWebLogCapture analytics;
+    Tap(path + "/BtnOK");
+    Frames(2);
+    Tap(LastDialogPath() + "/BtnOK");
+    Frames(2);
+    Wallet().Gem = 19;
+    StepFor(3.5);
+    EXPECT_EQ(DialogPath("Research_Fail"), "<none>") << "the recipe was right";
+    EXPECT_EQ(DialogPath("Research_Complete"), "<none>");
+    const std::string notice = DialogPath("Dialog_Single");
+    ASSERT_NE(notice, "<none>");
+    EXPECT_EQ(PlainText(notice + "/Msg"),
+              "The recipe is right, but the research needs 20 gems. Nothing was used up.");
+    EXPECT_EQ(Wallet().Gem, 19u);
+    EXPECT_EQ(User().resources[0], 3u);
+    EXPECT_EQ(User().resources[1], 999u);
+    EXPECT_TRUE(User().researches.empty());
+    EXPECT_TRUE(analytics.Events().empty()) << "no attempt is reported";
+    Shot("dialog_research_short_of_gems");
+    Tap(notice + "/BtnOK");
+    Frames(2);
+    EXPECT_TRUE(Shown(path)) << "back at the recipe";
+    EXPECT_EQ(Research().SelectedList(), (std::vector<std::uint32_t>{a, a, b}));
+    EXPECT_FALSE(Enabled(path + "/BtnOK")) << "19 gems do not cover it";
+    Wallet().Gem = 20;
+    Research().RefreshSlot();
+    Confirm();
+    const std::string complete = DialogPath("Research_Complete");
+    ASSERT_NE(complete, "<none>");
+    EXPECT_EQ(PlainText(complete + "/Msg"), "Sale price +15%") << "not 15.000001";
+    EXPECT_EQ(Wallet().Gem, 0u);
 }
 
 TEST_F(ResearchScreen, AVisibleRecipeFillsItsOwnSlots) {

@@ -44,32 +44,33 @@ TEST(CalendarRules, DaysInMonthAndLeapYears) {
     EXPECT_FALSE(ParseWholeNumber("1a"));
 }
 
-TEST(CalendarRules, AgeGateCountsCalendarYears) {
-    const engine::LocalDateTime today = *engine::LocalDateTime::FromFields(2026, 12, 27, 10);
-    const engine::LocalDateTime birth13 = *engine::LocalDateTime::FromFields(2013, 12, 27);
+TEST(CalendarRules, AgeGateCountsDaysOverThreeHundredSixtyFive) {
+    // The fixture's clock: 2026-12-27 10:00. Birth dates count from their midnight.
+    const engine::LocalDateTime now = *engine::LocalDateTime::FromFields(2026, 12, 27, 10);
+    const engine::LocalDateTime today = *engine::LocalDateTime::FromFields(2026, 12, 27);
+    const auto daysBefore = [&](std::int64_t days) { return today.AddSeconds(-days * 86400); };
     struct Case {
         engine::LocalDateTime birth;
         bool eligible;
         const char* what;
     };
     const Case cases[] = {
-        {birth13, true, "13 years to the day"},
-        {birth13.AddSeconds(86400), false, "one day less"},
-        // 13 x 365 days fall three leap days short of 13 years.
-        {today.AddSeconds(-13LL * 365 * 86400), false, "13 x 365 days"},
-        {today.AddSeconds(-13LL * 365 * 86400 - 86400), false, "13 x 365 days and one"},
-        {*engine::LocalDateTime::FromFields(2013, 12, 24), true, "the last leap day counted"},
+        {daysBefore(13 * 365), true, "exactly 13 x 365 days ago (30 December 2013)"},
+        {daysBefore(13 * 365 - 1), false, "one day less"},
+        // 13 calendar years hold three leap days: more than 13.0 by the rule.
+        {*engine::LocalDateTime::FromFields(2013, 12, 27), true, "13 years to the day"},
+        {*engine::LocalDateTime::FromFields(1900, 1, 1), true, "the first year the picker takes"},
+        {today, false, "born today"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(IsAtLeastYearsOld(c.birth.Year(), c.birth.Month(), c.birth.Day(), today, 13),
+        EXPECT_EQ(IsOldEnoughForChat(c.birth.Year(), c.birth.Month(), c.birth.Day(), now),
                   c.eligible)
             << c.what;
     }
-    // Born on 29 February: of age on 1 March of a common year.
-    const auto feb28 = *engine::LocalDateTime::FromFields(2025, 2, 28);
-    const auto mar1 = *engine::LocalDateTime::FromFields(2025, 3, 1);
-    EXPECT_FALSE(IsAtLeastYearsOld(2012, 2, 29, feb28, 13));
-    EXPECT_TRUE(IsAtLeastYearsOld(2012, 2, 29, mar1, 13));
+    // 13 x 365 days and the ten hours of the day so far.
+    EXPECT_DOUBLE_EQ(*AgeInYears(2013, 12, 30, now), (13.0 * 365 + 10.0 / 24) / 365.0);
+    EXPECT_FALSE(AgeInYears(2013, 2, 30, now).has_value());
+    EXPECT_FALSE(IsOldEnoughForChat(2013, 2, 30, now));
 }
 
 class DatePickerTest : public testing::GameFixture {
@@ -160,9 +161,9 @@ TEST_F(DatePickerTest, EmptyFieldKeepsTheDialogOpenOnOk) {
     EXPECT_NE(Dialog("Dialog_DatePicker"), nullptr);
 }
 
-TEST_F(DatePickerTest, CancelCloseAndBackReportTodayNotOk) {
-    for (const char* how : {"BtnCancel", "BtnClose", "back"}) {
-        SCOPED_TRACE(how);
+TEST_F(DatePickerTest, CancelAndCloseReportTodayNotOk) {
+    for (const char* button : {"BtnCancel", "BtnClose"}) {
+        SCOPED_TRACE(button);
         if (Dialog("Dialog_DatePicker") == nullptr) {
             engine::GameObject* dialog = ResourceManager::instance().LoadAndInstantiate(
                 "UI/Dialog_DatePicker", DialogRoot());
@@ -173,11 +174,7 @@ TEST_F(DatePickerTest, CancelCloseAndBackReportTodayNotOk) {
             Frames();
         }
         reports.clear();
-        if (std::string_view(how) == "back") {
-            Back();
-        } else {
-            Tap("UI Root/RootDialog/Dialog_DatePicker/" + std::string(how));
-        }
+        Tap("UI Root/RootDialog/Dialog_DatePicker/" + std::string(button));
         Frames();
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0], std::make_tuple(false, 2026, 12, 27));
@@ -185,15 +182,30 @@ TEST_F(DatePickerTest, CancelCloseAndBackReportTodayNotOk) {
     }
 }
 
-TEST_F(DatePickerTest, LiesAboveTheOpenDialogsAndOnlyTheTopOneTakesTheBackKey) {
-    const int below = Dialog("Dialog_DatePicker")->GetComponent<engine::Panel>()->Depth();
-    Utils::ShowDialog("UI/Dialog", "t", "m", nullptr, nullptr, false, false);
-    Frames();
+// The picker keeps its layout's depth, which lies above every panel of the HUD (the chat switch
+// can open it over an open menu panel), and the back key leaves it alone.
+TEST_F(DatePickerTest, LiesAboveTheHudAndLeavesTheBackKeyAlone) {
+    const int depth = Dialog("Dialog_DatePicker")->GetComponent<engine::Panel>()->Depth();
+    for (const char* panel :
+         {"UI Root/TopBar", "UI Root/BottomMenu", "UI Root/RootDialog", "UI Root/MenuPanel_Food",
+          "UI Root/MenuPanel_Chef", "UI Root/MenuPanel_Skill", "UI Root/MenuPanel_Store",
+          "UI Root/MenuPanel_Quest", "UI Root/MenuPanel_Shop"}) {
+        EXPECT_GT(depth, Path(panel)->GetComponent<engine::Panel>()->Depth()) << panel;
+    }
     Back();
-    Frames();
-    EXPECT_TRUE(reports.empty()) << "the generic dialog on top took the back key";
+    Frames(2);
+    EXPECT_TRUE(reports.empty());
     EXPECT_NE(Dialog("Dialog_DatePicker"), nullptr);
-    EXPECT_GT(below, 40) << "above the dialog root";
+    EXPECT_EQ(Dialog("Dialog_Select3"), nullptr) << "nor does the HUD open its quit question";
+    // Over an open menu panel its buttons take the touches.
+    Hud()->OnBtnStore();
+    Frames();
+    ASSERT_TRUE(Active("UI Root/MenuPanel_Store"));
+    const auto tap = Tap("UI Root/RootDialog/Dialog_DatePicker/BtnOK");
+    EXPECT_EQ(tap.hitPath, "UI Root/RootDialog/Dialog_DatePicker/BtnOK");
+    Frames();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(std::get<0>(reports[0]));
 }
 
 }  // namespace

@@ -111,6 +111,9 @@ TEST_F(NicknamePopupTest, TypingIsCleanedAndCutToTen) {
     engine::UiTesting::TypeText(*mWorld, kPopup + std::string("/wndTranslation/InputName"),
                                 "abcdefghijk");
     EXPECT_EQ(Input()->Value(), "abcdefghij");
+    EXPECT_EQ(Text(kPopup + std::string("/wndTranslation/InputName/TxtName")), "abcdefghij|")
+        << "the focused field shows its caret";
+    Shot("dialog_nickname_typing");
     Input()->SetValue("abc defghijkl");
     EXPECT_EQ(Input()->Value(), "abcdefghij") << "blanks dropped, then cut to ten";
 }

@@ -101,18 +101,20 @@ TEST_F(ShareTest, NotSignedInSignsInFirstAndStays) {
     EXPECT_NE(Share(), nullptr);
 }
 
-TEST_F(ShareTest, CancelAndBackKeyBothDeclineWithTheEvent) {
+TEST_F(ShareTest, CancelDeclinesWithTheEventAndTheBackKeyClosesSilently) {
+    const std::uint64_t gemsAtStart = Wallet().Gem;
     Tap("UI Root/RootDialog/Dialog_Share/BtnCancel");
     Frames();
     EXPECT_EQ(Share(), nullptr);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (EventPairs{{"result", "Cancelled"}, {"type", "SKILL"}}));
     Utils::ShowFacebookShareDialog(ShareType::BUILD, "m", "d");
     Frames();
     Back();
     Frames();
     EXPECT_EQ(Share(), nullptr);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], (EventPairs{{"result", "Cancelled"}, {"type", "SKILL"}}));
-    EXPECT_EQ(events[1], (EventPairs{{"result", "Cancelled"}, {"type", "BUILD"}}));
+    EXPECT_EQ(events.size(), 1u) << "no event for the back key";
+    EXPECT_EQ(Wallet().Gem, gemsAtStart) << "and no reward";
 }
 
 TEST(ShareLinks, ByOfferType) {

@@ -26,8 +26,10 @@ class StoreDouble : public PurchasePort {
         asked.push_back(productId);
         return starts;
     }
+    bool IsUnavailable() const override { return unavailable; }
     std::vector<std::string> asked;
     bool starts = true;
+    bool unavailable = false;
 };
 
 class AdvertDouble : public AdvertPort {
@@ -119,6 +121,39 @@ TEST_F(ShopTest, RowsShowEveryItemWithPricesAndAlternatingColours) {
     EXPECT_EQ(Row(1)->FindChild("Bg")->GetComponent<engine::Sprite>()->GetColor(),
               (engine::Color{244, 218, 174, 255}));
     Shot("shop_panel");
+}
+
+TEST_F(ShopTest, AStoreThatCannotStartShowsItsPacksUnavailable) {
+    const int gem = GemRow();
+    const int unpriced = gem + 1;
+    auto buyEnabled = [this](int index) {
+        return Row(index)->FindChild("Btn")->GetComponent<engine::Button>()->Interactable();
+    };
+    ASSERT_EQ(RowText(unpriced, "Btn/Price"), "Loading") << "the store is still starting";
+    EXPECT_TRUE(buyEnabled(unpriced));
+
+    // The store gives up while the shop is open: the rows follow at once.
+    store->unavailable = true;
+    Frames();
+    EXPECT_EQ(RowText(unpriced, "Btn/Price"), "") << "no endless Loading";
+    EXPECT_FALSE(buyEnabled(unpriced));
+    EXPECT_EQ(RowText(gem, "Btn/Price"), "$0.99") << "a price the store gave still shows";
+    Shot("shop_unavailable");
+    // A tap on the disabled pack starts nothing and covers nothing.
+    const std::string button = Row(unpriced)->Path() + "/Btn";
+    Tap(button);
+    Frames();
+    EXPECT_TRUE(store->asked.empty());
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Dialog("Dialog_Single"), nullptr);
+
+    // Reopened, the shop shows the same.
+    Hud()->OnBtnShop();
+    Frames();
+    Hud()->OnBtnShop();
+    Frames(2);
+    EXPECT_EQ(RowText(unpriced, "Btn/Price"), "");
+    EXPECT_FALSE(buyEnabled(unpriced));
 }
 
 TEST_F(ShopTest, DeliveredPurchaseGrantsTheGemsAndEndsTheOverlay) {
@@ -213,12 +248,11 @@ TEST_F(ShopTest, RewardedVideoPaysAndStartsTheInterval) {
     Hud()->OnBtnShop();
     Frames(2);
     ASSERT_TRUE(Active("UI Root/MenuPanel_Shop"));
-    EXPECT_EQ(
-        RowText(video, "Desc"),
-        Utils::FormatText(
-            StringTable::Get("str.desc.video.cooltime"),
-            {std::to_string(UserDataManager::instance().GetRemainingSecondToVideoAdReady())}));
-    EXPECT_NE(RowText(video, "Desc").find("s"), std::string::npos);
+    // The clock stands still in the fixture: all of "interval_video_ad" (300 s) is left.
+    EXPECT_EQ(RowText(video, "Desc"), "Next video in 300 s");
+    mClock->AdvanceSeconds(61);
+    Frames();
+    EXPECT_EQ(RowText(video, "Desc"), "Next video in 239 s") << "whole seconds, counting down";
     EXPECT_FALSE(Row(video)->FindChild("Btn")->GetComponent<engine::Button>()->Interactable());
 }
 
@@ -233,6 +267,8 @@ TEST_F(ShopTest, VideoClosedEarlyPaysNothingAndKeepsTheRowReady) {
     adverts->ready = false;
     Frames();
     EXPECT_EQ(RowText(0, "Desc"), StringTable::Get("str.desc.vide.no.more"));
+    EXPECT_FALSE(Row(0)->FindChild("Btn")->GetComponent<engine::Button>()->Interactable())
+        << "without a video Watch is shown disabled";
 }
 
 }  // namespace

@@ -308,5 +308,72 @@ TEST_F(TableView, RemoveItemsKeepsTheWindowContiguous) {
     EXPECT_EQ(LiveCells(), 3u);
 }
 
+TEST_F(TableView, ScrollToNearByIndexPutsTheItemInTheMiddleRowWithinTheEnds) {
+    view->Init(100, Fill());
+    UiTesting::RunFrames(world, 1);
+    struct Case {
+        int index;
+        float offset;  // the list's local y afterwards
+        const char* what;
+    };
+    const Case cases[] = {
+        {20, 18 * kRow, "row 20 in the third of the five rows"},
+        {1, 0.0f, "near the start: the start"},
+        {99, 95 * kRow, "near the end: the last row at the bottom"},
+        {50, 48 * kRow, "and back"},
+    };
+    for (const Case& c : cases) {
+        view->ScrollToNearByIndex(c.index, c.index == 20);
+        EXPECT_NEAR(list->LocalPosition().y, c.offset, 0.01f) << c.what;
+        ExpectVisibleRowsShown();
+    }
+    EXPECT_EQ(LiveCells(), 6u);
+}
+
+// More items than before: new cells while the pool is short of a screenful, then only the count
+// and the bounds grow; every cell is filled again.
+TEST_F(TableView, InitOrRefreshGrowsThePoolUpToAScreenful) {
+    view->Init(3, Fill());
+    UiTesting::RunFrames(world, 1);
+    fills.clear();
+    view->InitOrRefresh(8, Fill());
+    EXPECT_EQ(view->ItemCount(), 8);
+    EXPECT_EQ(Indices(), Range(0, 5));
+    EXPECT_EQ(LiveCells(), 6u);
+    for (int index = 0; index <= 5; ++index) {
+        EXPECT_GE(fills[index], 1) << index;
+    }
+    EXPECT_FLOAT_EQ(list->FindChild("last rect")->LocalPosition().y, 100.0f - 7 * kRow);
+    ExpectVisibleRowsShown();
+    view->MoveRelative({0.0f, 10000.0f});
+    view->RestrictWithinBounds(true);
+    EXPECT_NEAR(list->LocalPosition().y, 3 * kRow, 0.01f);
+    EXPECT_EQ(Indices(), Range(2, 7));
+    ExpectVisibleRowsShown();
+}
+
+// A list that shrinks while scrolled to its end lies past its new end: it comes back inside at
+// once without a spring strength, over frames with one.
+TEST_F(TableView, ContentPastItsEndSpringsBackWithTheStrengthGiven) {
+    for (const float strength : {0.0f, 13.0f}) {
+        SCOPED_TRACE(strength);
+        view->SpringPanelStrength = strength;
+        view->Init(100, Fill());
+        view->ResetPosition();
+        UiTesting::RunFrames(world, 1);
+        view->ScrollToEnd(true);
+        ASSERT_NEAR(list->LocalPosition().y, 95 * kRow, 0.01f);
+        view->InitOrRefresh(10, Fill());
+        EXPECT_EQ(view->ItemCount(), 10);
+        if (strength > 0.0f) {
+            EXPECT_GT(list->LocalPosition().y, 5 * kRow + 1.0f) << "still on its way back";
+            UiTesting::RunFrames(world, 90);
+        }
+        EXPECT_NEAR(list->LocalPosition().y, 5 * kRow, 0.5f);
+        EXPECT_EQ(Indices(), Range(4, 9));
+        ExpectVisibleRowsShown();
+    }
+}
+
 }  // namespace
 }  // namespace pallamore

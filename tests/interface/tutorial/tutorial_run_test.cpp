@@ -5,9 +5,15 @@
 // are tapped as a player taps them.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "core/world/guest.hpp"
 #include "core/world/store.hpp"
 #include "core/world/tip.hpp"
+#include "engine/ui/camera.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "tests/interface/tutorial/game_fixture.hpp"
 
 namespace pallamore {
@@ -77,6 +83,24 @@ class TutorialRun : public testing::GameFixture {
             Frames();
         }
         ASSERT_NE(Step(), step) << path;
+    }
+
+    // The world object a projected step's arrow points at.
+    const engine::GameObject* WorldTarget(S step) {
+        switch (step) {
+            case S::TAP_BUBBLE: {
+                engine::GameObject* guest = TutorialGuest();
+                return guest != nullptr ? guest->FindChild("Fx_Bubble/Bg") : nullptr;
+            }
+            case S::TAP_STORE_TO_LOCATE:
+                return FirstStore().Owner().FindChild("BtnLocate");
+            case S::TAP_BUILD_BTN:
+                return Path("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand");
+            case S::TAP_BALLON:
+                return GameScene::Find()->GetBalloon();
+            default:
+                return nullptr;
+        }
     }
 
     bool screenshots = false;
@@ -267,6 +291,130 @@ TEST_F(TutorialRun, NewPlayerPlaysAllThirtyThreeStepsAndTheGameComesBack) {
     }
     EXPECT_TRUE(anyBadge) << "the badges show again";
     Shot("tutorial_run_next_start");
+}
+
+// A new player who only ever touches where the arrow points: each step's arrow must stand on the
+// control the step waits for, and a tap (or, on the slider, a drag) at its tip must move the
+// tutorial on. Steps without an arrow wait for a touch anywhere, or for the game itself.
+TEST_F(TutorialRun, ANewPlayerFinishesItByTouchingOnlyWhereTheArrowPoints) {
+    const std::string chefFinish = kChefFinish;
+    const std::string chefInfo = kChefInfo;
+    // What a tap at the tip must land on, by step ("" for the world's own objects, which the
+    // interface lets through to the world).
+    const std::map<S, std::string> targets = {
+        {S::TAP_BUBBLE, ""},
+        {S::TAP_COLLECT_BTN, "UI Root/BottomMenu/RootMoney/BtnCollect"},
+        {S::TAP_FOOD_MENU_1, "UI Root/BottomMenu/RootMenuBtn/BtnMenuFood"},
+        {S::TAP_FOOD_UPGRADE, FoodButton(0)},
+        {S::TAP_FOOD_UPGRADE2, FoodButton(0)},
+        {S::TAP_STORE_MENU, "UI Root/BottomMenu/RootMenuBtn/BtnMenuStore"},
+        {S::TAP_STORE_UPGRADE, kStoreRow + std::string("0/BtnUpgrade")},
+        {S::TAP_FOOD_MENU_2, "UI Root/BottomMenu/RootMenuBtn/BtnMenuFood"},
+        {S::TAP_FOOD_LEARN, FoodButton(1)},
+        {S::TAP_CHEF_MENU, "UI Root/BottomMenu/RootMenuBtn/BtnMenuChef"},
+        {S::TAP_CHEF_TO_HIRE, chefFinish + "/RootChef/RootChef2/ChefImage"},
+        {S::TAP_NEGOTIATE_BTN, chefInfo + "/BtnNego"},
+        {S::SLIDE_TO_MAX, "<nego>/Slider"},
+        {S::TAP_NEGOTIATE_CONFIRM, "<nego>/BtnOK"},
+        {S::TAP_CHEF_LOCATE_BTN, "<result>/BtnOK"},
+        {S::TAP_STORE_TO_LOCATE, ""},
+        {S::TAP_BUILD_BTN, ""},
+        {S::TAP_BUILD_CONFIRM, "UI Root/RootDialog/Dialog_Build/Panel/List/item index:0/Btn"},
+        {S::TAP_SKILL_SWAP_BTN, "UI Root/BottomMenu/BtnSwap"},
+        {S::TAP_SKILL_USE_BTN1, "UI Root/BottomMenu/RootSkillBtn/BtnSkill1"},
+        {S::TAP_SKILL_USE_BTN2, "UI Root/BottomMenu/RootSkillBtn/BtnSkill2"},
+        {S::TAP_SKILL_SWAP_BTN2, "UI Root/BottomMenu/BtnSwap"},
+        {S::EXPLAIN_SKILL_MENU, "UI Root/BottomMenu/RootMenuBtn/BtnMenuSkill"},
+        {S::EXPLAIN_QUEST_MENU, "UI Root/BottomMenu/RootMenuBtn/BtnMenuQuest"},
+        {S::TAP_BALLON, ""},
+    };
+    auto dialogPath = [this](std::string_view name) {
+        for (engine::GameObject* child : DialogRoot()->Children()) {
+            if (!child->IsDestroyPending() && child->Name() == name) {
+                return PathOf(child);
+            }
+        }
+        return std::string("<no ") + std::string(name) + ">";
+    };
+    auto resolve = [&](std::string path) {
+        for (const auto& [key, name] :
+             {std::pair{"<nego>", "Dialog_Nego"}, std::pair{"<result>", "Dialog_Nego_Success"}}) {
+            if (path.rfind(key, 0) == 0) {
+                path = dialogPath(name) + path.substr(std::string_view(key).size());
+            }
+        }
+        return path;
+    };
+    auto isUnder = [this](const std::string& hit, const std::string& target) {
+        engine::GameObject* hitObject = mWorld->FindPath(hit);
+        engine::GameObject* targetObject = mWorld->FindPath(target);
+        return hitObject != nullptr && targetObject != nullptr &&
+               (hitObject == targetObject || hitObject->IsChildOf(*targetObject));
+    };
+
+    Open();
+    Seconds(1.1);
+    std::set<S> seen;
+    std::map<S, int> touchesAt;
+    // Two minutes of play at most; no step takes more than a dozen touches (the dish levels).
+    for (int frames = 0; Overlay() != nullptr && frames < 120 * 30; ++frames) {
+        const S step = Step();
+        ASSERT_LE(touchesAt[step], 12)
+            << "step " << static_cast<int>(step) << " does not move on from touches at its arrow";
+        if (seen.insert(step).second) {
+            Shot("tutorial_taps_" + std::to_string(static_cast<int>(step)));
+        }
+        const bool arrow = Active("UI Root/Tutorial/Arrow");
+        const auto tip = engine::UiTesting::ScreenPoint(*mWorld, "UI Root/Tutorial/Arrow");
+        const auto target = targets.find(step);
+        if (!arrow) {
+            ASSERT_EQ(target, targets.end()) << "no arrow at step " << static_cast<int>(step);
+            if (Active("UI Root/Tutorial/TextBox") && step != S::WAIT_FOR_NEGO_RESULT) {
+                TouchAnywhere();
+                ++touchesAt[step];
+            } else {
+                Frames();  // the game plays this step itself
+            }
+            continue;
+        }
+        ASSERT_NE(target, targets.end()) << "an arrow at step " << static_cast<int>(step);
+        ASSERT_TRUE(tip.has_value());
+        const std::string wanted = resolve(target->second);
+        const std::string hit = engine::UiTesting::HitPathAt(*mWorld, *tip);
+        if (wanted.empty()) {
+            EXPECT_EQ(hit, "") << "step " << static_cast<int>(step) << ": the world's own control "
+                               << "is under the interface at the arrow's tip";
+            // And the tip is on the world object the step names, not beside it.
+            const engine::GameObject* object = WorldTarget(step);
+            ASSERT_NE(object, nullptr) << static_cast<int>(step);
+            const auto* rect = object->GetComponent<engine::CanvasRect>();
+            ASSERT_NE(rect, nullptr) << object->Name();
+            const engine::RectF area = rect->ScreenRect(engine::Camera::WorldView(*mWorld));
+            EXPECT_TRUE(tip->x >= area.x && tip->x <= area.x + area.width && tip->y >= area.y &&
+                        tip->y <= area.y + area.height)
+                << "step " << static_cast<int>(step) << ": the tip (" << tip->x << ", " << tip->y
+                << ") is off " << object->Name() << " (" << area.x << ", " << area.y << ", "
+                << area.width << " x " << area.height << ")";
+        } else {
+            EXPECT_TRUE(isUnder(hit, wanted))
+                << "step " << static_cast<int>(step) << ": the arrow's tip (" << tip->x << ", "
+                << tip->y << ") is on \"" << hit << "\", not on \"" << wanted << "\"";
+        }
+        if (step == S::SLIDE_TO_MAX) {
+            // From the tip all the way to the right end of the slider.
+            const engine::Vec2 end{tip->x + 720.0f, tip->y};
+            engine::UiTesting::Drag(*mWorld, *tip, end, 10);
+            engine::UiTesting::Release(*mWorld, end);
+        } else {
+            engine::UiTesting::TapPoint(*mWorld, *tip);
+        }
+        ++touchesAt[step];
+    }
+    EXPECT_EQ(Overlay(), nullptr) << "the tutorial ends";
+    EXPECT_TRUE(User().tutorial_finished);
+    EXPECT_EQ(seen.size(), 32u) << "every step but the unused WAIT_FOR_COLLECT";
+    EXPECT_EQ(User().chefs.size(), 1u);
+    EXPECT_EQ(User().stores.size(), 2u);
 }
 
 TEST_F(TutorialRun, TouchInTheFirstSecondWaitsForTheFirstText) {

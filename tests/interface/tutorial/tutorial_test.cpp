@@ -2,7 +2,12 @@
 // script shows, and a step asked for before the first one.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/world/guest.hpp"
+#include "core/world/store.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
+#include "interface/dialogs/dialog_utils.hpp"
 #include "tests/interface/tutorial/game_fixture.hpp"
 
 namespace pallamore {
@@ -43,6 +48,7 @@ TEST_F(TutorialOverlayTest, FirstStepShowsOneSecondOfGameTimeAfterTheOverlayStar
     EXPECT_EQ(Path("UI Root/Tutorial/TextBox")->LocalPosition(), (Vec3{0, 420, 0}));
     EXPECT_FALSE(ArrowShown());
     EXPECT_EQ(engine::Time::TimeScale(), 0.0f) << "the first comment stops the game";
+    Shot("tutorial_step_0");
 }
 
 TEST_F(TutorialOverlayTest, StepAskedForBeforeTheFirstShowingRunsOnce) {
@@ -105,6 +111,8 @@ TEST_F(TutorialOverlayTest, EachRowShowsItsTextBoxArrowAndTimeScale) {
         if (c.arrowOn != nullptr) {
             EXPECT_EQ(ArrowPosition(), Path(c.arrowOn)->Position()) << c.arrowOn;
         }
+        Frames(3);
+        Shot("tutorial_step_" + std::to_string(static_cast<int>(c.step)));
     }
 }
 
@@ -129,23 +137,40 @@ TEST_F(TutorialOverlayTest, ArrowBobsOnRealTimeAndOwnersMoveIt) {
     EXPECT_EQ(ArrowPosition().y, 0.0f);
 }
 
-TEST_F(TutorialOverlayTest, ProjectedStepsPointAtWorldObjects) {
+TEST_F(TutorialOverlayTest, ProjectedStepsPointAtWorldObjectsFromBesideThem) {
     Open();
     Seconds(1.2);
+    // The tip lands inside the object's tap area, on the side the arrow comes from: above the
+    // middle for an arrow pointing down, below it for one pointing up.
+    auto check = [this](const engine::GameObject* target, bool pointsUp) {
+        ASSERT_NE(target, nullptr);
+        const auto* rect = target->GetComponent<engine::CanvasRect>();
+        ASSERT_NE(rect, nullptr) << target->Name();
+        const engine::Box2 box = rect->WorldBox();
+        const Vec3 tip = ArrowPosition();
+        const Vec3 low = engine::Camera::WorldToUi(*mWorld, {box.min.x, box.min.y, 0.0f});
+        const Vec3 high = engine::Camera::WorldToUi(*mWorld, {box.max.x, box.max.y, 0.0f});
+        const float middle = (low.y + high.y) * 0.5f;
+        EXPECT_GT(tip.x, low.x) << target->Name();
+        EXPECT_LT(tip.x, high.x) << target->Name();
+        EXPECT_GT(tip.y, pointsUp ? low.y : middle) << target->Name();
+        EXPECT_LT(tip.y, pointsUp ? middle : high.y) << target->Name();
+    };
     Overlay()->GoToStep(S::TAP_BUILD_BTN);
-    const Vec3 arrow = ArrowPosition();
-    const Vec3 expected = engine::Camera::WorldToUi(
-        *mWorld, Path("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand")->Position());
-    EXPECT_NEAR(arrow.x, expected.x, 0.5f);
-    EXPECT_NEAR(arrow.y, expected.y, 0.5f);
+    check(Path("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand"), false);
+    Frames(3);
+    Shot("tutorial_step_23");
 
     Overlay()->GoToStep(S::TAP_BALLON);
     ASSERT_NE(GameScene::Find()->GetBalloon(), nullptr) << "the step spawns the balloon first";
-    const Vec3 balloon =
-        engine::Camera::WorldToUi(*mWorld, GameScene::Find()->GetBalloon()->Position());
-    EXPECT_NEAR(ArrowPosition().x, balloon.x, 0.5f);
-    EXPECT_NEAR(ArrowPosition().y, balloon.y, 0.5f);
+    check(GameScene::Find()->GetBalloon(), false);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    Shot("tutorial_step_31");
+
+    Overlay()->GoToStep(S::TAP_STORE_TO_LOCATE);
+    Store* store = GameScene::Find()->GetStoreInfo(1, &GameDataManager::instance().regions()[0]);
+    ASSERT_NE(store, nullptr);
+    check(store->Owner().FindChild("BtnLocate"), true);
 }
 
 TEST_F(TutorialOverlayTest, ScrollHintTakesTheTopDepthAndMovesItsFingerWhileStopped) {
@@ -164,16 +189,73 @@ TEST_F(TutorialOverlayTest, ScrollHintTakesTheTopDepthAndMovesItsFingerWhileStop
     Shot("dialog_tutorial_scroll");
 }
 
-// Frames of the steps the overlay places by itself, for a look (tutorial_step_<n>.png).
-TEST_F(TutorialOverlayTest, ScreenshotsOfTheSteps) {
+// The steps a released touch moves on ignore a touch while a dialog shows; once it is gone the
+// next touch moves them on (the last one finishes the tutorial).
+TEST_F(TutorialOverlayTest, ATouchWhileADialogShowsLeavesTheTalkingStepsAlone) {
     Open();
     Seconds(1.2);
-    Shot("tutorial_step_0");
-    for (S step : {S::TAP_COLLECT_BTN, S::TAP_FOOD_MENU_1, S::TAP_FOOD_UPGRADE, S::TAP_BUILD_BTN,
-                   S::TAP_SKILL_SWAP_BTN, S::EXPLAIN_SKILL_MENU, S::TAP_BALLON}) {
-        Overlay()->GoToStep(step);
-        Frames(3);
-        Shot("tutorial_step_" + std::to_string(static_cast<int>(step)));
+    struct Case {
+        S step;
+        std::optional<S> next;  // none: the tutorial finishes
+    };
+    const Case cases[] = {
+        {S::FIRST_COMMENT, S::WAIT_FOR_GUEST},
+        {S::GUEST_ENTERED, S::WAIT_FOR_BUBBLE},
+        {S::EXPLAIN_SKILL_MENU, S::EXPLAIN_QUEST_MENU},
+        {S::EXPLAIN_QUEST_MENU, S::TAP_BALLON},
+        {S::LAST_COMMENT, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        Overlay()->GoToStep(c.step);
+        Frames();
+        engine::GameObject* notice =
+            Utils::ShowDialog("UI/Dialog_Single", "t", "m", nullptr, nullptr, false, false);
+        ASSERT_NE(notice, nullptr);
+        Frames();
+        TouchAnywhere();
+        Frames();
+        ASSERT_NE(Overlay(), nullptr);
+        EXPECT_EQ(Step(), c.step);
+        notice->GetComponent<pallamore::Dialog>()->CloseDialog();
+        Frames(2);
+        TouchAnywhere();
+        Frames();
+        if (c.next) {
+            ASSERT_NE(Overlay(), nullptr);
+            EXPECT_EQ(Step(), *c.next);
+        } else {
+            EXPECT_EQ(Overlay(), nullptr);
+            EXPECT_FALSE(Hud()->mIsTutorialShowing);
+        }
+    }
+}
+
+// The hint shows once the tutorial is over; a menu button opens its panel over it, and the hint
+// goes then, as it goes with a swipe.
+TEST_F(TutorialOverlayTest, OpeningAPanelTakesTheSwipeHintAway) {
+    Open(Finished);
+    Frames();
+    ASSERT_NE(Dialog("Dialog_Tutorial_Scroll"), nullptr) << "the player's first start after it";
+    Shot("swipe_hint");
+    for (const char* menu : {"Store", "Food", "Chef", "Skill", "Quest", "Shop"}) {
+        SCOPED_TRACE(menu);
+        if (Dialog("Dialog_Tutorial_Scroll") == nullptr) {
+            ASSERT_NE(ResourceManager::instance().LoadAndInstantiate("UI/Dialog_Tutorial_Scroll",
+                                                                     DialogRoot()),
+                      nullptr);
+            Frames();
+        }
+        const std::string button = std::string("UI Root/BottomMenu/RootMenuBtn/BtnMenu") + menu;
+        EXPECT_FALSE(Tap(button).blocked);
+        Frames();
+        EXPECT_TRUE(Active(std::string("UI Root/MenuPanel_") + menu));
+        EXPECT_EQ(Dialog("Dialog_Tutorial_Scroll"), nullptr);
+        if (std::string_view(menu) == "Store") {
+            Shot("swipe_hint_gone_under_the_store_panel");
+        }
+        Tap(button);
+        Frames();
     }
 }
 

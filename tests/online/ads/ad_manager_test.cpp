@@ -105,7 +105,8 @@ TEST_F(AdManagerTest, BannerIsCreatedOnceAndShownAgainLater) {
     EXPECT_EQ(mSdk->bannerUnits[0], "unit-banner");
     EXPECT_EQ(mSdk->banners[0]->loads, 1);
 
-    mAds->ShowBanner([](const std::string&) {});
+    std::vector<std::string> laterErrors;
+    mAds->ShowBanner([&](const std::string& e) { laterErrors.push_back(e); });
     EXPECT_EQ(mSdk->banners.size(), 1u);
     EXPECT_EQ(mSdk->banners[0]->loads, 1);
     EXPECT_EQ(mSdk->banners[0]->shows, 1);
@@ -114,9 +115,10 @@ TEST_F(AdManagerTest, BannerIsCreatedOnceAndShownAgainLater) {
 
     // Load failures reach the error callback given last, on the main thread.
     mSdk->banners[0]->events.onLoadFailed(AdError{"no fill"});
-    EXPECT_TRUE(bannerErrors.empty());
+    EXPECT_TRUE(laterErrors.empty());
     Frame();
-    EXPECT_TRUE(bannerErrors.empty());  // the second ShowBanner replaced the callback
+    EXPECT_EQ(laterErrors, std::vector<std::string>{"no fill"});
+    EXPECT_TRUE(bannerErrors.empty());  // the second ShowBanner replaced the first callback
 
     mAds->ShowBanner(Unit::TestBanner, false);  // a new view replaces the old one
     ASSERT_EQ(mSdk->banners.size(), 2u);

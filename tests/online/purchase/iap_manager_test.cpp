@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/player/save_file.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "online/purchase/purchase_port.hpp"
+#include "tests/core/player/player_test_base.hpp"
 #include "tests/core/player/test_world.hpp"
 #include "tests/online/purchase/fake_app_store.hpp"
 
@@ -44,7 +46,7 @@ struct Outcome {
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-class IAPManagerTest : public ::testing::Test {
+class IAPManagerTest : public testing::PlayerTest {
   protected:
     void SetUp() override {
         MsgGameData doc = testing::MakeGameData();
@@ -56,8 +58,10 @@ class IAPManagerTest : public ::testing::Test {
             Item(5, ItemType::BuyGem, PriceType::P_Cash, ""),
         };
         ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(std::move(doc)));
+        NewPlayer();
         IAPManager::InstallServices(mApp, mStore);
         mIap = &IAPManager::Instance();
+        mIap->SetUserDataManager(mManager.get());
         mIap->onPurchaseComplete = [this](const std::string& pid, const std::string& error) {
             outcomes.push_back({pid, error});
             threads.push_back(std::this_thread::get_id());
@@ -66,9 +70,17 @@ class IAPManagerTest : public ::testing::Test {
         mController->Add("gem.big", "$4.99");
         mController->Add("gem.gone", "$9.99", false);
     }
-    void TearDown() override { IAPManager::InstallServices(nullptr, nullptr); }
+    void TearDown() override {
+        SetSaveReplaceHook({});
+        IAPManager::InstallServices(nullptr, nullptr);
+    }
 
-    void Frame() { mWorld.Step(1.0 / 30); }
+    void Frame() { mScene.Step(1.0 / 30); }
+    // The saves under way end, and the frame after them.
+    void Saved() {
+        mManager->WaitForPendingSaves();
+        Frame();
+    }
     // App services up, set-up run, the store started.
     void Started() {
         mApp->Finish();
@@ -84,8 +96,7 @@ class IAPManagerTest : public ::testing::Test {
         Frame();
     }
 
-    testing::ScopedTestWorld mData;
-    engine::World mWorld;
+    engine::World mScene;
     std::shared_ptr<FakeAppServices> mApp = std::make_shared<FakeAppServices>();
     std::shared_ptr<FakePurchasing> mStore = std::make_shared<FakePurchasing>();
     std::shared_ptr<FakeStoreController> mController = std::make_shared<FakeStoreController>();
@@ -149,6 +160,7 @@ TEST(IAPManagerSetUp, AppServicesThatFailAtOnceLeavePurchasesOff) {
     world.Step(1.0 / 30);
     EXPECT_EQ(store->initializeCount, 0);
     EXPECT_FALSE(iap.IsInitialized());
+    EXPECT_TRUE(iap.IsUnavailable()) << "the shop shows its packs unavailable";
     IAPManager::InstallServices(nullptr, nullptr);
 }
 
@@ -194,6 +206,7 @@ TEST_F(IAPManagerTest, DeliveryFromTheStoreThreadIsReportedOnTheMainThreadAndCon
     Frame();
     EXPECT_EQ(outcomes, (std::vector<Outcome>{{"gem.small", ""}}));
     EXPECT_EQ(threads, (std::vector<std::thread::id>{std::this_thread::get_id()}));
+    Saved();
     EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"t1"}));
 }
 
@@ -213,12 +226,15 @@ TEST_F(IAPManagerTest, RedeliveriesAndOtherProductsAreGrantedOncePerTransaction)
     Started();
     // Left open by an earlier run: delivered before any purchase of this run.
     Deliver("gem.big", "old");
+    Saved();
     // The one in progress, then the store repeats it, then the same pack bought again.
     mIap->PurchaseItem("gem.small");
     Deliver("gem.small", "t1");
+    Saved();
     Deliver("gem.small", "t1");
     mIap->PurchaseItem("gem.small");
     Deliver("gem.small", "t2");
+    Saved();
     EXPECT_EQ(outcomes,
               (std::vector<Outcome>{{"gem.big", ""}, {"gem.small", ""}, {"gem.small", ""}}));
     EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"old", "t1", "t1", "t2"}));
@@ -235,6 +251,7 @@ TEST_F(IAPManagerTest, PendingDeliveriesWaitForCompletePurchase) {
     EXPECT_TRUE(mController->confirmed.empty());
     mIap->CompletePurchase();  // the last delivered product only
     EXPECT_EQ(outcomes, (std::vector<Outcome>{{"gem.big", ""}}));
+    Saved();
     EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"t2"}));
     mIap->CompletePurchase();
     EXPECT_EQ(outcomes.size(), 1u);
@@ -255,8 +272,50 @@ TEST_F(IAPManagerTest, DeliveryWithoutACallbackWaitsForOne) {
     };
     Frame();
     EXPECT_EQ(outcomes, (std::vector<Outcome>{{"gem.small", ""}}));
+    Saved();
     EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"t1"}));
     EXPECT_EQ(mIap->WaitingDeliveries(), 0u);
+}
+
+TEST_F(IAPManagerTest, AGrantIsConfirmedToTheStoreOnlyOnceASaveHoldingItIsOnDisk) {
+    Started();
+    // The owner grants and saves, as the world's handler does: that save is the one awaited.
+    mIap->onPurchaseComplete = [this](const std::string&, const std::string&) {
+        mManager->userEnc()->Gem += 100;
+        mManager->SaveUser();
+    };
+    const std::uint64_t before = mManager->LastSnapshot();
+    const std::uint64_t gems = mManager->userEnc()->Gem;
+    SetSaveReplaceHook([](SaveReplaceStage) { return false; });  // every save fails
+    mIap->PurchaseItem("gem.small");
+    Deliver("gem.small", "t1");
+    EXPECT_EQ(mManager->LastSnapshot(), before + 1);  // no save of its own beside the owner's
+    Saved();
+    Frame();
+    EXPECT_TRUE(mController->confirmed.empty());
+    EXPECT_EQ(mIap->UnconfirmedDeliveries(), 1u);
+    // The store repeats the delivery meanwhile: neither granted again nor confirmed.
+    Deliver("gem.small", "t1");
+    Saved();
+    EXPECT_TRUE(mController->confirmed.empty());
+    EXPECT_EQ(mManager->userEnc()->Gem, gems + 100u);
+
+    // The next save that reaches the disk holds the grant too.
+    SetSaveReplaceHook({});
+    mManager->SaveUser();
+    Saved();
+    EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"t1"}));
+    EXPECT_EQ(mIap->UnconfirmedDeliveries(), 0u);
+}
+
+TEST_F(IAPManagerTest, AGrantWhoseOwnerDoesNotSaveIsSavedForIt) {
+    Started();
+    const std::uint64_t before = mManager->LastSnapshot();
+    mIap->PurchaseItem("gem.small");
+    Deliver("gem.small", "t1");
+    EXPECT_EQ(mManager->LastSnapshot(), before + 1);
+    Saved();
+    EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"t1"}));
 }
 
 TEST_F(IAPManagerTest, NoReceiptOrTransactionReachesTheLog) {
@@ -282,10 +341,12 @@ TEST(IAPManagerDesktop, NoPriceAndEveryPurchaseFailsWithoutCharging) {
     IAPManager& iap = IAPManager::Instance();
     std::vector<std::string> errors;
     iap.onPurchaseComplete = [&](const std::string&, const std::string& e) { errors.push_back(e); };
+    EXPECT_FALSE(iap.IsUnavailable()) << "not before the store had its chance to start";
     iap.InitializePurchasing();
     for (int i = 0; i < 3; ++i)
         world.Step(1.0 / 30);
     EXPECT_FALSE(iap.IsInitialized());
+    EXPECT_TRUE(iap.IsUnavailable()) << "the desktop's store refuses to start";
     EXPECT_EQ(iap.GetPriceText("gem.small"), "");
     iap.PurchaseItem("gem.small");
     world.Step(1.0 / 30);
@@ -304,8 +365,10 @@ TEST_F(IAPManagerTest, InterfacePortRefusesWhatCannotStartAndReportsDeliveries) 
     EXPECT_FALSE(port->PurchaseItem("gem.small"));  // not started: refused, no result follows
     Frame();
     EXPECT_TRUE(outcomes.empty());
+    EXPECT_FALSE(port->IsUnavailable()) << "still starting";
 
     Started();
+    EXPECT_FALSE(port->IsUnavailable());
     EXPECT_EQ(port->GetPriceText("gem.big"), "$4.99");
     EXPECT_FALSE(port->PurchaseItem("gem.gone"));
     EXPECT_TRUE(port->PurchaseItem("gem.big"));

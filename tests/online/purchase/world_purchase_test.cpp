@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/player/save_file.hpp"
+#include "core/player/user_data_manager.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "online/components/online_world_services.hpp"
@@ -44,11 +46,17 @@ class WorldPurchaseTest : public testing::SceneTest {
         ASSERT_NE(mDark, nullptr);
     }
     void TearDown() override {
+        SetSaveReplaceHook({});
         IAPManager::InstallServices(nullptr, nullptr);
         OnlinePorts::ResetToDefaults();
     }
     void Deliver(const std::string& transaction) {
         mStore->listener->OnPurchaseDelivered(mController->Delivery("gems.small", transaction));
+        Step();
+    }
+    // The saves under way end, and the frame after them.
+    void Saved() {
+        UserDataManager::instance().WaitForPendingSaves();
         Step();
     }
     std::uint64_t Gems() { return UserDataManager::instance().userEnc()->Gem; }
@@ -68,6 +76,7 @@ TEST_F(WorldPurchaseTest, DeliveredTwiceIsGrantedOnce) {
     Deliver("t1");
     EXPECT_EQ(Gems() - before, 100u);
     EXPECT_FALSE(mDark->ActiveSelf());
+    Saved();
     Deliver("t1");
     EXPECT_EQ(Gems() - before, 100u);
     EXPECT_EQ(titles, (std::vector<std::string>{StringTable::Get("str.title.buy.gem.succ")}));
@@ -88,6 +97,24 @@ TEST_F(WorldPurchaseTest, LeftOverDeliveryIsGrantedAndFailureIsShown) {
     EXPECT_FALSE(mDark->ActiveSelf());
     EXPECT_EQ(titles, (std::vector<std::string>{StringTable::Get("str.title.buy.gem.succ"),
                                                 StringTable::Get("str.title.buy.gem.fail")}));
+}
+
+TEST_F(WorldPurchaseTest, TheStoreHearsOfAPurchaseOnlyOnceTheGrantedGemsAreSaved) {
+    const std::uint64_t before = Gems();
+    SetSaveReplaceHook([](SaveReplaceStage) { return false; });  // the disk takes nothing
+    ASSERT_TRUE(OnlinePorts::Purchases().PurchaseItem("gems.small"));
+    Deliver("t1");
+    EXPECT_EQ(Gems() - before, 100u);
+    Saved();
+    Step();
+    // A crash now would leave the transaction open with the store, which delivers it again.
+    EXPECT_TRUE(mController->confirmed.empty());
+
+    SetSaveReplaceHook({});
+    UserDataManager::instance().SaveUser();  // the next save, the periodic one for example
+    Saved();
+    EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"t1"}));
+    EXPECT_EQ(Gems() - before, 100u);
 }
 
 TEST_F(WorldPurchaseTest, ClearingTheHandlerNeverCreatesTheManager) {

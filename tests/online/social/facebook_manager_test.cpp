@@ -13,7 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/gamedata/game_data_manager.hpp"
+#include "core/gamedata/resource_manager.hpp"
+#include "core/gamedata/string_table.hpp"
 #include "core/player/friend_photo.hpp"
+#include "data/codec/serializer.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/file_system.hpp"
@@ -35,6 +39,83 @@ std::string GoodJpeg() {
     auto bytes = EncodeJpeg(image, 90);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
+
+std::string GoodPng() {
+    auto bytes = EncodePng(engine::Image(8, 6, engine::Color{10, 200, 40, 255}));
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// A PNG whose header claims another size (the pixels are not read before the header).
+std::string PngClaiming(std::uint32_t width, std::uint32_t height) {
+    std::string png = GoodPng();
+    for (int i = 0; i < 4; ++i) {
+        png[static_cast<std::size_t>(16 + i)] = static_cast<char>(width >> (24 - 8 * i));
+        png[static_cast<std::size_t>(20 + i)] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
+// A 1 x 1 picture in the BMP format, which SDL2_image reads as well as a PNG.
+std::string OneDotBmp() {
+    const unsigned char bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,    0,    54, 0, 0,    0,    40,
+                                 0,   0,   0,  1, 0, 0, 0, 1, 0,    0,    0,  1, 0,    24,   0,
+                                 0,   0,   0,  0, 4, 0, 0, 0, 0x13, 0x0b, 0,  0, 0x13, 0x0b, 0,
+                                 0,   0,   0,  0, 0, 0, 0, 0, 0,    255,  0,  0, 0};
+    return std::string(reinterpret_cast<const char*>(bmp), sizeof bmp);
+}
+
+std::vector<std::uint8_t> BytesOf(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(RemotePicture, OnlyPngOrJpegOfABoundedSizeIsDecoded) {
+    ASSERT_TRUE(engine::Image::LoadMemory(BytesOf(OneDotBmp())));  // a picture, of another kind
+    const std::string jpeg = GoodJpeg();
+    const struct {
+        const char* name;
+        std::string bytes;
+        int width;  // 0: refused
+    } cases[] = {
+        {"jpeg", jpeg, 16},
+        {"png", GoodPng(), 8},
+        {"bmp", OneDotBmp(), 0},
+        {"html", "<html><body>Not a picture</body></html>", 0},
+        {"empty", "", 0},
+        {"png claiming 40000 x 40000", PngClaiming(40000, 40000), 0},
+        {"png claiming 0 x 6", PngClaiming(0, 6), 0},
+        {"png claiming 9 x 6", PngClaiming(9, 6), 0},
+        {"jpeg cut before its frame header", jpeg.substr(0, 20), 0},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto picture = DecodeRemotePicture(BytesOf(c.bytes), &error);
+        EXPECT_EQ(picture ? picture->Width() : 0, c.width) << c.name << ": " << error;
+        EXPECT_EQ(picture.has_value(), error.empty()) << c.name;
+    }
+    // The bound counts pixels: 8 x 6 is 48.
+    EXPECT_FALSE(DecodeRemotePicture(BytesOf(GoodPng()), nullptr, 47));
+    EXPECT_TRUE(DecodeRemotePicture(BytesOf(GoodPng()), nullptr, 48));
+}
+
+// Resources whose English string table is `texts`, everything else from `rest`.
+class TextsFirst final : public ResourceProvider {
+  public:
+    TextsFirst(std::shared_ptr<ResourceProvider> rest, const MsgGameString& texts)
+        : mRest(std::move(rest)), mTexts(std::make_shared<Asset>()) {
+        mTexts->kind = AssetKind::Text;
+        mTexts->path = "CommonData/string.en";
+        mTexts->bytes = EncodeRecord(texts).Value();
+    }
+    std::shared_ptr<const Asset> Find(std::string_view path, AssetKind kind) override {
+        if (path == mTexts->path && (kind == AssetKind::Text || kind == AssetKind::Any))
+            return mTexts;
+        return mRest->Find(path, kind);
+    }
+
+  private:
+    std::shared_ptr<ResourceProvider> mRest;
+    std::shared_ptr<Asset> mTexts;
+};
 
 class FacebookManagerTest : public testing::PlayerTest {
   protected:
@@ -59,8 +140,65 @@ class FacebookManagerTest : public testing::PlayerTest {
 
         mServer.Serve("/good.jpg", GoodJpeg());
         mServer.Serve("/page.html", "<html><body>Not a picture</body></html>");
+        mServer.Serve("/dot.bmp", OneDotBmp());
+        mServer.Serve("/huge.png", PngClaiming(40000, 40000));
     }
-    void TearDown() override { FacebookManager::InstallSdk(nullptr); }
+    void TearDown() override {
+        FacebookManager::InstallSdk(nullptr);
+        if (mPreviousResources) {
+            ResourceManager::instance().SetProvider(mPreviousResources);
+            StringTable::ResetInstance();
+        }
+    }
+    // The game data and the string table know these texts (key, text) besides the fixture's.
+    void UseTexts(const std::vector<std::pair<std::string, std::string>>& texts) {
+        MsgGameData doc = testing::MakeGameData();
+        MsgGameString table = testing::MakeEnglishStrings();
+        std::uint32_t uid = 60001;  // above the fixture's uids
+        for (const auto& [key, text] : texts) {
+            MsgUid id;
+            id.uid = uid;
+            id.str_uid = key;
+            doc.uids.push_back(id);
+            MsgLocalizedString entry;
+            entry.uid = uid;
+            entry.text = text;
+            table.strings.push_back(entry);
+            ++uid;
+        }
+        auto previous = ResourceManager::instance().SetProvider(
+            std::make_shared<TextsFirst>(testing::MakeResources(), table));
+        if (!mPreviousResources)
+            mPreviousResources = std::move(previous);
+        StringTable::ResetInstance();
+        ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(std::move(doc)));
+    }
+    // Logs in, answers both queries and keeps every text the loading label showed, in order.
+    std::vector<std::string> LabelsOfAFetch(const std::string& installed,
+                                            const std::string& invitable) {
+        std::vector<std::string> shown;
+        const auto note = [&] {
+            if (shown.empty() || shown.back() != mText->Text())
+                shown.push_back(mText->Text());
+        };
+        mFb->Login();
+        note();
+        mSdk->AnswerLogin(true);
+        Frame();
+        mSdk->AnswerQuery(installed);
+        for (int i = 0; i < 3000 && mSdk->queries.size() < 2u; ++i) {
+            Frame();
+            note();
+            std::this_thread::sleep_for(1ms);
+        }
+        mSdk->AnswerQuery(invitable);
+        for (int i = 0; i < 3000 && finished == 0; ++i) {
+            Frame();
+            note();
+            std::this_thread::sleep_for(1ms);
+        }
+        return shown;
+    }
 
     void Frame() { mScene.Step(1.0 / 30); }
     // Frames until `done` (bounded, so a fault cannot hang the suite).
@@ -109,6 +247,7 @@ class FacebookManagerTest : public testing::PlayerTest {
     int failed = 0;
     std::vector<bool> logins;
     std::vector<bool> feeds;
+    std::shared_ptr<ResourceProvider> mPreviousResources;
 };
 
 TEST_F(FacebookManagerTest, FullFetchNamesTheFriendsInOrderAndStoresEveryPicture) {
@@ -198,9 +337,34 @@ TEST_F(FacebookManagerTest, AnswerWithoutDataEmptiesTheListAndGoesOn) {
     EXPECT_EQ(finished, 2);
 }
 
+TEST_F(FacebookManagerTest, TheLoadingLabelCountsThePicturesOrShowsTheirPercent) {
+    const std::string installed =
+        Friends({{"Ann", "/good.jpg"}, {"Bo", "/good.jpg"}, {"Cy", "/good.jpg"}});
+    const std::string invitable = Friends({{"Di", "/good.jpg"}, {"Ed", "/good.jpg"}});
+    UseTexts({{"str.facebook.loading.photo", "Loading photos {0}/{1}"}});
+    // While the friends who play load, the invitable count is still the last fetch's (none yet).
+    EXPECT_EQ(LabelsOfAFetch(installed, invitable),
+              (std::vector<std::string>{"str.facebook.auth", "Loading photos 1/3",
+                                        "Loading photos 2/3", "Loading photos 3/3",
+                                        "Loading photos 4/5", "Loading photos 5/5"}));
+
+    // With the percent text known, that one shows (rounded down); this second fetch counts the
+    // first one's 2 invitable friends from its start.
+    UseTexts({{"str.facebook.loading.photo", "Loading photos {0}/{1}"},
+              {"str.facebook.loading.photo.percent", "Loading photos {0}%"}});
+    mSdk->loggedIn = false;
+    finished = 0;
+    mSdk->queries.clear();
+    ASSERT_TRUE(engine::DeleteFile(mManager->user()->facebook_friends[0].photoPath.Str()));
+    EXPECT_EQ(LabelsOfAFetch(installed, invitable),
+              (std::vector<std::string>{"str.facebook.auth", "Loading photos 20%",
+                                        "Loading photos 40%", "Loading photos 60%",
+                                        "Loading photos 80%", "Loading photos 100%"}));
+}
+
 struct PictureCase {
     const char* name;
-    const char* path;
+    const char* path;  // "": the friend has no picture URL
 };
 
 void PrintTo(const PictureCase& c, std::ostream* os) {
@@ -210,24 +374,37 @@ void PrintTo(const PictureCase& c, std::ostream* os) {
 class FacebookPicture : public FacebookManagerTest,
                         public ::testing::WithParamInterface<PictureCase> {};
 
-TEST_P(FacebookPicture, APictureThatIsNotAnImageIsNeitherStoredNorCounted) {
-    LoginAndAnswer(Friends({{"Ann", "/good.jpg"}, {"Bo", GetParam().path}}));
-    EXPECT_EQ(failed, 1);
-    EXPECT_EQ(finished, 0);
-    EXPECT_EQ(mSdk->queries.size(), 1u);  // no invitable query
+TEST_P(FacebookPicture, APictureThatCannotBeHadLeavesItsFriendWithoutOneAndTheFetchGoesOn) {
+    // An earlier fetch left a picture under the friend's local id: it belonged to someone else.
+    ASSERT_TRUE(engine::WriteAllText(FacebookManager::PhotoPathFor("fb_2"), GoodJpeg()));
+    std::string installed = Friends({{"Ann", "/good.jpg"}, {"Bo", GetParam().path}});
+    if (std::string(GetParam().path).empty()) {
+        installed = R"({"data":[{"name":"Ann","picture":{"data":{"url":")" +
+                    mServer.Url("/good.jpg") + R"("}}},{"name":"Bo"}]})";
+    }
+    LoginAndAnswer(installed);
+    EXPECT_EQ(failed, 0);
+    ASSERT_EQ(mSdk->queries.size(), 2u);  // the invitable query follows
+    EXPECT_EQ(saves->load(), 1);
+    EXPECT_EQ(mFb->PhotoSavedCount(), 2);
+    mSdk->AnswerQuery(Friends({{"Cy", "/good.jpg"}}));
+    RunUntil([&] { return finished > 0; });
+    EXPECT_EQ(finished, 1);
     EXPECT_FALSE(mDark->ActiveSelf());
-    EXPECT_EQ(saves->load(), 1);  // the records added so far are saved
-    EXPECT_EQ(mFb->PhotoSavedCount(), 1);
-    ASSERT_EQ(Uids(), (std::vector<std::string>{"fb_1", "fb_2"}));
+    ASSERT_EQ(Uids(), (std::vector<std::string>{"fb_1", "fb_2", "fb_3"}));
     EXPECT_FALSE(mManager->user()->facebook_friends[0].photoPath.IsNullOrEmpty());
     EXPECT_TRUE(mManager->user()->facebook_friends[1].photoPath.IsNullOrEmpty());
+    EXPECT_FALSE(mManager->user()->facebook_friends[2].photoPath.IsNullOrEmpty());
     EXPECT_FALSE(engine::FileExists(FacebookManager::PhotoPathFor("fb_2")));
     EXPECT_FALSE(mFb->IsBusy());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FacebookPicture,
                          ::testing::Values(PictureCase{"NotFound", "/missing.jpg"},
-                                           PictureCase{"HtmlPage", "/page.html"}),
+                                           PictureCase{"HtmlPage", "/page.html"},
+                                           PictureCase{"NoUrl", ""},
+                                           PictureCase{"AnotherFormat", "/dot.bmp"},
+                                           PictureCase{"TooLarge", "/huge.png"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FacebookManagerTest, RefusedLoginHidesTheOverlayAndKeepsTheFriends) {
@@ -449,9 +626,9 @@ TEST_F(FacebookManagerTest, InterfacePortLogsInFetchesAndShares) {
     mSdk->AnswerLogin(true);
     Frame();
     EXPECT_TRUE(port->IsLoggedIn());
-    mSdk->AnswerQuery(Friends({{"Ann", "/page.html"}}));
+    mSdk->AnswerQuery("", "network down");
     RunUntil([&] { return seen.size() == 2u; });
-    // A fetch without every picture reads as a failed login: the HUD offers it again.
+    // A fetch whose query failed reads as a failed login: the HUD offers it again.
     EXPECT_EQ(seen, (std::vector<std::string>{"login", "failed"}));
 
     seen.clear();

@@ -1,9 +1,11 @@
 // The content host's documents: the file list, its checks, the download list answered to the
 // patcher, the login manager's maps before any patch, and the writer of a host folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "core/gamedata/constants.hpp"
 #include "engine/scene/world.hpp"
@@ -13,6 +15,7 @@
 #include "online/startup/content_host_setting.hpp"
 #include "online/startup/login_manager.hpp"
 #include "platform/network/content_files.hpp"
+#include "platform/properties/platform_settings.hpp"
 
 namespace pallamore {
 namespace {
@@ -41,11 +44,27 @@ TEST(FileList, TheDownloadListKeepsEveryEntryInOrderWithTheNameAsLocalPath) {
     EXPECT_NE(text.find("\n  "), std::string::npos);  // indented
 }
 
+struct CheckCase {
+    const char* list;
+    const char* error;  // "" when the list passes
+};
+
+void ExpectChecks(std::span<const CheckCase> cases) {
+    for (const CheckCase& c : cases) {
+        auto files = ParseFileList(c.list);
+        ASSERT_TRUE(files) << c.list;
+        const Status status = CheckFileList(*files);
+        if (std::string(c.error).empty()) {
+            EXPECT_TRUE(status) << c.list << ": " << status.Error();
+        } else {
+            EXPECT_NE(status.Error().find(c.error), std::string::npos)
+                << c.list << ": " << status.Error();
+        }
+    }
+}
+
 TEST(FileList, TheChecksRefuseWhatCouldNotBeUsedSafely) {
-    const struct {
-        const char* list;
-        const char* error;  // "" when the list passes
-    } cases[] = {
+    const CheckCase cases[] = {
         {R"({"file": [{"name": "a.pb", "url": "u"}, {"name": "b.PB", "url": "v"}]})", ""},
         {R"({"file": []})", "empty"},
         {R"({"file": [{"url": "u"}]})", "no text \"name\""},
@@ -57,20 +76,30 @@ TEST(FileList, TheChecksRefuseWhatCouldNotBeUsedSafely) {
         {R"({"file": [{"name": "a.pb", "url": "u"}, {"name": "a.pb", "url": "v"}]})",
          "repeats the name"},
     };
-    for (const auto& c : cases) {
-        auto files = ParseFileList(c.list);
-        ASSERT_TRUE(files) << c.list;
-        const Status status = CheckFileList(*files);
-        if (std::string(c.error).empty()) {
-            EXPECT_TRUE(status) << c.list << ": " << status.Error();
-        } else {
-            EXPECT_NE(status.Error().find(c.error), std::string::npos)
-                << c.list << ": " << status.Error();
-        }
-    }
+    ExpectChecks(cases);
     for (const char* malformed : {"", "[]", "{", R"({"file": 1})", R"({"file": [[]]})"}) {
         EXPECT_FALSE(ParseFileList(malformed)) << malformed;
     }
+}
+
+TEST(FileList, AListBeyondItsBoundsInFilesOrListedBytesIsRefused) {
+    PlatformSettings::Get().contentMaxFiles = 2;
+    PlatformSettings::Get().contentMaxBytes = 100;
+    const CheckCase cases[] = {
+        {R"({"file": [{"name": "a", "url": "u", "size": 60}, {"name": "b", "url": "v", "size": 40}]})",
+         ""},
+        {R"({"file": [{"name": "a", "url": "u"}, {"name": "b", "url": "v"}, {"name": "c", "url": "w"}]})",
+         "names 3 files, more than 2"},
+        {R"({"file": [{"name": "a", "url": "u", "size": 60}, {"name": "b", "url": "v", "size": 41}]})",
+         "more than 100 bytes"},
+        {R"({"file": [{"name": "a", "url": "u", "size": 18446744073709551615}]})",
+         "more than 100 bytes"},
+        // Sizes that are not a whole number of bytes count for nothing (the download is bounded).
+        {R"({"file": [{"name": "a", "url": "u", "size": -1000}, {"name": "b", "url": "v", "size": "9e9"}]})",
+         ""},
+    };
+    ExpectChecks(cases);
+    PlatformSettings::Reset();
 }
 
 TEST(FileList, TheFilterAnswersNothingToFetchForAListUnfitForUse) {
@@ -124,6 +153,22 @@ TEST_F(ContentHostFolder, WritesTheVersionDocumentTheListWithMd5sAndTheFiles) {
     EXPECT_TRUE(engine::FileExists(mFolder / "app/version/x_android_galtab"));
 }
 
+TEST_F(ContentHostFolder, IsReadableByEveryoneWhateverTheUmask) {
+    const mode_t previous = ::umask(077);
+    const Status written = WriteContentHost(mFolder / "host", {{"a.pb", {1}}}, {"", "id"});
+    ::umask(previous);
+    ASSERT_TRUE(written) << written.Error();
+    const auto mode = [](const fs::path& path) {
+        return fs::status(path).permissions() & fs::perms::all;
+    };
+    for (const char* folder : {"host", "host/files", "host/app", "host/app/version"}) {
+        EXPECT_EQ(mode(mFolder / folder), fs::perms(0755)) << folder;
+    }
+    for (const char* file : {"host/list.json", "host/files/a.pb", "host/app/version/id_"}) {
+        EXPECT_EQ(mode(mFolder / file), fs::perms(0644)) << file;
+    }
+}
+
 TEST_F(ContentHostFolder, RefusesUnsafeOrRepeatedNamesBeforeWritingAnything) {
     EXPECT_FALSE(WriteContentHost(mFolder, {{"../up.pb", {1}}}, {"", "id"}));
     EXPECT_FALSE(WriteContentHost(mFolder, {{"a.pb", {1}}, {"a.pb", {2}}}, {"", "id"}));
@@ -144,8 +189,8 @@ TEST_F(ContentHostFolder, CollectsTheCompiledDataFilesUnderTheirListedNames) {
 }
 
 TEST(ContentHostSetting, FileUrlsAreAbsoluteAndPercentEncoded) {
-    EXPECT_EQ(FileUrlOf("/srv/my content/host/"), "file:///srv/my%20content/host");
-    EXPECT_EQ(FileUrlOf("/a/b%c"), "file:///a/b%25c");
+    EXPECT_EQ(LocalFileUrl("/srv/my content/host/"), "file:///srv/my%20content/host");
+    EXPECT_EQ(LocalFileUrl("/a/b%c"), "file:///a/b%25c");
     EXPECT_EQ(VersionDocumentNames(Constants::CmsID()).front(), Constants::CmsID() + "_");
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "core/player/save_cipher.hpp"
@@ -26,6 +27,7 @@
 #include "online/startup/sign_in_ports.hpp"
 #include "platform/native/device_facades.hpp"
 #include "platform/properties/kobal_game_property.hpp"
+#include "tests/online/startup/sign_in_doubles.hpp"
 
 namespace pallamore {
 namespace {
@@ -62,16 +64,40 @@ class FakeGameServices final : public GameServicesSdk {
     void OpenWithAutomaticConflictResolution(const std::string& filename,
                                              OpenHandler handler) override {
         opened.push_back(filename);
-        if (openStatus != Status::Success) {
-            handler(openStatus, std::nullopt);
-            return;
-        }
-        handler(Status::Success, SavedGameMetadata{filename, 0, ""});
+        const Status status = openStatus;
+        Answer([handler, status, filename] {
+            if (status != Status::Success) {
+                handler(status, std::nullopt);
+                return;
+            }
+            handler(Status::Success, SavedGameMetadata{filename, 0, ""});
+        });
     }
     void ReadBinaryData(const SavedGameMetadata& game, ReadHandler handler) override {
         ++reads;
-        handler(readStatus,
-                readStatus == Status::Success ? slots[game.filename] : std::vector<std::uint8_t>{});
+        const Status status = readStatus;
+        std::vector<std::uint8_t> bytes =
+            status == Status::Success ? slots[game.filename] : std::vector<std::uint8_t>{};
+        Answer([handler, status, bytes] { handler(status, bytes); });
+    }
+    // With `deferAnswers`, the open and read answers wait until the test sends them (the SDK
+    // answers later, on its own thread).
+    void Answer(std::function<void()> answer) {
+        if (!deferAnswers) {
+            answer();
+            return;
+        }
+        mHeld.Hold(std::move(answer));
+    }
+    // Sends the oldest waiting answer from a thread of its own; false when none waits.
+    bool SendNextAnswer() {
+        std::function<void()> answer = mHeld.TakeNext();
+        if (!answer) {
+            return false;
+        }
+        std::thread sdkThread(answer);
+        sdkThread.join();
+        return true;
     }
     void CommitUpdate(const SavedGameMetadata& game, std::int64_t playedTimeSeconds,
                       const std::string& description, std::vector<std::uint8_t> bytes,
@@ -97,67 +123,14 @@ class FakeGameServices final : public GameServicesSdk {
     std::map<std::string, std::vector<std::uint8_t>> slots;
     std::vector<std::string> opened;
     std::vector<Commit> commits;
-    int reads = 0;
+    std::atomic<int> reads{0};
     int signOuts = 0;
     int achievementScreens = 0;
     int initializations = 0;
-};
-
-class FakeSocial final : public SocialPlatform {
-  public:
-    void Authenticate(std::function<void(bool)> done) override {
-        authenticated = succeeds;
-        done(succeeds);
-    }
-    bool IsAuthenticated() const override { return authenticated; }
-    void ReportScore(const std::string&, std::int64_t, std::function<void(bool)> done) override {
-        done(false);
-    }
-    bool succeeds = true;
-    bool authenticated = false;
-};
-
-// The backend: its continuation runs on a worker thread, as the SDK's does.
-class FakeBackend final : public MobileBackend {
-  public:
-    ~FakeBackend() override { Join(); }
-    void CheckAndFixDependencies(std::function<void(int)> continuation) override {
-        continuation(kAvailable);
-    }
-    std::shared_ptr<void> DefaultApp() override { return nullptr; }
-    void SignInWithServerAuthCode(const std::string& code,
-                                  std::function<void(BackendSignInResult)> done) override {
-        codes.push_back(code);
-        Join();
-        mWorker = std::thread([this, done] {
-            BackendSignInResult r = result;
-            done(r);
-        });
-    }
-    void Join() {
-        if (mWorker.joinable()) {
-            mWorker.join();
-        }
-    }
-    BackendSignInResult result{false, false, "", "Jane Player", "user-1234"};
-    std::vector<std::string> codes;
+    bool deferAnswers = false;
 
   private:
-    std::thread mWorker;
-};
-
-class MemoryCredentials final : public CredentialStorage {
-  public:
-    std::optional<std::string> Read(std::string_view key) override {
-        auto it = values.find(std::string(key));
-        return it == values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    bool Write(std::string_view key, std::string_view value) override {
-        values[std::string(key)] = std::string(value);
-        return true;
-    }
-    void Erase(std::string_view key) override { values.erase(std::string(key)); }
-    std::map<std::string, std::string> values;
+    test::HeldAnswers mHeld;
 };
 
 class SignIn : public testing::Test {
@@ -201,9 +174,10 @@ class SignIn : public testing::Test {
     std::unique_ptr<engine::World> mWorld = std::make_unique<engine::World>();
     engine::ScopedPlatformOverride mAndroid{engine::Platform::Android};
     std::shared_ptr<FakeGameServices> mServices = std::make_shared<FakeGameServices>();
-    std::shared_ptr<FakeBackend> mBackend = std::make_shared<FakeBackend>();
-    std::shared_ptr<MemoryCredentials> mCredentials = std::make_shared<MemoryCredentials>();
-    std::shared_ptr<FakeSocial> mSocial = std::make_shared<FakeSocial>();
+    std::shared_ptr<test::FakeBackend> mBackend = std::make_shared<test::FakeBackend>();
+    std::shared_ptr<test::MemoryCredentials> mCredentials =
+        std::make_shared<test::MemoryCredentials>();
+    std::shared_ptr<test::FakeSocial> mSocial = std::make_shared<test::FakeSocial>();
     fs::path mRoot;
     std::unique_ptr<engine::ScopedDataFolder> mData;
     GooglePlayDataManager* mCloud = nullptr;
@@ -215,7 +189,7 @@ TEST_F(SignIn, ASuccessfulChainRemembersTheCodeSignsInToTheBackendAndReadsTheClo
     engine::ScopedLogCapture log;
     Login();
     EXPECT_TRUE(mLogin->CloudLoggedIn());
-    EXPECT_EQ(mBackend->codes, std::vector<std::string>{kSecretCode});
+    EXPECT_EQ(mBackend->Codes(), std::vector<std::string>{kSecretCode});
     EXPECT_EQ(mCredentials->values[std::string(kServerAuthCodeKey)], kSecretCode);
     EXPECT_EQ(engine::DefaultPreferences().GetInt("did_gamecenter_login", 0), 1);
     ASSERT_TRUE(mLogin->UserCloudData());
@@ -232,12 +206,65 @@ TEST_F(SignIn, ASuccessfulChainRemembersTheCodeSignsInToTheBackendAndReadsTheClo
     // Not in the plain preferences either.
     EXPECT_FALSE(engine::DefaultPreferences().HasKey(kServerAuthCodeKey));
 
-    // A second chain in the same process reads no data again: the held copy stays.
+    // A second chain in the same process (the world's sign-in button) reads no data again: it
+    // ends in its own completion with the copy the first read gave.
     mServices->slots[CloudSaveSlot::kSlotName] = Encoded(Player("changed", 1.0f));
     Login();
-    EXPECT_EQ(mCompletions.load(), 1);  // the read is not delivered twice ...
-    EXPECT_EQ(mServices->reads, 1);
+    EXPECT_EQ(mCompletions.load(), 2);
+    EXPECT_EQ(mServices->reads.load(), 1);
+    EXPECT_EQ(mServices->opened.size(), 2u);
     EXPECT_EQ(mLogin->UserCloudData()->name.Str(), "cloud player");
+}
+
+// Begins a chain that ends in its own counter.
+void LoginCounting(LoginManager& login, std::atomic<int>& completions) {
+    login.SetOnCheckCloudDataCompleted([&completions] { ++completions; });
+    login.LoginGameCenter();
+    login.SetOnCheckCloudDataCompleted(nullptr);
+}
+
+TEST_F(SignIn, AChainStillReadingWhenTheNextBeginsEndsInNothingAndTheNextInItsOwnHandler) {
+    mServices->deferAnswers = true;
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    LoginCounting(*mLogin, first);
+    mBackend->Join();
+    LoginCounting(*mLogin, second);
+    mBackend->Join();
+    // Both opens, then both data reads, answered from the SDK's thread in the order asked.
+    while (mServices->SendNextAnswer()) {
+    }
+    EXPECT_EQ(mServices->reads.load(), 2);
+    EXPECT_EQ(first.load(), 0);
+    EXPECT_EQ(second.load(), 1);
+    ASSERT_TRUE(mLogin->UserCloudData());
+    EXPECT_EQ(mLogin->UserCloudData()->name.Str(), "cloud player");
+    EXPECT_TRUE(mLogin->CloudLoggedIn());
+}
+
+TEST_F(SignIn, AChainGivenUpEndsInNothingAndTheCloudStaysUnavailableForTheRun) {
+    mServices->deferAnswers = true;
+    std::atomic<int> late{0};
+    LoginCounting(*mLogin, late);
+    mBackend->Join();
+    EXPECT_TRUE(mLogin->GiveUpCloud());
+    while (mServices->SendNextAnswer()) {
+    }
+    EXPECT_EQ(late.load(), 0);
+    EXPECT_FALSE(mLogin->UserCloudData());
+    EXPECT_FALSE(mLogin->CloudLoggedIn());
+
+    // A later sign-in ends in its handler but reads nothing and reads as not signed in, so the
+    // world never settles the cloud check over a copy nobody looked at.
+    mServices->deferAnswers = false;
+    std::atomic<int> later{0};
+    LoginCounting(*mLogin, later);
+    mBackend->Join();
+    EXPECT_EQ(later.load(), 1);
+    EXPECT_EQ(mServices->reads.load(), 1);
+    EXPECT_FALSE(mLogin->UserCloudData());
+    EXPECT_FALSE(mLogin->CloudLoggedIn());
+    EXPECT_FALSE(mLogin->GiveUpCloud());  // nothing under way
 }
 
 TEST_F(SignIn, TheHudsPortsSignInAndHandOverTheCloudCopy) {
@@ -268,7 +295,7 @@ TEST_F(SignIn, TheRememberedCodeIsUsedWhenTheSdkGivesNoneAndALegacyPlainCopyIsEr
     mServices->serverAuthCode.clear();
     engine::DefaultPreferences().SetString(kServerAuthCodeKey, "legacy-code");
     Login();
-    EXPECT_EQ(mBackend->codes, std::vector<std::string>{"legacy-code"});
+    EXPECT_EQ(mBackend->Codes(), std::vector<std::string>{"legacy-code"});
     EXPECT_EQ(mServices->signOuts, 0);
     EXPECT_FALSE(engine::DefaultPreferences().HasKey(kServerAuthCodeKey));
     engine::DefaultPreferences().Reload();  // what the next run sees
@@ -288,10 +315,10 @@ TEST_P(SignInFailure, StillCompletesWithoutACloudRecord) {
     GetParam().arrange(*this);
     Login();
     EXPECT_EQ(mCompletions.load(), 1);
-    EXPECT_EQ(!mBackend->codes.empty(), GetParam().backendCalled);
+    EXPECT_EQ(!mBackend->Codes().empty(), GetParam().backendCalled);
     EXPECT_FALSE(mLogin->UserCloudData());
     if (GetParam().backendCalled) {
-        EXPECT_FALSE(mLogin->CloudLoggedIn() && mBackend->codes.empty());
+        EXPECT_FALSE(mLogin->CloudLoggedIn() && mBackend->Codes().empty());
     }
 }
 
@@ -352,24 +379,31 @@ TEST_F(SignIn, InitGPGsConfiguresTheSdkOnlyOnThePhoneAndOnlyBeforeTheBackendSign
     EXPECT_EQ(mServices->initializations, 1);
 }
 
-TEST(CloudRecord, TheCipherFormWinsWhenItDecryptsOtherwiseThePlainForm) {
+TEST(CloudRecord, ThePlainRecordWinsOverTheDecryptedOneWhichComesNext) {
     const MsgUser plain = Player("plain", 1.0f);
     const MsgUser secret = Player("encrypted", 2.0f);
-    const CloudDecrypt decrypt = [](std::span<const std::uint8_t> bytes) {
+    const CloudDecrypt cipher = [](std::span<const std::uint8_t> bytes) {
         return SaveCipher::Decrypt(bytes, kPassword);
     };
+    // Bytes that read both as they are and after the decryption give the plain record.
+    const CloudDecrypt alsoDecrypts = [&secret](std::span<const std::uint8_t>) {
+        return Encoded(secret);
+    };
+    auto both = ReadCloudRecord(Encoded(plain), alsoDecrypts);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->name.Str(), "plain");
+
+    // Bytes of the save cipher that do not read as they are give the decrypted record.
     const auto cipherBytes = SaveCipher::Encrypt(Encoded(secret), kPassword);
-
-    auto fromPlain = ReadCloudRecord(Encoded(plain), decrypt);
-    ASSERT_TRUE(fromPlain);
-    EXPECT_EQ(fromPlain->name.Str(), "plain");
-
-    auto fromCipher = ReadCloudRecord(cipherBytes, decrypt);
+    ASSERT_FALSE(DecodeRecord<MsgUser>(cipherBytes));
+    auto fromCipher = ReadCloudRecord(cipherBytes, cipher);
     ASSERT_TRUE(fromCipher);
     EXPECT_EQ(fromCipher->name.Str(), "encrypted");
 
+    engine::ScopedLogCapture log;
     const std::vector<std::uint8_t> garbage = {0xff, 0xff, 0xff};
-    EXPECT_FALSE(ReadCloudRecord(garbage, decrypt));
+    EXPECT_FALSE(ReadCloudRecord(garbage, cipher));
+    EXPECT_TRUE(log.Contains("Read Game Binary failed (Encrypted)"));
     EXPECT_TRUE(ReadCloudRecord(Encoded(plain), nullptr));
 }
 
@@ -411,7 +445,7 @@ TEST_F(SignIn, APeriodicSaveBeforeAnyOpenOpensTheSlotAndTheNextOneCommits) {
     EXPECT_EQ(mServices->commits[0].bytes, bytes);  // the clear record a peer reads
     // After a commit the slot is opened again, without a data read.
     EXPECT_EQ(mServices->opened.size(), 2u);
-    EXPECT_EQ(mServices->reads, 1);
+    EXPECT_EQ(mServices->reads.load(), 1);
 
     mServices->commitStatus = Status::InternalError;
     slot->WriteSavedGame(bytes);

@@ -126,8 +126,7 @@ void LocalHttpServer::Script(const std::string& path, std::vector<ScriptedRespon
 }
 
 void LocalHttpServer::Serve(const std::string& path, std::string body, int status) {
-    Script(path,
-           {ScriptedResponse{status, std::move(body), {}, std::chrono::milliseconds{0}, false}});
+    Script(path, {ScriptedResponse{.status = status, .body = std::move(body)}});
 }
 
 std::vector<RecordedRequest> LocalHttpServer::Requests() const {
@@ -215,11 +214,39 @@ void LocalHttpServer::Handle(const std::string& path, Handler handler) {
     mHandlers[path] = std::move(handler);
 }
 
+void LocalHttpServer::SendSlowly(int fd, const ScriptedResponse& response) {
+    const std::string& body = response.body;
+    const std::size_t piece = response.pieceBytes > 0 ? response.pieceBytes : body.size();
+    std::size_t sent = 0;
+    bool stalled = false;
+    while (sent < body.size()) {
+        std::size_t next = std::min(piece, body.size() - sent);
+        if (response.stallAfter && !stalled && sent + next > *response.stallAfter) {
+            next = *response.stallAfter - std::min(sent, *response.stallAfter);
+        }
+        if (next > 0) {
+            SendAll(fd, body.substr(sent, next));
+            sent += next;
+        }
+        std::chrono::milliseconds pause = response.piecePause;
+        if (response.stallAfter && !stalled && sent >= *response.stallAfter) {
+            stalled = true;
+            pause = response.stall;
+        }
+        if (sent < body.size() && pause.count() > 0) {
+            std::unique_lock lock(mMutex);
+            if (mCv.wait_for(lock, pause, [this] { return mStopping; })) {
+                return;
+            }
+        }
+    }
+}
+
 ScriptedResponse LocalHttpServer::Next(const RecordedRequest& request) {
     const std::string& path = request.path;
     auto it = mScripts.find(path);
     if (it == mScripts.end() || it->second.empty()) {
-        return ScriptedResponse{404, "not found", {}, std::chrono::milliseconds{0}, false};
+        return ScriptedResponse{.status = 404, .body = "not found"};
     }
     std::size_t& used = mUsed[path];
     const std::size_t index = std::min(used, it->second.size() - 1);
@@ -304,8 +331,13 @@ void LocalHttpServer::ServeConnection(int fd) {
             out += name + ": " + value + "\r\n";
         }
         out += "\r\n";
-        out += response.body;
-        SendAll(fd, out);
+        if (response.pieceBytes == 0 && !response.stallAfter) {
+            out += response.body;
+            SendAll(fd, out);
+        } else {
+            SendAll(fd, out);
+            SendSlowly(fd, response);
+        }
     }
     std::lock_guard lock(mMutex);
     mOpenFds.erase(std::remove(mOpenFds.begin(), mOpenFds.end(), fd), mOpenFds.end());

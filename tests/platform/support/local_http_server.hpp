@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,11 +19,17 @@ namespace pallamore::test {
 struct ScriptedResponse {
     int status = 200;
     std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>> headers{};
     // Wait this long before answering (a stop of the server cuts the wait short).
     std::chrono::milliseconds delay{0};
     // Close the connection without any answer (after the delay).
     bool dropConnection = false;
+    // The body in pieces of this many bytes, each after a pause of `piecePause` (0: at once).
+    std::size_t pieceBytes = 0;
+    std::chrono::milliseconds piecePause{0};
+    // After this many bytes of the body, wait `stall` before the rest (a stop cuts it short).
+    std::optional<std::size_t> stallAfter{};
+    std::chrono::milliseconds stall{0};
 };
 
 // One request as the server received it.
@@ -80,6 +87,7 @@ class LocalHttpServer {
     void AcceptLoop();
     void ServeConnection(int fd);
     ScriptedResponse Next(const RecordedRequest& request);
+    void SendSlowly(int fd, const ScriptedResponse& response);
 
     int mListenFd = -1;
     std::uint16_t mPort = 0;

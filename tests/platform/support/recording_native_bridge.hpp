@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,6 +39,13 @@ class RecordingNativeBridge final : public NativeBridge {
         std::lock_guard lock(mMutex);
         mAnswers[method] = std::move(result);
     }
+    // The answer of `method` from now on, computed from each call's arguments (in place of a
+    // fixed answer). Runs on the calling thread, outside the bridge's lock.
+    using Handler = std::function<NativeResult(const std::vector<NativeArg>& args)>;
+    void Handle(const std::string& method, Handler handler) {
+        std::lock_guard lock(mMutex);
+        mHandlers[method] = std::move(handler);
+    }
     // Makes `method` raise NativeCallError.
     void Fail(const std::string& method) {
         std::lock_guard lock(mMutex);
@@ -71,18 +79,27 @@ class RecordingNativeBridge final : public NativeBridge {
   private:
     NativeResult Record(Form form, std::string_view className, std::string_view method,
                         std::vector<NativeArg> args) {
-        std::lock_guard lock(mMutex);
-        mCalls.push_back({form, std::string(className), std::string(method), std::move(args)});
-        if (auto it = mFailing.find(std::string(method)); it != mFailing.end()) {
-            throw NativeCallError("plugin error in " + std::string(method));
+        Handler handler;
+        {
+            std::lock_guard lock(mMutex);
+            mCalls.push_back({form, std::string(className), std::string(method), args});
+            if (auto it = mFailing.find(std::string(method)); it != mFailing.end()) {
+                throw NativeCallError("plugin error in " + std::string(method));
+            }
+            if (auto found = mHandlers.find(std::string(method)); found != mHandlers.end()) {
+                handler = found->second;
+            } else {
+                auto it = mAnswers.find(std::string(method));
+                return it == mAnswers.end() ? NativeResult{} : it->second;
+            }
         }
-        auto it = mAnswers.find(std::string(method));
-        return it == mAnswers.end() ? NativeResult{} : it->second;
+        return handler(args);
     }
 
     mutable std::mutex mMutex;
     std::vector<Call> mCalls;
     std::map<std::string, NativeResult> mAnswers;
+    std::map<std::string, Handler> mHandlers;
     std::map<std::string, bool> mFailing;
 };
 
