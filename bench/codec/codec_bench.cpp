@@ -1,8 +1,11 @@
 // Decoding and encoding of a game-data document and of an end-of-content player record, by our
 // record codec and by libprotobuf's generated code for the same schema, side by side. Reports the
-// throughput of each (bytes/s) and, at the end, the time ratios ours / libprotobuf with the
-// targets: our decode at most half of libprotobuf's parse (into a fresh object), our encode no
-// slower than its serialize.
+// throughput of each (bytes/s) and, at the end, the time ratios ours / libprotobuf next to their
+// targets (our decode against libprotobuf's parse into a fresh object, our encode against its
+// serialize).
+//
+// Run pinned to one core, e.g. `taskset -c 3 bench_codec`; it repeats and interleaves the cases
+// by itself (see main).
 
 #include <benchmark/benchmark.h>
 
@@ -155,10 +158,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const char* stem;
             double target;
         };
-        const Pair pairs[] = {{"game data decode", "GameData/Decode/", 0.5},
-                              {"game data encode", "GameData/Encode/", 1.0},
-                              {"player decode", "User/Decode/", 0.5},
-                              {"player encode", "User/Encode/", 1.0}};
+        const Pair pairs[] = {{"game data decode", "GameData/Decode/", 0.30},
+                              {"game data encode", "GameData/Encode/", 0.45},
+                              {"player decode", "User/Decode/", 0.30},
+                              {"player encode", "User/Encode/", 0.50}};
         std::printf("\nours / libprotobuf (time per operation):\n");
         for (const Pair& pair : pairs) {
             const double ours = TimeOf(std::string(pair.stem) + "Ours");
@@ -167,7 +170,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 continue;
             }
             const double ratio = ours / peer;
-            std::printf("  %-17s %5.2fx  (target at most %.1fx: %s)\n", pair.what, ratio,
+            std::printf("  %-17s %5.2fx  (target at most %.2fx: %s)\n", pair.what, ratio,
                         pair.target, ratio <= pair.target ? "met" : "MISSED");
         }
     }
@@ -194,9 +197,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// Unless the command line says otherwise, every case runs five times, the cases' runs shuffled
+// among each other, and the ratios take the medians; the quick form runs each case once.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    const bool quick = std::getenv("PALLAMORE_BENCH_QUICK") != nullptr;
+    std::vector<char*> args{argv[0]};
+    std::string defaults[] = {quick ? "--benchmark_repetitions=1" : "--benchmark_repetitions=5",
+                              "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_report_aggregates_only=true"};
+    for (std::string& flag : defaults) {
+        args.push_back(flag.data());
+    }
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
     // The samples are made (and checked) before any timing.

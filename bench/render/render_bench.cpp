@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -633,10 +634,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // Unless the command line says otherwise, every case runs five times, the cases' runs shuffled
 // among each other, and the table takes the medians: a machine that is busy for a moment then
-// slows several cases a little instead of one case a lot, and the ratios stay fair.
+// slows several cases a little instead of one case a lot, and the ratios stay fair. The quick
+// form runs each case once.
 int main(int argc, char** argv) {
+    const bool quick = std::getenv("PALLAMORE_BENCH_QUICK") != nullptr;
     std::vector<char*> args{argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=5",
+    std::string defaults[] = {quick ? "--benchmark_repetitions=1" : "--benchmark_repetitions=5",
                               "--benchmark_enable_random_interleaving=true",
                               "--benchmark_report_aggregates_only=true"};
     for (std::string& flag : defaults) {

@@ -669,6 +669,12 @@ TEST(CanvasFrame, RecordedFrameDrawsTheSamePixels) {
              c.PushClip(RectF{20, 30, 50, 60});
              c.DrawImage(edged, RectF{12.5f, 25.5f, 60, 50}, tinted);
              c.PopClip();
+             c.PushClip(RectF{30.5f, 10.25f, 60, 120}, 6.5f);
+             text(c, "faded", RectF{30, 40, 70, 30});
+             c.FillRoundedRect(RectF{25, 15, 70, 100}, 9, Color{10, 120, 200, 255});
+             c.FillRect(RectF{35, 45, 50, 44}, Color{200, 200, 10, 255});
+             c.DrawImage(opaque, RectF{20, 60, 75, 70});
+             c.PopClip();
              c.PopClip();
              c.PushOpacity(0.6f);
              c.DrawImage(opaque, RectF{0, 60, 100, 40});
@@ -706,6 +712,10 @@ TEST(CanvasFrame, RecordedFrameDrawsTheSamePixels) {
          [&](Canvas& c) {
              c.Clear(Color{0, 0, 255, 100});
              c.FillRect(RectF{10, 10, 50, 50}, Color{255, 0, 0, 255});
+             c.PushClip(RectF{5, 5, 90, 130}, 12);
+             c.FillRect(RectF{0, 0, 100, 140}, Color{250, 245, 230, 255});
+             c.DrawImage(opaque, RectF{8.5f, 14.5f, 80, 90});
+             c.PopClip();
              c.DrawImage(opaque, RectF{20.5f, 30.5f, 70, 60});
              c.DrawImage(edged, RectF{0, 60, 100, 80}, tinted);
              c.FillRoundedRect(RectF{5, 5, 90, 130}, 20, Color{0, 255, 0, 90});

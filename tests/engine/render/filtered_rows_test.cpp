@@ -277,5 +277,35 @@ TEST(FilteredRowCache, DropsTheLeastRecentlyUsedEntry) {
     EXPECT_EQ(cache.Find(sameAddress, other), nullptr);
 }
 
+// Inside a recorded frame the draws hold the entries they found until the frame is drawn: none is
+// dropped for a later draw, and an entry still to be filled goes to one draw only.
+TEST(FilteredRowCache, AFrameKeepsTheEntriesItsDrawsHold) {
+    using picture_rows::AxisMap;
+    using picture_rows::FilteredRowCache;
+    using picture_rows::Span;
+    const auto source = Image(8, 8, colors::kWhite).Premultiplied();
+    auto key = [&](float boxStart) {
+        const AxisMap axis = AxisMap::For(boxStart, 16.0f, false, 0.0f, 8.0f, true);
+        return FilteredRowCache::Key{source.get(), axis, axis, Span{0, 10}, Span{0, 10}};
+    };
+    constexpr std::size_t kEntry = 10 * 10 * 4 + 10;
+    FilteredRowCache cache(kEntry);
+    ASSERT_EQ(cache.Find(key(0.0f), source), nullptr);  // seen once
+    ASSERT_EQ(cache.Find(key(1.0f), source), nullptr);
+    cache.BeginFrame();
+    FilteredRowCache::Entry* held = cache.Find(key(0.0f), source);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(cache.Find(key(0.0f), source), nullptr) << "an earlier draw of the frame fills it";
+    EXPECT_EQ(cache.Find(key(1.0f), source), nullptr) << "no room beside the held entry";
+    EXPECT_EQ(cache.EntryCount(), 1u);
+    held->MarkFilled();
+    cache.EndFrame();
+    // Outside the frame the least recently used entry makes room again.
+    ASSERT_EQ(cache.Find(key(2.0f), source), nullptr);
+    ASSERT_NE(cache.Find(key(2.0f), source), nullptr);
+    EXPECT_EQ(cache.EntryCount(), 1u);
+    EXPECT_EQ(cache.Find(key(0.0f), source), nullptr) << "dropped";
+}
+
 }  // namespace
 }  // namespace engine
