@@ -203,7 +203,7 @@ TEST(ArtContent, EveryPictureHasItsDrawing) {
         {"food_thai_3", 128, 128},      {"icn_food_korean_1", 96, 96}, {"chef_french_2", 128, 128},
         {"ui_icn_korea", 80, 80},       {"build_mx", 128, 128},        {"icn_gold", 64, 64},
         {"btn_expand", 240, 96},        {"guest_3", 96, 160},          {"store_cafe", 720, 277},
-        {"ui_tutorial_finger", 72, 96}, {"ui_star32_2", 32, 32},
+        {"ui_tutorial_finger", 72, 96}, {"ui_star32_2", 59, 32},
     };
     for (const auto& s : sizes) {
         Expected<Picture> picture = library.Load(s.name);

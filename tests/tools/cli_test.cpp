@@ -6,7 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <sstream>
+#include <utility>
 
 #include "tests/tools/test_support.hpp"
 
@@ -41,13 +42,18 @@ ToolRun Tool(const std::vector<std::string>& args, const fs::path& scratch) {
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream in(log);
-    run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.output = std::move(text).str();
     return run;
 }
 
 std::vector<char> Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string bytes = std::move(text).str();
+    return {bytes.begin(), bytes.end()};
 }
 
 TEST(DataToolCli, CheckPassesOnTheShippedContentAndFailsOnBadContent) {

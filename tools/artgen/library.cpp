@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <utility>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -26,7 +26,9 @@ std::optional<std::string> ReadText(const fs::path& path) {
     if (!in) {
         return std::nullopt;
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
 }
 
 // The values of every attribute `name` (or ending in ":name", as xlink:href) in `text`.

@@ -1,129 +1,47 @@
 #include "tools/chat-server/chat_server.hpp"
 
+#include <dirent.h>
 #include <hiredis/hiredis.h>
 #include <malloc.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 
-#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <deque>
-#include <iostream>
-#include <map>
-#include <mutex>
-#include <thread>
+#include <limits>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "online/chat/chat_codec.hpp"
-#include "tools/chat-server/tls_socket_stream.hpp"
+#include "tools/chat-server/redis_rooms.hpp"
+#include "tools/chat-server/server_parts.hpp"
+#include "tools/chat-server/token_bucket.hpp"
+
+#ifndef PALLAMORE_CHAT_SERVER_DEFAULT_CONTENT
+#define PALLAMORE_CHAT_SERVER_DEFAULT_CONTENT ""
+#endif
 
 namespace pallamore::chatserver {
 
 namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
-
-// ---- Command line ---------------------------------------------------------------------------
-
-std::string ServerUsage() {
-    return "usage: pallamore-chat-server --listen ADDR:PORT --cert PEM --key PEM [--redis URL]\n"
-           "       [--max-members N] [--max-channels N] [--max-connections N]\n"
-           "       [--max-message-bytes N] [--max-messages-per-second N]\n";
-}
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-template <typename T>
-bool ParsePositive(const std::string& text, T& out, T max) {
-    T value{};
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size() || value < 1 || value > max) {
-        return false;
-    }
-    out = value;
-    return true;
-}
-
-}  // namespace
-
-std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args,
-                                                std::string& error) {
-    ServerOptions options;
-    bool haveListen = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (i + 1 >= args.size()) {
-            error = "missing value after " + flag;
-            return std::nullopt;
-        }
-        const std::string& value = args[++i];
-        bool ok = true;
-        if (flag == "--listen") {
-            const std::size_t colon = value.rfind(':');
-            std::uint32_t port = 0;
-            std::string host = value.substr(0, colon);
-            if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-                host = host.substr(1, host.size() - 2);
-            }
-            const std::string portText = colon == std::string::npos ? "" : value.substr(colon + 1);
-            auto [ptr, ec] =
-                std::from_chars(portText.data(), portText.data() + portText.size(), port);
-            ok = colon != std::string::npos && !host.empty() && ec == std::errc() &&
-                 ptr == portText.data() + portText.size() && !portText.empty() && port <= 65535;
-            options.listenAddress = host;
-            options.listenPort = static_cast<std::uint16_t>(port);
-            haveListen = ok;
-        } else if (flag == "--cert") {
-            options.certFile = value;
-        } else if (flag == "--key") {
-            options.keyFile = value;
-        } else if (flag == "--redis") {
-            options.redisUrl = value;
-        } else if (flag == "--max-members") {
-            ok = ParsePositive(value, options.maxMembers, 100000);
-        } else if (flag == "--max-channels") {
-            ok = ParsePositive(value, options.maxChannels, 9999);
-        } else if (flag == "--max-connections") {
-            ok = ParsePositive(value, options.maxConnections, 1000000);
-        } else if (flag == "--max-message-bytes") {
-            ok = ParsePositive(value, options.maxMessageBytes, std::size_t{1} << 20);
-        } else if (flag == "--max-messages-per-second") {
-            ok = ParsePositive(value, options.maxMessagesPerSecond, 100000);
-        } else {
-            error = "unknown option " + flag;
-            return std::nullopt;
-        }
-        if (!ok) {
-            error = "bad value for " + flag + ": " + value;
-            return std::nullopt;
-        }
-    }
-    if (!haveListen || options.certFile.empty() || options.keyFile.empty()) {
-        error = "--listen, --cert and --key are required";
-        return std::nullopt;
-    }
-    return options;
-}
-
-// ---- Server ---------------------------------------------------------------------------------
-
-namespace {
-
-using Stream = websocket::stream<TlsSocketStream>;
-using Frame = std::shared_ptr<const std::string>;
+// How long a join is kept while it cannot be decided (Redis away, or its name held by a
+// connection that may be gone): less than the game waits for its answer (10 s).
+constexpr auto kJoinHold = std::chrono::seconds(8);
+// How long a connection holding a name has to answer a ping before a newcomer takes the name.
+constexpr auto kProbeWait = std::chrono::seconds(3);
 
 std::string RandomHex(std::size_t bytes) {
     std::vector<unsigned char> raw(bytes);
@@ -141,32 +59,18 @@ std::string RandomHex(std::size_t bytes) {
     return out;
 }
 
-std::string FourDigits(int room) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d", room);
-    return text;
-}
-
-bool IsToken(const std::string& text, std::size_t maxLength) {
-    if (text.empty() || text.size() > maxLength) {
-        return false;
-    }
-    for (char c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok) {
-            return false;
+// Connections are counted per IPv4 address and per IPv6 /64 (what one subscriber is given).
+std::string AddressKey(const net::ip::address& address) {
+    if (address.is_v6()) {
+        const net::ip::address_v6 v6 = address.to_v6();
+        if (v6.is_v4_mapped()) {
+            return net::ip::make_address_v4(net::ip::v4_mapped, v6).to_string();
         }
+        auto bytes = v6.to_bytes();
+        std::fill(bytes.begin() + 8, bytes.end(), 0);
+        return net::ip::address_v6(bytes).to_string() + "/64";
     }
-    return true;
-}
-
-const std::string* StringField(const ChatJson& data, const char* key) {
-    if (!data.is_object()) {
-        return nullptr;
-    }
-    auto it = data.find(key);
-    return it != data.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+    return address.to_string();
 }
 
 // "redis://host[:port][/db]".
@@ -190,732 +94,846 @@ bool ParseRedisUrl(const std::string& url, std::string& host, int& port) {
     return !host.empty();
 }
 
-struct RedisReplyDeleter {
-    void operator()(redisReply* reply) const { freeReplyObject(reply); }
-};
-using RedisReply = std::unique_ptr<redisReply, RedisReplyDeleter>;
-struct RedisContextDeleter {
-    void operator()(redisContext* context) const { redisFree(context); }
-};
-using RedisContext = std::unique_ptr<redisContext, RedisContextDeleter>;
+// Whether Redis answers at all: the server does not start on a wrong address.
+bool RedisAnswers(const std::string& host, int port) {
+    const timeval timeout{5, 0};
+    redisContext* context = redisConnectWithTimeout(host.c_str(), port, timeout);
+    bool ok = context != nullptr && context->err == 0;
+    if (ok) {
+        auto* reply = static_cast<redisReply*>(redisCommand(context, "PING"));
+        ok = reply != nullptr && reply->type != REDIS_REPLY_ERROR;
+        if (reply != nullptr) {
+            freeReplyObject(reply);
+        }
+    }
+    if (context != nullptr) {
+        redisFree(context);
+    }
+    return ok;
+}
 
-// Joins atomically: the requested room, or the lowest one with space; admits the member while
-// the room has space. Returns {room (-1: none), admitted, members}.
-constexpr const char* kJoinScript = R"lua(
-local prefix = ARGV[1]
-local room = tonumber(ARGV[2])
-local maxChannels = tonumber(ARGV[3])
-local maxMembers = tonumber(ARGV[4])
-if room == 0 then
-  room = -1
-  for i = 1, maxChannels do
-    if redis.call('SCARD', prefix .. string.format('%04d', i)) < maxMembers then
-      room = i
-      break
-    end
-  end
-  if room < 0 then return {-1, 0, {}} end
-end
-local key = prefix .. string.format('%04d', room)
-local admitted = 0
-if redis.call('SCARD', key) < maxMembers then
-  redis.call('SADD', key, ARGV[5])
-  admitted = 1
-end
-return {room, admitted, redis.call('SMEMBERS', key)}
-)lua";
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr) {
+            ++count;
+        }
+        ::closedir(dir);
+        count -= 3;  // ".", ".." and the directory itself
+    }
+    return std::max(count, 3);
+}
+
+// Raises the soft descriptor limit to the hard one and gives the number of connections that
+// leaves room for. Each connection takes one descriptor; each network thread takes a few for
+// its event loop, and some stay in reserve: for Redis, and for the accept that turns away a
+// connection beyond the room.
+int RaiseDescriptorLimit(int threads) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return std::numeric_limits<int>::max();
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    const long room = static_cast<long>(limit.rlim_cur) - OpenDescriptors() - 4L * threads - 16;
+    return static_cast<int>(std::max(room, 0L));
+}
+
+// A sender's msgIds seen within the repeat window.
+class RepeatWindow {
+  public:
+    explicit RepeatWindow(std::chrono::seconds window) : mWindow(window) {}
+    // True when `key` was seen within the window; marks it seen otherwise.
+    bool Seen(const std::string& key, Clock::time_point now) {
+        while (!mOrder.empty() && mOrder.front().first <= now) {
+            auto it = mUntil.find(mOrder.front().second);
+            if (it != mUntil.end() && it->second <= now) {
+                mUntil.erase(it);
+            }
+            mOrder.pop_front();
+        }
+        auto [it, fresh] = mUntil.try_emplace(key, now + mWindow);
+        if (!fresh) {
+            return true;
+        }
+        mOrder.emplace_back(it->second, key);
+        return false;
+    }
+
+  private:
+    std::chrono::seconds mWindow;
+    std::unordered_map<std::string, Clock::time_point> mUntil;
+    std::deque<std::pair<Clock::time_point, std::string>> mOrder;
+};
+
+Frame MakeFrame(std::string text) {
+    return std::make_shared<const std::string>(std::move(text));
+}
+
+Frame EventFrame(const std::string& event, const ChatJson& data) {
+    std::optional<std::string> text = EncodeChatEvent(event, &data);
+    return text ? MakeFrame(std::move(*text)) : nullptr;
+}
+
+ChatJson IdentityJson(const MemberIdentity& who) {
+    ChatJson shown = ChatJson::object();
+    shown["identifier"] = who.identifier;
+    shown["name"] = who.name;
+    return shown;
+}
 
 }  // namespace
 
-class Session;
+// ---- The main loop --------------------------------------------------------------------------
 
-struct ChatServer::Impl {
-    explicit Impl(ServerOptions o) : options(std::move(o)) {}
+class ChatServer::Impl final : public Hub {
+  public:
+    explicit Impl(ServerOptions o)
+        : options(std::move(o)), repeats(std::chrono::seconds(options.repeatWindowSeconds)) {}
+
+    ~Impl() override {
+        if (redis) {
+            redis->Stop();
+        }
+        for (auto& worker : workers) {
+            worker->StopThread();
+        }
+        if (trimmer.joinable()) {
+            trimmer.join();
+        }
+    }
+
+    // Hub, called on the workers: each hands its work to the main loop.
+    void AskJoin(ConnectionId id, std::string prefix, int room, MemberIdentity who) override {
+        net::post(io, [this, id, prefix = std::move(prefix), room, who = std::move(who)] {
+            OnAskJoin(id, prefix, room, who);
+        });
+    }
+    void AskMove(ConnectionId id, int room) override {
+        net::post(io, [this, id, room] {
+            auto it = links.find(id);
+            if (it != links.end() && !it->second.prefix.empty()) {
+                OnAskJoin(id, it->second.prefix, room, it->second.asked);
+            }
+        });
+    }
+    void AskLine(ConnectionId id, std::string repeatKey, ChatJson data) override {
+        net::post(io, [this, id, repeatKey = std::move(repeatKey), data = std::move(data)] {
+            OnLine(id, repeatKey, data);
+        });
+    }
+    void TellAnswered(ConnectionId id) override {
+        net::post(io, [this, id] { OnAnswered(id); });
+    }
+    void TellEnded(ConnectionId id) override {
+        net::post(io, [this, id] { EndLink(id); });
+    }
+    const ServerOptions& Options() const override { return options; }
+    ssl::context& Tls() override { return ctx; }
+    const AnnouncementForms& Forms() const override { return forms; }
+
+    bool Start(std::string& error);
+    void Run();
+    void Stop();
 
     ServerOptions options;
     net::io_context io;
     ssl::context ctx{ssl::context::tls_server};
     tcp::acceptor acceptor{io};
     std::optional<net::signal_set> signals;
-    std::string serverId = RandomHex(8);
-    std::uint64_t nextSession = 0;
-    std::unordered_map<Session*, std::shared_ptr<Session>> sessions;
-    std::unordered_map<std::string, std::vector<Session*>> rooms;  // members connected here
-    bool stopping = false;
-
-    // Each TLS handshake holds OpenSSL's record buffers (about 34 KiB) until it is done; after a
-    // burst of connections that memory is free again but stays resident between the
-    // connections that remain. It is given back once no handshake is in flight: at once after
-    // enough handshakes or closed connections, else a second later.
-    int handshaking = 0;
-    int freedSinceTrim = 0;
-    bool trimArmed = false;
-    net::steady_timer trimTimer{io};
-    void HandshakeStarted() { ++handshaking; }
-    void HandshakeEnded() {
-        --handshaking;
-        NoteFreed();
-    }
-    void NoteFreed();
-    void TrimHeap();
-
-    // Redis (the command context is used on the network thread only).
-    RedisContext redis;
-    RedisContext subscriber;
-    std::thread subscriberThread;
-    std::string keyPrefix = "pallamore-chat";
-
-    ChatFrameLimits Limits() const { return ChatFrameLimits{options.maxMessageBytes, 16}; }
-    bool StartRedis(std::string& error);
-    void StopRedis();
-    void SubscriberLoop();
-
-    void Accept();
-    void Deliver(const std::string& roomKey, const Frame& frame, const std::string& exceptSid);
-    void Broadcast(const std::string& roomKey, const std::string& event, const ChatJson& data,
-                   const std::string& exceptSid);
-    struct JoinResult {
-        int room = -1;
-        bool admitted = false;
-        ChatJson members = ChatJson::array();
-    };
-    JoinResult JoinRoom(const std::string& prefix, int requested, Session& session);
-    void LeaveRoom(Session& session);
-    void Remove(Session& session);
-};
-
-class Session : public std::enable_shared_from_this<Session> {
-  public:
-    Session(ChatServer::Impl& server, tcp::socket socket)
-        : mServer(server), mWs(std::move(socket), server.ctx), mHandshakeTimer(server.io) {
-        sid = server.serverId + "-" + std::to_string(++server.nextSession);
-        mTokens = static_cast<double>(server.options.maxMessagesPerSecond);
-        mLastRefill = std::chrono::steady_clock::now();
-    }
-
-    void Start() {
-        mHandshaking = true;
-        mServer.HandshakeStarted();
-        mHandshakeTimer.expires_after(std::chrono::seconds(10));
-        mHandshakeTimer.async_wait(
-            [self = shared_from_this()](const boost::system::error_code& ec) {
-                if (!ec) {
-                    self->CloseSocket();
-                }
-            });
-        mWs.next_layer().async_handshake(
-            [self = shared_from_this()](const boost::system::error_code& ec) {
-                self->mHandshakeTimer.cancel();
-                if (ec) {
-                    return self->End();
-                }
-                websocket::stream_base::timeout t{};
-                t.handshake_timeout = std::chrono::seconds(10);
-                t.idle_timeout = std::chrono::seconds(60);
-                t.keep_alive_pings = false;
-                self->mWs.set_option(t);
-                self->mWs.read_message_max(
-                    std::max<std::size_t>(64 * 1024, self->mServer.options.maxMessageBytes * 4));
-                self->mWs.async_accept([self](const boost::system::error_code& ec2) {
-                    self->EndHandshake();
-                    if (ec2) {
-                        return self->End();
-                    }
-                    self->mOpen = true;
-                    self->mWs.text(true);
-                    ChatJson open = ChatJson::object();
-                    open["sid"] = self->sid;
-                    open["upgrades"] = ChatJson::array();
-                    open["pingInterval"] = 25000;
-                    open["pingTimeout"] = 20000;
-                    open["maxPayload"] = self->mServer.options.maxMessageBytes;
-                    self->Send(std::make_shared<const std::string>(
-                        EncodeEioPacket(EioKind::Open, *DumpChatJson(open))));
-                    self->Read();
-                });
-            });
-    }
-
-    void Send(Frame frame) {
-        if (!mOpen || mClosing) {
-            return;
-        }
-        if (mQueue.size() >= 4096) {  // a reader that does not keep up is let go
-            return Close();
-        }
-        mQueue.push_back(std::move(frame));
-        if (!mWriting) {
-            Write();
-        }
-    }
-    void SendEvent(const std::string& event, const ChatJson& data) {
-        if (auto frame = EncodeChatEvent(event, &data)) {
-            Send(std::make_shared<const std::string>(std::move(*frame)));
-        }
-    }
-
-    void Close() {
-        if (mClosing || mEnded) {
-            return;
-        }
-        mClosing = true;
-        mServer.LeaveRoom(*this);
-        if (!mOpen) {
-            return End();
-        }
-        mWs.async_close(
-            websocket::close_code::normal,
-            [self = shared_from_this()](const boost::system::error_code&) { self->End(); });
-    }
-
-    std::string sid;
-    std::string identifier;
-    std::string name;
-    std::string prefix;  // "<app>::<domain>::" of the last join
-    std::string roomKey;
 
   private:
-    void Read() {
-        mWs.async_read(
-            mBuffer, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                if (ec) {
-                    return self->End();
-                }
-                std::string text = beast::buffers_to_string(self->mBuffer.data());
-                self->mBuffer.consume(self->mBuffer.size());
-                if (self->mWs.got_text()) {
-                    self->OnFrame(text);
-                }
-                if (!self->mEnded) {
-                    self->Read();
-                }
-            });
+    // The main loop's record of one connection.
+    struct Link {
+        Worker* worker = nullptr;
+        std::string address;
+        std::string member;  // "<server id>:<connection>"
+        std::string room;    // the room it is in ("" none)
+        MemberIdentity who;  // as it was placed there
+        std::string prefix;  // of the last join asked for, which moves keep
+        MemberIdentity asked;
+        std::optional<JoinRequest> join;  // asked for and not decided yet
+        Clock::time_point joinSince;
+        bool deciding = false;  // `join` is with the directory
+        bool ended = false;
+    };
+    struct Probe {
+        ConnectionId holder;
+        ConnectionId joiner;
+        Clock::time_point until;
+    };
+    struct RoomLoad {
+        std::vector<int> perWorker;
+        int members = 0;
+        TokenBucket budget;
+    };
+
+    void Accept();
+    void AcceptLater();
+    void OnAskJoin(ConnectionId id, const std::string& prefix, int room, const MemberIdentity& who);
+    void Decide(ConnectionId id);
+    void OnDecided(ConnectionId id, const JoinRequest& request, JoinAnswer answer);
+    void Refuse(Link& link, ConnectionId id, const std::string& roomKey, const JoinAnswer& answer);
+    void Hold(ConnectionId id);
+    void RetryHeld();
+    void StartProbe(ConnectionId holder, ConnectionId joiner);
+    void OnAnswered(ConnectionId holder);
+    void CheckProbes();
+    void LeaveRoom(Link& link, ConnectionId id);
+    void Place(Link& link, ConnectionId id, const std::string& room, std::vector<Frame> frames);
+    void EndLink(ConnectionId id);
+    void OnLine(ConnectionId id, const std::string& repeatKey, ChatJson data);
+    void FanOut(const std::string& room, const Frame& frame, ConnectionId except);
+    void Broadcast(const std::string& room, const std::string& event, const ChatJson& data,
+                   ConnectionId except);
+    void Gone(const std::vector<std::pair<std::string, MemberIdentity>>& gone);
+    void Tick();
+    void GiveMemoryBack();
+    Worker& NextWorker() {
+        Worker& worker = *workers[nextWorker];
+        nextWorker = (nextWorker + 1) % workers.size();
+        return worker;
     }
 
-    void Write() {
-        mWriting = true;
-        mWs.async_write(
-            net::buffer(*mQueue.front()),
-            [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-                self->mQueue.pop_front();
-                if (ec) {
-                    self->mWriting = false;
-                    return self->End();
-                }
-                if (!self->mQueue.empty()) {
-                    self->Write();
-                } else {
-                    self->mWriting = false;
-                }
-            });
-    }
-
-    void EndHandshake() {
-        if (mHandshaking) {
-            mHandshaking = false;
-            mServer.HandshakeEnded();
-        }
-    }
-
-    void End() {
-        if (mEnded) {
-            return;
-        }
-        mEnded = true;
-        EndHandshake();
-        mOpen = false;
-        mServer.LeaveRoom(*this);
-        mHandshakeTimer.cancel();
-        CloseSocket();
-        mServer.Remove(*this);
-    }
-
-    void CloseSocket() {
-        boost::system::error_code ignored;
-        beast::get_lowest_layer(mWs).close(ignored);
-    }
-
-    bool TakeToken() {
-        const auto now = std::chrono::steady_clock::now();
-        const double rate = static_cast<double>(mServer.options.maxMessagesPerSecond);
-        mTokens = std::min(
-            rate, mTokens + rate * std::chrono::duration<double>(now - mLastRefill).count());
-        mLastRefill = now;
-        if (mTokens < 1.0) {
-            return false;
-        }
-        mTokens -= 1.0;
-        return true;
-    }
-
-    void OnFrame(const std::string& text) {
-        std::optional<ChatPacket> packet = DecodeChatFrame(text, mServer.Limits());
-        if (!packet) {
-            return;  // malformed or beyond the limits: dropped
-        }
-        switch (packet->eio) {
-            case EioKind::Ping:
-                return Send(std::make_shared<const std::string>(EncodeEioPacket(EioKind::Pong)));
-            case EioKind::Close:
-                return Close();
-            case EioKind::Message:
-                break;
-            default:
-                return;
-        }
-        if (!packet->sio) {
-            return;
-        }
-        if (*packet->sio == SioKind::Disconnect) {
-            return Close();
-        }
-        if (*packet->sio == SioKind::Connect) {
-            ChatJson ok = ChatJson::object();
-            ok["sid"] = sid;
-            return Send(std::make_shared<const std::string>("40" + *DumpChatJson(ok)));
-        }
-        if (*packet->sio != SioKind::Event || !packet->json) {
-            return;
-        }
-        std::optional<ChatEvent> event = ParseChatEvent(*packet->json);
-        if (!event || !TakeToken()) {
-            return;
-        }
-        if (event->name == "join") {
-            OnJoin(event->data);
-        } else if (event->name == "moveRoom") {
-            OnMove(event->data);
-        } else if (event->name == "chat") {
-            OnChat(event->data);
-        }
-    }
-
-    // The room number of a "room" text of up to four digits; 0 for none; -1 when malformed.
-    static int RoomNumber(const std::string* text) {
-        if (text == nullptr) {
-            return 0;
-        }
-        int room = 0;
-        auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), room);
-        if (ec != std::errc() || ptr != text->data() + text->size() || text->size() > 4 ||
-            room < 1) {
-            return -1;
-        }
-        return room;
-    }
-
-    void OnJoin(const ChatJson& data) {
-        const std::string* app = StringField(data, "appName");
-        const std::string* domain = StringField(data, "domain");
-        const std::string* id = StringField(data, "identifier");
-        const std::string* who = StringField(data, "name");
-        if (app == nullptr || domain == nullptr || id == nullptr || who == nullptr ||
-            !IsToken(*app, 32) || !IsToken(*domain, 32) || id->empty() || id->size() > 16 ||
-            who->empty() || who->size() > 64) {
-            return;
-        }
-        const int room = RoomNumber(StringField(data, "room"));
-        if (room < 0) {
-            return;
-        }
-        identifier = *id;
-        name = *who;
-        prefix = *app + "::" + *domain + "::";
-        EnterRoom(room);
-    }
-
-    void OnMove(const ChatJson& data) {
-        const int room = RoomNumber(StringField(data, "room"));
-        if (prefix.empty() || room <= 0) {
-            return;
-        }
-        EnterRoom(room);
-    }
-
-    void EnterRoom(int requested) {
-        mServer.LeaveRoom(*this);
-        const int maxChannels = mServer.options.maxChannels;
-        ChatJson joinAnswer = ChatJson::object();
-        if (requested > maxChannels) {
-            joinAnswer["room"] = prefix + FourDigits(requested);
-            return SendEvent("join", joinAnswer);
-        }
-        ChatServer::Impl::JoinResult result = mServer.JoinRoom(prefix, requested, *this);
-        if (result.room < 0) {  // every channel is full
-            joinAnswer["room"] = prefix + FourDigits(maxChannels + 1);
-            return SendEvent("join", joinAnswer);
-        }
-        joinAnswer["room"] = prefix + FourDigits(result.room);
-        SendEvent("join", joinAnswer);
-        if (!result.admitted) {
-            ChatJson self = ChatJson::object();
-            self["identifier"] = identifier;
-            self["name"] = name;
-            result.members.push_back(self);
-        }
-        ChatJson members = ChatJson::object();
-        members["members"] = std::move(result.members);
-        SendEvent("members", members);
-    }
-
-    void OnChat(const ChatJson& data) {
-        if (roomKey.empty()) {
-            return;
-        }
-        const std::string* msg = StringField(data, "msg");
-        auto meta = data.find("metadata");
-        if (msg == nullptr || meta == data.end() || !meta->is_object()) {
-            return;
-        }
-        ChatJson relay = ChatJson::object();
-        relay["identifier"] = identifier;
-        relay["name"] = name;
-        relay["msg"] = *msg;
-        relay["metadata"] = *meta;
-        // A system announcement of this game always names its sender; only such a line is
-        // marked as one, so that nobody can post anonymous announcements.
-        const std::string* type = StringField(*meta, "msgType");
-        if (type != nullptr && *type == "system" && msg->find(name) != std::string::npos) {
-            relay["system"] = true;
-        }
-        mServer.Broadcast(roomKey, "chat", relay, sid);
-        SendEvent("echoRecv", relay);
-    }
-
-    ChatServer::Impl& mServer;
-    Stream mWs;
-    net::steady_timer mHandshakeTimer;  // the TLS handshake's time limit
-    beast::flat_buffer mBuffer;
-    std::deque<Frame> mQueue;
-    bool mOpen = false;
-    bool mWriting = false;
-    bool mClosing = false;
-    bool mEnded = false;
-    bool mHandshaking = false;
-    double mTokens = 0;
-    std::chrono::steady_clock::time_point mLastRefill;
+    std::string serverId = RandomHex(8);
+    AnnouncementForms forms;
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::size_t nextWorker = 0;
+    std::unique_ptr<RoomDirectory> directory;
+    RedisRooms* redis = nullptr;  // the directory when rooms are shared
+    ConnectionId nextId = 0;
+    std::unordered_map<ConnectionId, Link> links;
+    std::unordered_map<std::string, int> perAddress;
+    std::unordered_map<std::string, RoomLoad> loads;
+    std::vector<Probe> probes;
+    std::unordered_set<ConnectionId> held;  // joins waiting to be asked again
+    RepeatWindow repeats;
+    net::steady_timer acceptTimer{io};
+    std::chrono::milliseconds acceptPause{0};
+    int descriptorRoom = std::numeric_limits<int>::max();
+    net::steady_timer tickTimer{io};
+    Clock::time_point lastHandshake;
+    std::atomic<bool> trimming{false};
+    std::thread trimmer;  // joined before the next trim and at the end
+    bool stopping = false;
 };
 
-void ChatServer::Impl::Accept() {
-    acceptor.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
-        if (ec) {
-            if (ec != net::error::operation_aborted && !stopping) {
-                Accept();
+bool ChatServer::Impl::Start(std::string& error) {
+    boost::system::error_code ec;
+    ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                    ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+    // Idle connections give their TLS buffers back: most chat connections are idle most of the
+    // time.
+    SSL_CTX_ctrl(ctx.native_handle(), SSL_CTRL_MODE, SSL_MODE_RELEASE_BUFFERS, nullptr);
+    ctx.use_certificate_chain_file(options.certFile, ec);
+    if (ec) {
+        error = "cannot use the certificate " + options.certFile + ": " + ec.message();
+        return false;
+    }
+    ctx.use_private_key_file(options.keyFile, ssl::context::pem, ec);
+    if (ec) {
+        error = "cannot use the key " + options.keyFile + ": " + ec.message();
+        return false;
+    }
+    const net::ip::address address = net::ip::make_address(options.listenAddress, ec);
+    if (ec) {
+        error = "bad listen address " + options.listenAddress;
+        return false;
+    }
+    const tcp::endpoint endpoint(address, options.listenPort);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) {
+        acceptor.set_option(net::socket_base::reuse_address(true), ec);
+        acceptor.bind(endpoint, ec);
+    }
+    if (!ec) {
+        acceptor.listen(net::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        error = "cannot listen on " + options.listenAddress + ":" +
+                std::to_string(options.listenPort) + ": " + ec.message();
+        return false;
+    }
+
+    // The content named on the command line must be there; without it the build's own is
+    // used when it is there.
+    const std::string content =
+        options.contentDir.empty() ? PALLAMORE_CHAT_SERVER_DEFAULT_CONTENT : options.contentDir;
+    auto loaded = AnnouncementForms::Load(content);
+    if (loaded && loaded->FormCount() > 0) {
+        forms = std::move(*loaded);
+    } else if (!options.contentDir.empty()) {
+        error = "no announcement forms in " + content + ": " +
+                (loaded ? std::string("none found") : loaded.Error());
+        return false;
+    } else {
+        std::fprintf(stderr,
+                     "chat-server: no announcement forms in %s (%s): no line is relayed as an "
+                     "announcement\n",
+                     content.c_str(), loaded ? "none found" : loaded.Error().c_str());
+    }
+
+    const int threads =
+        options.threads > 0
+            ? options.threads
+            : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    for (int i = 0; i < threads; ++i) {
+        workers.push_back(std::make_unique<Worker>(*this, i));
+    }
+    // Connections beyond the descriptors' room are turned away at once rather than left to
+    // run the server out of descriptors.
+    descriptorRoom = RaiseDescriptorLimit(threads);
+    if (descriptorRoom < options.maxConnections) {
+        std::fprintf(stderr,
+                     "chat-server: the descriptor limit leaves room for about %d connections, "
+                     "fewer than --max-connections %d (raise the hard limit: ulimit -Hn)\n",
+                     descriptorRoom, options.maxConnections);
+    }
+
+    if (options.redisUrl.empty()) {
+        directory = std::make_unique<LocalDirectory>(options.maxChannels, options.maxMembers);
+    } else {
+        std::string host;
+        int port = 0;
+        if (!ParseRedisUrl(options.redisUrl, host, port)) {
+            error = "bad redis URL (redis://host:port): " + options.redisUrl;
+            return false;
+        }
+        if (!RedisAnswers(host, port)) {
+            error = "cannot connect to redis at " + host + ":" + std::to_string(port);
+            return false;
+        }
+        RedisRooms::Hooks hooks;
+        hooks.localMembers = [this] {
+            std::vector<RedisRooms::LocalMember> members;
+            for (const auto& [id, link] : links) {
+                if (!link.room.empty() && !link.ended) {
+                    members.push_back({link.room, link.member, link.who});
+                }
             }
+            return members;
+        };
+        hooks.relayed = [this](std::string room, std::string frame, std::string repeatKey) {
+            // Every server remembers the lines it relayed, wherever they were sent: a resend
+            // to another server after a reconnection goes out there to nobody who saw it.
+            if (!repeatKey.empty() && repeats.Seen(repeatKey, Clock::now())) {
+                return;
+            }
+            auto it = loads.find(room);
+            if (it != loads.end()) {
+                it->second.budget.Take();  // lines from other servers use the room's budget too
+                FanOut(room, MakeFrame(std::move(frame)), 0);
+            }
+        };
+        hooks.gone = [this](const auto& gone) { Gone(gone); };
+        hooks.available = [this] { RetryHeld(); };
+        auto rooms = std::make_unique<RedisRooms>(io, options, serverId, host, port, hooks);
+        redis = rooms.get();
+        directory = std::move(rooms);
+        redis->Start();
+    }
+    Accept();
+    Tick();
+    return true;
+}
+
+void ChatServer::Impl::Run() {
+    for (auto& worker : workers) {
+        worker->StartThread();
+    }
+    io.run();
+    for (auto& worker : workers) {
+        worker->StopThread();
+    }
+}
+
+void ChatServer::Impl::Stop() {
+    net::post(io, [this] {
+        if (stopping) {
             return;
         }
-        if (static_cast<int>(sessions.size()) >= options.maxConnections) {
-            boost::system::error_code ignored;
-            socket.close(ignored);
-        } else {
-            auto session = std::make_shared<Session>(*this, std::move(socket));
-            sessions.emplace(session.get(), session);
-            session->Start();
+        stopping = true;
+        boost::system::error_code ignored;
+        acceptor.close(ignored);
+        acceptTimer.cancel();
+        tickTimer.cancel();
+        if (signals) {
+            signals->cancel(ignored);
         }
+        if (redis) {
+            redis->Stop();
+        }
+        for (auto& worker : workers) {
+            net::post(worker->Io(), [w = worker.get()] { w->CloseAll(); });
+        }
+        // Closing handshakes get a short moment; then the loop ends.
+        auto timer = std::make_shared<net::steady_timer>(io, std::chrono::milliseconds(500));
+        timer->async_wait([this, timer](const boost::system::error_code&) { io.stop(); });
+    });
+}
+
+// ---- Accepting ------------------------------------------------------------------------------
+
+void ChatServer::Impl::Accept() {
+    Worker& worker = NextWorker();
+    acceptor.async_accept(worker.Io(), [this, &worker](const boost::system::error_code& ec,
+                                                       tcp::socket socket) {
+        if (stopping || ec == net::error::operation_aborted) {
+            return;
+        }
+        if (ec) {
+            // Out of descriptors (taken by something else than connections) or memory: the
+            // waiting connections stay queued; accepting again at once would only spin.
+            if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
+                ec == net::error::no_memory ||
+                ec == boost::system::errc::too_many_files_open_in_system) {
+                return AcceptLater();
+            }
+            return Accept();
+        }
+        acceptPause = std::chrono::milliseconds(0);
+        boost::system::error_code ignored;
+        const tcp::endpoint peer = socket.remote_endpoint(ignored);
+        const std::string address = AddressKey(peer.address());
+        int& fromAddress = perAddress[address];
+        if (static_cast<int>(links.size()) >= std::min(options.maxConnections, descriptorRoom) ||
+            fromAddress >= options.maxConnectionsPerAddress) {
+            if (fromAddress == 0) {
+                perAddress.erase(address);
+            }
+            socket.close(ignored);
+            return Accept();
+        }
+        ++fromAddress;
+        const ConnectionId id = ++nextId;
+        Link& link = links[id];
+        link.worker = &worker;
+        link.address = address;
+        link.member = serverId + ":" + std::to_string(id);
+        net::post(worker.Io(), [&worker, id, socket = std::move(socket),
+                                sid = serverId + "-" + std::to_string(id)]() mutable {
+            worker.Open(id, std::move(socket), std::move(sid));
+        });
         Accept();
     });
 }
 
-void ChatServer::Impl::Remove(Session& session) {
-    // Keep the session alive until its last handler has returned.
-    net::post(io, [this, ptr = &session] {
-        sessions.erase(ptr);
-        NoteFreed();
+void ChatServer::Impl::AcceptLater() {
+    if (acceptPause.count() == 0) {
+        std::fprintf(stderr, "chat-server: out of file descriptors: accepting pauses\n");
+    }
+    acceptPause =
+        std::clamp(acceptPause * 2, std::chrono::milliseconds(50), std::chrono::milliseconds(1000));
+    acceptTimer.expires_after(acceptPause);
+    acceptTimer.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec && !stopping) {
+            Accept();
+        }
     });
 }
 
-void ChatServer::Impl::NoteFreed() {
-    ++freedSinceTrim;
-    if (handshaking > 0 || stopping) {
+// ---- Joining --------------------------------------------------------------------------------
+
+void ChatServer::Impl::OnAskJoin(ConnectionId id, const std::string& prefix, int room,
+                                 const MemberIdentity& who) {
+    auto it = links.find(id);
+    if (it == links.end() || it->second.ended) {
         return;
     }
-    if (freedSinceTrim >= 32) {
-        return TrimHeap();
-    }
-    if (!trimArmed) {
-        trimArmed = true;
-        trimTimer.expires_after(std::chrono::seconds(1));
-        trimTimer.async_wait([this](const boost::system::error_code& ec) {
-            trimArmed = false;
-            if (!ec && !stopping && freedSinceTrim > 0) {
-                TrimHeap();
-            }
-        });
+    Link& link = it->second;
+    link.prefix = prefix;
+    link.asked = who;
+    JoinRequest request;
+    request.prefix = prefix;
+    request.room = room;
+    request.member = link.member;
+    request.who = who;
+    // A newer join replaces one not decided yet.
+    link.join = std::move(request);
+    link.joinSince = Clock::now();
+    held.erase(id);
+    std::erase_if(probes, [id](const Probe& p) { return p.joiner == id; });
+    if (!link.deciding) {
+        Decide(id);
     }
 }
 
-void ChatServer::Impl::TrimHeap() {
-    freedSinceTrim = 0;
+void ChatServer::Impl::Decide(ConnectionId id) {
+    Link& link = links.at(id);
+    JoinRequest request = *link.join;
+    if (request.room > options.maxChannels) {
+        // Not a room of this server: the client shows it as an invalid channel.
+        link.join.reset();
+        if (!link.room.empty()) {
+            directory->Leave(link.room, link.member);
+        }
+        LeaveRoom(link, id);
+        ChatJson answer = ChatJson::object();
+        answer["room"] = RoomKey(request.prefix, request.room);
+        Place(link, id, "", {EventFrame("join", answer)});
+        return;
+    }
+    request.leaving = link.room;
+    link.deciding = true;
+    directory->Join(request, [this, id, request](JoinAnswer answer) {
+        // Decided on the main loop: Join answers now (here) or from a Redis reply.
+        OnDecided(id, request, std::move(answer));
+    });
+}
+
+void ChatServer::Impl::OnDecided(ConnectionId id, const JoinRequest& request, JoinAnswer answer) {
+    Gone(answer.gone);
+    auto it = links.find(id);
+    const std::string roomKey = RoomKey(request.prefix, answer.room);
+    if (it == links.end() || it->second.ended) {
+        // The connection went away while its join was decided: nothing may keep it in a room.
+        if (answer.outcome == JoinAnswer::Outcome::Admitted) {
+            directory->Leave(roomKey, request.member);
+        }
+        if (it != links.end()) {
+            links.erase(it);
+        }
+        return;
+    }
+    Link& link = it->second;
+    link.deciding = false;
+    const bool replaced = !link.join || link.join->room != request.room ||
+                          link.join->prefix != request.prefix || link.join->who != request.who;
+    if (answer.outcome == JoinAnswer::Outcome::Unavailable) {
+        // Nothing changed: asked again when the directory answers (or a newer join is there),
+        // for as long as the game waits for an answer; then its own time-out lets the player
+        // try again.
+        if (replaced) {
+            return Decide(id);
+        }
+        if (Clock::now() - link.joinSince >= kJoinHold) {
+            link.join.reset();
+            return;
+        }
+        return Hold(id);
+    }
+    // The directory has taken the member out of the room it was in.
+    LeaveRoom(link, id);
+    if (replaced) {
+        if (answer.outcome == JoinAnswer::Outcome::Admitted) {
+            directory->Leave(roomKey, request.member);
+        }
+        return Decide(id);
+    }
+    switch (answer.outcome) {
+        case JoinAnswer::Outcome::Admitted: {
+            link.join.reset();
+            link.who = request.who;
+            link.room = roomKey;
+            RoomLoad& load = loads[roomKey];
+            if (load.perWorker.empty()) {
+                load.perWorker.assign(workers.size(), 0);
+                load.budget = TokenBucket(options.roomRate);
+            }
+            ++load.perWorker[static_cast<std::size_t>(link.worker->Index())];
+            ++load.members;
+            ChatJson joined = ChatJson::object();
+            joined["room"] = roomKey;
+            ChatJson members = ChatJson::object();
+            members["members"] = ChatJson::array();
+            for (const MemberIdentity& m : answer.members) {
+                members["members"].push_back(IdentityJson(m));
+            }
+            Place(link, id, roomKey, {EventFrame("join", joined), EventFrame("members", members)});
+            return;
+        }
+        case JoinAnswer::Outcome::Taken: {
+            const std::string ours = serverId + ":";
+            if (answer.holder.starts_with(ours)) {
+                ConnectionId holder = 0;
+                const std::string digits = answer.holder.substr(ours.size());
+                std::from_chars(digits.data(), digits.data() + digits.size(), holder);
+                if (auto h = links.find(holder); h != links.end() && !h->second.ended) {
+                    return StartProbe(holder, id);
+                }
+            }
+            // Held on another server: perhaps one that stopped and whose liveness has not
+            // lapsed yet. Asked again a little later, for as long as a join may wait.
+            if (Clock::now() - link.joinSince < kJoinHold) {
+                return Hold(id);
+            }
+            return Refuse(link, id, roomKey, answer);
+        }
+        default:
+            return Refuse(link, id, roomKey, answer);
+    }
+}
+
+// A refused join: the answer the game understands as a full channel (or, when every channel
+// is full, as no channel).
+void ChatServer::Impl::Refuse(Link& link, ConnectionId id, const std::string& roomKey,
+                              const JoinAnswer& answer) {
+    const JoinRequest request = *link.join;
+    link.join.reset();
+    ChatJson joined = ChatJson::object();
+    if (answer.outcome == JoinAnswer::Outcome::NoRoom) {
+        joined["room"] = RoomKey(request.prefix, options.maxChannels + 1);
+        return Place(link, id, "", {EventFrame("join", joined)});
+    }
+    joined["room"] = roomKey;
+    ChatJson members = ChatJson::object();
+    members["members"] = ChatJson::array();
+    for (const MemberIdentity& m : answer.members) {
+        members["members"].push_back(IdentityJson(m));
+    }
+    // One more than the room holds, whatever its members: the game counts them.
+    while (static_cast<int>(members["members"].size()) <= options.maxMembers) {
+        members["members"].push_back(IdentityJson(request.who));
+    }
+    Place(link, id, "", {EventFrame("join", joined), EventFrame("members", members)});
+}
+
+void ChatServer::Impl::Hold(ConnectionId id) {
+    held.insert(id);
+}
+
+void ChatServer::Impl::RetryHeld() {
+    const auto now = Clock::now();
+    std::vector<ConnectionId> ready;
+    for (auto it = held.begin(); it != held.end();) {
+        auto link = links.find(*it);
+        if (link == links.end() || link->second.ended || link->second.deciding ||
+            !link->second.join) {
+            it = held.erase(it);
+        } else if (directory->Available()) {
+            ready.push_back(*it);
+            it = held.erase(it);
+        } else if (now - link->second.joinSince >= kJoinHold) {
+            link->second.join.reset();  // the game has given up waiting by now
+            it = held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (ConnectionId id : ready) {
+        Decide(id);
+    }
+}
+
+void ChatServer::Impl::StartProbe(ConnectionId holder, ConnectionId joiner) {
+    const bool asked = std::any_of(probes.begin(), probes.end(),
+                                   [holder](const Probe& p) { return p.holder == holder; });
+    probes.push_back({holder, joiner, Clock::now() + kProbeWait});
+    if (!asked) {
+        Link& link = links.at(holder);
+        net::post(link.worker->Io(), [w = link.worker, holder] { w->Probe(holder); });
+    }
+}
+
+void ChatServer::Impl::OnAnswered(ConnectionId holder) {
+    // The holder is there: whoever wanted its name is refused.
+    std::vector<ConnectionId> refused;
+    std::erase_if(probes, [&](const Probe& p) {
+        if (p.holder == holder) {
+            refused.push_back(p.joiner);
+            return true;
+        }
+        return false;
+    });
+    for (ConnectionId joiner : refused) {
+        auto it = links.find(joiner);
+        if (it == links.end() || it->second.ended || !it->second.join) {
+            continue;
+        }
+        JoinAnswer taken;
+        taken.outcome = JoinAnswer::Outcome::Taken;
+        Refuse(it->second, joiner, RoomKey(it->second.join->prefix, it->second.join->room), taken);
+    }
+}
+
+void ChatServer::Impl::CheckProbes() {
+    const auto now = Clock::now();
+    std::vector<Probe> due;
+    std::erase_if(probes, [&](const Probe& p) {
+        if (p.until <= now) {
+            due.push_back(p);
+            return true;
+        }
+        return false;
+    });
+    for (const Probe& p : due) {
+        // Silent: a connection that is gone without having said so. It gives way.
+        if (auto h = links.find(p.holder); h != links.end() && !h->second.ended) {
+            Worker* worker = h->second.worker;
+            EndLink(p.holder);
+            net::post(worker->Io(),
+                      [worker, holder = p.holder] { worker->CloseConnection(holder); });
+        }
+        if (auto j = links.find(p.joiner);
+            j != links.end() && !j->second.ended && j->second.join && !j->second.deciding) {
+            Decide(p.joiner);
+        }
+    }
+}
+
+void ChatServer::Impl::LeaveRoom(Link& link, ConnectionId id) {
+    if (link.room.empty()) {
+        return;
+    }
+    const std::string room = std::exchange(link.room, std::string());
+    if (auto it = loads.find(room); it != loads.end()) {
+        --it->second.perWorker[static_cast<std::size_t>(link.worker->Index())];
+        if (--it->second.members == 0) {
+            loads.erase(it);
+        }
+    }
+    Broadcast(room, "left", IdentityJson(link.who), id);
+}
+
+void ChatServer::Impl::Place(Link& link, ConnectionId id, const std::string& room,
+                             std::vector<Frame> frames) {
+    std::erase(frames, nullptr);
+    net::post(link.worker->Io(),
+              [w = link.worker, id, room, who = link.who, frames = std::move(frames)] {
+                  w->Placed(id, room, who, frames);
+              });
+}
+
+void ChatServer::Impl::EndLink(ConnectionId id) {
+    auto it = links.find(id);
+    if (it == links.end() || it->second.ended) {
+        return;
+    }
+    Link& link = it->second;
+    link.ended = true;
+    if (!link.room.empty()) {
+        directory->Leave(link.room, link.member);
+    }
+    LeaveRoom(link, id);
+    if (auto a = perAddress.find(link.address); a != perAddress.end() && --a->second <= 0) {
+        perAddress.erase(a);
+    }
+    std::erase_if(probes, [id](const Probe& p) { return p.joiner == id; });
+    if (!link.deciding) {
+        links.erase(it);  // else when its decision comes back
+    }
+}
+
+// ---- Relaying -------------------------------------------------------------------------------
+
+void ChatServer::Impl::OnLine(ConnectionId id, const std::string& repeatKey, ChatJson data) {
+    auto it = links.find(id);
+    if (it == links.end() || it->second.ended || it->second.room.empty()) {
+        return;
+    }
+    Link& link = it->second;
+    // The identity of the line is the one the connection holds in its room.
+    data["identifier"] = link.who.identifier;
+    data["name"] = link.who.name;
+    const std::string room = link.room;
+    const auto now = Clock::now();
+    if (!repeatKey.empty() && repeats.Seen(repeatKey, now)) {
+        // A resend of a line that went out: its sender gets the echo it missed, nobody else.
+        if (Frame echo = EventFrame("echoRecv", data)) {
+            net::post(link.worker->Io(), [w = link.worker, id, echo] { w->SendTo(id, echo); });
+        }
+        return;
+    }
+    if (!loads[room].budget.Take()) {
+        return;  // the room relays no more this second
+    }
+    Frame frame = EventFrame("chat", data);
+    Frame echo = EventFrame("echoRecv", data);
+    if (!frame || !echo) {
+        return;
+    }
+    FanOut(room, frame, id);
+    if (redis != nullptr) {
+        redis->Publish(room, *frame, repeatKey);
+    }
+    net::post(link.worker->Io(), [w = link.worker, id, echo] { w->SendTo(id, echo); });
+}
+
+void ChatServer::Impl::FanOut(const std::string& room, const Frame& frame, ConnectionId except) {
+    auto it = loads.find(room);
+    if (it == loads.end()) {
+        return;
+    }
+    for (std::size_t w = 0; w < workers.size(); ++w) {
+        if (it->second.perWorker[w] > 0) {
+            net::post(workers[w]->Io(), [worker = workers[w].get(), room, frame, except] {
+                worker->Deliver(room, frame, except);
+            });
+        }
+    }
+}
+
+void ChatServer::Impl::Broadcast(const std::string& room, const std::string& event,
+                                 const ChatJson& data, ConnectionId except) {
+    Frame frame = EventFrame(event, data);
+    if (!frame) {
+        return;
+    }
+    FanOut(room, frame, except);
+    if (redis != nullptr) {
+        redis->Publish(room, *frame);
+    }
+}
+
+void ChatServer::Impl::Gone(const std::vector<std::pair<std::string, MemberIdentity>>& gone) {
+    for (const auto& [room, who] : gone) {
+        Broadcast(room, "left", IdentityJson(who), 0);
+    }
+}
+
+// TLS handshakes leave their record buffers (about 34 KiB each) resident after they are freed,
+// spread between the connections that remain. Once handshakes have stopped for a second, the
+// heap is given back to the system. That walks every arena of the process for a while, so it
+// runs on a thread of its own, never on a loop that relays.
+void ChatServer::Impl::GiveMemoryBack() {
 #ifdef __GLIBC__
-    malloc_trim(0);
+    const auto now = Clock::now();
+    if (handshaking.load() > 0) {
+        lastHandshake = now;
+        return;
+    }
+    if (now - lastHandshake < std::chrono::seconds(1) || trimming.load() || freed.load() == 0) {
+        return;
+    }
+    freed.store(0);
+    if (trimmer.joinable()) {
+        trimmer.join();
+    }
+    trimming.store(true);
+    trimmer = std::thread([this] {
+        malloc_trim(0);
+        trimming.store(false);
+    });
 #endif
 }
 
-void ChatServer::Impl::Deliver(const std::string& roomKey, const Frame& frame,
-                               const std::string& exceptSid) {
-    auto it = rooms.find(roomKey);
-    if (it == rooms.end()) {
-        return;
-    }
-    const std::vector<Session*> members = it->second;
-    for (Session* member : members) {
-        if (member->sid != exceptSid) {
-            member->Send(frame);
+void ChatServer::Impl::Tick() {
+    CheckProbes();
+    RetryHeld();
+    GiveMemoryBack();
+    tickTimer.expires_after(std::chrono::milliseconds(250));
+    tickTimer.async_wait([this](const boost::system::error_code& ec) {
+        if (!ec && !stopping) {
+            Tick();
         }
-    }
+    });
 }
 
-void ChatServer::Impl::Broadcast(const std::string& roomKey, const std::string& event,
-                                 const ChatJson& data, const std::string& exceptSid) {
-    std::optional<std::string> text = EncodeChatEvent(event, &data);
-    if (!text) {
-        return;
-    }
-    auto frame = std::make_shared<const std::string>(std::move(*text));
-    Deliver(roomKey, frame, exceptSid);
-    if (redis) {
-        ChatJson envelope = ChatJson::object();
-        envelope["o"] = serverId;
-        envelope["r"] = roomKey;
-        envelope["x"] = exceptSid;
-        envelope["f"] = *frame;
-        const std::string body = *DumpChatJson(envelope);
-        const std::string channel = keyPrefix + ":relay:" + roomKey;
-        RedisReply reply(
-            static_cast<redisReply*>(redisCommand(redis.get(), "PUBLISH %b %b", channel.data(),
-                                                  channel.size(), body.data(), body.size())));
-        if (!reply) {
-            std::fprintf(stderr, "chat-server: redis publish failed: %s\n", redis->errstr);
-        }
-    }
-}
-
-ChatServer::Impl::JoinResult ChatServer::Impl::JoinRoom(const std::string& prefix, int requested,
-                                                        Session& session) {
-    JoinResult result;
-    const int maxMembers = options.maxMembers;
-    if (redis) {
-        ChatJson member = ChatJson::object();
-        member["sid"] = session.sid;
-        member["identifier"] = session.identifier;
-        member["name"] = session.name;
-        const std::string memberText = *DumpChatJson(member);
-        const std::string roomsPrefix = keyPrefix + ":room:" + prefix;
-        const std::string req = std::to_string(requested);
-        const std::string maxCh = std::to_string(options.maxChannels);
-        const std::string maxMem = std::to_string(maxMembers);
-        const char* argv[] = {
-            "EVAL",         kJoinScript,       "0", roomsPrefix.c_str(), req.c_str(), maxCh.c_str(),
-            maxMem.c_str(), memberText.c_str()};
-        const std::size_t lens[] = {4,
-                                    std::strlen(kJoinScript),
-                                    1,
-                                    roomsPrefix.size(),
-                                    req.size(),
-                                    maxCh.size(),
-                                    maxMem.size(),
-                                    memberText.size()};
-        RedisReply reply(static_cast<redisReply*>(redisCommandArgv(redis.get(), 8, argv, lens)));
-        if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) {
-            std::fprintf(stderr, "chat-server: redis join failed: %s\n",
-                         reply && reply->type == REDIS_REPLY_ERROR ? reply->str : redis->errstr);
-            return result;
-        }
-        result.room = static_cast<int>(reply->element[0]->integer);
-        result.admitted = reply->element[1]->integer == 1;
-        const redisReply* list = reply->element[2];
-        for (std::size_t i = 0; i < list->elements; ++i) {
-            ChatJson entry = ChatJson::parse(
-                std::string_view(list->element[i]->str, list->element[i]->len), nullptr, false);
-            if (entry.is_object()) {
-                ChatJson shown = ChatJson::object();
-                shown["identifier"] = entry.value("identifier", "");
-                shown["name"] = entry.value("name", "");
-                result.members.push_back(std::move(shown));
-            }
-        }
-    } else {
-        int room = requested;
-        if (room == 0) {
-            for (int i = 1; i <= options.maxChannels; ++i) {
-                auto it = rooms.find(prefix + FourDigits(i));
-                if (it == rooms.end() || static_cast<int>(it->second.size()) < maxMembers) {
-                    room = i;
-                    break;
-                }
-            }
-            if (room == 0) {
-                return result;
-            }
-        }
-        result.room = room;
-        std::vector<Session*>& members = rooms[prefix + FourDigits(room)];
-        result.admitted = static_cast<int>(members.size()) < maxMembers;
-        if (result.admitted) {
-            members.push_back(&session);
-        }
-        for (Session* m : members) {
-            ChatJson shown = ChatJson::object();
-            shown["identifier"] = m->identifier;
-            shown["name"] = m->name;
-            result.members.push_back(std::move(shown));
-        }
-        if (result.admitted) {
-            session.roomKey = prefix + FourDigits(room);
-        }
-        return result;
-    }
-    if (result.admitted) {
-        session.roomKey = prefix + FourDigits(result.room);
-        rooms[session.roomKey].push_back(&session);
-    }
-    return result;
-}
-
-void ChatServer::Impl::LeaveRoom(Session& session) {
-    if (session.roomKey.empty()) {
-        return;
-    }
-    const std::string key = session.roomKey;
-    session.roomKey.clear();
-    auto it = rooms.find(key);
-    if (it != rooms.end()) {
-        std::erase(it->second, &session);
-        if (it->second.empty()) {
-            rooms.erase(it);
-        }
-    }
-    if (redis) {
-        ChatJson member = ChatJson::object();
-        member["sid"] = session.sid;
-        member["identifier"] = session.identifier;
-        member["name"] = session.name;
-        const std::string memberText = *DumpChatJson(member);
-        const std::string setKey = keyPrefix + ":room:" + key;
-        RedisReply reply(static_cast<redisReply*>(
-            redisCommand(redis.get(), "SREM %b %b", setKey.data(), setKey.size(), memberText.data(),
-                         memberText.size())));
-    }
-    ChatJson left = ChatJson::object();
-    left["identifier"] = session.identifier;
-    left["name"] = session.name;
-    Broadcast(key, "left", left, session.sid);
-}
-
-bool ChatServer::Impl::StartRedis(std::string& error) {
-    std::string host;
-    int port = 0;
-    if (!ParseRedisUrl(options.redisUrl, host, port)) {
-        error = "bad redis URL (redis://host:port): " + options.redisUrl;
-        return false;
-    }
-    const timeval timeout{5, 0};
-    redis.reset(redisConnectWithTimeout(host.c_str(), port, timeout));
-    subscriber.reset(redisConnectWithTimeout(host.c_str(), port, timeout));
-    if (!redis || redis->err || !subscriber || subscriber->err) {
-        error = "cannot connect to redis at " + host + ":" + std::to_string(port);
-        redis.reset();
-        subscriber.reset();
-        return false;
-    }
-    const std::string pattern = keyPrefix + ":relay:*";
-    RedisReply reply(static_cast<redisReply*>(
-        redisCommand(subscriber.get(), "PSUBSCRIBE %b", pattern.data(), pattern.size())));
-    if (!reply) {
-        error = "redis subscribe failed";
-        return false;
-    }
-    subscriberThread = std::thread([this] { SubscriberLoop(); });
-    return true;
-}
-
-void ChatServer::Impl::SubscriberLoop() {
-    for (;;) {
-        void* raw = nullptr;
-        if (redisGetReply(subscriber.get(), &raw) != REDIS_OK || raw == nullptr) {
-            return;
-        }
-        RedisReply reply(static_cast<redisReply*>(raw));
-        // ["pmessage", pattern, channel, body]
-        if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 4) {
-            continue;
-        }
-        const redisReply* body = reply->element[3];
-        ChatJson envelope = ChatJson::parse(std::string_view(body->str, body->len), nullptr, false);
-        if (!envelope.is_object() || envelope.value("o", "") == serverId) {
-            continue;
-        }
-        const std::string* room = StringField(envelope, "r");
-        const std::string* frame = StringField(envelope, "f");
-        const std::string* except = StringField(envelope, "x");
-        if (room == nullptr || frame == nullptr || except == nullptr) {
-            continue;
-        }
-        net::post(io, [this, r = *room, f = std::make_shared<const std::string>(*frame),
-                       x = *except] { Deliver(r, f, x); });
-    }
-}
-
-void ChatServer::Impl::StopRedis() {
-    if (subscriber) {
-        ::shutdown(subscriber->fd, SHUT_RDWR);
-    }
-    if (subscriberThread.joinable()) {
-        subscriberThread.join();
-    }
-    subscriber.reset();
-    redis.reset();
-}
+// ---- ChatServer -----------------------------------------------------------------------------
 
 ChatServer::ChatServer(ServerOptions options) : mImpl(std::make_unique<Impl>(std::move(options))) {}
 
-ChatServer::~ChatServer() {
-    mImpl->StopRedis();
-}
+ChatServer::~ChatServer() = default;
 
 bool ChatServer::Start(std::string& error) {
-    Impl& impl = *mImpl;
-    boost::system::error_code ec;
-    impl.ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                         ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                         ssl::context::no_tlsv1_1);
-    // Idle connections give their TLS buffers back: most chat connections are idle most of the
-    // time.
-    SSL_CTX_ctrl(impl.ctx.native_handle(), SSL_CTRL_MODE, SSL_MODE_RELEASE_BUFFERS, nullptr);
-    impl.ctx.use_certificate_chain_file(impl.options.certFile, ec);
-    if (ec) {
-        error = "cannot use the certificate " + impl.options.certFile + ": " + ec.message();
-        return false;
-    }
-    impl.ctx.use_private_key_file(impl.options.keyFile, ssl::context::pem, ec);
-    if (ec) {
-        error = "cannot use the key " + impl.options.keyFile + ": " + ec.message();
-        return false;
-    }
-    const net::ip::address address = net::ip::make_address(impl.options.listenAddress, ec);
-    if (ec) {
-        error = "bad listen address " + impl.options.listenAddress;
-        return false;
-    }
-    const tcp::endpoint endpoint(address, impl.options.listenPort);
-    impl.acceptor.open(endpoint.protocol(), ec);
-    if (!ec) {
-        impl.acceptor.set_option(net::socket_base::reuse_address(true), ec);
-        impl.acceptor.bind(endpoint, ec);
-    }
-    if (!ec) {
-        impl.acceptor.listen(net::socket_base::max_listen_connections, ec);
-    }
-    if (ec) {
-        error = "cannot listen on " + impl.options.listenAddress + ":" +
-                std::to_string(impl.options.listenPort) + ": " + ec.message();
-        return false;
-    }
-    if (!impl.options.redisUrl.empty() && !impl.StartRedis(error)) {
-        return false;
-    }
-    impl.Accept();
-    return true;
+    return mImpl->Start(error);
 }
 
 std::string ChatServer::BoundAddress() const {
@@ -942,33 +960,11 @@ void ChatServer::Run(bool handleSignals) {
     if (handleSignals) {
         HandleStopSignals();
     }
-    mImpl->io.run();
+    mImpl->Run();
 }
 
 void ChatServer::Stop() {
-    Impl* impl = mImpl.get();
-    net::post(impl->io, [impl] {
-        if (impl->stopping) {
-            return;
-        }
-        impl->stopping = true;
-        impl->trimTimer.cancel();
-        boost::system::error_code ignored;
-        impl->acceptor.close(ignored);
-        if (impl->signals) {
-            impl->signals->cancel(ignored);
-        }
-        std::vector<std::shared_ptr<Session>> all;
-        for (auto& [ptr, session] : impl->sessions) {
-            all.push_back(session);
-        }
-        for (auto& session : all) {
-            session->Close();
-        }
-        // Closing handshakes get a short moment; then the loop ends.
-        auto timer = std::make_shared<net::steady_timer>(impl->io, std::chrono::milliseconds(500));
-        timer->async_wait([impl, timer](const boost::system::error_code&) { impl->io.stop(); });
-    });
+    mImpl->Stop();
 }
 
 }  // namespace pallamore::chatserver

@@ -1,39 +1,20 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
+
+#include "tools/chat-server/server_options.hpp"
 
 namespace pallamore::chatserver {
 
-// The command line of pallamore-chat-server.
-struct ServerOptions {
-    std::string listenAddress = "127.0.0.1";
-    std::uint16_t listenPort = 0;  // 0: a free port
-    std::string certFile;
-    std::string keyFile;
-    std::string redisUrl;    // "redis://host:port[/db]"; empty: rooms live in this process
-    int maxMembers = 100;    // "chat_max_user_in_channel"
-    int maxChannels = 9999;  // "chat_max_channel"
-    int maxConnections = 10000;
-    std::size_t maxMessageBytes = 4096;  // one inbound frame
-    int maxMessagesPerSecond = 10;       // per connection, with a burst of the same size
-};
-
-// Parses the arguments (without the program name). Nothing, and the reason in `error`, when
-// they are wrong.
-std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args,
-                                                std::string& error);
-std::string ServerUsage();
-
 // The chat server: TLS websockets speaking the chat's Engine.IO/socket.io frames, rooms named
-// "<app>::<domain>::<NNNN>", relay with echo, member lists and "left" events, limits on
-// connections, frame size and message rate. With a Redis URL, rooms and relays are shared with
-// every other server on the same Redis through publish/subscribe.
+// "<app>::<domain>::<NNNN>", relay with echo, member lists and "left" events. It is the
+// authority on who said what: every relayed line carries the identity its sender joined with,
+// a name is held by one member of a room at a time, and only the game's own announcement forms
+// go out as announcements. Limits on connections (in all and per address), time-outs, rates of
+// every kind of frame, a room's relay rate and each connection's write queue keep one client
+// from spoiling the chat for others. With a Redis URL, rooms and relays are shared with every
+// other server on the same Redis, and the server rides out Redis going away.
 class ChatServer {
   public:
     explicit ChatServer(ServerOptions options);
@@ -42,7 +23,7 @@ class ChatServer {
     ChatServer& operator=(const ChatServer&) = delete;
 
     // Binds and starts accepting; false (and the reason) when the certificate, the key, the
-    // address or Redis cannot be used.
+    // address or Redis cannot be used. Notes that an operator should know go to stderr.
     bool Start(std::string& error);
     // The address actually bound ("ADDR:PORT").
     std::string BoundAddress() const;
@@ -52,7 +33,7 @@ class ChatServer {
     void Run(bool handleSignals);
     void Stop();
 
-    struct Impl;
+    class Impl;
 
   private:
     std::unique_ptr<Impl> mImpl;

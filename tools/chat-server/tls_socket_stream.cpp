@@ -79,7 +79,8 @@ const BIO_METHOD* SocketBioMethod() {
 
 }  // namespace
 
-TlsSocketStream::TlsSocketStream(next_layer_type socket, boost::asio::ssl::context& context)
+TlsSocketStream::TlsSocketStream(next_layer_type socket, boost::asio::ssl::context& context,
+                                 Side side)
     : mSocket(std::move(socket)), mSsl(SSL_new(context.native_handle())) {
     const BIO_METHOD* method = SocketBioMethod();
     if (!mSsl || method == nullptr) {
@@ -92,7 +93,11 @@ TlsSocketStream::TlsSocketStream(next_layer_type socket, boost::asio::ssl::conte
     BIO_set_data(bio, &mSocket);
     SSL_set_bio(mSsl.get(), bio, bio);
     SSL_set_mode(mSsl.get(), SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    SSL_set_accept_state(mSsl.get());
+    if (side == Side::Server) {
+        SSL_set_accept_state(mSsl.get());
+    } else {
+        SSL_set_connect_state(mSsl.get());
+    }
     error_code ignored;
     mSocket.non_blocking(true, ignored);
 }

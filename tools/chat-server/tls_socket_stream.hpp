@@ -1,10 +1,10 @@
 #pragma once
 
-// The server side of TLS straight over a TCP socket, as the next layer of Beast's websocket
-// stream. OpenSSL reads and writes the socket itself through a small BIO, so a connection keeps
-// no staging buffers of its own: Asio's ssl::stream holds two fixed 17 KiB buffers and a BIO
-// pair of two more per connection for its whole life. With SSL_MODE_RELEASE_BUFFERS on the
-// context an idle connection holds only OpenSSL's connection state.
+// TLS straight over a TCP socket, as the next layer of Beast's websocket stream: the server's
+// side (and, for the server's load tests, the client's). OpenSSL reads and writes the socket itself
+// through a small BIO, so a connection keeps no staging buffers of its own: Asio's ssl::stream
+// holds two fixed 17 KiB buffers and a BIO pair of two more per connection for its whole life. With
+// SSL_MODE_RELEASE_BUFFERS on the context an idle connection holds only OpenSSL's connection state.
 //
 // One thread drives a stream (its socket's executor). At most one read, one write and one
 // handshake or shutdown are outstanding at a time, as Beast's websocket stream does.
@@ -31,9 +31,11 @@ class TlsSocketStream {
 
     // The outcome of one OpenSSL step.
     enum class Step { Done, WantRead, WantWrite, Failed };
+    enum class Side { Server, Client };
 
-    // `socket` is connected; the stream takes the server side of the handshake.
-    TlsSocketStream(next_layer_type socket, boost::asio::ssl::context& context);
+    // `socket` is connected; the stream takes the given side of the handshake.
+    TlsSocketStream(next_layer_type socket, boost::asio::ssl::context& context,
+                    Side side = Side::Server);
     TlsSocketStream(const TlsSocketStream&) = delete;
     TlsSocketStream& operator=(const TlsSocketStream&) = delete;
 

@@ -131,14 +131,14 @@ TEST_F(ChatManagerTest, JoinsAChannelRelaysAndRecognisesItsOwnEcho) {
     // Received lines reach the ticker first, then the window.
     EXPECT_EQ(sb.ticker.back().second, theirs);
 
-    // An announcement that names its sender is marked by the server; one that does not is shown
-    // as the sender's own line.
-    b.SendSystemMessage("bob bought a region");
+    // An announcement in one of the game's forms, naming its sender, is marked by the server;
+    // any other is shown as the sender's own line.
+    b.SendSystemMessage("bob has arrived in Harbour!");
     b.SendSystemMessage("Everyone gets free gems");
     ASSERT_TRUE(Frames([&] { return sa.Messages().size() >= 4; }));
     auto system = LastOfType(sa, ChatItem::ChatItemType::SystemChatItem);
     ASSERT_TRUE(system);
-    EXPECT_EQ(system->Msg(), "bob bought a region");
+    EXPECT_EQ(system->Msg(), "bob has arrived in Harbour!");
     auto forged = LastOfType(sa, ChatItem::ChatItemType::UserChatItem);
     EXPECT_EQ(forged->Msg(), "Everyone gets free gems");
     EXPECT_EQ(forged->UserName(), "bob");
@@ -147,7 +147,7 @@ TEST_F(ChatManagerTest, JoinsAChannelRelaysAndRecognisesItsOwnEcho) {
     const std::size_t before = a.ChatList().size();
     a.SetIsChatOn(false);
     b.SendInstantMessage("ignored while off");
-    b.SendSystemMessage("bob built a store");
+    b.SendSystemMessage("bob has arrived in Hillside!");
     ASSERT_TRUE(Frames([&] { return a.ChatList().size() == before + 1; }));
     EXPECT_EQ(a.ChatList().back()->Type(), ChatItem::ChatItemType::SystemChatItem);
 }

@@ -213,32 +213,46 @@ RedisProcess::RedisProcess() {
     mDir = ::mkdtemp(tmpl);
     for (int attempt = 0; attempt < 3 && !mReady; ++attempt) {
         mPort = FreeLoopbackPort();
-        mProcess = std::make_unique<ChildProcess>(
-            "/usr/bin/redis-server",
-            std::vector<std::string>{"--port", std::to_string(mPort), "--bind", "127.0.0.1",
-                                     "--save", "", "--appendonly", "no", "--dir", mDir.string(),
-                                     "--daemonize", "no", "--loglevel", "warning"});
-        mReady = WaitFor(
-            [this] {
-                net::io_context io;
-                tcp::socket s(io);
-                boost::system::error_code ec;
-                s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                        static_cast<unsigned short>(mPort)),
-                          ec);
-                return !ec;
-            },
-            std::chrono::seconds(5));
-        if (!mReady) {
-            mProcess->Stop();
-        }
+        Restart();
     }
 }
 
-RedisProcess::~RedisProcess() {
-    if (mProcess) {
+bool RedisProcess::Restart() {
+    Kill();
+    mProcess = std::make_unique<ChildProcess>(
+        "/usr/bin/redis-server",
+        std::vector<std::string>{"--port", std::to_string(mPort), "--bind", "127.0.0.1", "--save",
+                                 "", "--appendonly", "no", "--dir", mDir.string(), "--daemonize",
+                                 "no", "--loglevel", "warning"});
+    mReady = WaitFor(
+        [this] {
+            net::io_context io;
+            tcp::socket s(io);
+            boost::system::error_code ec;
+            s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
+                                    static_cast<unsigned short>(mPort)),
+                      ec);
+            return !ec;
+        },
+        std::chrono::seconds(5));
+    if (!mReady) {
         mProcess->Stop();
     }
+    return mReady;
+}
+
+void RedisProcess::Kill() {
+    if (mProcess) {
+        ::kill(mProcess->Pid(), SIGCONT);  // a stopped one too
+        ::kill(mProcess->Pid(), SIGKILL);
+        mProcess->Stop();
+        mProcess.reset();
+    }
+    mReady = false;
+}
+
+RedisProcess::~RedisProcess() {
+    Kill();
     std::error_code ec;
     fs::remove_all(mDir, ec);
 }

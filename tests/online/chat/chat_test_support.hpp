@@ -80,6 +80,11 @@ class RedisProcess {
     ~RedisProcess();
     bool Ok() const { return mReady; }
     std::string Url() const { return "redis://127.0.0.1:" + std::to_string(mPort); }
+    int Port() const { return mPort; }
+    pid_t Pid() const { return mProcess ? mProcess->Pid() : -1; }
+    // Ends it at once (SIGKILL), and starts it again on the same port (nothing kept).
+    void Kill();
+    bool Restart();
 
   private:
     std::unique_ptr<ChildProcess> mProcess;

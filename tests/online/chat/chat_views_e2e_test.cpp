@@ -108,12 +108,12 @@ class ChatEndToEnd : public ChatScreen {
         Tap(std::string(kWindow) + "/wndTranslation/TopBar/BtnClose");
         EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
         EXPECT_EQ(TickerLabel().Text(), "bob : busy! three new chefs today");
-        peer.SendSystemMessage("bob found a hidden recipe");
+        peer.SendSystemMessage("bob has arrived in Harbour!");
         ASSERT_TRUE(Until([&] { return Ticker().IsHoldingNotice(); }));
-        EXPECT_EQ(TickerLabel().Text(), "bob found a hidden recipe");
+        EXPECT_EQ(TickerLabel().Text(), "bob has arrived in Harbour!");
         peer.SendInstantMessage("did you see that?");
         ASSERT_TRUE(Until([&] { return WindowShows("did you see that?"); }));
-        EXPECT_EQ(TickerLabel().Text(), "bob found a hidden recipe");
+        EXPECT_EQ(TickerLabel().Text(), "bob has arrived in Harbour!");
         Frames(2);
         Shot(shotPrefix + "_ticker");
         StepFor(5.2);
