@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/codec/sample_content.hpp"
+#include "bench/repeated_runs.hpp"
 #include "data/codec/serializer.hpp"
 #include "data/records/records.hpp"
 
@@ -197,22 +198,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-// Unless the command line says otherwise, every case runs five times, the cases' runs shuffled
-// among each other, and the ratios take the medians; the quick form runs each case once.
+// Repeated, interleaved runs (see bench/repeated_runs.hpp).
 int main(int argc, char** argv) {
-    const bool quick = std::getenv("PALLAMORE_BENCH_QUICK") != nullptr;
-    std::vector<char*> args{argv[0]};
-    std::string defaults[] = {quick ? "--benchmark_repetitions=1" : "--benchmark_repetitions=5",
-                              "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_report_aggregates_only=true"};
-    for (std::string& flag : defaults) {
-        args.push_back(flag.data());
-    }
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    if (!pallamore::bench::InitializeRepeatedRuns(argc, argv)) {
         return 1;
     }
     // The samples are made (and checked) before any timing.

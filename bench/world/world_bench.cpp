@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "app/game_components.hpp"
+#include "bench/repeated_runs.hpp"
 #include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
@@ -233,10 +233,9 @@ class TableReporter : public benchmark::ConsoleReporter {
 }  // namespace
 }  // namespace pallamore
 
-// Unless the command line says otherwise, every world runs five times, the runs shuffled among
-// each other, and the table takes the medians. The quick form runs each once over fewer frames.
+// Repeated, interleaved runs (see bench/repeated_runs.hpp); the quick form also runs fewer frames.
 int main(int argc, char** argv) {
-    const bool quick = std::getenv("PALLAMORE_BENCH_QUICK") != nullptr;
+    const bool quick = pallamore::bench::QuickRun();
     for (const int stores : pallamore::kStoreCounts) {
         benchmark::RegisterBenchmark("World/Frame", pallamore::BM_WorldFrame)
             ->Arg(stores)
@@ -244,18 +243,7 @@ int main(int argc, char** argv) {
             ->Iterations(quick ? 150 : 900)
             ->Unit(benchmark::kMillisecond);
     }
-    std::vector<char*> args{argv[0]};
-    std::string defaults[] = {quick ? "--benchmark_repetitions=1" : "--benchmark_repetitions=5",
-                              "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_report_aggregates_only=true"};
-    for (std::string& flag : defaults) {
-        args.push_back(flag.data());
-    }
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    if (!pallamore::bench::InitializeRepeatedRuns(argc, argv)) {
         return 1;
     }
     pallamore::TableReporter reporter;

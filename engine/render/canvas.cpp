@@ -18,6 +18,7 @@ namespace engine {
 using canvas_ops::ClearOp;
 using canvas_ops::ImageOp;
 using canvas_ops::Op;
+using canvas_ops::PixelSpan;
 using canvas_ops::RectOp;
 using canvas_ops::ShapeOp;
 using canvas_ops::TextOp;
@@ -38,17 +39,6 @@ bool IsDrawable(const RectF& r) {
         }
     }
     return true;
-}
-
-Span PixelSpan(float lo, float hi, int limit) {
-    if (std::isnan(lo) || std::isnan(hi)) {
-        return Span{0, 0};
-    }
-    const float a = std::ceil(lo - 0.5f);
-    const float b = std::ceil(hi - 0.5f);
-    const int first = static_cast<int>(std::clamp(a, 0.0f, static_cast<float>(limit)));
-    const int end = static_cast<int>(std::clamp(b, 0.0f, static_cast<float>(limit)));
-    return Span{first, std::max(first, end)};
 }
 
 }  // namespace
@@ -271,27 +261,12 @@ void Canvas::OutlineRect(const RectF& rect, Color color, float thickness) {
     SubmitShape(std::move(op));
 }
 
-void Canvas::FillRoundedRect(const RectF& rect, float radius, Color color) {
+void Canvas::SubmitRoundedRect(bool outline, const RectF& rect, float radius, Color color,
+                               float thickness) {
     const RectF r = TransformRect(rect).Normalized();
     const float scale = mTransforms.empty() ? 1.0f : std::fabs(mTransforms.back().scale.x);
     ShapeOp shape;
-    shape.kind = ShapeOp::Kind::RoundedRect;
-    shape.halfWidth = r.width * 0.5f;
-    shape.halfHeight = r.height * 0.5f;
-    shape.radius = std::clamp(radius * scale, 0.0f, std::min(shape.halfWidth, shape.halfHeight));
-    shape.centre = r.Center();
-    shape.bounds = RectF{r.x - 1.0f, r.y - 1.0f, r.width + 2.0f, r.height + 2.0f};
-    shape.color = color;
-    Op op;
-    op.data = shape;
-    SubmitShape(std::move(op));
-}
-
-void Canvas::OutlineRoundedRect(const RectF& rect, float radius, Color color, float thickness) {
-    const RectF r = TransformRect(rect).Normalized();
-    const float scale = mTransforms.empty() ? 1.0f : std::fabs(mTransforms.back().scale.x);
-    ShapeOp shape;
-    shape.kind = ShapeOp::Kind::OutlineRoundedRect;
+    shape.kind = outline ? ShapeOp::Kind::OutlineRoundedRect : ShapeOp::Kind::RoundedRect;
     shape.halfWidth = r.width * 0.5f;
     shape.halfHeight = r.height * 0.5f;
     shape.radius = std::clamp(radius * scale, 0.0f, std::min(shape.halfWidth, shape.halfHeight));
@@ -302,6 +277,14 @@ void Canvas::OutlineRoundedRect(const RectF& rect, float radius, Color color, fl
     Op op;
     op.data = shape;
     SubmitShape(std::move(op));
+}
+
+void Canvas::FillRoundedRect(const RectF& rect, float radius, Color color) {
+    SubmitRoundedRect(false, rect, radius, color, 0.0f);
+}
+
+void Canvas::OutlineRoundedRect(const RectF& rect, float radius, Color color, float thickness) {
+    SubmitRoundedRect(true, rect, radius, color, thickness);
 }
 
 void Canvas::FillCircle(Vec2 center, float radius, Color color) {

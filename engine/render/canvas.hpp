@@ -156,6 +156,9 @@ class Canvas {
     // Draws the operation at once, or records it inside a frame.
     void Submit(canvas_ops::Op&& op);
     void SubmitShape(canvas_ops::Op&& op);
+    // A rounded rectangle filled, or its outline of `thickness` pixels.
+    void SubmitRoundedRect(bool outline, const RectF& rect, float radius, Color color,
+                           float thickness);
     // Draws the recorded operations (inside a frame) and forgets them.
     void DrawRecorded() const;
     void RecomputeClip();

@@ -32,22 +32,6 @@ float RoundedBoxDistance(float px, float py, float cx, float cy, float hw, float
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - r;
 }
 
-Span PixelSpan(float lo, float hi, int limit) {
-    if (std::isnan(lo) || std::isnan(hi)) {
-        return Span{0, 0};
-    }
-    const float a = std::ceil(lo - 0.5f);
-    const float b = std::ceil(hi - 0.5f);
-    const int first = static_cast<int>(std::clamp(a, 0.0f, static_cast<float>(limit)));
-    const int end = static_cast<int>(std::clamp(b, 0.0f, static_cast<float>(limit)));
-    return Span{first, std::max(first, end)};
-}
-
-Span Intersect(Span a, Span b) {
-    const int first = std::max(a.first, b.first);
-    return Span{first, std::max(first, std::min(a.end, b.end))};
-}
-
 std::uint8_t* TargetRow(Image& target, int y) {
     return target.Data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(target.Pitch());
 }

@@ -8,22 +8,6 @@ namespace engine::canvas_ops {
 
 namespace {
 
-Span PixelSpan(float lo, float hi, int limit) {
-    if (std::isnan(lo) || std::isnan(hi)) {
-        return Span{0, 0};
-    }
-    const float a = std::ceil(lo - 0.5f);
-    const float b = std::ceil(hi - 0.5f);
-    const int first = static_cast<int>(std::clamp(a, 0.0f, static_cast<float>(limit)));
-    const int end = static_cast<int>(std::clamp(b, 0.0f, static_cast<float>(limit)));
-    return Span{first, std::max(first, end)};
-}
-
-Span Intersect(Span a, Span b) {
-    const int first = std::max(a.first, b.first);
-    return Span{first, std::max(first, std::min(a.end, b.end))};
-}
-
 // The pixels whose centres lie in [lo, hi] on one axis.
 Span CentresIn(float lo, float hi, int limit) {
     if (!(hi >= lo)) {

@@ -7,6 +7,8 @@
 // value depends only on the operation and the pixel below it. The canvas draws at once through
 // them, and a frame records them and draws them a band of rows at a time (canvas_frame.cpp).
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +25,23 @@
 namespace engine::canvas_ops {
 
 using picture_rows::Span;
+
+// The pixels whose centres lie in [lo, hi) on an axis of `limit` pixels (none for NaN).
+inline Span PixelSpan(float lo, float hi, int limit) {
+    if (std::isnan(lo) || std::isnan(hi)) {
+        return Span{0, 0};
+    }
+    const float a = std::ceil(lo - 0.5f);
+    const float b = std::ceil(hi - 0.5f);
+    const int first = static_cast<int>(std::clamp(a, 0.0f, static_cast<float>(limit)));
+    const int end = static_cast<int>(std::clamp(b, 0.0f, static_cast<float>(limit)));
+    return Span{first, std::max(first, end)};
+}
+
+inline Span Intersect(Span a, Span b) {
+    const int first = std::max(a.first, b.first);
+    return Span{first, std::max(first, std::min(a.end, b.end))};
+}
 
 // The pixels of the target a drawing may touch.
 struct Piece {
