@@ -6,9 +6,11 @@
 #include "app/game_components.hpp"
 #include "app/game_services.hpp"
 #include "core/gamedata/engine_resource_provider.hpp"
+#include "core/player/user_data_manager.hpp"
 #include "engine/app/application.hpp"
 #include "engine/app/demo_drawables.hpp"
 #include "engine/scene/resources.hpp"
+#include "platform/network/http_transport.hpp"
 
 int main(int argc, char** argv) {
     engine::AppSetup setup;
@@ -28,6 +30,11 @@ int main(int argc, char** argv) {
             std::make_shared<pallamore::EngineResourceProvider>(engine::Resources::Default()));
     });
     setup.installers.emplace_back([](engine::World& world) { engine::InstallDemoRenderer(world); });
+    // Every way out: the save the world started as it quit (and any still pending) is written and
+    // handed over before the process ends, and the HTTP worker is joined here, not left to the
+    // exit handlers. The chat's threads end with the chat manager, when the world is destroyed.
+    setup.shutdowns.emplace_back([] { pallamore::UserDataManager::instance().FinishSaves(); });
+    setup.shutdowns.emplace_back([] { pallamore::HttpTransport::ShutdownShared(); });
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return engine::RunApplication(arguments, setup);

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/system/platform_info.hpp"
+#include "platform/native/device_id.hpp"
 #include "platform/properties/kobal_game_web_log.hpp"
 
 namespace pallamore {
@@ -19,6 +21,14 @@ void PlatformPlayerPort::LogEvent(const std::string& eventId, const EventPairs& 
 
 std::string PlatformPlayerPort::DeviceId() {
     return KobalGameWebLog::GetDeviceID();
+}
+
+// On the desktop the id is the installation's file; a device answers it itself.
+std::string PlatformPlayerPort::DeviceIdProblem() {
+    if (engine::CurrentPlatform() != engine::Platform::Desktop) {
+        return {};
+    }
+    return ReadInstallationDeviceId().problem;
 }
 
 // The machine's own identifier stands for the platform's unique device identifier on the

@@ -12,6 +12,7 @@ class PlatformPlayerPort final : public PlayerPlatformPort {
   public:
     void LogEvent(const std::string& eventId, const EventPairs& pairs) override;
     std::string DeviceId() override;
+    std::string DeviceIdProblem() override;
     std::string PlatformDeviceIdentifier() override;
 };
 

@@ -46,12 +46,7 @@ struct DerivedKey {
     }
 };
 
-// A handful of passwords is ever used in one run (device id, "", the old device identifier).
 constexpr std::size_t kMaxCachedKeys = 4;
-
-std::mutex gKeyMutex;
-std::vector<std::shared_ptr<const DerivedKey>> gKeys;  // most recent last
-std::atomic<std::uint64_t> gDerivations{0};
 
 std::string OpenSslErrorText(std::string_view what) {
     std::string text(what);
@@ -66,16 +61,9 @@ std::string OpenSslErrorText(std::string_view what) {
     return text;
 }
 
-std::shared_ptr<const DerivedKey> KeyFor(std::string_view password) {
-    std::lock_guard lock(gKeyMutex);
-    for (auto it = gKeys.begin(); it != gKeys.end(); ++it) {
-        if ((*it)->password == password) {
-            auto found = *it;
-            gKeys.erase(it);
-            gKeys.push_back(found);
-            return found;
-        }
-    }
+std::atomic<std::uint64_t> gDerivations{0};
+
+std::shared_ptr<const DerivedKey> Derive(std::string_view password) {
     auto derived = std::make_shared<DerivedKey>();
     derived->password.assign(password);
     std::array<unsigned char, SaveCipher::kKeySize + SaveCipher::kIvSize> out{};
@@ -91,10 +79,6 @@ std::shared_ptr<const DerivedKey> KeyFor(std::string_view password) {
     std::copy_n(out.begin() + SaveCipher::kKeySize, SaveCipher::kIvSize, derived->iv.begin());
     OPENSSL_cleanse(out.data(), out.size());
     gDerivations.fetch_add(1);
-    gKeys.push_back(derived);
-    if (gKeys.size() > kMaxCachedKeys) {
-        gKeys.erase(gKeys.begin());
-    }
     return derived;
 }
 
@@ -102,9 +86,9 @@ struct CtxDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
-std::vector<std::uint8_t> Run(std::span<const std::uint8_t> input, std::string_view password,
+std::vector<std::uint8_t> Run(std::span<const std::uint8_t> input, const DerivedKey& key,
                               bool encrypt) {
-    const auto derived = KeyFor(password);
+    const DerivedKey* const derived = &key;
     std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter> ctx(EVP_CIPHER_CTX_new());
     if (!ctx) {
         throw SaveCipherError(OpenSslErrorText("cipher context allocation failed"));
@@ -137,6 +121,64 @@ std::vector<std::uint8_t> Run(std::span<const std::uint8_t> input, std::string_v
     return out;
 }
 
+void CheckWholeBlocks(std::span<const std::uint8_t> cipher) {
+    if (cipher.empty() || cipher.size() % SaveCipher::kBlockSize != 0) {
+        throw SaveCipherError("cipher bytes are not a whole number of 16-byte blocks (" +
+                              std::to_string(cipher.size()) + " bytes)");
+    }
+}
+
+}  // namespace
+
+struct SaveKeyRing::Keys {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<const DerivedKey>> list;  // most recent last
+
+    std::shared_ptr<const DerivedKey> For(std::string_view password) {
+        std::lock_guard lock(mutex);
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if ((*it)->password == password) {
+                auto found = *it;
+                list.erase(it);
+                list.push_back(found);
+                return found;
+            }
+        }
+        auto derived = Derive(password);
+        list.push_back(derived);
+        if (list.size() > kMaxCachedKeys) {
+            list.erase(list.begin());
+        }
+        return derived;
+    }
+};
+
+SaveKeyRing::SaveKeyRing() : mKeys(std::make_unique<Keys>()) {}
+
+SaveKeyRing::~SaveKeyRing() = default;
+
+std::vector<std::uint8_t> SaveKeyRing::Encrypt(std::span<const std::uint8_t> clear,
+                                               std::string_view password) {
+    return Run(clear, *mKeys->For(password), true);
+}
+
+std::vector<std::uint8_t> SaveKeyRing::Decrypt(std::span<const std::uint8_t> cipher,
+                                               std::string_view password) {
+    CheckWholeBlocks(cipher);
+    return Run(cipher, *mKeys->For(password), false);
+}
+
+void SaveKeyRing::Forget() {
+    std::lock_guard lock(mKeys->mutex);
+    mKeys->list.clear();
+}
+
+namespace {
+// The ring of the static operations: made once and never destroyed.
+SaveKeyRing& ProcessRing() {
+    static SaveKeyRing* const ring = new SaveKeyRing;
+    return *ring;
+}
 }  // namespace
 
 std::string_view SaveCipher::Salt() {
@@ -145,21 +187,16 @@ std::string_view SaveCipher::Salt() {
 
 std::vector<std::uint8_t> SaveCipher::Encrypt(std::span<const std::uint8_t> clear,
                                               std::string_view password) {
-    return Run(clear, password, true);
+    return ProcessRing().Encrypt(clear, password);
 }
 
 std::vector<std::uint8_t> SaveCipher::Decrypt(std::span<const std::uint8_t> cipher,
                                               std::string_view password) {
-    if (cipher.empty() || cipher.size() % kBlockSize != 0) {
-        throw SaveCipherError("cipher bytes are not a whole number of 16-byte blocks (" +
-                              std::to_string(cipher.size()) + " bytes)");
-    }
-    return Run(cipher, password, false);
+    return ProcessRing().Decrypt(cipher, password);
 }
 
 void SaveCipher::ForgetKeys() {
-    std::lock_guard lock(gKeyMutex);
-    gKeys.clear();
+    ProcessRing().Forget();
 }
 
 std::uint64_t SaveCipher::DerivationCount() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,10 +18,35 @@ class SaveCipherError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The keys of the save cipher derived so far, one per password (a handful is ever used in one
+// run: the device id, "", the older save's identifier). The key and IV depend on the password
+// alone, so each is derived once and kept (the derivation is the costly part); they are wiped
+// from memory when dropped. The player manager keeps its own ring, which its save workers use,
+// so that no worker reaches a process-wide object. Thread-safe.
+class SaveKeyRing {
+  public:
+    SaveKeyRing();
+    ~SaveKeyRing();
+    SaveKeyRing(const SaveKeyRing&) = delete;
+    SaveKeyRing& operator=(const SaveKeyRing&) = delete;
+
+    std::vector<std::uint8_t> Encrypt(std::span<const std::uint8_t> clear,
+                                      std::string_view password);
+    // Throws SaveCipherError when the bytes are not whole blocks or the padding is wrong.
+    std::vector<std::uint8_t> Decrypt(std::span<const std::uint8_t> cipher,
+                                      std::string_view password);
+    // Drops every derived key.
+    void Forget();
+
+  private:
+    struct Keys;
+    std::unique_ptr<Keys> mKeys;
+};
+
 // The cipher of the save file and its copies: AES-256-CBC with PKCS#7 padding; key (32 bytes)
 // and IV (16 bytes) are the 48 bytes of PBKDF2-HMAC-SHA1 over the UTF-8 password with the
-// build's fixed salt and 1000 iterations. The key and IV depend on the password alone, so they
-// are derived once per password and kept (the derivation is the costly part). Thread-safe.
+// build's fixed salt and 1000 iterations. The static operations use one ring of the process
+// (never destroyed). Thread-safe.
 class SaveCipher {
   public:
     static constexpr int kIterations = 1000;
@@ -38,9 +64,9 @@ class SaveCipher {
     static std::vector<std::uint8_t> Decrypt(std::span<const std::uint8_t> cipher,
                                              std::string_view password);
 
-    // Drops every derived key (they are wiped from memory).
+    // Drops every key of the process's ring (they are wiped from memory).
     static void ForgetKeys();
-    // How many PBKDF2 derivations ran since start (for tests of the key cache).
+    // How many PBKDF2 derivations ran since start, in every ring (for tests of the key cache).
     static std::uint64_t DerivationCount();
 };
 

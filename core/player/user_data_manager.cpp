@@ -18,17 +18,8 @@
 namespace pallamore {
 
 namespace {
-constexpr const char* kPrefCopyKey = "__userv2";
-constexpr const char* kOldPrefCopyKey = "__user";
 constexpr const char* kMigrationFlag = "migrate_userv2";
-constexpr const char* kPrefStoreNullText = "The preference store is null.";
 }  // namespace
-
-struct UserDataManager::Snapshot {
-    std::vector<std::uint8_t> clearBytes;
-    std::uint64_t seq = 0;
-    std::string password;
-};
 
 UserDataManager& UserDataManager::instance() {
     static UserDataManager manager;
@@ -93,51 +84,59 @@ std::filesystem::path UserDataManager::OldUserDataFullPath() const {
     return folder.string() + "/.user.dat";
 }
 
-std::vector<std::uint8_t> UserDataManager::Decrypt(
-    std::span<const std::uint8_t> cipherBytes) const {
-    return SaveCipher::Decrypt(cipherBytes, Password());
-}
-
-std::vector<std::uint8_t> UserDataManager::Encrypt(std::span<const std::uint8_t> clearBytes) const {
-    return SaveCipher::Encrypt(clearBytes, Password());
-}
-
 // ---- Start-up and load chain -----------------------------------------------------------------
 
-void UserDataManager::Init() {
+Status UserDataManager::Init() {
+    BeginRun();
     if (!GameDataManager::instance().IsLoaded()) {
         // The player is only ever built on loaded game data; loading it on half-built tables
         // would move or drop its records, and the next save would keep that.
         engine::LogError(
             "UserDataManager.Init: the game data is not loaded; the player is left as it is");
-        return;
+        return Status::Failure("the game data is not loaded");
     }
     mUser.reset();
     mUserEnc.reset();
+    if (Status places = CheckPlaces(nullptr); !places) {
+        // Content without the records every player stands on (empty tables, say) is not played
+        // on, exactly as content that failed to load.
+        engine::LogError("UserDataManager.Init: " + places.Error() + "; the game data is not used");
+        GameDataManager::instance().Reset();
+        return places;
+    }
     auto& prefs = Prefs();
     if (prefs.GetInt(kMigrationFlag, 0) == 0) {
         const auto oldPath = OldUserDataFullPath();
         const auto oldBackup = std::filesystem::path(oldPath.string() + ".bak");
+        bool migrated = true;
         if (engine::FileExists(oldPath) || engine::FileExists(oldBackup) ||
-            !prefs.GetString(kOldPrefCopyKey, "").empty()) {
+            !prefs.GetString(kOldPreferenceCopyKey, "").empty()) {
             SetPassword(engine::Services().Get<PlayerPlatformPort>().PlatformDeviceIdentifier());
-            MigrateUserDataV2();
-            if (auto s = engine::DeleteFile(oldPath); !s) {
-                engine::LogWarning("cannot delete the old save file: " + s.Error());
+            migrated = MigrateUserDataV2();
+            if (migrated) {
+                if (auto s = engine::DeleteFile(oldPath); !s) {
+                    engine::LogWarning("cannot delete the old save file: " + s.Error());
+                }
+                if (auto s = engine::DeleteFile(oldBackup); !s) {
+                    engine::LogWarning("cannot delete the old backup: " + s.Error());
+                }
+                prefs.DeleteKey(kOldPreferenceCopyKey);
+            } else {
+                // The old save was read but could not be written anew: it stays, and the next
+                // start migrates it again.
+                engine::LogError("the older save could not be rewritten; it is kept as it is");
             }
-            if (auto s = engine::DeleteFile(oldBackup); !s) {
-                engine::LogWarning("cannot delete the old backup: " + s.Error());
-            }
-            prefs.DeleteKey(kOldPrefCopyKey);
         }
-        prefs.SetInt(kMigrationFlag, 1);
-        if (auto s = prefs.Save(); !s) {
-            engine::LogWarning("cannot flush the preference store: " + s.Error());
+        if (migrated) {
+            prefs.SetInt(kMigrationFlag, 1);
+            if (auto s = prefs.Save(); !s) {
+                engine::LogWarning("cannot flush the preference store: " + s.Error());
+            }
         }
     }
     SetPassword(DeviceId());
     LoadIgnoreList();
-    LoadUser();
+    return LoadUser();
 }
 
 void UserDataManager::LoadIgnoreList() {
@@ -152,200 +151,6 @@ void UserDataManager::LoadIgnoreList() {
             break;
         }
         start = comma + 1;
-    }
-}
-
-std::optional<MsgUser> UserDataManager::ReadSource(const std::filesystem::path& path, int step) {
-    try {
-        std::string error;
-        auto bytes = engine::ReadAllBytes(path, &error);
-        if (!bytes) {
-            throw std::runtime_error(error);
-        }
-        const auto clear = Decrypt(*bytes);
-        auto decoded = DecodeRecord<MsgUser>(clear);
-        if (!decoded) {
-            throw std::runtime_error("cannot decode the player record: " + decoded.Error());
-        }
-        return std::move(decoded).Value();
-    } catch (const std::exception& e) {
-        SendEvent("error_read_userdata", {{"exception", e.what()}, {"step", std::to_string(step)}});
-        return std::nullopt;
-    }
-}
-
-std::optional<MsgUser> UserDataManager::ReadPreferenceCopy(std::string_view key, int step) {
-    const std::string text = Prefs().GetString(key, "");
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    try {
-        const auto cipher = Base64Decode(text);
-        const auto clear = Decrypt(cipher);
-        auto decoded = DecodeRecord<MsgUser>(clear);
-        if (decoded) {
-            return std::move(decoded).Value();
-        }
-    } catch (const std::exception&) {
-    }
-    SendEvent("error_read_userdata",
-              {{"exception", kPrefStoreNullText}, {"step", std::to_string(step)}});
-    return std::nullopt;
-}
-
-void UserDataManager::LoadUser() {
-    mUser.reset();
-    mUserEnc.reset();
-    const SaveFileSet files{UserDataFullPath()};
-    std::optional<MsgUser> record;
-    if (engine::FileExists(files.current)) {
-        record = ReadSource(files.current, 1);
-    }
-    if (!record && engine::FileExists(files.BackupPath())) {
-        record = ReadSource(files.BackupPath(), 2);
-    }
-    if (!record) {
-        record = ReadPreferenceCopy(kPrefCopyKey, 3);
-    }
-    if (!record && engine::FileExists(files.current)) {
-        SetPassword("");
-        record = ReadSource(files.current, 4);
-        SetPassword(DeviceId());
-    }
-    if (record) {
-        mUser = std::make_unique<MsgUser>(std::move(*record));
-    } else {
-        CreateUser();
-        SaveUser();
-    }
-    if (!mUserEnc) {
-        mUserEnc = std::make_unique<UserEncData>(*mUser);
-    }
-    ApplyLoadRepairs();
-    CalculateUserGold();
-}
-
-// ---- Saving -------------------------------------------------------------------------------------
-
-void UserDataManager::SaveUser() {
-    if (engine::Services().Get<PlayerHudPort>().IsTutorialShowing()) {
-        return;
-    }
-    if (!mUser || !mUserEnc) {
-        engine::LogWarning("SaveUser: no player record to save");
-        return;
-    }
-    mUser->gold = mUserEnc->Gold;
-    mUser->gold_upper = mUserEnc->GoldUpper;
-    mUser->gem = mUserEnc->Gem;
-    mUser->chef_capacity = mUserEnc->ChefCap;
-
-    auto snapshot = std::make_shared<Snapshot>();
-    auto encoded = EncodeRecord(*mUser);
-    if (!encoded) {
-        SendEvent("error_encrypt_userdata", {{"exception", encoded.Error()}});
-        return;
-    }
-    snapshot->clearBytes = std::move(encoded).Value();
-    snapshot->seq = ++mNextSnapshotSeq;
-    snapshot->password = Password();
-
-    mPendingSaves.fetch_add(1);
-    ReapFinishedWorkers();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard lock(mWorkersMutex);
-    mWorkers.push_back(Worker{std::thread([this, snapshot, done] {
-                                  SaveUserTask(*snapshot);
-                                  done->store(true);
-                              }),
-                              done});
-}
-
-void UserDataManager::SaveUserTask(const Snapshot& snapshot) {
-    std::optional<std::string> base64;
-    {
-        std::lock_guard lock(mLock);
-        // Saves may reach the lock out of start order: an older snapshot never replaces a
-        // newer one that is already written.
-        if (snapshot.seq == 0 || snapshot.seq > mLastWrittenSeq) {
-            std::optional<std::vector<std::uint8_t>> cipher;
-            try {
-                cipher = SaveCipher::Encrypt(snapshot.clearBytes, snapshot.password);
-                base64 = Base64Encode(*cipher);
-            } catch (const std::exception& e) {
-                SendEvent("error_encrypt_userdata", {{"exception", e.what()}});
-            }
-            if (cipher) {
-                if (auto error = ReplaceSaveFile(SaveFileSet{UserDataFullPath()}, *cipher)) {
-                    SendEvent("error_write_userdata", {{"exception", *error}});
-                } else if (snapshot.seq > mSavedSeq.load()) {
-                    mSavedSeq.store(snapshot.seq);
-                }
-                if (snapshot.seq != 0) {
-                    mLastWrittenSeq = snapshot.seq;
-                }
-                if (mIsCloudEnabled.load() && mSaveToCloud.load()) {
-                    if (engine::CurrentPlatform() == engine::Platform::Android) {
-                        engine::Services().Get<PlayerCloudPort>().WriteCloudSave(
-                            snapshot.clearBytes);
-                    }
-                    mSaveToCloud.store(false);
-                }
-            }
-        }
-    }
-    if (base64) {
-        std::lock_guard lock(mLockPrefSave);
-        if (snapshot.seq == 0 || snapshot.seq > mUserDataStringSeq) {
-            mUserDataString = std::move(*base64);
-            mUserDataStringSeq = snapshot.seq;
-        }
-    }
-    if (mPendingSaves.fetch_sub(1) == 1 && IsScheduledToQuit.load() &&
-        !mQuitIssued.exchange(true)) {
-        engine::Services().Get<PlayerHudPort>().QuitApplication();
-    }
-}
-
-void UserDataManager::CheckUserPrefSave() {
-    std::lock_guard lock(mLockPrefSave);
-    if (mUserDataString) {
-        auto& prefs = Prefs();
-        prefs.SetString(kPrefCopyKey, *mUserDataString);
-        if (auto s = prefs.Save(); !s) {
-            engine::LogWarning("cannot flush the preference store: " + s.Error());
-        }
-        mUserDataString.reset();
-    }
-}
-
-void UserDataManager::RequestQuit() {
-    IsScheduledToQuit.store(true);
-    if (mPendingSaves.load() == 0 && !mQuitIssued.exchange(true)) {
-        engine::Services().Get<PlayerHudPort>().QuitApplication();
-    }
-}
-
-void UserDataManager::ReapFinishedWorkers() {
-    std::lock_guard lock(mWorkersMutex);
-    for (auto it = mWorkers.begin(); it != mWorkers.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = mWorkers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void UserDataManager::WaitForPendingSaves() {
-    std::vector<Worker> workers;
-    {
-        std::lock_guard lock(mWorkersMutex);
-        workers.swap(mWorkers);
-    }
-    for (auto& worker : workers) {
-        worker.thread.join();
     }
 }
 
@@ -488,7 +293,7 @@ void UserDataManager::ApplyLoadRepairs() {
     RepairRegions(user, data);
 }
 
-void UserDataManager::MigrateUserDataV2() {
+bool UserDataManager::MigrateUserDataV2() {
     const auto oldPath = OldUserDataFullPath();
     const auto oldBackup = std::filesystem::path(oldPath.string() + ".bak");
     std::optional<MsgUser> record;
@@ -499,26 +304,28 @@ void UserDataManager::MigrateUserDataV2() {
         record = ReadSource(oldBackup, 2);
     }
     if (!record) {
-        record = ReadPreferenceCopy(kOldPrefCopyKey, 3);
+        record = ReadPreferenceCopy(kOldPreferenceCopyKey, 3);
     }
     if (!record && engine::FileExists(oldPath)) {
         SetPassword("");
         record = ReadSource(oldPath, 4);
     }
     if (!record) {
-        return;
+        return true;
     }
     AdoptUser(std::move(*record));
     auto encoded = EncodeRecord(*mUser);
     SetPassword(DeviceId());
     if (!encoded) {
         SendEvent("error_encrypt_userdata", {{"exception", encoded.Error()}});
-        return;
+        return false;
     }
-    Snapshot snapshot{std::move(encoded).Value(), 0, Password()};
+    const Snapshot snapshot = MakeSnapshot(std::move(encoded).Value(), 0);
     mPendingSaves.fetch_add(1);
     SaveUserTask(snapshot);
+    const bool written = LastSaveWritten();
     CheckUserPrefSave();
+    return written;
 }
 
 void UserDataManager::ReplaceUserData(MsgUser newUserData) {
@@ -545,8 +352,7 @@ void UserDataManager::ReplaceUserData(MsgUser newUserData) {
     SaveUser();
 }
 
-// ---- Money
-// ----------------------------------------------------------------------------------------
+// ---- Money --------------------------------------------------------------------------------------
 
 void UserDataManager::CalculateUserGold() {
     if (!mUserEnc) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,10 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/status.hpp"
+#include "core/player/save_cipher.hpp"
 #include "core/player/save_file.hpp"
 #include "core/player/user_enc_data.hpp"
 #include "core/ports/player_ports.hpp"
 #include "data/records/records.hpp"
+#include "engine/system/background_work.hpp"
 
 namespace engine {
 class PreferenceStore;
@@ -37,19 +41,43 @@ struct PlayerSettings {
     std::filesystem::path dataFolder;
     // The random source of the chef rolls; null = the engine's default generator.
     engine::Random* random = nullptr;
+    // A save whose files cannot be put in place is tried again after each of these pauses
+    // before it counts as failed.
+    std::vector<std::chrono::milliseconds> saveRetryPauses{std::chrono::milliseconds(100),
+                                                           std::chrono::milliseconds(400)};
+    // Called after each stage of every file replacement (tests; empty = none).
+    SaveReplaceHook replaceHook;
+};
+
+// A message for the player about their save, shown once by the HUD: a string-table key and the
+// texts of its placeholders {0}, {1}...
+struct PlayerNotice {
+    std::string key;
+    std::vector<std::string> args;
+    bool operator==(const PlayerNotice&) const = default;
 };
 
 // The one owner of the live player record and its wallet: start-up (migration, password, ignore
 // list, load chain), saving (snapshot on the main thread, cipher and files on a worker), the new
 // player and the repairs, and every economy operation. Main thread only, except the save
-// workers, which touch only their snapshot, the save files, the pending preference copy and the
-// atomic flags.
+// workers, which touch only their snapshot (the bytes, the password, the file paths, the cloud
+// port, all taken on the main thread), the save files, this object's key ring, its hand-over to
+// the main thread and its atomic flags: nothing process-wide. Every worker is joined by this
+// object (WaitForPendingSaves, the destructor), and counts as background work until then.
+//
+// Nothing readable is ever written over: save files that did not open are kept aside before a
+// new player is saved (KeptSaves), and files this user may not read because of their rights
+// stop all saving for the run. What the player must know about it comes out of TakeNotice().
 //
 // Record pointers handed out (stores, chefs...) point into the live record's lists and stay
 // valid until that list changes or the record is replaced.
 class UserDataManager {
   public:
     static UserDataManager& instance();
+
+    // The preference keys of the save's copy and of the older save's copy.
+    static constexpr std::string_view kPreferenceCopyKey = "__userv2";
+    static constexpr std::string_view kOldPreferenceCopyKey = "__user";
 
     UserDataManager();
     explicit UserDataManager(PlayerSettings settings);
@@ -60,21 +88,35 @@ class UserDataManager {
     PlayerSettings& Settings() { return mSettings; }
 
     // ---- Start-up, load and save -----------------------------------------------------------
-    void Init();
-    void LoadUser();
+    // Fails, with nothing held and nothing saved, when the game data is not loaded or does not
+    // hold the player's places (its regions and restaurants, the new player's records): the game
+    // data is then unloaded, as after a failed load.
+    Status Init();
+    Status LoadUser();
     void SetGameUI() {}
     void SaveUser();
+    // The main thread's side of the saves, once per frame: stores the newest pending preference
+    // copy, sends the workers' analytics events, notes a failed save, and quits when a quit was
+    // asked for and the last pending save has ended.
     void CheckUserPrefSave();
-    // Blocks until every save worker started so far has ended (quit path, tests).
+    // Blocks until every save worker started so far has ended and is joined (tests).
     void WaitForPendingSaves();
+    // The way out of every run: waits for the pending saves, then hands their results over as
+    // CheckUserPrefSave does.
+    void FinishSaves();
     // The number of the newest save snapshot taken (main thread; 0: none yet), and of the newest
     // one whose save file was written without error (any thread). A change made before snapshot
     // n was taken is on disk once SavedSnapshot() >= n.
     std::uint64_t LastSnapshot() const { return mNextSnapshotSeq; }
     std::uint64_t SavedSnapshot() const { return mSavedSeq.load(); }
-    // The HUD's quit confirmation: quits at once when no save is pending, else when the last
-    // pending save ends. Never both, never neither.
+    // The HUD's quit confirmation: quits at once when no save is pending, else once the last
+    // pending save has ended. Never both, never neither.
     void RequestQuit();
+    // Whether saves are written this run: false while a file of the player's cannot be read
+    // because of its rights, or when files that did not open could not be kept aside.
+    bool SavingAllowed() const { return mSavingBlockedBy.empty(); }
+    // The next message for the player about their save (the oldest first), or none.
+    std::optional<PlayerNotice> TakeNotice();
 
     // The save cipher with the current password. Decrypt throws SaveCipherError.
     std::vector<std::uint8_t> Decrypt(std::span<const std::uint8_t> cipherBytes) const;
@@ -92,11 +134,14 @@ class UserDataManager {
     void SetCloudEnabled(bool enabled) { mIsCloudEnabled.store(enabled); }
     bool SaveToCloud() const { return mSaveToCloud.load(); }
     void SetSaveToCloud(bool value) { mSaveToCloud.store(value); }
-    static inline std::atomic<bool> IsScheduledToQuit{false};
+    // Whether this run's quit confirmation was given (the application ends once the last
+    // pending save has ended). A run begins at Init(), with no quit asked for.
+    bool IsScheduledToQuit() const { return mScheduledToQuit.load(); }
 
     // ---- New player, migration, replacement --------------------------------------------------
     void CreateUser();
-    void MigrateUserDataV2();
+    // True when nothing was found, or when what was found is written anew.
+    bool MigrateUserDataV2();
     void ReplaceUserData(MsgUser newUserData);
     // Installs a record as the live one with a new wallet (tests, tools); no repairs, no save.
     void AdoptUser(MsgUser record);
@@ -196,13 +241,45 @@ class UserDataManager {
     std::string PlaytimeText() const;
 
   private:
-    struct Snapshot;
+    // What a save worker needs, all taken on the main thread: it reaches nothing else but this
+    // object's lock, key ring, hand-over and flags.
+    struct Snapshot {
+        std::vector<std::uint8_t> clearBytes;
+        std::uint64_t seq = 0;
+        std::string password;
+        SaveFileSet files;
+        SaveReplaceHook hook;
+        std::vector<std::chrono::milliseconds> retryPauses;
+        // The cloud saved game, on a device that keeps one (null elsewhere).
+        std::shared_ptr<PlayerCloudPort> cloud;
+    };
+    // What a save worker hands back to the main thread.
+    struct SaveReport {
+        std::uint64_t seq = 0;
+        std::vector<std::pair<std::string, EventPairs>> events;
+        // Set when every attempt to put the files in place failed: the last error.
+        std::optional<std::string> writeFailure;
+    };
+    struct ChainRead;
+    // Clears the state of the run before: Init() begins a run.
+    void BeginRun();
+    Snapshot MakeSnapshot(std::vector<std::uint8_t> clearBytes, std::uint64_t seq);
     void SaveUserTask(const Snapshot& snapshot);
     void LoadIgnoreList();
     void ApplyLoadRepairs();
+    Status CheckPlaces(const MsgUser* record) const;
     void SendEvent(const std::string& eventId, const EventPairs& pairs) const;
-    std::optional<MsgUser> ReadSource(const std::filesystem::path& path, int step);
-    std::optional<MsgUser> ReadPreferenceCopy(std::string_view key, int step);
+    std::optional<MsgUser> ReadSource(const std::filesystem::path& path, int step,
+                                      ChainRead* chain = nullptr);
+    std::optional<MsgUser> ReadPreferenceCopy(std::string_view key, int step,
+                                              ChainRead* chain = nullptr);
+    std::optional<MsgUser> ReadKeptSaves(const SaveFileSet& files);
+    std::optional<std::filesystem::path> KeepUnopenedFilesAside(const SaveFileSet& files,
+                                                                const std::string& preferenceCopy);
+    void BlockSaving(std::string reason);
+    void Notify(std::string key, std::vector<std::string> args);
+    void DeliverSaveReport(SaveReport report);
+    bool LastSaveWritten();
     std::string DeviceId() const;
     void SetPassword(std::string password);
     std::string Password() const;
@@ -221,17 +298,28 @@ class UserDataManager {
     std::atomic<bool> mIsCloudEnabled{false};
     std::atomic<bool> mSaveToCloud{false};
     std::atomic<int> mPendingSaves{0};
+    std::atomic<bool> mScheduledToQuit{false};
     std::atomic<bool> mQuitIssued{false};
+
+    // The keys of the save cipher (the load chain's and the workers').
+    mutable SaveKeyRing mKeys;
 
     // Serializes the worker bodies; guards mLastWrittenSeq.
     std::mutex mLock;
     std::uint64_t mLastWrittenSeq = 0;
-    // Guards the pending preference copy and its sequence number.
+    // Guards the hand-over from the workers: the pending preference copy and its sequence
+    // number, and the reports not yet delivered.
     std::mutex mLockPrefSave;
     std::optional<std::string> mUserDataString;
     std::uint64_t mUserDataStringSeq = 0;
+    std::vector<SaveReport> mReports;
     std::uint64_t mNextSnapshotSeq = 0;       // main thread only
     std::atomic<std::uint64_t> mSavedSeq{0};  // written under mLock
+
+    // Main thread only.
+    std::string mSavingBlockedBy;  // why nothing is saved this run; empty = saves go on
+    int mFailedSavesInARow = 0;
+    std::vector<PlayerNotice> mNotices;
 
     mutable std::mutex mPasswordMutex;
     std::string mEncryptionKey;
@@ -239,6 +327,7 @@ class UserDataManager {
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        engine::BackgroundWork::Token work;  // until joined
     };
     std::mutex mWorkersMutex;
     std::vector<Worker> mWorkers;

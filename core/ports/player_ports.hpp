@@ -34,6 +34,10 @@ class PlayerPlatformPort {
     }
     // The save password: the installation's device id. Never logged.
     virtual std::string DeviceId() { return {}; }
+    // Empty, or why the kept device id could not be read (its file exists, but its owner or
+    // rights keep this user from reading it): DeviceId() is then not the player's password, and
+    // the player's files must be left as they are.
+    virtual std::string DeviceIdProblem() { return {}; }
     // The platform's unique device identifier: the password of the older save (migration only).
     virtual std::string PlatformDeviceIdentifier() { return {}; }
 };
@@ -52,7 +56,8 @@ class PlayerHudPort {
         (void)message;
         (void)caption;
     }
-    // Ends the application; called on the save worker that ends the last pending save.
+    // Ends the application; called on the main thread, at once or once the last pending save
+    // has ended (UserDataManager::RequestQuit).
     virtual void QuitApplication() {}
 };
 
@@ -61,7 +66,8 @@ class PlayerHudPort {
 class PlayerCloudPort {
   public:
     virtual ~PlayerCloudPort() = default;
-    // The clear record bytes of a save; called on a save worker thread inside the save lock.
+    // The clear record bytes of a save; called on a save worker thread inside the save lock
+    // (the worker shares ownership of the port for as long as it runs).
     virtual void WriteCloudSave(std::span<const std::uint8_t> clearBytes) { (void)clearBytes; }
     // An achievement's progress in percent.
     virtual void ReportAchievement(const std::string& achievementId, double progress) {

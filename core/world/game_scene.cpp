@@ -13,10 +13,10 @@
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
-#include "core/player/user_data_manager.hpp"
-#include "core/ports/world_ports.hpp"
 #include "core/managers/quest_manager.hpp"
 #include "core/managers/scene_manager.hpp"
+#include "core/player/user_data_manager.hpp"
+#include "core/ports/world_ports.hpp"
 #include "core/world/guest.hpp"
 #include "core/world/object_pool_manager.hpp"
 #include "core/world/sound_manager.hpp"
@@ -24,12 +24,12 @@
 #include "core/world/tip.hpp"
 #include "data/records/text_keys.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/service_slots.hpp"
 #include "engine/scene/world.hpp"
 #include "engine/system/log.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/camera.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 
 namespace pallamore {
 
@@ -91,8 +91,10 @@ void GameScene::OnCreate() {
             if (auto status = GameDataManager::instance().LoadGameData(); !status)
                 engine::LogError("GameScene: game data not loaded: " + status.Error());
         }
-        if (GameDataManager::instance().IsLoaded() && Users().user() == nullptr)
-            Users().Init();
+        if (GameDataManager::instance().IsLoaded() && Users().user() == nullptr) {
+            if (auto status = Users().Init(); !status)
+                engine::LogError("GameScene: the player is not loaded: " + status.Error());
+        }
     }
     Users().SetGameUI();
 
@@ -135,6 +137,10 @@ void GameScene::OnStart() {
     // The world builds its stores itself when the first frame ends; a later start by the HUD's
     // first frame is the same routine and is ignored while it has run.
     CheckPosition();
+}
+
+void GameScene::OnQuit() {
+    Users().SaveUser();
 }
 
 void GameScene::OnDestroy() {

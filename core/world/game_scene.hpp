@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/ports/game_ui_port.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/input/gestures.hpp"
 #include "engine/physics/collider.hpp"
 #include "engine/scene/component.hpp"
 #include "engine/scene/input.hpp"
 #include "engine/scene/object.hpp"
 #include "engine/ui/camera.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "platform/network/kobal_game_iservice_api.hpp"
 
 namespace pallamore {
@@ -173,6 +173,9 @@ class GameScene : public engine::Component,
     void OnCreate() override;
     void OnStart() override;
     void OnUpdate() override;
+    // Every way out of the game (the window's close button, the quit dialog, a script's quit, a
+    // signal, the end of a headless run) saves what was played since the last save.
+    void OnQuit() override;
     void OnDestroy() override;
 
   private:

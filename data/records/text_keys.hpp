@@ -136,6 +136,9 @@ inline constexpr std::string_view kStrMsgRegionCondition2 = "str.msg.region.cond
 inline constexpr std::string_view kStrMsgResearchFail = "str.msg.research.fail";
 inline constexpr std::string_view kStrMsgResearchNotEnoughGem = "str.msg.research.not.enough.gem";
 inline constexpr std::string_view kStrMsgResearching = "str.msg.researching";
+inline constexpr std::string_view kStrMsgSaveFailed = "str.msg.save.failed";
+inline constexpr std::string_view kStrMsgSaveKeptAside = "str.msg.save.kept.aside";
+inline constexpr std::string_view kStrMsgSaveNoAccess = "str.msg.save.no.access";
 inline constexpr std::string_view kStrMsgSelectData = "str.msg.select.data";
 inline constexpr std::string_view kStrMsgSetNickname = "str.msg.set.nickname";
 inline constexpr std::string_view kStrMsgTutorialScroll = "str.msg.tutorial.scroll";
@@ -360,6 +363,9 @@ inline constexpr std::array kRequired = {
     kStrMsgResearchFail,
     kStrMsgResearchNotEnoughGem,
     kStrMsgResearching,
+    kStrMsgSaveFailed,
+    kStrMsgSaveKeptAside,
+    kStrMsgSaveNoAccess,
     kStrMsgSelectData,
     kStrMsgSetNickname,
     kStrMsgTutorialScroll,

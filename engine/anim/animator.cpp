@@ -15,12 +15,15 @@ bool ParseState(const nlohmann::json& j, AnimationState& state, std::string& err
         return false;
     }
     state.name = j["name"].get<std::string>();
-    if (const auto it = j.find("length"); it != j.end()) {
-        if (!it->is_number() || it->get<double>() < 0.0) {
+    if (j.contains("length")) {
+        // Read as a number once (the optimiser cannot tell a found iterator from the end one).
+        const nlohmann::json& field = j.at("length");
+        const double length = field.is_number() ? field.get<double>() : -1.0;
+        if (length < 0.0) {
             error = "state \"" + state.name + "\": \"length\" must be a number >= 0";
             return false;
         }
-        state.length = it->get<float>();
+        state.length = static_cast<float>(length);
     }
     state.loop = j.value("loop", false);
     state.onEnd = j.value("onEnd", std::string());

@@ -1,5 +1,7 @@
 #include "engine/app/application.hpp"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +9,11 @@
 #include <thread>
 
 #include "engine/app/input_script.hpp"
+#include "engine/app/quit_signals.hpp"
+#include "engine/audio/audio_device.hpp"
 #include "engine/render/canvas.hpp"
 #include "engine/render/window_presenter.hpp"
+#include "engine/system/background_work.hpp"
 #include "engine/system/clock.hpp"
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"
@@ -55,6 +60,29 @@ std::unique_ptr<World> OpenWorld(const RunContext& run, Canvas& canvas) {
     return world;
 }
 
+// The one way out of every run: the quit callbacks (the world saves what was played), the
+// shutdown steps (waiting for that save), the screenshot, the world's end, then whatever other
+// threads still count themselves, with a bound.
+bool FinishRun(RunContext& run, std::unique_ptr<World>& world, const Canvas& canvas) {
+    QuitSignals::Ending();
+    LogInfo("the run ends after frame " + std::to_string(world->Clock().FrameCount()));
+    world->Quit();
+    for (const auto& shutdown : run.setup.shutdowns) {
+        shutdown();
+    }
+    const bool ok = !run.options.screenshot || WriteScreenshot(canvas, *run.options.screenshot);
+    world.reset();
+    if (!BackgroundWork::WaitUntilIdle(std::chrono::milliseconds(kBackgroundWorkWaitMs))) {
+        std::string names;
+        for (const std::string& name : BackgroundWork::Names()) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        LogWarning("the run ends while background work still runs: " + names);
+    }
+    AudioDevice::Instance().Close();
+    return ok;
+}
+
 int RunHeadless(RunContext& run) {
     // Nobody listens to a headless run: SDL's silent driver plays its sounds (an explicit
     // SDL_AUDIODRIVER still wins), so it neither looks for a sound card nor talks about one.
@@ -68,7 +96,7 @@ int RunHeadless(RunContext& run) {
         if (run.script) {
             run.script->Apply(frame, *world);
         }
-        if (world->QuitRequested()) {
+        if (world->QuitRequested() || QuitSignals::Received()) {
             break;
         }
         // While paused (in the background) no frame runs; the wall clock still moves.
@@ -80,10 +108,7 @@ int RunHeadless(RunContext& run) {
             break;
         }
     }
-    world->Quit();
-    const bool ok = !run.options.screenshot || WriteScreenshot(canvas, *run.options.screenshot);
-    world.reset();
-    return ok ? 0 : 1;
+    return FinishRun(run, world, canvas) ? 0 : 1;
 }
 
 // The video system falls back to an invisible off-screen driver when there is no desktop, so a
@@ -171,7 +196,7 @@ int RunWindowed(RunContext& run) {
         if (run.script) {
             run.script->Apply(frame, *world);
         }
-        if (quit || world->QuitRequested()) {
+        if (quit || world->QuitRequested() || QuitSignals::Received()) {
             break;
         }
         const auto now = SteadyClock::now();
@@ -201,10 +226,7 @@ int RunWindowed(RunContext& run) {
             }
         }
     }
-    world->Quit();
-    const bool ok = !run.options.screenshot || WriteScreenshot(canvas, *run.options.screenshot);
-    world.reset();
-    return ok ? 0 : 1;
+    return FinishRun(run, world, canvas) ? 0 : 1;
 }
 
 }  // namespace
@@ -262,6 +284,10 @@ int RunApplication(const std::vector<std::string>& arguments, const AppSetup& se
         registration();
     }
 
+    // SDL would turn the signals into a quit event of its own, which a run that is already
+    // ending no longer reads; the game handles them itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const QuitSignals signals;
     const int code = options.headless ? RunHeadless(run) : RunWindowed(run);
     if (run.manualClock) {
         SetDefaultClock(previousClock);

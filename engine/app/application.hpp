@@ -23,10 +23,20 @@ struct AppSetup {
     std::vector<std::function<void()>> registrations;
     // Run on the new world before the scene loads (frame hooks, screen resolvers, services).
     std::vector<std::function<void(World&)>> installers;
+    // Run in order on every way out of a run (the window's close button, a quit request, the
+    // end of --frames, SIGINT or SIGTERM), once the quit callbacks of the last frame have run and
+    // before the world is destroyed: they wait for the work that must not be cut short (the last
+    // save) and end the services whose threads outlive the scenes.
+    std::vector<std::function<void()>> shutdowns;
 };
 
+// How long the way out of a run waits for background work still counted (engine::BackgroundWork)
+// once the shutdown steps have run, before it returns anyway.
+inline constexpr int kBackgroundWorkWaitMs = 3000;
+
 // Parses the command line and runs the game: headless (fixed 1/30 s frames, no display, PNG of
-// the last frame) or in a window. Returns the process exit code: 0 on success, 1 when the run
+// the last frame) or in a window. SIGINT and SIGTERM end either as the close button does (see
+// QuitSignals). Returns the process exit code: 0 on success (a signal included), 1 when the run
 // failed (scene missing, screenshot not written), 2 for a bad command line or script, 3 when no
 // display is available without --headless.
 int RunApplication(const std::vector<std::string>& arguments, const AppSetup& setup);

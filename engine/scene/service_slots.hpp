@@ -48,6 +48,14 @@ class ServiceSlots {
         auto it = mSlots.find(typeid(T));
         return it != mSlots.end() ? static_cast<T*>(it->second.get()) : nullptr;
     }
+    // The installed implementation of T with shared ownership, or null (for work on another
+    // thread that must keep it alive).
+    template <typename T>
+    std::shared_ptr<T> Share() const {
+        std::lock_guard lock(mMutex);
+        auto it = mSlots.find(typeid(T));
+        return it != mSlots.end() ? std::static_pointer_cast<T>(it->second) : nullptr;
+    }
     // The installed implementation of T, or T's do-nothing default.
     template <typename T>
     T& Get() const {

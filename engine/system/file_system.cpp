@@ -1,6 +1,7 @@
 #include "engine/system/file_system.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,21 +204,50 @@ bool FileExists(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-std::optional<Bytes> ReadAllBytes(const fs::path& path, std::string* error) {
+namespace {
+
+ReadFailure FailureOf(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return ReadFailure::Missing;
+        case EACCES:
+        case EPERM:
+            return ReadFailure::NoAccess;
+        default:
+            return ReadFailure::Other;
+    }
+}
+
+std::string TooLargeText(const fs::path& path, std::size_t maxBytes) {
+    return "cannot read '" + path.string() + "': larger than " + std::to_string(maxBytes) +
+           " bytes";
+}
+
+}  // namespace
+
+ReadResult ReadFile(const fs::path& path, std::size_t maxBytes) {
+    ReadResult result;
+    auto fail = [&](ReadFailure failure, std::string text) {
+        result.failure = failure;
+        result.error = std::move(text);
+        return std::move(result);
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (error != nullptr) {
-            *error = Describe("cannot open", path, errno);
-        }
-        return std::nullopt;
+        const int openError = errno;
+        return fail(FailureOf(openError), Describe("cannot open", path, openError));
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        if (error != nullptr) {
-            *error = Describe("cannot read", path, EISDIR);
+    if (::fstat(fd, &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            ::close(fd);
+            return fail(ReadFailure::Other, Describe("cannot read", path, EISDIR));
         }
-        return std::nullopt;
+        if (info.st_size > 0 && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+            ::close(fd);
+            return fail(ReadFailure::TooLarge, TooLargeText(path, maxBytes));
+        }
     }
     Bytes bytes;
     if (info.st_size > 0) {
@@ -232,26 +262,60 @@ std::optional<Bytes> ReadAllBytes(const fs::path& path, std::string* error) {
             }
             const int readError = errno;
             ::close(fd);
-            if (error != nullptr) {
-                *error = Describe("cannot read", path, readError);
-            }
-            return std::nullopt;
+            return fail(FailureOf(readError), Describe("cannot read", path, readError));
         }
         if (n == 0) {
             break;
         }
+        // A file that grows while it is read (or reports no size) is held to the same bound.
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            return fail(ReadFailure::TooLarge, TooLargeText(path, maxBytes));
+        }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     ::close(fd);
-    return bytes;
+    result.bytes = std::move(bytes);
+    return result;
 }
 
-std::optional<std::string> ReadAllText(const fs::path& path, std::string* error) {
-    std::optional<Bytes> bytes = ReadAllBytes(path, error);
+std::optional<Bytes> ReadAllBytes(const fs::path& path, std::string* error, std::size_t maxBytes) {
+    ReadResult read = ReadFile(path, maxBytes);
+    if (!read.bytes && error != nullptr) {
+        *error = std::move(read.error);
+    }
+    return std::move(read.bytes);
+}
+
+std::optional<std::string> ReadAllText(const fs::path& path, std::string* error,
+                                       std::size_t maxBytes) {
+    std::optional<Bytes> bytes = ReadAllBytes(path, error, maxBytes);
     if (!bytes) {
         return std::nullopt;
     }
     return std::string(bytes->begin(), bytes->end());
+}
+
+std::string DescribeOwnerAndRights(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return "";
+    }
+    std::string rights;
+    const mode_t bits[] = {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP,
+                           S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH};
+    const char letters[] = {'r', 'w', 'x'};
+    for (std::size_t i = 0; i < std::size(bits); ++i) {
+        rights += (info.st_mode & bits[i]) != 0 ? letters[i % 3] : '-';
+    }
+    std::string owner = "uid " + std::to_string(info.st_uid);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char names[1024];
+    if (::getpwuid_r(info.st_uid, &entry, names, sizeof names, &found) == 0 && found != nullptr) {
+        owner = std::string(found->pw_name) + " (" + owner + ")";
+    }
+    return "owner " + owner + ", rights " + rights;
 }
 
 pallamore::Status WriteAllBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {

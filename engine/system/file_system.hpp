@@ -52,9 +52,37 @@ class ScopedDataFolder {
 // None of these throw; failures come back as an empty optional or a failed Status.
 
 bool FileExists(const std::filesystem::path& path);  // a regular file (or link to one)
-std::optional<Bytes> ReadAllBytes(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Every read of a whole file is bounded: a file larger than the limit is not read at all (a huge
+// or sparse file would otherwise exhaust memory). The default is far above anything the game
+// writes; readers of small files pass their own.
+inline constexpr std::size_t kDefaultReadLimit = std::size_t{256} << 20;
+
+// Why a whole-file read failed.
+enum class ReadFailure {
+    None,      // it was read
+    Missing,   // there is no such file
+    NoAccess,  // it exists but its rights do not let this user read it
+    TooLarge,  // larger than the limit
+    Other,     // a folder, an input/output error...
+};
+
+struct ReadResult {
+    std::optional<Bytes> bytes;  // set when read
+    ReadFailure failure = ReadFailure::None;
+    std::string error;  // the path and the cause, when not read
+};
+
+ReadResult ReadFile(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
+std::optional<Bytes> ReadAllBytes(const std::filesystem::path& path, std::string* error = nullptr,
+                                  std::size_t maxBytes = kDefaultReadLimit);
 std::optional<std::string> ReadAllText(const std::filesystem::path& path,
-                                       std::string* error = nullptr);
+                                       std::string* error = nullptr,
+                                       std::size_t maxBytes = kDefaultReadLimit);
+
+// Who owns a file and what its rights are, for a message to the player: "owner root (uid 0),
+// rights rw-------" ("" when the file cannot be looked at).
+std::string DescribeOwnerAndRights(const std::filesystem::path& path);
 
 // Creates or truncates the file and writes the bytes (plain write, not crash-safe). The parent
 // folder must exist. Every file written here and by AtomicReplaceFile is readable and writable

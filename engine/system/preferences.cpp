@@ -99,20 +99,28 @@ PreferenceStore::PreferenceStore(std::filesystem::path path) : mPath(std::move(p
 void PreferenceStore::LoadLocked() {
     mValues.clear();
     mDirty = false;
-    if (!FileExists(mPath)) {
-        std::error_code ec;
-        if (!std::filesystem::exists(mPath, ec)) {
-            return;  // first run: an empty store
-        }
+    mAccessProblem.clear();
+    ReadResult read = ReadFile(mPath, kMaxFileBytes);
+    if (read.failure == ReadFailure::Missing) {
+        return;  // first run: an empty store
     }
-    std::string error;
-    std::optional<std::string> text = ReadAllText(mPath, &error);
+    if (read.failure == ReadFailure::NoAccess) {
+        // Someone else's file (a run as another user, say): it may hold the only copy of the
+        // player's save, so it is neither moved nor ever written over.
+        mAccessProblem =
+            "'" + mPath.string() + "' cannot be read: " + DescribeOwnerAndRights(mPath);
+        LogError("preference file " + mAccessProblem +
+                 "; starting with empty preferences, and the file is not written");
+        return;
+    }
     std::string problem;
     std::map<std::string, Value, std::less<>> values;
-    if (!text) {
-        problem = error;
+    if (!read.bytes) {
+        problem = read.error;
     } else {
-        const Json root = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
+        const std::string_view text(reinterpret_cast<const char*>(read.bytes->data()),
+                                    read.bytes->size());
+        const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (root.is_discarded() || !root.is_object()) {
             problem = "not a JSON object";
         } else if (!root.contains("format") || root["format"] != kFormat) {
@@ -232,8 +240,16 @@ bool PreferenceStore::IsDirty() const {
     return mDirty;
 }
 
+std::string PreferenceStore::AccessProblem() const {
+    std::lock_guard lock(mMutex);
+    return mAccessProblem;
+}
+
 pallamore::Status PreferenceStore::Save() {
     std::lock_guard lock(mMutex);
+    if (!mAccessProblem.empty()) {
+        return pallamore::Status::Failure("preferences are not saved: " + mAccessProblem);
+    }
     Json values = Json::object();
     for (const auto& [key, value] : mValues) {
         Json entry = Json::object();

@@ -18,8 +18,11 @@ namespace engine {
 // Values set but not saved are lost when the process dies; the app saves on a normal quit.
 //
 // The file is always replaced atomically (AtomicReplaceFile): a crash during Save leaves the old
-// or the new file. A file that cannot be read or parsed gives an empty store, a warning in the
-// engine log, and is moved aside to "<file>.corrupt" so the next Save does not destroy it.
+// or the new file. A file that cannot be parsed, or is larger than kMaxFileBytes, gives an empty
+// store, a warning in the engine log, and is moved aside to "<file>.corrupt" so the next Save does
+// not destroy it. A file that this user may not read (its owner or rights forbid it) is left
+// exactly as it is: the store starts empty, says why in AccessProblem(), and never writes the
+// file (Save fails) until a Reload can read it.
 //
 // A getter of one kind on a key holding another kind returns the default (the stored value is
 // kept). All operations are thread-safe.
@@ -27,6 +30,8 @@ class PreferenceStore {
   public:
     // File name of the default store inside the data folder.
     static constexpr std::string_view kFileName = "preferences.json";
+    // Far above what the game writes (a few hundred KiB at most).
+    static constexpr std::size_t kMaxFileBytes = std::size_t{32} << 20;
 
     // Loads the file at `path` at once (a missing file is an empty store, no warning).
     explicit PreferenceStore(std::filesystem::path path);
@@ -49,6 +54,10 @@ class PreferenceStore {
     // True when something changed since the last successful Save or load.
     bool IsDirty() const;
 
+    // Empty, or why the file may not be read or written: it exists but its owner or rights keep
+    // this user from reading it ("'<path>' cannot be read: owner root (uid 0), rights rw-------").
+    std::string AccessProblem() const;
+
     // Writes every value to the file (atomically). Always writes, even when nothing changed.
     pallamore::Status Save();
 
@@ -63,6 +72,7 @@ class PreferenceStore {
     mutable std::mutex mMutex;
     std::map<std::string, Value, std::less<>> mValues;
     bool mDirty = false;
+    std::string mAccessProblem;
 };
 
 // The process-wide store at DataFolder()/preferences.json, opened on first use.

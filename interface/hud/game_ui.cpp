@@ -239,6 +239,22 @@ void GameUI::OnUpdate() {
     if (GetWorld().Input().BackPressed()) {
         RunBackKeyLadder();
     }
+    ShowSaveNotice();
+}
+
+void GameUI::ShowSaveNotice() {
+    if (IsDialogShowing()) {
+        return;
+    }
+    const std::optional<PlayerNotice> notice = UserDataManager::instance().TakeNotice();
+    if (!notice) {
+        return;
+    }
+    const std::string title = UiText(text_keys::kStrNotice);
+    const std::string message = Utils::FormatText(UiText(notice->key), notice->args);
+    const std::string ok = UiText(text_keys::kStrOk);
+    Utils::ShowDialog("UI/Dialog_Single", title.c_str(), message.c_str(), ok.c_str(), nullptr,
+                      false, false);
 }
 
 void GameUI::OnLateUpdate() {

@@ -229,6 +229,8 @@ class GameUI : public engine::Component,
     void OnAppPaused();
     void OnAppResumed();
     void ResetSocialNetworkData();
+    // The player manager's next message about the save, when nothing else is open.
+    void ShowSaveNotice();
     TutorialOverlay* Tutorial() const;
     engine::Task CheckCloudDataTask();
     void SettleCloudCheck();

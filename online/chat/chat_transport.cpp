@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/system/background_work.hpp"
 #include "engine/system/log.hpp"
 
 namespace pallamore {
@@ -136,8 +137,18 @@ void VyChatCompo::Connect() {
     }
     session->terminateSocketEvent.Reset();
     session->terminatePingEvent.Reset();
-    session->socketThread = std::thread([this, session] { SocketThread(session); });
-    session->pingThread = std::thread([this, session] { PingThread(session); });
+    // Each thread counts as background work until its function returns, so that the way out of
+    // the game waits for a thread that outlives its transport.
+    session->socketThread = std::thread(
+        [this, session, work = engine::BackgroundWork::Begin("chat socket thread")]() mutable {
+            SocketThread(session);
+            work.End();
+        });
+    session->pingThread = std::thread(
+        [this, session, work = engine::BackgroundWork::Begin("chat ping thread")]() mutable {
+            PingThread(session);
+            work.End();
+        });
 }
 
 void VyChatCompo::SocketThread(std::shared_ptr<Session> session) {

@@ -176,7 +176,10 @@ void LoginManager::_CheckDataFiles() {
             Fail("the game data could not be loaded: " + loaded.Error());
             return;
         }
-        UserDataManager::instance().Init();
+        if (Status player = UserDataManager::instance().Init(); !player) {
+            Fail("the player could not be loaded: " + player.Error());
+            return;
+        }
     }
     // Set only once the loads succeeded: a retry after a failed load runs the patch again
     // instead of reporting a completion over data that was never loaded.

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 
 #include "engine/system/file_system.hpp"
@@ -15,17 +16,34 @@ namespace {
 
 constexpr const char* kFileName = "device_id";
 constexpr std::size_t kIdLength = 32;
+// The file holds 32 characters and a line break; anything far larger is damaged.
+constexpr std::size_t kMaxFileBytes = 4096;
 
-bool IsValidId(const std::string& text) {
-    if (text.size() != kIdLength) {
-        return false;
+// The id as written in the file: surrounding white space dropped, letters in lower case; none
+// when what is left is not 32 hex digits.
+std::optional<std::string> CanonicalId(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) {
+        return std::nullopt;
     }
+    text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+    if (text.size() != kIdLength) {
+        return std::nullopt;
+    }
+    std::string id;
     for (const char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
-            return false;
+        if (c >= '0' && c <= '9') {
+            id += c;
+        } else if (c >= 'a' && c <= 'f') {
+            id += c;
+        } else if (c >= 'A' && c <= 'F') {
+            id += static_cast<char>(c - 'A' + 'a');
+        } else {
+            return std::nullopt;
         }
     }
-    return true;
+    return id;
 }
 
 std::string FreshId() {
@@ -45,41 +63,58 @@ std::string FreshId() {
     return id;
 }
 
-std::mutex gMutex;
-std::map<std::filesystem::path, std::string> gCache;
-
-}  // namespace
-
-std::string InstallationDeviceIdIn(const std::filesystem::path& folder) {
-    std::lock_guard lock(gMutex);
-    if (auto it = gCache.find(folder); it != gCache.end()) {
-        return it->second;
-    }
+DeviceIdReading ReadOrCreate(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / kFileName;
-    if (engine::FileExists(path)) {
-        std::optional<std::string> text = engine::ReadAllText(path);
-        if (text) {
-            while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) {
-                text->pop_back();
-            }
-            if (IsValidId(*text)) {
-                gCache[folder] = *text;
-                return *text;
-            }
+    const engine::ReadResult read = engine::ReadFile(path, kMaxFileBytes);
+    if (read.failure == engine::ReadFailure::NoAccess) {
+        DeviceIdReading reading{FreshId(), "'" + path.string() + "' cannot be read: " +
+                                               engine::DescribeOwnerAndRights(path)};
+        engine::LogError(
+            "device id file cannot be read because of its rights; it is left as it "
+            "is and this run's id is not stored");
+        return reading;
+    }
+    if (read.bytes) {
+        const std::string_view text(reinterpret_cast<const char*>(read.bytes->data()),
+                                    read.bytes->size());
+        if (std::optional<std::string> id = CanonicalId(text)) {
+            return {*id, {}};
         }
+    }
+    if (read.failure != engine::ReadFailure::Missing) {
         engine::LogWarning("device id file is unreadable; kept aside as device_id.corrupt");
         std::filesystem::path aside = path;
         aside += ".corrupt";
         (void)engine::MoveFile(path, aside);
     }
-    const std::string id = FreshId();
-    const pallamore::Status written = engine::AtomicReplaceFile(path, std::string_view(id));
+    DeviceIdReading reading{FreshId(), {}};
+    const pallamore::Status written = engine::AtomicReplaceFile(path, std::string_view(reading.id));
     if (!written) {
         // The id still serves this run; the next run makes another one, so say so clearly.
         engine::LogError("device id could not be stored in the data folder: " + written.Error());
     }
-    gCache[folder] = id;
-    return id;
+    return reading;
+}
+
+std::mutex gMutex;
+std::map<std::filesystem::path, DeviceIdReading> gCache;
+
+}  // namespace
+
+DeviceIdReading ReadInstallationDeviceIdIn(const std::filesystem::path& folder) {
+    std::lock_guard lock(gMutex);
+    if (auto it = gCache.find(folder); it != gCache.end()) {
+        return it->second;
+    }
+    return gCache[folder] = ReadOrCreate(folder);
+}
+
+std::string InstallationDeviceIdIn(const std::filesystem::path& folder) {
+    return ReadInstallationDeviceIdIn(folder).id;
+}
+
+DeviceIdReading ReadInstallationDeviceId() {
+    return ReadInstallationDeviceIdIn(engine::DataFolder());
 }
 
 std::string InstallationDeviceId() {

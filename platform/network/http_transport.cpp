@@ -335,4 +335,15 @@ void HttpTransport::SetShared(std::shared_ptr<HttpTransport> transport) {
     gShared = std::move(transport);
 }
 
+void HttpTransport::ShutdownShared() {
+    std::shared_ptr<HttpTransport> ending;
+    {
+        std::lock_guard lock(gSharedMutex);
+        ending.swap(gShared);
+    }
+    // Joined outside the lock: a completion that asks for the shared transport does not wait on
+    // it. Whoever still holds the transport ends it when they let go.
+    ending.reset();
+}
+
 }  // namespace pallamore

@@ -112,6 +112,10 @@ class HttpTransport {
     // The transport the game uses. Replaceable for tests (nullptr restores a fresh default one).
     static std::shared_ptr<HttpTransport> Shared();
     static void SetShared(std::shared_ptr<HttpTransport> transport);
+    // Ends the shared transport on the way out of the game: every transfer still running completes
+    // as canceled and the worker thread is joined here, not among the process's exit handlers.
+    // (A later Shared() would make a new one.)
+    static void ShutdownShared();
 
   private:
     struct Worker;

@@ -10,6 +10,7 @@
 #include "platform/native/device_id.hpp"
 #include "platform/network/content_files.hpp"
 #include "platform/properties/web_log_sink.hpp"
+#include "tests/support/other_user.hpp"
 
 namespace pallamore {
 namespace {
@@ -88,6 +89,53 @@ TEST_F(PlatformFiles, DeviceIdOfAnotherInstallationIsReadBackAndABrokenOneKeptAs
     const std::string fresh = InstallationDeviceIdIn(bad);
     EXPECT_EQ(fresh.size(), 32u);
     EXPECT_EQ(engine::ReadAllText(bad / "device_id.corrupt").value_or(""), "not an id");
+}
+
+TEST_F(PlatformFiles, DeviceIdIsTheSameWhateverSpaceSurroundsItAndTheCaseOfItsLetters) {
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    int n = 0;
+    for (const std::string& text :
+         std::vector<std::string>{id + "\n", id + " ", "  " + id + "\r\n", "\t" + id + "\n\n",
+                                  std::string("0123456789ABCDEF0123456789abcDEF"),
+                                  " 0123456789ABCDEF0123456789ABCDEF\n"}) {
+        SCOPED_TRACE(text);
+        const fs::path folder = mFolder / std::to_string(++n);
+        fs::create_directories(folder);
+        Write(folder / "device_id", text);
+        EXPECT_EQ(ReadInstallationDeviceIdIn(folder).id, id);
+        EXPECT_TRUE(ReadInstallationDeviceIdIn(folder).problem.empty());
+        EXPECT_EQ(engine::ReadAllText(folder / "device_id").value_or(""), text)
+            << "the file is left as it is";
+        EXPECT_FALSE(fs::exists(folder / "device_id.corrupt"));
+    }
+}
+
+TEST_F(PlatformFiles, DeviceIdFileFarLargerThanAnIdIsKeptAsideUnread) {
+    Write(mFolder / "device_id", "");
+    fs::resize_file(mFolder / "device_id", std::uintmax_t{100} << 30);  // sparse: 100 GiB
+    const std::string fresh = InstallationDeviceIdIn(mFolder);
+    EXPECT_EQ(fresh.size(), 32u);
+    EXPECT_EQ(fs::file_size(mFolder / "device_id.corrupt"), std::uintmax_t{100} << 30);
+    EXPECT_EQ(engine::ReadAllText(mFolder / "device_id").value_or(""), fresh);
+}
+
+TEST_F(PlatformFiles, DeviceIdThisUserMayNotReadIsLeftAsItIsAndNamedWithItsRights) {
+    Write(mFolder / "device_id", "0123456789abcdef0123456789abcdef");
+    pallamore::testing::GiveToGameUser(mFolder);
+    pallamore::testing::ForeignFile(mFolder / "device_id");
+    EXPECT_TRUE(pallamore::testing::RunAsGameUser([&] {
+        const DeviceIdReading reading = ReadInstallationDeviceIdIn(mFolder);
+        EXPECT_EQ(reading.id.size(), 32u) << "this run still has an id";
+        EXPECT_NE(reading.id, "0123456789abcdef0123456789abcdef");
+        EXPECT_NE(reading.problem.find("'" + (mFolder / "device_id").string() + "' cannot be read"),
+                  std::string::npos)
+            << reading.problem;
+        EXPECT_NE(reading.problem.find("rights"), std::string::npos);
+    }));
+    pallamore::testing::OwnFileAgain(mFolder / "device_id");
+    EXPECT_EQ(engine::ReadAllText(mFolder / "device_id").value_or(""),
+              "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(std::distance(fs::directory_iterator(mFolder), fs::directory_iterator()), 1);
 }
 
 TEST_F(PlatformFiles, AnalyticsFileKeepsEventsInOrderAndRotatesOnce) {

@@ -138,18 +138,21 @@ TEST_F(GameDataTest, ADuplicateInAnyTableFailsTheLoadAndLeavesItUnloaded) {
 }
 
 TEST_F(GameDataTest, ThePlayerIsNotBuiltOnGameDataThatFailedToLoad) {
+    TempFolder folder;
+    TestServices services(folder.Path());
+    UserDataManager users(services.Make());  // its new player's save ends with it
     ASSERT_TRUE(Data().LoadGameDataFromDocument(MakeGameData()));
-    UserDataManager::instance().Init();
-    ASSERT_NE(UserDataManager::instance().user(), nullptr);
-    const MsgUser before = *UserDataManager::instance().user();
+    ASSERT_TRUE(users.Init());
+    ASSERT_NE(users.user(), nullptr);
+    const MsgUser before = *users.user();
 
     MsgGameData doc = MakeGameData();
     doc.regions.push_back(doc.regions.front());
     ASSERT_FALSE(Data().LoadGameDataFromDocument(doc));
-    UserDataManager::instance().Init();
+    EXPECT_FALSE(users.Init());
     // Neither reloaded nor replaced: the record in memory is the one loaded before.
-    ASSERT_NE(UserDataManager::instance().user(), nullptr);
-    EXPECT_EQ(EncodeRecord(*UserDataManager::instance().user()).Value(), EncodeRecord(before).Value());
+    ASSERT_NE(users.user(), nullptr);
+    EXPECT_EQ(EncodeRecord(*users.user()).Value(), EncodeRecord(before).Value());
 }
 
 TEST_F(GameDataTest, RandomChefByGradeSkipsHiredChefsAndKeepsHiddenOnes) {

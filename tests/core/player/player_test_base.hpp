@@ -23,13 +23,11 @@ class PlayerTest : public ::testing::Test {
               *engine::LocalDateTime::FromFields(2026, 12, 25, 10), engine::TimeZone::Fixed(0))),
           mScopedClock(mClock),
           mServices(mTemp.Path()) {
-        UserDataManager::IsScheduledToQuit.store(false);
         mManager = std::make_unique<UserDataManager>(mServices.Make());
     }
     ~PlayerTest() override {
         if (mManager)
             mManager->WaitForPendingSaves();
-        UserDataManager::IsScheduledToQuit.store(false);
     }
 
     // Start-up on an empty folder: a new player with its repairs, saved once.

@@ -9,46 +9,11 @@
 #include "data/codec/serializer.hpp"
 #include "engine/system/file_system.hpp"
 #include "tests/core/player/player_test_base.hpp"
+#include "tests/core/player/save_test_support.hpp"
 #include "tests/support/player_ports.hpp"
 
 namespace pallamore::testing {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-MsgUser Named(const std::string& name, std::uint64_t gem = 1) {
-    MsgUser user;
-    user.name = name;
-    user.gem = gem;
-    return user;
-}
-
-Bytes Cipher(const MsgUser& user, const std::string& password) {
-    return SaveCipher::Encrypt(EncodeRecord(user).Value(), password);
-}
-
-MsgUser ReadFile(const std::filesystem::path& path, const std::string& password) {
-    auto bytes = engine::ReadAllBytes(path);
-    EXPECT_TRUE(bytes.has_value()) << path;
-    if (!bytes)
-        return {};
-    return DecodeRecord<MsgUser>(SaveCipher::Decrypt(*bytes, password)).Value();
-}
-
-std::vector<std::string> Steps(const std::vector<RecordedEvent>& events) {
-    std::vector<std::string> steps;
-    for (const auto& e : events) {
-        if (e.id == "error_read_userdata") {
-            EXPECT_EQ(e.pairs.size(), 2u);
-            if (e.pairs.size() != 2u)
-                continue;
-            EXPECT_EQ(e.pairs[0].first, "exception");
-            EXPECT_EQ(e.pairs[1].first, "step");
-            steps.push_back(e.pairs[1].second);
-        }
-    }
-    return steps;
-}
 
 class SaveLoadTest : public PlayerTest {
   public:
@@ -220,19 +185,20 @@ TEST_F(SaveLoadTest, OverlappingSavesEndWithTheNewestSnapshot) {
               25u);
 }
 
-// Holds every save worker inside the file replacement until released.
+// Holds every save worker that `manager` starts inside the file replacement until released.
+// The owner waits for those workers before the gate ends.
 class ReplaceGate {
   public:
-    ReplaceGate() {
-        SetSaveReplaceHook([this](SaveReplaceStage) {
+    explicit ReplaceGate(UserDataManager& manager) : mManager(manager) {
+        mManager.Settings().replaceHook = [this](SaveReplaceStage) {
             std::unique_lock lock(mMutex);
             mCv.wait(lock, [this] { return mOpen; });
             return true;
-        });
+        };
     }
     ~ReplaceGate() {
         Open();
-        SetSaveReplaceHook({});
+        mManager.Settings().replaceHook = {};
     }
     void Open() {
         std::lock_guard lock(mMutex);
@@ -241,6 +207,7 @@ class ReplaceGate {
     }
 
   private:
+    UserDataManager& mManager;
     std::mutex mMutex;
     std::condition_variable mCv;
     bool mOpen = false;
@@ -251,16 +218,20 @@ TEST_F(SaveLoadTest, QuitWaitsForEveryPendingSave) {
     mServices.onQuit = [&] { quits.fetch_add(1); };
     StartWith(Named("p"));
     {
-        ReplaceGate gate;
+        ReplaceGate gate(*mManager);
         for (int i = 0; i < 3; ++i)
             mManager->SaveUser();
         ASSERT_TRUE(mManager->IsSaving());
         mManager->RequestQuit();
+        mManager->CheckUserPrefSave();  // a frame while the saves are held
         EXPECT_EQ(quits.load(), 0);
         gate.Open();
         mManager->WaitForPendingSaves();
     }
     EXPECT_FALSE(mManager->IsSaving());
+    EXPECT_EQ(quits.load(), 0) << "the quit comes on the main thread";
+    mManager->CheckUserPrefSave();
+    mManager->CheckUserPrefSave();
     EXPECT_EQ(quits.load(), 1);
 }
 
@@ -273,10 +244,10 @@ TEST_F(SaveLoadTest, QuitWithoutPendingSaveIsImmediate) {
 
 TEST_F(SaveLoadTest, FailedWriteStillDeliversThePreferenceCopy) {
     StartWith(Named("kept-in-prefs"));
-    SetSaveReplaceHook([](SaveReplaceStage) { return false; });
+    mManager->Settings().replaceHook = [](SaveReplaceStage) { return false; };
     mManager->SaveUser();
     Settle();
-    SetSaveReplaceHook({});
+    mManager->Settings().replaceHook = {};
     ASSERT_FALSE(Events().empty());
     EXPECT_EQ(Events().back().id, "error_write_userdata");
     // The next start finds the save in the preference copy.
@@ -297,10 +268,10 @@ TEST_F(SaveLoadTest, InterruptedRotationLeavesAReadableSaveAtEveryStage) {
         mManager->SaveUser();  // a backup exists from here on
         mManager->WaitForPendingSaves();
         mManager->user()->name = "new";
-        SetSaveReplaceHook([stage](SaveReplaceStage s) { return s != stage; });
+        mManager->Settings().replaceHook = [stage](SaveReplaceStage s) { return s != stage; };
         mManager->SaveUser();
         mManager->WaitForPendingSaves();
-        SetSaveReplaceHook({});
+        mManager->Settings().replaceHook = {};
         mServices.prefs->DeleteKey("__userv2");
         mManager->LoadUser();
         const std::string got = mManager->user()->name.Str();
@@ -375,14 +346,9 @@ TEST_F(SaveLoadTest, NewPlayerAfterRepairs) {
     EXPECT_EQ(mServices.prefs->GetInt("updated_chef_salary"), 1);
 }
 
-TEST_F(SaveLoadTest, LoadRepairsFixRegionsQuestsAndGrades) {
+TEST_F(SaveLoadTest, LoadRepairsFixChefRegionsQuestsAndGrades) {
     MsgUser user = Named("repair-me");
-    MsgUserStore store;
-    store.uid = uid::kStoreKorean1;
-    store.floor = 1;
-    store.region = 999;  // a region the game data no longer has
-    user.stores.push_back(store);
-    user.stored_gold.push_back(0);
+    AddStore(user, uid::kStoreKorean1, uid::kRegion2, 1);
     MsgUserChef placed;
     placed.uid = uid::kChef3;
     placed.floor = 1;
@@ -397,9 +363,9 @@ TEST_F(SaveLoadTest, LoadRepairsFixRegionsQuestsAndGrades) {
     mServices.prefs->SetInt("migrate_userv2", 1);
     mServices.prefs->SetInt("updated_chef_salary", 1);
     Write(Current(), Cipher(user, mServices.deviceId));
-    mManager->Init();
+    ASSERT_TRUE(mManager->Init());
     const MsgUser& u = *mManager->user();
-    EXPECT_EQ(u.stores[0].region, uid::kRegion1);
+    EXPECT_EQ(u.stores[0].region, uid::kRegion2);
     EXPECT_EQ(u.chefs[0].region, uid::kRegion1);
     EXPECT_EQ(u.chefs[1].region, 999u);  // unplaced chefs keep their region
     EXPECT_EQ(u.chefs[0].star, 2u);      // grade from the template

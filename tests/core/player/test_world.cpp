@@ -71,6 +71,7 @@ const std::vector<std::pair<std::string, std::string>>& Texts() {
         {"str.chef.5", "Master Kim"},
         {"str.skill.4", "Fast Hands"},
         {"str.notice", "Notice"},
+        {"str.msg.save.failed", "Not saved: {0} (folder {1})"},
         // "str.only.in.uids" is in the uid table but has no text.
     };
     return texts;
@@ -389,6 +390,8 @@ PlayerSettings TestServices::Make() {
     s.preferences = prefs.get();
     s.dataFolder = folder;
     s.random = &random;
+    // A failed write is tried again, without the game's pauses.
+    s.saveRetryPauses = {std::chrono::milliseconds(1), std::chrono::milliseconds(1)};
     return s;
 }
 

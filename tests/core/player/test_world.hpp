@@ -107,6 +107,7 @@ struct TestServices final : PlayerPlatformPort, PlayerHudPort {
 
     void LogEvent(const std::string& id, const EventPairs& pairs) override;
     std::string DeviceId() override { return deviceId; }
+    std::string DeviceIdProblem() override { return deviceIdProblem; }
     std::string PlatformDeviceIdentifier() override { return oldDeviceId; }
     bool IsTutorialShowing() override {
         if (!tutorialShowing && savesGoingOn) {
@@ -130,10 +131,12 @@ struct TestServices final : PlayerPlatformPort, PlayerHudPort {
     std::shared_ptr<std::vector<std::string>> shares = std::make_shared<std::vector<std::string>>();
     std::string deviceId = "device-id-for-tests";
     std::string oldDeviceId = "old-device-identifier";
+    // Why the kept device id could not be read (its rights); empty: it was read.
+    std::string deviceIdProblem;
     bool tutorialShowing = false;
     // Counts the saves that the tutorial let go on (every save asks it first); none: not counted.
     std::shared_ptr<std::atomic<int>> savesGoingOn;
-    // The quit after the last save (on the save worker); none: nothing happens.
+    // The quit after the last save (on the main thread); none: nothing happens.
     std::function<void()> onQuit;
 };
 

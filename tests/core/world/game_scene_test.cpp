@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
+#include "core/player/save_cipher.hpp"
+#include "core/player/save_file.hpp"
 #include "core/world/game_scene_scroll.hpp"
+#include "data/codec/serializer.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/camera.hpp"
 #include "tests/core/world/scene_test_support.hpp"
@@ -179,6 +186,55 @@ TEST_F(PeriodicSave, PlayTimeGrowsWithTheScaledClockOnly) {
     StepFor(1.0);
     EXPECT_FLOAT_EQ(User().playtime, paused);
     engine::Time::SetTimeScale(1.0f);
+}
+
+// ---- The way out --------------------------------------------------------------------------------
+
+TEST_F(SceneTest, EndingTheGameWithASaveInFlightLeavesTheLastPlayWrittenInFull) {
+    Open();
+    StepFor(2.0);
+    auto& users = UserDataManager::instance();
+    // Every save worker is held inside the file replacement until the gate opens.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    users.Settings().replaceHook = [gate](SaveReplaceStage) {
+        std::unique_lock lock(gate->mutex);
+        gate->cv.wait(lock, [&] { return gate->open; });
+        return true;
+    };
+    Scene()->CheckPeriodicSave(61.0);
+    ASSERT_TRUE(users.IsSaving());
+    StepFor(0.5);
+    const float played = User().playtime;
+
+    // The game ends as every run does: the quit callbacks (the world saves what was played),
+    // then the way out waits for the saves, one of them still held when it starts waiting.
+    mWorld->Quit();
+    std::thread release([gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+        gate->cv.notify_all();
+    });
+    users.FinishSaves();
+    release.join();
+
+    EXPECT_FALSE(users.IsSaving());
+    const SaveFileSet files{users.UserDataFullPath()};
+    const auto bytes = engine::ReadAllBytes(files.current);
+    ASSERT_TRUE(bytes.has_value());
+    const auto saved = DecodeRecord<MsgUser>(SaveCipher::Decrypt(*bytes, mServices.deviceId));
+    ASSERT_TRUE(saved);
+    EXPECT_FLOAT_EQ(saved->playtime, played);
+    EXPECT_FALSE(engine::FileExists(files.NewPath()));
+    const auto copy = DecodeRecord<MsgUser>(SaveCipher::Decrypt(
+        Base64Decode(mServices.prefs->GetString("__userv2")), mServices.deviceId));
+    ASSERT_TRUE(copy);
+    EXPECT_FLOAT_EQ(copy->playtime, played) << "the preference copy was handed over too";
 }
 
 // ---- Visible floors ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/system/temp_dir.hpp"
+#include "tests/support/other_user.hpp"
 
 namespace engine {
 namespace {
@@ -146,6 +147,47 @@ TEST(FileOperations, FailuresAreReportedNotThrown) {
     EXPECT_NE(move.Error().find("missing"), std::string::npos);
     EXPECT_FALSE(WriteAllText(temp / "no/such/folder/file", "x"));
     EXPECT_FALSE(AtomicReplaceFile(temp / "no/such/folder/file", "x"));
+}
+
+TEST(FileOperations, ReadsAreBoundedAndSayWhyTheyFailed) {
+    TempDir temp;
+    const fs::path small = temp / "small";
+    const fs::path huge = temp / "huge";
+    const fs::path foreign = temp / "foreign";
+    ASSERT_TRUE(WriteAllText(small, "0123456789"));
+    ASSERT_TRUE(WriteAllText(huge, ""));
+    fs::resize_file(huge, std::uintmax_t{100} << 30);  // sparse: 100 GiB of nothing
+    ASSERT_TRUE(WriteAllText(foreign, "theirs"));
+    pallamore::testing::GiveToGameUser(temp.Path());
+    pallamore::testing::ForeignFile(foreign);
+    struct Case {
+        fs::path path;
+        std::size_t limit;
+        ReadFailure failure;
+        const char* words;
+    };
+    const Case cases[] = {
+        {small, 10, ReadFailure::None, ""},
+        {small, 9, ReadFailure::TooLarge, "larger than 9 bytes"},
+        {huge, kDefaultReadLimit, ReadFailure::TooLarge, "larger than"},
+        {temp / "missing", kDefaultReadLimit, ReadFailure::Missing, "missing"},
+        {temp.Path(), kDefaultReadLimit, ReadFailure::Other, "Is a directory"},
+        {foreign, kDefaultReadLimit, ReadFailure::NoAccess, "Permission denied"},
+    };
+    const std::string rights = pallamore::testing::RunningAsRoot()
+                                   ? "owner root (uid 0), rights rw-------"
+                                   : "rights ---------";
+    EXPECT_TRUE(pallamore::testing::RunAsGameUser([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path.string() + " " + std::to_string(c.limit));
+            const ReadResult read = ReadFile(c.path, c.limit);
+            EXPECT_EQ(read.failure, c.failure);
+            EXPECT_EQ(read.bytes.has_value(), c.failure == ReadFailure::None);
+            EXPECT_NE(read.error.find(c.words), std::string::npos) << read.error;
+        }
+        EXPECT_NE(DescribeOwnerAndRights(foreign).find(rights), std::string::npos)
+            << DescribeOwnerAndRights(foreign);
+    }));
 }
 
 TEST(AtomicReplace, ReplacesWholeFileAndLeavesNoTemporary) {

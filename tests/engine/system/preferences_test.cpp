@@ -11,6 +11,7 @@
 
 #include "engine/system/log.hpp"
 #include "tests/engine/system/temp_dir.hpp"
+#include "tests/support/other_user.hpp"
 
 namespace engine {
 namespace {
@@ -130,6 +131,53 @@ TEST_F(PreferencesTest, CorruptFileGivesEmptyStoreAndIsKeptAside) {
     // The well-formed version of the same file loads.
     ASSERT_TRUE(WriteAllText(File(), good));
     EXPECT_EQ(PreferenceStore(File()).GetInt("k"), 1);
+}
+
+TEST_F(PreferencesTest, AFileFarLargerThanAnyTheGameWritesIsKeptAsideUnread) {
+    ASSERT_TRUE(WriteAllText(File(), ""));
+    fs::resize_file(File(), std::uintmax_t{100} << 30);  // sparse: 100 GiB of nothing
+    ScopedLogCapture log;
+    PreferenceStore store(File());
+    EXPECT_FALSE(store.HasKey("k"));
+    EXPECT_TRUE(log.Contains("larger than", LogLevel::Warning));
+    fs::path aside = File();
+    aside += ".corrupt";
+    EXPECT_EQ(fs::file_size(aside), std::uintmax_t{100} << 30);
+    store.SetInt("k", 1);
+    EXPECT_TRUE(store.Save());
+}
+
+TEST_F(PreferencesTest, AFileThisUserMayNotReadIsNeverMovedNorWritten) {
+    {
+        PreferenceStore theirs(File());
+        theirs.SetString("__userv2", "their only copy");
+        ASSERT_TRUE(theirs.Save());
+    }
+    const std::string before = ReadAllText(File()).value();
+    pallamore::testing::GiveToGameUser(mTemp.Path());
+    pallamore::testing::ForeignFile(File());
+    EXPECT_TRUE(pallamore::testing::RunAsGameUser([&] {
+        PreferenceStore store(File());
+        EXPECT_FALSE(store.HasKey("__userv2"));
+        EXPECT_NE(store.AccessProblem().find("'" + File().string() + "' cannot be read"),
+                  std::string::npos)
+            << store.AccessProblem();
+        EXPECT_NE(store.AccessProblem().find("rights"), std::string::npos);
+        store.SetString("__userv2", "a new player's");
+        const pallamore::Status saved = store.Save();
+        EXPECT_FALSE(saved);
+        EXPECT_NE(saved.Error().find("cannot be read"), std::string::npos) << saved.Error();
+    }));
+    EXPECT_EQ(ReadAllText(File()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mTemp.Path()), fs::directory_iterator()), 1);
+
+    // Its rights given back, the next start reads it.
+    pallamore::testing::OwnFileAgain(File());
+    EXPECT_TRUE(pallamore::testing::RunAsGameUser([&] {
+        PreferenceStore store(File());
+        EXPECT_EQ(store.GetString("__userv2"), "their only copy");
+        EXPECT_TRUE(store.AccessProblem().empty());
+    }));
 }
 
 TEST_F(PreferencesTest, MissingFileIsAnEmptyStoreWithoutWarning) {

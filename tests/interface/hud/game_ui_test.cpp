@@ -165,7 +165,7 @@ class Hud : public ::testing::Test {
         ASSERT_TRUE(GameDataManager::instance().LoadGameDataFromDocument(doc));
 
         auto& users = UserDataManager::instance();
-        users.Settings().dataFolder = fs::temp_directory_path() / "pallamore_hud_test";
+        users.Settings().dataFolder = folder.Path();
         engine::Services().Install<PlayerPlatformPort>(
             std::make_shared<pallamore::testing::FakePlatformPort>("hud-test-device"));
         MsgUser user;
@@ -230,6 +230,7 @@ class Hud : public ::testing::Test {
     }
     void TearDown() override {
         UserDataManager::instance().WaitForPendingSaves();
+        UserDataManager::instance().Settings() = {};
         engine::Services().Reset<HudPort>();
         pallamore::testing::ResetPlayerPorts();
         OnlinePorts::ResetToDefaults();
@@ -257,6 +258,7 @@ class Hud : public ::testing::Test {
     UserEncData& Wallet() { return *UserDataManager::instance().userEnc(); }
 
     testing::ScopedTestWorld data;
+    testing::TempFolder folder;
     engine::World world;
     GameObject* root = nullptr;
     GameUI* ui = nullptr;
@@ -268,6 +270,43 @@ class Hud : public ::testing::Test {
     bool rewardVideo = false, chatOpen = false;
     int chatCloses = 0;
 };
+
+TEST_F(Hud, SaveNoticesShowOneAtATimeWhenNoOtherDialogIsOpen) {
+    auto& users = UserDataManager::instance();
+    const PlayerSettings before = users.Settings();
+    users.Settings().saveRetryPauses.clear();
+    // Two streaks of failed saves, a good save between them: two notices.
+    for (bool fails : {true, false, true}) {
+        users.Settings().replaceHook = [fails](SaveReplaceStage) { return !fails; };
+        users.SaveUser();
+        users.FinishSaves();
+    }
+    users.Settings() = before;
+    auto notice = [&]() -> std::string {
+        const GameObject* dialog = Find("RootDialog/Dialog_Single");
+        return dialog == nullptr ? ""
+                                 : dialog->FindChild("Msg")->GetComponent<engine::Label>()->Text();
+    };
+    const std::string saves = users.UserDataFullPath().parent_path().string();
+    const std::string expected =
+        "Not saved: save replacement stopped after writing the new file (folder " + saves + ")";
+
+    // Not over another dialog: the notice waits until the quit dialog is gone.
+    ui->ShowQuitDialog();
+    Frames(2);
+    EXPECT_EQ(notice(), "");
+    Find("RootDialog")->Child(0)->Destroy();
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 1u);
+    EXPECT_EQ(notice(), expected);
+    UiTesting::Tap(world, "UI Root/RootDialog/Dialog_Single/BtnOK");
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 1u) << "the second, once the first is closed";
+    EXPECT_EQ(notice(), expected);
+    UiTesting::Tap(world, "UI Root/RootDialog/Dialog_Single/BtnOK");
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 0u);
+}
 
 TEST_F(Hud, GoldGainTakesOneStepPerFrame) {
     struct Case {

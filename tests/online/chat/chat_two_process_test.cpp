@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/player/platform_player_port.hpp"
 #include "core/player/user_data_manager.hpp"
@@ -61,11 +62,19 @@ class TwoProcessChat : public ::testing::Test {
         LoadGameData();
     }
     void TearDown() override {
+        GameDataManager::instance().Reset();
+        ResourceManager::instance().SetProvider(mPreviousProvider);
         std::error_code ignored;
         fs::remove_all(mDir, ignored);
     }
 
-    static void LoadGameData() {
+    void LoadGameData() {
+        // The game data's records keep only what the resources hold, as in the game.
+        engine::Resources::Default().SetSearchRoots(
+            {PALLAMORE_SCREENS_RESOURCES_DIR, PALLAMORE_SCREENS_ASSETS_DIR});
+        engine::Resources::Default().ClearCache();
+        mPreviousProvider = ResourceManager::instance().SetProvider(
+            std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
         auto bytes =
             engine::ReadAllBytes(fs::path(PALLAMORE_SCREENS_ASSETS_DIR) / "CommonData/gamedata.pb");
         ASSERT_TRUE(bytes.has_value());
@@ -188,6 +197,7 @@ class TwoProcessChat : public ::testing::Test {
     }
 
     fs::path mDir;
+    std::shared_ptr<ResourceProvider> mPreviousProvider;
 };
 
 TEST_F(TwoProcessChat, TwoGamesChatThroughOneServer) {

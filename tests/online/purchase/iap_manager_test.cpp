@@ -70,10 +70,7 @@ class IAPManagerTest : public testing::PlayerTest {
         mController->Add("gem.big", "$4.99");
         mController->Add("gem.gone", "$9.99", false);
     }
-    void TearDown() override {
-        SetSaveReplaceHook({});
-        IAPManager::InstallServices(nullptr, nullptr);
-    }
+    void TearDown() override { IAPManager::InstallServices(nullptr, nullptr); }
 
     void Frame() { mScene.Step(1.0 / 30); }
     // The saves under way end, and the frame after them.
@@ -286,7 +283,8 @@ TEST_F(IAPManagerTest, AGrantIsConfirmedToTheStoreOnlyOnceASaveHoldingItIsOnDisk
     };
     const std::uint64_t before = mManager->LastSnapshot();
     const std::uint64_t gems = mManager->userEnc()->Gem;
-    SetSaveReplaceHook([](SaveReplaceStage) { return false; });  // every save fails
+    mManager->Settings().saveRetryPauses.clear();
+    mManager->Settings().replaceHook = [](SaveReplaceStage) { return false; };  // every save fails
     mIap->PurchaseItem("gem.small");
     Deliver("gem.small", "t1");
     EXPECT_EQ(mManager->LastSnapshot(), before + 1);  // no save of its own beside the owner's
@@ -301,7 +299,7 @@ TEST_F(IAPManagerTest, AGrantIsConfirmedToTheStoreOnlyOnceASaveHoldingItIsOnDisk
     EXPECT_EQ(mManager->userEnc()->Gem, gems + 100u);
 
     // The next save that reaches the disk holds the grant too.
-    SetSaveReplaceHook({});
+    mManager->Settings().replaceHook = {};
     mManager->SaveUser();
     Saved();
     EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"t1"}));

@@ -46,7 +46,6 @@ class WorldPurchaseTest : public testing::SceneTest {
         ASSERT_NE(mDark, nullptr);
     }
     void TearDown() override {
-        SetSaveReplaceHook({});
         IAPManager::InstallServices(nullptr, nullptr);
         OnlinePorts::ResetToDefaults();
     }
@@ -101,7 +100,9 @@ TEST_F(WorldPurchaseTest, LeftOverDeliveryIsGrantedAndFailureIsShown) {
 
 TEST_F(WorldPurchaseTest, TheStoreHearsOfAPurchaseOnlyOnceTheGrantedGemsAreSaved) {
     const std::uint64_t before = Gems();
-    SetSaveReplaceHook([](SaveReplaceStage) { return false; });  // the disk takes nothing
+    PlayerSettings& settings = UserDataManager::instance().Settings();
+    settings.saveRetryPauses.clear();
+    settings.replaceHook = [](SaveReplaceStage) { return false; };  // the disk takes nothing
     ASSERT_TRUE(OnlinePorts::Purchases().PurchaseItem("gems.small"));
     Deliver("t1");
     EXPECT_EQ(Gems() - before, 100u);
@@ -110,7 +111,7 @@ TEST_F(WorldPurchaseTest, TheStoreHearsOfAPurchaseOnlyOnceTheGrantedGemsAreSaved
     // A crash now would leave the transaction open with the store, which delivers it again.
     EXPECT_TRUE(mController->confirmed.empty());
 
-    SetSaveReplaceHook({});
+    settings.replaceHook = {};
     UserDataManager::instance().SaveUser();  // the next save, the periodic one for example
     Saved();
     EXPECT_EQ(mController->confirmed, (std::vector<std::string>{"t1"}));

@@ -13,6 +13,7 @@
 
 #include "core/gamedata/constants.hpp"
 #include "core/gamedata/data_files.hpp"
+#include "core/gamedata/engine_resource_provider.hpp"
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/string_table.hpp"
 #include "core/player/user_data_manager.hpp"
@@ -109,6 +110,9 @@ class Startup : public testing::Test {
                                                      SourceDir() / "resources",
                                                      PALLAMORE_TEST_ASSETS_DIR});
         engine::Resources::Default().ClearCache();
+        // The game data's records keep only what the resources hold, as in the game.
+        mPreviousProvider = ResourceManager::instance().SetProvider(
+            std::make_shared<EngineResourceProvider>(engine::Resources::Default()));
 
         const fs::path common = fs::path(PALLAMORE_TEST_ASSETS_DIR) / "CommonData";
         mFiles = {{"gamedata_v6.pb", *engine::ReadAllBytes(common / "gamedata.pb")},
@@ -133,6 +137,7 @@ class Startup : public testing::Test {
         PlatformSettings::Reset();
         LoginManager::ResetForTesting();
         GameDataManager::instance().Reset();
+        ResourceManager::instance().SetProvider(mPreviousProvider);
         Constants::useDownloadData = false;
         SetDataFilePathResolver({});
         engine::Time::SetTimeScale(1.0f);
@@ -222,6 +227,7 @@ class Startup : public testing::Test {
     fs::path mRoot;
     std::unique_ptr<engine::ScopedDataFolder> mData;
     std::unique_ptr<engine::World> mWorld;
+    std::shared_ptr<ResourceProvider> mPreviousProvider;
 };
 
 // The chat's switch as the intro reaches it.
