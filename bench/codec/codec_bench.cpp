@@ -1,8 +1,11 @@
 // Decoding and encoding of a game-data document and of an end-of-content player record, by our
 // record codec and by libprotobuf's generated code for the same schema, side by side. Reports the
-// throughput of each (bytes/s) and, at the end, the time ratios ours / libprotobuf with the
-// targets: our decode at most half of libprotobuf's parse (into a fresh object), our encode no
-// slower than its serialize.
+// throughput of each (bytes/s) and, at the end, the time ratios ours / libprotobuf next to their
+// targets (our decode against libprotobuf's parse into a fresh object, our encode against its
+// serialize).
+//
+// Run pinned to one core, e.g. `taskset -c 3 bench_codec`; it repeats and interleaves the cases
+// by itself (see main).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "bench/codec/sample_content.hpp"
+#include "bench/repeated_runs.hpp"
 #include "data/codec/serializer.hpp"
 #include "data/records/records.hpp"
 
@@ -155,10 +159,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const char* stem;
             double target;
         };
-        const Pair pairs[] = {{"game data decode", "GameData/Decode/", 0.5},
-                              {"game data encode", "GameData/Encode/", 1.0},
-                              {"player decode", "User/Decode/", 0.5},
-                              {"player encode", "User/Encode/", 1.0}};
+        const Pair pairs[] = {{"game data decode", "GameData/Decode/", 0.30},
+                              {"game data encode", "GameData/Encode/", 0.45},
+                              {"player decode", "User/Decode/", 0.30},
+                              {"player encode", "User/Encode/", 0.50}};
         std::printf("\nours / libprotobuf (time per operation):\n");
         for (const Pair& pair : pairs) {
             const double ours = TimeOf(std::string(pair.stem) + "Ours");
@@ -167,7 +171,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 continue;
             }
             const double ratio = ours / peer;
-            std::printf("  %-17s %5.2fx  (target at most %.1fx: %s)\n", pair.what, ratio,
+            std::printf("  %-17s %5.2fx  (target at most %.2fx: %s)\n", pair.what, ratio,
                         pair.target, ratio <= pair.target ? "met" : "MISSED");
         }
     }
@@ -194,9 +198,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// Repeated, interleaved runs (see bench/repeated_runs.hpp).
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!pallamore::bench::InitializeRepeatedRuns(argc, argv)) {
         return 1;
     }
     // The samples are made (and checked) before any timing.

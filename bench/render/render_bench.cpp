@@ -1,10 +1,10 @@
 // The software canvas drawing a 720x1280 frame, side by side with SDL2's software renderer
 // (SDL_CreateSoftwareRenderer on a surface of the same size) drawing the same sprite set. After
 // the runs a table gives each sprite case's time over SDL2's, the radial fill and soft clip cases
-// over the plain sprite case, and the game frame in milliseconds. The sprite cases filter every
-// draw anew, as SDL2 does; the game frame draws as the game does, from the filtered rows the
-// canvas keeps of the pictures that stay put, and once more with the world scrolling, where none
-// are kept.
+// over the plain sprite case, and the game frame in milliseconds, each next to its target. The
+// sprite cases filter every draw anew, as SDL2 does; the game frame draws as the game does (a
+// recorded frame, from the filtered rows the canvas keeps of the pictures that stay put), and
+// once more with the world scrolling, where none are kept.
 //
 // Run pinned to one core, e.g. `taskset -c 3 bench_render`; it repeats and interleaves the cases
 // by itself (see main).
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/repeated_runs.hpp"
 #include "engine/render/canvas.hpp"
 
 namespace engine {
@@ -463,6 +464,8 @@ void BM_GameFrame(benchmark::State& state) {
     const bool scrolling = state.range(0) != 0;
     int frame = 0;
     for (auto _ : state) {
+        // The frame is recorded and drawn when complete, as the game's frame is.
+        canvas.BeginFrame();
         canvas.Clear(kBackground);
         // World.
         const float scroll = scrolling ? -0.37f * static_cast<float>(++frame % 64) : 0.0f;
@@ -515,6 +518,7 @@ void BM_GameFrame(benchmark::State& state) {
             }
         }
         canvas.PopClip();
+        canvas.EndFrame();
         Finish(state, canvas);
     }
     SetFrameCounters(state);
@@ -525,6 +529,13 @@ BENCHMARK(BM_GameFrame)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
+
+// The targets the table holds the figures against.
+constexpr double kSpriteOverSdl = 0.6;       // every sprite case over SDL2's
+constexpr double kOverPlain = 1.5;           // radial fills and soft clips over the plain case
+constexpr double kStillMs = 1.2;             // the game frame
+constexpr double kScrollingMs = 2.0;         // the game frame with the world scrolling
+constexpr double kScrollingOverStill = 1.3;  // ... over the still one
 
 // Collects each run's time per frame (the median when repeated) for the table at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -559,8 +570,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return -1.0;
     }
 
+    // Each figure with its target; "(over)" marks one that misses it.
     void PrintRatios() const {
-        std::printf("\n%-34s %9s %9s %7s\n", "sprite case (300 draws)", "canvas", "SDL2", "ratio");
+        auto mark = [](bool met) { return met ? "" : "(over)"; };
+        std::printf("\n%-34s %9s %9s %7s %7s\n", "sprite case (300 draws)", "canvas", "SDL2",
+                    "ratio", "target");
         for (const auto& [name, ms] : Names()) {
             (void)ms;
             if (name.rfind("Canvas/Sprites/", 0) != 0) {
@@ -570,28 +584,35 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const double ours = Time(name);
             const double sdl = Time("SDL/Sprites/" + tail);
             if (ours > 0.0 && sdl > 0.0) {
-                std::printf("%-34s %6.3f ms %6.3f ms %6.2fx %s\n", tail.c_str(), ours, sdl,
-                            ours / sdl, ours <= sdl ? "" : "(over 1.0)");
+                std::printf("%-34s %6.3f ms %6.3f ms %6.2fx %6.2fx %s\n", tail.c_str(), ours, sdl,
+                            ours / sdl, kSpriteOverSdl, mark(ours <= kSpriteOverSdl * sdl));
             }
         }
         const double plain = Time("Canvas/Sprites/kind:1/size:80");
-        std::printf("\n%-34s %9s %7s\n", "against plain (see-through, 80)", "canvas", "ratio");
+        std::printf("\n%-34s %9s %7s %7s\n", "against plain (see-through, 80)", "canvas", "ratio",
+                    "target");
         for (const char* name : {"Canvas/FilledSprites/fill:3", "Canvas/ClippedSprites/soft:16",
                                  "Canvas/ClippedSprites/soft:0"}) {
             const double t = Time(name);
             if (t > 0.0 && plain > 0.0) {
-                std::printf("%-34s %6.3f ms %6.2fx %s\n", name + 7, t, t / plain,
-                            t <= 1.5 * plain ? "" : "(over 1.5)");
+                std::printf("%-34s %6.3f ms %6.2fx %6.2fx %s\n", name + 7, t, t / plain, kOverPlain,
+                            mark(t <= kOverPlain * plain));
             }
         }
         const double still = Time("Canvas/GameFrame/scrolling:0");
         const double scrolling = Time("Canvas/GameFrame/scrolling:1");
+        std::printf("\n%-34s %9s %9s\n", "game frame", "time", "target");
         if (still > 0.0) {
-            std::printf("\n%-34s %6.3f ms %s\n", "game frame", still,
-                        still <= 3.0 ? "" : "(over 3 ms)");
+            std::printf("%-34s %6.3f ms %6.2f ms %s\n", "still", still, kStillMs,
+                        mark(still <= kStillMs));
         }
         if (scrolling > 0.0) {
-            std::printf("%-34s %6.3f ms\n", "game frame, world scrolling", scrolling);
+            std::printf("%-34s %6.3f ms %6.2f ms %s\n", "world scrolling", scrolling, kScrollingMs,
+                        mark(scrolling <= kScrollingMs));
+        }
+        if (still > 0.0 && scrolling > 0.0) {
+            std::printf("%-34s %6.2fx    %6.2fx    %s\n", "scrolling over still", scrolling / still,
+                        kScrollingOverStill, mark(scrolling <= kScrollingOverStill * still));
         }
     }
 
@@ -611,22 +632,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 }  // namespace engine
 
-// Unless the command line says otherwise, every case runs five times, the cases' runs shuffled
-// among each other, and the table takes the medians: a machine that is busy for a moment then
-// slows several cases a little instead of one case a lot, and the ratios stay fair.
+// Repeated, interleaved runs (see bench/repeated_runs.hpp).
 int main(int argc, char** argv) {
-    std::vector<char*> args{argv[0]};
-    std::string defaults[] = {"--benchmark_repetitions=5",
-                              "--benchmark_enable_random_interleaving=true",
-                              "--benchmark_report_aggregates_only=true"};
-    for (std::string& flag : defaults) {
-        args.push_back(flag.data());
-    }
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+    if (!pallamore::bench::InitializeRepeatedRuns(argc, argv)) {
         return 1;
     }
     engine::RatioReporter reporter;

@@ -22,6 +22,11 @@ std::string ConvertToStringWithComma(std::uint64_t val, std::int32_t maxDigit, b
     if (val == 0) {
         return "0";
     }
+    // A number that fits needs neither the unit words nor the layout (the restaurants' tills
+    // are formatted every frame while they fill).
+    if (FloatLogDigits(static_cast<float>(val)) <= maxDigit) {
+        return FormatGrouped(val);
+    }
     return ConvertToStringWithComma(val, maxDigit, roundUp, CurrentUnitWords(),
                                     CurrentNumberLayout());
 }

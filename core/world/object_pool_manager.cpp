@@ -1,5 +1,9 @@
 #include "core/world/object_pool_manager.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/gamedata/resource_manager.hpp"
 #include "core/gamedata/text_format.hpp"
@@ -77,9 +81,46 @@ void ObjectPoolManager::Init() {
         Fill(pool, GuestPath(guest), kGuestCopies);
         mGuestPool.push_back(std::move(pool));
     }
-    Fill(mCoinPool, PathOf(ObjectType::Coin), kCoinCopies);
-    Fill(mBalloonCoinPool, PathOf(ObjectType::Coin_Balloon), kBalloonCoinCopies);
-    Fill(mCoinFxPool, PathOf(ObjectType::Fx_Twinkle), kTwinkleCopies);
+    const std::pair<ObjectType, int> effects[] = {{ObjectType::Coin, kCoinCopies},
+                                                  {ObjectType::Coin_Balloon, kBalloonCoinCopies},
+                                                  {ObjectType::Fx_Twinkle, kTwinkleCopies}};
+    for (const auto& [type, count] : effects) {
+        const std::string path = PathOf(type);
+        if (!ResourceManager::instance().Load(path, AssetKind::ObjectTemplate)) {
+            engine::LogError("ObjectPoolManager: no object template at \"" + path + "\"");
+            continue;
+        }
+        for (int i = 0; i < count; ++i) {
+            engine::GameObject* copy = AppendEffectCopy(type);
+            if (copy == nullptr) {
+                break;
+            }
+            copy->SetActive(false);
+        }
+    }
+}
+
+engine::GameObject* ObjectPoolManager::AppendEffectCopy(ObjectType type) {
+    Pool* pool = PoolOf(type);
+    engine::GameObject* copy = pool != nullptr ? MakeCopy(PathOf(type)) : nullptr;
+    if (copy != nullptr) {
+        copy->AddComponent<PooledObject>(type, pool->size());
+        pool->emplace_back(copy);
+    }
+    return copy;
+}
+
+void ObjectPoolManager::NoteInactive(ObjectType type, std::size_t index) {
+    const auto kind = static_cast<std::size_t>(type);
+    if (kind < std::size(mScanFrom)) {
+        mScanFrom[kind] = std::min(mScanFrom[kind], index);
+    }
+}
+
+void PooledObject::OnDisable() {
+    if (ObjectPoolManager* pool = ObjectPoolManager::instance) {
+        pool->NoteInactive(mType, mIndex);
+    }
 }
 
 void ObjectPoolManager::Reset() {
@@ -87,6 +128,7 @@ void ObjectPoolManager::Reset() {
     mCoinPool.clear();
     mBalloonCoinPool.clear();
     mCoinFxPool.clear();
+    std::fill(std::begin(mScanFrom), std::end(mScanFrom), std::size_t{0});
     Init();
 }
 
@@ -132,18 +174,22 @@ engine::GameObject* ObjectPoolManager::GetReusableObject(ObjectType type) {
     if (pool == nullptr) {
         return nullptr;
     }
-    for (const auto& handle : *pool) {
-        engine::GameObject* object = handle.Get();
+    std::size_t& from = mScanFrom[static_cast<std::size_t>(type)];
+    for (std::size_t i = from; i < pool->size(); ++i) {
+        engine::GameObject* object = (*pool)[i].Get();
         if (object != nullptr && !object->ActiveSelf()) {
             object->SetActive(true);
+            if (from == i && object->ActiveInHierarchy()) {
+                from = i + 1;
+            }
             return object;
         }
+        // Past a prefix of objects that are gone or will say when they stop being active.
+        if (from == i && (object == nullptr || object->ActiveInHierarchy())) {
+            from = i + 1;
+        }
     }
-    engine::GameObject* copy = MakeCopy(PathOf(type));
-    if (copy != nullptr) {
-        pool->emplace_back(copy);
-    }
-    return copy;
+    return AppendEffectCopy(type);
 }
 
 std::size_t ObjectPoolManager::PoolSize(ObjectType type) const {

@@ -39,6 +39,10 @@ class ObjectPoolManager : public engine::Component {
     // Fills the pools (the first frame does it).
     void Init();
 
+    // An effect object of the kind at `index` of its list has stopped being active (its
+    // PooledObject says so): it may be free from now on.
+    void NoteInactive(ObjectType type, std::size_t index);
+
     std::size_t GuestKindCount() const { return mGuestPool.size(); }
     std::size_t PoolSize(ObjectType type) const;
     std::size_t GuestPoolSize(std::size_t idx) const;
@@ -53,12 +57,37 @@ class ObjectPoolManager : public engine::Component {
     static void Fill(Pool& pool, std::string_view path, int count);
     static engine::GameObject* MakeCopy(std::string_view path);
     Pool* PoolOf(ObjectType type);
+    // A new copy of the effect kind appended to its list, carrying its PooledObject.
+    engine::GameObject* AppendEffectCopy(ObjectType type);
 
     std::vector<Pool> mGuestPool;
     Pool mCoinPool;
     Pool mBalloonCoinPool;
     Pool mCoinFxPool;
+    // Per effect kind: every object of its list before this index is gone or active in the
+    // hierarchy, so the first free one is not before it. Each object's PooledObject moves it back
+    // when the object stops being active; the search for the first free object in list order
+    // then starts here instead of at the front (coins in flight can number thousands).
+    std::size_t mScanFrom[3] = {0, 0, 0};
     bool mInitialised = false;
+};
+
+// On every pooled effect object: tells the pool when the object stops being active (it was
+// deactivated, or an ancestor was), so the pool's search for a free one looks there again.
+class PooledObject : public engine::Component {
+  public:
+    static constexpr std::string_view kTypeName = "PooledObject";
+
+    PooledObject() = default;
+    PooledObject(ObjectPoolManager::ObjectType type, std::size_t index)
+        : mType(type), mIndex(index) {}
+
+  protected:
+    void OnDisable() override;
+
+  private:
+    ObjectPoolManager::ObjectType mType = ObjectPoolManager::ObjectType::Coin;
+    std::size_t mIndex = 0;
 };
 
 }  // namespace pallamore

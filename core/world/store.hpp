@@ -124,32 +124,36 @@ class Store : public engine::Component {
     void SetGuestsPaused(bool pause);
     GameScene* Scene();
 
+    // What the per-frame step reads comes first (a world of hundreds of stores steps them all
+    // every frame: fewer cache lines per store).
+    bool mIsChefLocateMode = false;
+    bool mIsVisible = true;
     // The keys of the bound records and where they were last found.
     bool mHasUserStore = false;
+    bool mHasWorkingChef = false;
     std::uint32_t mUserStoreUid = 0;
+    std::uint32_t mFloor = 0;
     mutable std::uint32_t mUserStoreRegion = 0;
     mutable std::size_t mUserStoreIndex = static_cast<std::size_t>(-1);
-    bool mHasWorkingChef = false;
-    std::uint32_t mWorkingChefUid = 0;
-    mutable std::size_t mWorkingChefIndex = static_cast<std::size_t>(-1);
-
-    engine::Handle<engine::GameObject> mRootGuest;
     float mGuestInterval = 3.0f;
     float mElapsedTime = 0.0f;
     float mElapsedTimeNotVisible = 0.0f;
     float mNextGuestRespawnTime = 3.0f;
-    int mGuestCapacity = kGuestCapacity;
+    std::uint64_t mStoredMoney = 0;
     std::uint64_t mGoldCapacity = 0;
-    engine::Handle<Chef> mChefObject;
     engine::Handle<engine::CanvasText> mStoredMoneyText;
+    std::uint32_t mWorkingChefUid = 0;
+    mutable std::size_t mWorkingChefIndex = static_cast<std::size_t>(-1);
+
+    engine::Handle<engine::GameObject> mRootGuest;
+    int mGuestCapacity = kGuestCapacity;
+    engine::Handle<Chef> mChefObject;
     std::vector<engine::Handle<engine::GameObject>> mGuestsOutside;
     const MsgChef* mChefInfo = nullptr;
-    std::uint32_t mFloor = 0;
     const MsgStore* mStore = nullptr;
     float mDefaultGuestRate = 20.0f;
     float mGuestBoostValue = 1.0f;
     engine::Handle<GameScene> mGameScene;
-    std::uint64_t mStoredMoney = 0;
     engine::Handle<engine::GameObject> mFxSkill1;
     engine::Handle<engine::GameObject> mFxSkill2;
     engine::Handle<engine::GameObject> mFxSkill3;
@@ -158,8 +162,6 @@ class Store : public engine::Component {
     engine::Handle<engine::GameObject> mChefTxtBox;
     engine::Handle<engine::GameObject> mRootSkillFx;
     engine::Handle<engine::CanvasImage> mExpBar;
-    bool mIsVisible = true;
-    bool mIsChefLocateMode = false;
     float mAnimSpeed = 1.0f;
 };
 
@@ -180,10 +182,9 @@ class Chef : public engine::Component {
     engine::Handle<engine::Animator> mAnimator;
 };
 
-// Shows one sprite of a sprite atlas on the world canvas image of its object. With a frame
-// prefix it plays "<prefix>1".."<prefix>N" while the animation player of its object or of an
-// ancestor is in the state `animState` (the chef's "Cook"), else it shows `sprite`. With `center`
-// only the part inside the sprite's 9-slice border is shown (a flat panel that stretches well).
+// Shows one sprite of a sprite atlas on the world canvas image of its object. With `center` only
+// the part inside the sprite's 9-slice border is shown (a flat panel that stretches well). It
+// does nothing per frame.
 class AtlasImage : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "AtlasImage";
@@ -194,24 +195,37 @@ class AtlasImage : public engine::Component {
 
   protected:
     void OnCreate() override;
+    void Show(const std::string& sprite);
+    const std::string& Sprite() const { return mSprite; }
+
+  private:
+    std::string mAtlas = "UI/Atlas_UI";
+    std::string mSprite;
+    bool mCenter = false;
+    std::string mShown;
+};
+
+// An atlas image that plays "<prefix>1".."<prefix>N" while the animation player of its object or
+// of an ancestor is in the state `animState` (the chef's "Cook"), and shows `sprite` otherwise.
+class AtlasFrames : public AtlasImage {
+  public:
+    static constexpr std::string_view kTypeName = "AtlasFrames";
+    static void Describe(engine::TypeBuilder<AtlasFrames>& type);
+
+  protected:
+    void OnCreate() override;
     void OnUpdate() override;
 
   private:
-    void Show(const std::string& sprite);
-
-    std::string mAtlas = "UI/Atlas_UI";
-    std::string mSprite;
     std::string mFramePrefix;
     std::int32_t mFrameCount = 0;
     float mFramesPerSecond = 8.0f;
     std::string mAnimState = "Cook";
-    bool mCenter = false;
-    std::string mShown;
     float mFrameTime = 0.0f;
     engine::Handle<engine::Animator> mAnimator;
 };
 
-// Registers Store, Chef and AtlasImage.
+// Registers Store, Chef, AtlasImage and AtlasFrames.
 void RegisterStoreComponents();
 
 }  // namespace pallamore

@@ -141,7 +141,9 @@ void Store::UpdateStoredGoldLabel() {
     if (label == nullptr) {
         return;
     }
-    label->SetText(Utils::ConvertToStringWithComma(mStoredMoney, 8, true));
+    // Formatted when the label is next read: a till fills over many frames, mostly off screen.
+    label->SetTextSource(
+        [gold = mStoredMoney] { return Utils::ConvertToStringWithComma(gold, 8, true); });
     label->SetColor(mStoredMoney < mGoldCapacity ? engine::colors::kWhite : engine::colors::kRed);
 }
 

@@ -6,10 +6,10 @@
 
 #include "core/world/store.hpp"
 #include "engine/anim/animator.hpp"
-#include "engine/world_canvas/canvas_ui.hpp"
 #include "engine/scene/game_object.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/ui/sprite.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 
 namespace pallamore {
 
@@ -92,15 +92,10 @@ std::shared_ptr<const engine::Image> AtlasPicture(const std::string& atlasPath,
 void AtlasImage::Describe(engine::TypeBuilder<AtlasImage>& type) {
     type.Field("atlas", &AtlasImage::mAtlas)
         .Field("sprite", &AtlasImage::mSprite)
-        .Field("framePrefix", &AtlasImage::mFramePrefix)
-        .Field("frameCount", &AtlasImage::mFrameCount)
-        .Field("framesPerSecond", &AtlasImage::mFramesPerSecond)
-        .Field("animState", &AtlasImage::mAnimState)
         .Field("center", &AtlasImage::mCenter);
 }
 
 void AtlasImage::OnCreate() {
-    mAnimator = Owner().GetComponentInParent<engine::Animator>();
     Show(mSprite);
 }
 
@@ -119,12 +114,25 @@ void AtlasImage::Show(const std::string& sprite) {
     }
 }
 
-void AtlasImage::OnUpdate() {
+void AtlasFrames::Describe(engine::TypeBuilder<AtlasFrames>& type) {
+    type.Base<AtlasImage>()
+        .Field("framePrefix", &AtlasFrames::mFramePrefix)
+        .Field("frameCount", &AtlasFrames::mFrameCount)
+        .Field("framesPerSecond", &AtlasFrames::mFramesPerSecond)
+        .Field("animState", &AtlasFrames::mAnimState);
+}
+
+void AtlasFrames::OnCreate() {
+    mAnimator = Owner().GetComponentInParent<engine::Animator>();
+    AtlasImage::OnCreate();
+}
+
+void AtlasFrames::OnUpdate() {
     const engine::Animator* animator = mAnimator.Get();
     if (mFramePrefix.empty() || mFrameCount <= 0 || animator == nullptr ||
         !animator->IsPlaying(mAnimState)) {
         mFrameTime = 0.0f;
-        Show(mSprite);
+        Show(Sprite());
         return;
     }
     mFrameTime += engine::Time::DeltaTime() * animator->Speed();
@@ -137,6 +145,7 @@ void RegisterStoreComponents() {
     registry.Register<Store>();
     registry.Register<Chef>();
     registry.Register<AtlasImage>();
+    registry.Register<AtlasFrames>();
 }
 
 }  // namespace pallamore

@@ -18,6 +18,7 @@ void RegisterWorldComponents() {
     engine::RegisterAudioComponents();
     registry.Register<SoundManager>();
     registry.Register<ObjectPoolManager>();
+    registry.Register<PooledObject>();
     RegisterGuestComponents();
     RegisterStoreComponents();
     RegisterSceneComponents();

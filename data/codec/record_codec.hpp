@@ -241,13 +241,16 @@ inline bool WriteFieldAt(WriteContext& context, const R& record) {
     }
 }
 
+template <RecordType R, std::size_t... I>
+[[gnu::always_inline]] inline bool WriteInOrder(WriteContext& context, const R& record,
+                                                std::index_sequence<I...>) {
+    return (WriteFieldAt<R, I>(context, record) && ...);
+}
+
 template <RecordType R>
 bool WriteBody(WriteContext& context, const R& record) {
     context.out.Ensure(Schema<R>::template ScalarBytesFrom<0>());
-    const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return (WriteFieldAt<R, I>(context, record) && ...);
-    }
-    (std::make_index_sequence<Schema<R>::kCount>{});
+    const bool ok = WriteInOrder<R>(context, record, std::make_index_sequence<Schema<R>::kCount>{});
     if (!ok) {
         return false;
     }
@@ -489,6 +492,13 @@ inline bool CaptureField(wire::Reader& in, std::vector<std::uint8_t>& buffer, st
 
 template <RecordType R>
 bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber);
+template <RecordType R>
+bool ReadBodyInline(wire::Reader& in, R& record, std::uint32_t groupNumber);
+
+// Records of a few fields are read in line where they are nested (the list items of the player's
+// record and of the game data's tables): a call costs about as much as their fields.
+template <RecordType R>
+inline constexpr bool kReadInline = Schema<R>::kCount <= 3;
 
 // A nested record given length-delimited (wire type 2) or as a group (wire type 3).
 template <RecordType Sub>
@@ -508,7 +518,11 @@ template <RecordType Sub>
         }
         const std::uint8_t* outer = in.Limit();
         in.SetLimit(in.Cursor() + length);
-        ok = ReadBody(in, record, 0);
+        if constexpr (kReadInline<Sub>) {
+            ok = ReadBodyInline(in, record, 0);
+        } else {
+            ok = ReadBody(in, record, 0);
+        }
         if (ok && !in.AtLimit()) {
             ok = in.Fail("the record of field " + std::to_string(number) +
                          " was not read to its end");
@@ -698,26 +712,45 @@ enum class Step : std::uint8_t { More, End, GroupEnd, Failed };
 // (the entries of a list); leaves the next header in `tag`. The same routine as the table's,
 // with the wire type known.
 template <RecordType R, std::size_t I>
-[[gnu::always_inline]] inline Step ReadRun(wire::Reader& in, R& record, std::uint64_t& tag) {
+[[gnu::always_inline]] inline Step ReadOneThenHeader(wire::Reader& in, R& record,
+                                                     std::uint64_t& tag) {
     constexpr std::uint64_t declared = kDeclaredTag<R, I>;
-    do {
-        if (!ReadFieldAt<R, I>(in, record, static_cast<std::uint32_t>(declared & 7))) {
-            return Step::Failed;
-        }
-        if (in.AtLimit()) {
-            return Step::End;
-        }
-        if (!in.ReadVarint(tag)) {
-            return Step::Failed;
-        }
-    } while (tag == declared);
-    return Step::More;
+    if (!ReadFieldAt<R, I>(in, record, static_cast<std::uint32_t>(declared & 7))) {
+        return Step::Failed;
+    }
+    if (in.AtLimit()) {
+        return Step::End;
+    }
+    return in.ReadVarint(tag) ? Step::More : Step::Failed;
 }
+
+template <RecordType R, std::size_t I>
+[[gnu::always_inline]] inline Step ReadRun(wire::Reader& in, R& record, std::uint64_t& tag) {
+    if constexpr (!Schema<R>::template Def<I>::kIsList) {
+        // Straight on: a field that comes again (the last occurrence wins) is read through the
+        // table like any field out of order.
+        return ReadOneThenHeader<R, I>(in, record, tag);
+    } else {
+        Step step = Step::More;
+        do {
+            step = ReadOneThenHeader<R, I>(in, record, tag);
+        } while (step == Step::More && tag == kDeclaredTag<R, I>);
+        return step;
+    }
+}
+
+// How a routine of its own ended, and the next header: both come back in registers, so the
+// caller's header never needs an address.
+struct StepAndTag {
+    Step step;
+    std::uint64_t tag;
+};
 
 // The entries of a list in a routine of their own, where the list's own code stays in line.
 template <RecordType R, std::size_t I>
-[[gnu::noinline]] Step ReadListRun(wire::Reader& in, R& record, std::uint64_t& tag) {
-    return ReadRun<R, I>(in, record, tag);
+[[gnu::noinline]] StepAndTag ReadListRun(wire::Reader& in, R& record, std::uint64_t tag) {
+    const Step step = ReadRun<R, I>(in, record, tag);
+    return {step, tag};
 }
 
 template <RecordType R, std::size_t I>
@@ -726,18 +759,30 @@ template <RecordType R, std::size_t I>
         return Step::More;
     }
     if constexpr (Schema<R>::template Def<I>::kIsList) {
-        return ReadListRun<R, I>(in, record, tag);
+        const StepAndTag run = ReadListRun<R, I>(in, record, tag);
+        tag = run.tag;
+        return run.step;
     } else {
         return ReadRun<R, I>(in, record, tag);
     }
+}
+
+// The declared fields in declaration order, each read when `tag` is its header (the common case:
+// one pass reads a whole message). In line, so the header stays in a register.
+template <RecordType R, std::size_t... I>
+[[gnu::always_inline]] inline Step ReadInOrder(wire::Reader& in, R& record, std::uint64_t& tag,
+                                               std::index_sequence<I...>) {
+    Step step = Step::More;
+    (void)(((step = ReadDeclared<R, I>(in, record, tag)) == Step::More) && ...);
+    return step;
 }
 
 // A field that did not come in declaration order with its declared wire type: the end-group
 // marker, a field in another wire type or out of order, or an unknown field. Leaves the next
 // header in `tag`.
 template <RecordType R>
-[[gnu::noinline]] Step ReadOther(wire::Reader& in, R& record, std::uint64_t& tag,
-                                 std::uint32_t groupNumber) {
+inline Step ReadOtherField(wire::Reader& in, R& record, std::uint64_t& tag,
+                           std::uint32_t groupNumber) {
     const auto number = static_cast<std::uint32_t>(tag >> 3);
     const auto wireType = static_cast<std::uint32_t>(tag & 7);
     if (tag > 0xFFFFFFFFu) {
@@ -773,12 +818,19 @@ template <RecordType R>
     return in.ReadVarint(tag) ? Step::More : Step::Failed;
 }
 
+template <RecordType R>
+[[gnu::noinline]] StepAndTag ReadOther(wire::Reader& in, R& record, std::uint64_t tag,
+                                       std::uint32_t groupNumber) {
+    return {ReadOtherField(in, record, tag, groupNumber), tag};
+}
+
 // Reads fields until the current message ends: the end of the input or of the length-delimited
 // block, or, for a group (groupNumber not 0), its end-group marker. The writer emits the fields
 // in declaration order, so each header is first compared with the declared fields from the one
 // read last on; anything else goes through the table by field number.
 template <RecordType R>
-bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber) {
+[[gnu::always_inline]] inline bool ReadBodyInline(wire::Reader& in, R& record,
+                                                  std::uint32_t groupNumber) {
     Step step = Step::More;
     if (in.AtLimit()) {
         step = Step::End;
@@ -788,14 +840,13 @@ bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber) {
             return false;
         }
         while (true) {
-            [&]<std::size_t... I>(std::index_sequence<I...>) {
-                (void)(((step = ReadDeclared<R, I>(in, record, tag)) == Step::More) && ...);
-            }
-            (std::make_index_sequence<Schema<R>::kCount>{});
+            step = ReadInOrder<R>(in, record, tag, std::make_index_sequence<Schema<R>::kCount>{});
             if (step != Step::More) {
                 break;
             }
-            step = ReadOther(in, record, tag, groupNumber);
+            const StepAndTag other = ReadOther(in, record, tag, groupNumber);
+            step = other.step;
+            tag = other.tag;
             if (step != Step::More) {
                 break;
             }
@@ -812,6 +863,11 @@ bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber) {
                        " has no end-group marker");
     }
     return true;
+}
+
+template <RecordType R>
+bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber) {
+    return ReadBodyInline(in, record, groupNumber);
 }
 
 }  // namespace pallamore::codec

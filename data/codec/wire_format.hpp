@@ -238,18 +238,32 @@ class Reader {
     // eight bytes inline; the rest out of line. The eight bytes taken at once may reach past the
     // current message (not past the input); the varint itself must end within the message.
     [[gnu::always_inline]] bool ReadVarint(std::uint64_t& value) {
-        if (mPtr < mLimit && *mPtr < 0x80) [[likely]] {
-            value = *mPtr++;
+        const std::uint8_t* p = mPtr;
+        if (p < mLimit && *p < 0x80) [[likely]] {
+            value = *p;
+            mPtr = p + 1;
             return true;
         }
-        if (mEnd - mPtr >= 8) [[likely]] {
-            const std::size_t length = UnpackVarint(mPtr, value);
-            if (length != 0 && length <= Remaining()) [[likely]] {
-                mPtr += length;
+        // Two bytes (numbers up to 16383, the headers of fields 16 to 2047) without the word.
+        if (mLimit - p >= 2 && p[1] < 0x80) {
+            value = (std::uint64_t{p[0]} & 0x7F) | (std::uint64_t{p[1]} << 7);
+            mPtr = p + 2;
+            return true;
+        }
+        if (mEnd - p >= 8) [[likely]] {
+            std::uint64_t unpacked = 0;
+            const std::size_t length = UnpackVarint(p, unpacked);
+            if (length != 0 && length <= static_cast<std::size_t>(mLimit - p)) [[likely]] {
+                value = unpacked;
+                mPtr = p + length;
                 return true;
             }
         }
-        return ReadVarintSlow(value);
+        // The result comes back by value: no variable of the caller has its address taken, so
+        // the fast paths keep the value (often a field header) in a register.
+        const SlowVarint slow = ReadVarintSlow();
+        value = slow.value;
+        return slow.ok;
     }
     bool ReadFixed32(std::uint32_t& value) {
         if (Remaining() < 4) {
@@ -337,47 +351,49 @@ class Reader {
         return static_cast<std::size_t>(bits) / 8;
     }
 
-    [[gnu::noinline]] bool ReadVarintSlow(std::uint64_t& value) {
+    struct SlowVarint {
+        std::uint64_t value;
+        bool ok;
+    };
+    [[gnu::noinline]] SlowVarint ReadVarintSlow() {
         const std::uint8_t* p = mPtr;
+        std::uint64_t value = 0;
         if (Remaining() >= 10) [[likely]] {
             // no byte of it can lie past the end: no bounds check per byte
             if (const std::size_t length = UnpackVarint(p, value)) {
                 mPtr = p + length;
-                return true;
+                return {value, true};
             }
             std::uint64_t result = 0;
             for (int i = 0; i < 9; ++i) {
                 result |= static_cast<std::uint64_t>(p[i] & 0x7F) << (7 * i);
             }
             if (p[8] < 0x80) {
-                value = result;
                 mPtr = p + 9;
-                return true;
+                return {result, true};
             }
             const std::uint64_t last = p[9];
             mPtr = p + 10;
             if (last > 1) {
-                return Fail("a varint holds more than 64 bits");
+                return {0, Fail("a varint holds more than 64 bits")};
             }
-            value = result | (last << 63);
-            return true;
+            return {result | (last << 63), true};
         }
         std::uint64_t result = 0;
         for (int i = 0; i < 10; ++i) {
             if (mPtr >= mLimit) {
-                return Fail("truncated input: a varint runs past the end of its message");
+                return {0, Fail("truncated input: a varint runs past the end of its message")};
             }
             const std::uint8_t byte = *mPtr++;
             if (i == 9 && byte > 1) {
-                return Fail("a varint holds more than 64 bits");
+                return {0, Fail("a varint holds more than 64 bits")};
             }
             result |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
             if (byte < 0x80) {
-                value = result;
-                return true;
+                return {result, true};
             }
         }
-        return Fail("a varint is longer than 10 bytes");
+        return {0, Fail("a varint is longer than 10 bytes")};
     }
 
     const std::uint8_t* mBegin;

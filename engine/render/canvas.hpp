@@ -13,8 +13,8 @@
 
 namespace engine {
 
-namespace canvas_rows {
-class SoftClipCoverage;
+namespace canvas_ops {
+struct Op;
 }
 namespace picture_rows {
 class FilteredRowCache;
@@ -71,6 +71,13 @@ struct ImageDrawOptions {
 // State stacks: clip rectangles (nested clips intersect; each may have a soft edge that fades
 // the drawing over that many pixels inside its border), transforms (translation and scale,
 // composed; text is positioned by the transform but keeps its font size) and an opacity factor.
+//
+// Frames: between BeginFrame and EndFrame the canvas records its drawing, each call with the
+// state of its moment (transform, clips and opacity applied, text laid out), and draws it all at
+// EndFrame a band of rows at a time, leaving out in each band what later drawing of the frame
+// covers with pixels of its own (an opaque picture, fill or clear). The pixels are exactly those
+// of drawing every call at once. Reading the target inside a frame draws what was recorded so
+// far first. A picture (and a mask) drawn in a frame must stay as it is until the frame is drawn.
 class Canvas {
   public:
     Canvas(int width, int height);
@@ -85,13 +92,17 @@ class Canvas {
 
     int Width() const { return mTarget.Width(); }
     int Height() const { return mTarget.Height(); }
-    const Image& Target() const { return mTarget; }
+    // The pixels (inside a frame, after drawing what was recorded so far).
+    const Image& Target() const;
     // Writing pixels directly may leave see-through ones: from then until the next opaque Clear
     // the canvas tests the target rows it blends onto.
-    Image& Target() {
-        mOpaque = false;
-        return mTarget;
-    }
+    Image& Target();
+
+    // Recording a frame (see the class comment); frames do not nest (BeginFrame inside one only
+    // draws what was recorded so far).
+    void BeginFrame();
+    void EndFrame();
+    bool InFrame() const { return mRecording; }
 
     // Sets every pixel (ignores clip, transform and opacity).
     void Clear(Color color);
@@ -138,28 +149,30 @@ class Canvas {
         Vec2 translate{0.0f, 0.0f};
         Vec2 scale{1.0f, 1.0f};
     };
+    struct Frame;
 
-    struct ImageDraw;
-    // `peakX`: for a convex shape symmetric about x = peakX (coverage never falls towards it
-    // along a row), which lets rows skip the coverage test where it is 0 or 1; NaN otherwise.
-    template <typename Coverage>
-    void FillShape(const RectF& bounds, Color color, Coverage&& coverage, float peakX);
-    bool PlanImage(const Image& image, const RectF& dest, const ImageDrawOptions& options,
-                   ImageDraw* plan) const;
-    void DrawImageRows(const ImageDraw& plan);
-    // The soft clips' coverage prepared for target columns [first, end) (inactive without soft
-    // clips); valid until the next call on this thread.
-    const canvas_rows::SoftClipCoverage& SoftClips(int first, int end) const;
+    // The state every operation takes with it (clips, the target's opacity).
+    void TakeState(canvas_ops::Op& op) const;
+    // Draws the operation at once, or records it inside a frame.
+    void Submit(canvas_ops::Op&& op);
+    void SubmitShape(canvas_ops::Op&& op);
+    // A rounded rectangle filled, or its outline of `thickness` pixels.
+    void SubmitRoundedRect(bool outline, const RectF& rect, float radius, Color color,
+                           float thickness);
+    // Draws the recorded operations (inside a frame) and forgets them.
+    void DrawRecorded() const;
     void RecomputeClip();
     float Opacity() const { return mOpacity.empty() ? 1.0f : mOpacity.back(); }
 
-    Image mTarget;
+    mutable Image mTarget;
     std::unique_ptr<picture_rows::FilteredRowCache> mFiltered;
     bool mOpaque = false;  // every target pixel is known to be opaque (blending keeps it so)
     std::vector<ClipEntry> mClips;
     RectF mClip;  // intersection of all clips and the target
     std::vector<Transform> mTransforms;
     std::vector<float> mOpacity;
+    bool mRecording = false;
+    std::unique_ptr<Frame> mFrame;  // the recorded operations
 };
 
 }  // namespace engine

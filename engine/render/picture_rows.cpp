@@ -43,13 +43,16 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
     const std::size_t needed = need.Size();
     const std::uint32_t* row0 = rows.Row(y0) + columns.lo;
     *opaque = rows.Opaque(y0) && (fy == 0 || rows.Opaque(y1));
+    if (needed == 0) {
+        return direct != nullptr ? direct : row0;
+    }
     if (fy == 0 && (columns.identity || columns.whole)) {
         // Whole texels are read where they are.
         if (columns.identity) {
             if (direct == nullptr) {
                 return row0;
             }
-            std::memcpy(direct, row0, columns.span * 4);
+            std::memcpy(direct + from, row0 + from, needed * 4);
             return direct;
         }
         std::uint32_t* to = direct;
@@ -60,17 +63,28 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
         canvas_rows::GatherColumns(row0, columns.index.data() + from, needed, to + from);
         return to;
     }
-    // The filter may read a spare texel (of weight 0) past the part.
-    filtered.resize(columns.span + 1);
-    if (columns.identity && direct != nullptr) {
-        canvas_rows::LerpRows(row0, rows.Row(y1) + columns.lo, fy, columns.span, direct);
-        return direct;
-    }
-    canvas_rows::LerpRows(row0, rows.Row(y1) + columns.lo, fy, columns.span, filtered.data());
-    filtered[columns.span] = 0;
     if (columns.identity) {
+        // Column i is texel i: only the needed ones are filtered.
+        if (direct != nullptr) {
+            canvas_rows::LerpRows(row0 + from, rows.Row(y1) + columns.lo + from, fy, needed,
+                                  direct + from);
+            return direct;
+        }
+        filtered.resize(columns.span + 1);
+        canvas_rows::LerpRows(row0 + from, rows.Row(y1) + columns.lo + from, fy, needed,
+                              filtered.data() + from);
         return filtered.data();
     }
+    // The texels the needed columns read (a mirrored map reads them right to left), filtered
+    // vertically; the filter may read a spare texel (of weight 0) past the part.
+    const std::uint32_t a = columns.index[from];
+    const std::uint32_t b = columns.index[from + needed - 1];
+    const std::size_t lo = std::min(a, b);
+    const std::size_t hi = std::min<std::size_t>(std::max(a, b) + 1, columns.span - 1);
+    filtered.resize(columns.span + 1);
+    canvas_rows::LerpRows(row0 + lo, rows.Row(y1) + columns.lo + lo, fy, hi - lo + 1,
+                          filtered.data() + lo);
+    filtered[columns.span] = 0;
     std::uint32_t* to = direct;
     if (to == nullptr) {
         out.resize(columns.index.size());
@@ -128,8 +142,16 @@ FilteredRowCache::Entry* FilteredRowCache::Find(
         // The address names the same picture only while that picture's rows live (the weak
         // reference keeps their address from being reused).
         if (it->second.mSource.lock() == source) {
-            it->second.mLastUse = mClock;
-            return &it->second;
+            Entry& entry = it->second;
+            if (mFrame != 0 && entry.mFrame == mFrame && !entry.mFilled) {
+                return nullptr;  // an earlier draw of this frame fills it
+            }
+            entry.mLastUse = mClock;
+            entry.mFrame = mFrame;
+            return &entry;
+        }
+        if (mFrame != 0 && it->second.mFrame == mFrame) {
+            return nullptr;
         }
         Erase(it);
     }
@@ -142,16 +164,30 @@ FilteredRowCache::Entry* FilteredRowCache::Find(
     } else {
         mSeen.erase(seen);
     }
-    Evict(bytes);
+    if (!Evict(bytes)) {
+        return nullptr;
+    }
     Entry& entry = mEntries[key];
     entry.mSource = source;
     entry.mTexels.resize(width * height);
     entry.mOpaque.assign(height, 0);
     entry.mWidth = width;
     entry.mLastUse = mClock;
+    entry.mFrame = mFrame;
     entry.mFilled = false;
     mUsed += entry.Bytes();
     return &entry;
+}
+
+void FilteredRowCache::BeginFrame() {
+    if (mFrame == 0) {
+        mFrame = ++mFrames;
+    }
+}
+
+void FilteredRowCache::EndFrame() {
+    mFrame = 0;
+    Evict(0);
 }
 
 void FilteredRowCache::SetBudget(std::size_t bytes) {
@@ -162,21 +198,29 @@ void FilteredRowCache::SetBudget(std::size_t bytes) {
     }
 }
 
-void FilteredRowCache::Evict(std::size_t needed) {
-    while (!mEntries.empty() && mUsed + needed > mBudget) {
-        // The entries of pictures that are gone first, then the least recently used.
-        auto victim = mEntries.begin();
+bool FilteredRowCache::Evict(std::size_t needed) {
+    while (mUsed + needed > mBudget) {
+        // The entries of pictures that are gone first, then the least recently used; never one
+        // the frame being recorded holds.
+        auto victim = mEntries.end();
         for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
+            if (mFrame != 0 && it->second.mFrame == mFrame) {
+                continue;
+            }
             const bool gone = it->second.mSource.expired();
-            if (gone || it->second.mLastUse < victim->second.mLastUse) {
+            if (victim == mEntries.end() || gone || it->second.mLastUse < victim->second.mLastUse) {
                 victim = it;
                 if (gone) {
                     break;
                 }
             }
         }
+        if (victim == mEntries.end()) {
+            return false;
+        }
         Erase(victim);
     }
+    return true;
 }
 
 void FilteredRowCache::Erase(std::unordered_map<Key, Entry, KeyHash>::iterator it) {

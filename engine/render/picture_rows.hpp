@@ -150,6 +150,7 @@ class FilteredRowCache {
         std::vector<std::uint8_t> mOpaque;
         std::size_t mWidth = 0;
         std::uint64_t mLastUse = 0;
+        std::uint64_t mFrame = 0;  // the frame that last found it
         bool mFilled = false;
     };
 
@@ -157,8 +158,14 @@ class FilteredRowCache {
 
     // The kept entry of a draw of `source` (Filled()), a new entry to fill (not Filled(): write
     // every row, then MarkFilled), or null when the draw is not kept. The entry stays valid until
-    // the next call.
+    // the next call, or inside a frame until the frame ends. Inside a frame an entry found
+    // unfilled is given to one draw only (a later equal draw of the frame is not kept).
     Entry* Find(const Key& key, const std::shared_ptr<const Image::PremultipliedRows>& source);
+
+    // Inside a recorded frame the entries found stay until the frame ends (the frame's draws
+    // hold them): a draw that does not fit beside them is not kept.
+    void BeginFrame();
+    void EndFrame();
 
     // Drops what does not fit in `bytes` (0 keeps nothing).
     void SetBudget(std::size_t bytes);
@@ -170,7 +177,8 @@ class FilteredRowCache {
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
-    void Evict(std::size_t needed);
+    // False when `needed` does not fit beside the entries the frame holds.
+    bool Evict(std::size_t needed);
     void Erase(std::unordered_map<Key, Entry, KeyHash>::iterator it);
 
     std::unordered_map<Key, Entry, KeyHash> mEntries;
@@ -179,6 +187,8 @@ class FilteredRowCache {
     std::size_t mBudget = 0;
     std::size_t mUsed = 0;
     std::uint64_t mClock = 0;
+    std::uint64_t mFrame = 0;  // the frame being recorded (0 outside frames)
+    std::uint64_t mFrames = 0;
 };
 
 }  // namespace engine::picture_rows

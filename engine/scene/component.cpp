@@ -95,6 +95,9 @@ void Component::StopAllTasks() {
 
 std::size_t Component::RunningTaskCount() const {
     std::size_t count = 0;
+    if (mTaskEntries == 0) {
+        return 0;
+    }
     for (const auto& runner : GetWorld().mTasks) {
         if (runner->owner == Id() && !runner->done && !runner->stopped) {
             ++count;

@@ -117,6 +117,8 @@ class Component : public Object {
     friend class GameObject;
     friend class World;
     friend void detail::AttachComponent(GameObject&, std::unique_ptr<Component>, const TypeInfo&);
+    template <typename T>
+    friend constexpr std::uint8_t detail::FrameCallbacksOf();
 
     GameObject* mOwner = nullptr;
     const TypeInfo* mType = nullptr;
@@ -125,7 +127,31 @@ class Component : public Object {
     bool mEnableDelivered = false;  // OnEnable ran without a later OnDisable
     bool mStarted = false;          // OnStart ran
     bool mQuitDelivered = false;
+    std::uint32_t mTaskEntries = 0;  // runners of this component in the world's task list
 };
+
+namespace detail {
+
+// A type keeps Component's empty callback exactly when the name found in it is Component's own
+// (as a friend of Component this probe may name it through T). An override it may not name
+// (private, protected) counts as one, so a callback is never left out by mistake.
+template <typename T>
+constexpr std::uint8_t FrameCallbacksOf() {
+    using Callback = void (Component::*)();
+    std::uint8_t callbacks = 0;
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::OnStart), Callback>; }) {
+        callbacks |= static_cast<std::uint8_t>(FrameCallback::Start);
+    }
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::OnUpdate), Callback>; }) {
+        callbacks |= static_cast<std::uint8_t>(FrameCallback::Update);
+    }
+    if constexpr (!requires { requires std::is_same_v<decltype(&T::OnLateUpdate), Callback>; }) {
+        callbacks |= static_cast<std::uint8_t>(FrameCallback::LateUpdate);
+    }
+    return callbacks;
+}
+
+}  // namespace detail
 
 template <typename U>
 nlohmann::json FieldTraits<

@@ -72,9 +72,11 @@ bool GameObject::SetParent(GameObject* parent, bool keepWorldTransform) {
     mParent = parent;
     if (parent != nullptr) {
         parent->mChildren.push_back(this);
+        World::AddFrameComponents(parent, mFrameComponents);
     } else {
         mWorld->mRoots.push_back(this);
     }
+    mWorld->FrameListsChanged(parent, mFrameComponents);
     if (keepWorldTransform) {
         const Vec3 parentScale = parent != nullptr ? parent->WorldScale() : Vec3::One();
         auto divide = [](float value, float by, float fallback) {
@@ -108,6 +110,7 @@ void GameObject::SetSiblingIndex(std::size_t index) {
         return;
     }
     siblings.erase(it);
+    mWorld->FrameListsChanged(mParent, mFrameComponents);
     index = std::min(index, siblings.size());
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), this);
 }
@@ -167,6 +170,7 @@ void GameObject::SetActive(bool active) {
         return;
     }
     mActiveSelf = active;
+    mWorld->FrameListsChanged(mParent, mFrameComponents);
     if (!mBuilding) {
         mWorld->RefreshLifecycle(*this);
     }
@@ -285,6 +289,10 @@ void AttachComponent(GameObject& owner, std::unique_ptr<Component> component,
         added.mDestroyPending = true;
     }
     owner.mComponents.push_back(std::move(component));
+    const auto count = FrameComponentCount::Of(type, false);
+    owner.GetWorld().FrameListsChanged(&owner, count);
+    owner.mOwnFrameComponents.Add(count, false);
+    World::AddFrameComponents(&owner, count);
     if (!owner.mBuilding) {
         owner.GetWorld().RefreshComponent(added);
     }

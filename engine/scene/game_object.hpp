@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,38 @@
 namespace engine {
 
 class World;
+
+namespace detail {
+// Components counted per frame step: those not started yet, and those with an update and with a
+// late-update callback (see FrameCallback).
+struct FrameComponentCount {
+    std::uint32_t unstarted = 0;
+    std::uint32_t update = 0;
+    std::uint32_t lateUpdate = 0;
+
+    // What one component of `type` counts.
+    static FrameComponentCount Of(const TypeInfo& type, bool started) {
+        return {started ? 0u : 1u, type.HasFrameCallback(FrameCallback::Update) ? 1u : 0u,
+                type.HasFrameCallback(FrameCallback::LateUpdate) ? 1u : 0u};
+    }
+    std::uint32_t For(FrameCallback step) const {
+        switch (step) {
+            case FrameCallback::Start:
+                return unstarted;
+            case FrameCallback::LateUpdate:
+                return lateUpdate;
+            default:
+                return update;
+        }
+    }
+    bool IsZero() const { return unstarted == 0 && update == 0 && lateUpdate == 0; }
+    void Add(const FrameComponentCount& other, bool remove) {
+        unstarted = remove ? unstarted - other.unstarted : unstarted + other.unstarted;
+        update = remove ? update - other.update : update + other.update;
+        lateUpdate = remove ? lateUpdate - other.lateUpdate : lateUpdate + other.lateUpdate;
+    }
+};
+}  // namespace detail
 
 // A node of the scene: a name, a parent and ordered children, an own active flag, a local
 // position and scale relative to the parent (no rotation; negative scale allowed) and attached
@@ -151,6 +184,15 @@ class GameObject : public Object {
     int mLayer = 0;
     bool mPersistent = false;
     bool mBuilding = false;  // inside layout instancing: no callbacks yet
+    // The components each frame step visits, on this object alone and on it and its
+    // descendants: a step passes over objects and subtrees without any.
+    detail::FrameComponentCount mOwnFrameComponents;
+    detail::FrameComponentCount mFrameComponents;
+    // The components of the update steps on this object and its active descendants, in
+    // hierarchy order, each pointer tagged with the steps it takes part in (see World): kept
+    // until something below changes.
+    std::vector<std::uintptr_t> mFrameList;
+    bool mFrameListDirty = true;
 };
 
 // ---- Template definitions ----------------------------------------------------------------------

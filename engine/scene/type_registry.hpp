@@ -94,6 +94,17 @@ struct FieldInfo {
 // ---- Type information
 // ----------------------------------------------------------------------------
 
+// The per-frame callbacks a component type has its own code for (see
+// TypeInfo::HasFrameCallback): the frame's steps pass over components whose type keeps the
+// empty default.
+enum class FrameCallback : std::uint8_t { Start = 1, Update = 2, LateUpdate = 4 };
+
+namespace detail {
+// Which per-frame callbacks T overrides, as FrameCallback bits (defined in component.hpp).
+template <typename T>
+constexpr std::uint8_t FrameCallbacksOf();
+}  // namespace detail
+
 class TypeInfo {
   public:
     // The registered type name used in layout files and for singleton object names, e.g.
@@ -117,6 +128,12 @@ class TypeInfo {
     // The button binding rule (see ButtonBinding); empty when no method has that name.
     ButtonBinding BindButton(std::string_view methodName) const;
 
+    // False only when the type keeps Component's empty callback (it cannot tell a type whose
+    // override it cannot see from one that has none: such a type is called).
+    bool HasFrameCallback(FrameCallback callback) const {
+        return (mFrameCallbacks & static_cast<std::uint8_t>(callback)) != 0;
+    }
+
     bool CanCreate() const { return static_cast<bool>(mFactory); }
     // A new, unattached component of this type (empty for abstract types).
     std::unique_ptr<Component> Create() const;
@@ -131,6 +148,7 @@ class TypeInfo {
     std::type_index mType;
     const TypeInfo* mBase = nullptr;
     std::function<std::unique_ptr<Component>()> mFactory;
+    std::uint8_t mFrameCallbacks = 0xFF;
     std::vector<MethodInfo> mMethods;
     std::vector<FieldInfo> mFields;
 };
@@ -527,6 +545,7 @@ const TypeInfo& TypeRegistry::Register() {
     bool created = false;
     TypeInfo* info = Add(std::string(T::kTypeName), std::type_index(typeid(T)), created);
     if (created) {
+        info->mFrameCallbacks = detail::FrameCallbacksOf<T>();
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
             info->mFactory = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
         }

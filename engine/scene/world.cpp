@@ -33,6 +33,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/render/canvas.hpp"
 #include "engine/scene/detail/pending_ref.hpp"
 #include "engine/scene/detail/task_runner.hpp"
 #include "engine/scene/main_thread_queue.hpp"
@@ -197,7 +198,83 @@ GameObject* World::FindPath(std::string_view path, bool includeInactive) const {
     return nullptr;
 }
 
+void World::AddFrameComponents(GameObject* object, detail::FrameComponentCount count, bool remove) {
+    if (count.IsZero()) {
+        return;
+    }
+    for (; object != nullptr; object = object->mParent) {
+        object->mFrameComponents.Add(count, remove);
+    }
+}
+
+namespace {
+
+// Tags of a frame list's entries: the low bits of the component's address.
+constexpr std::uintptr_t kTakesUpdate = 1;
+constexpr std::uintptr_t kTakesLateUpdate = 2;
+constexpr std::uintptr_t kTagBits = kTakesUpdate | kTakesLateUpdate;
+static_assert(alignof(Component) > kTagBits);
+
+bool TakesFrameSteps(const detail::FrameComponentCount& count) {
+    return count.update != 0 || count.lateUpdate != 0;
+}
+
+}  // namespace
+
+void World::FrameListsChanged(GameObject* parent, const detail::FrameComponentCount& affected) {
+    if (!TakesFrameSteps(affected)) {
+        return;
+    }
+    for (GameObject* object = parent; object != nullptr; object = object->mParent) {
+        object->mFrameListDirty = true;
+    }
+    mFrameListDirty = true;
+}
+
+const std::vector<std::uintptr_t>& World::FrameList(GameObject& object) {
+    if (!object.mFrameListDirty) {
+        return object.mFrameList;
+    }
+    std::vector<std::uintptr_t>& list = object.mFrameList;
+    list.clear();
+    if (TakesFrameSteps(object.mOwnFrameComponents)) {
+        for (const auto& component : object.mComponents) {
+            const TypeInfo& type = component->Type();
+            const std::uintptr_t tags =
+                (type.HasFrameCallback(FrameCallback::Update) ? kTakesUpdate : 0) |
+                (type.HasFrameCallback(FrameCallback::LateUpdate) ? kTakesLateUpdate : 0);
+            if (tags != 0) {
+                list.push_back(reinterpret_cast<std::uintptr_t>(component.get()) | tags);
+            }
+        }
+    }
+    for (GameObject* child : object.mChildren) {
+        if (child->ActiveSelf() && TakesFrameSteps(child->mFrameComponents)) {
+            const std::vector<std::uintptr_t>& part = FrameList(*child);
+            list.insert(list.end(), part.begin(), part.end());
+        }
+    }
+    object.mFrameListDirty = false;
+    return list;
+}
+
+const std::vector<std::uintptr_t>& World::WorldFrameList() {
+    if (mFrameListDirty) {
+        mFrameList.clear();
+        for (GameObject* root : mRoots) {
+            if (root->ActiveSelf() && TakesFrameSteps(root->mFrameComponents)) {
+                const std::vector<std::uintptr_t>& part = FrameList(*root);
+                mFrameList.insert(mFrameList.end(), part.begin(), part.end());
+            }
+        }
+        mFrameListDirty = false;
+    }
+    return mFrameList;
+}
+
 void World::DetachFromParent(GameObject& object) {
+    FrameListsChanged(object.mParent, object.mFrameComponents);
+    AddFrameComponents(object.mParent, object.mFrameComponents, true);
     auto& siblings = object.mParent != nullptr ? object.mParent->mChildren : mRoots;
     auto it = std::find(siblings.begin(), siblings.end(), &object);
     if (it != siblings.end()) {
@@ -206,18 +283,35 @@ void World::DetachFromParent(GameObject& object) {
     object.mParent = nullptr;
 }
 
-void World::CollectHierarchy(std::vector<Handle<Component>>& out) const {
-    std::vector<GameObject*> stack(mRoots.rbegin(), mRoots.rend());
+template <typename Entry>
+void World::CollectHierarchy(std::vector<Entry>& out, std::optional<FrameCallback> callback) const {
+    std::vector<GameObject*> stack;
+    auto push = [&](const std::vector<GameObject*>& objects) {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            if (!callback || (*it)->mFrameComponents.For(*callback) != 0) {
+                stack.push_back(*it);
+            }
+        }
+    };
+    push(mRoots);
     while (!stack.empty()) {
         GameObject* object = stack.back();
         stack.pop_back();
         if (!object->ActiveSelf()) {
             continue;
         }
-        for (const auto& component : object->mComponents) {
-            out.emplace_back(component.get());
+        if (!callback || object->mOwnFrameComponents.For(*callback) != 0) {
+            for (const auto& component : object->mComponents) {
+                const bool visits =
+                    !callback || (*callback == FrameCallback::Start
+                                      ? !component->mStarted
+                                      : component->Type().HasFrameCallback(*callback));
+                if (visits) {
+                    out.emplace_back(component.get());
+                }
+            }
         }
-        stack.insert(stack.end(), object->mChildren.rbegin(), object->mChildren.rend());
+        push(object->mChildren);
     }
 }
 
@@ -239,6 +333,9 @@ void World::RefreshComponent(Component& component) {
     const bool want = component.mCreated && component.mEnabled && owner.ActiveInHierarchy();
     if (want && !component.mEnableDelivered) {
         component.mEnableDelivered = true;
+        if (!component.mStarted) {
+            mStartPending = true;
+        }
         Guarded(component, "OnEnable", [&] { component.OnEnable(); });
     } else if (!want && component.mEnableDelivered) {
         component.mEnableDelivered = false;
@@ -289,6 +386,11 @@ void World::DestroyComponentNow(Component& component) {
     if (it != list.end()) {
         std::unique_ptr<Component> doomed = std::move(*it);
         list.erase(it);
+        const auto count = detail::FrameComponentCount::Of(doomed->Type(), doomed->mStarted);
+        FrameListsChanged(doomed->mOwner, count);
+        GameObject& owner = *doomed->mOwner;
+        owner.mOwnFrameComponents.Add(count, true);
+        AddFrameComponents(&owner, count, true);
     }
 }
 
@@ -403,8 +505,11 @@ void World::Step(double realDeltaSeconds) {
     RunUpdateStep(true);
     RunHooks(FramePhase::Late);
     if (mFrameCanvas != nullptr) {
+        // The frame's drawing is recorded and drawn once it is complete (see Canvas).
+        mFrameCanvas->BeginFrame();
         RunHooks(FramePhase::Render);
         RunHooks(FramePhase::RenderOverlay);
+        mFrameCanvas->EndFrame();
     }
     mInEndOfFrameStep = true;
     RunTasks(true);
@@ -453,9 +558,15 @@ void World::RunHooks(FramePhase phase) {
     }
 }
 
+// Only a component enabled before it started can start, and every such one is waiting since
+// mStartPending was last cleared: without one the walk would start nothing.
 void World::RunStartStep() {
+    if (!mStartPending) {
+        return;
+    }
+    mStartPending = false;
     std::vector<Handle<Component>> snapshot;
-    CollectHierarchy(snapshot);
+    CollectHierarchy(snapshot, FrameCallback::Start);
     for (const auto& handle : snapshot) {
         Component* component = handle.Get();
         if (component == nullptr || component->mStarted || !component->mEnableDelivered ||
@@ -463,17 +574,32 @@ void World::RunStartStep() {
             continue;
         }
         component->mStarted = true;
-        Guarded(*component, "OnStart", [&] { component->OnStart(); });
+        const detail::FrameComponentCount started{1, 0, 0};
+        component->mOwner->mOwnFrameComponents.Add(started, true);
+        AddFrameComponents(component->mOwner, started, true);
+        if (component->Type().HasFrameCallback(FrameCallback::Start)) {
+            Guarded(*component, "OnStart", [&] { component->OnStart(); });
+        }
     }
 }
 
 void World::RunUpdateStep(bool late) {
-    std::vector<Handle<Component>> snapshot;
-    CollectHierarchy(snapshot);
-    for (const auto& handle : snapshot) {
-        Component* component = handle.Get();
-        if (component == nullptr || !component->mStarted || !component->mEnableDelivered ||
-            component->mDestroyPending) {
+    // Changes made by the callbacks take effect in the next step: the list is only built again
+    // when a step begins (and steps do not nest).
+    const std::vector<std::uintptr_t>& components = WorldFrameList();
+    const std::uintptr_t takes = late ? kTakesLateUpdate : kTakesUpdate;
+    constexpr std::size_t kAhead = 4;  // components fetched ahead: they lie all over the heap
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i + kAhead < components.size()) {
+            const auto* ahead = reinterpret_cast<const char*>(components[i + kAhead] & ~kTagBits);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if ((components[i] & takes) == 0) {
+            continue;
+        }
+        auto* component = reinterpret_cast<Component*>(components[i] & ~kTagBits);
+        if (!component->mStarted || !component->mEnableDelivered || component->mDestroyPending) {
             continue;
         }
         if (late) {
@@ -612,6 +738,7 @@ TaskHandle World::StartTaskFor(Component& component, Task task) {
     runner->root.mHandle.promise().runner = runner.get();
     runner->leaf = runner->root.mHandle;
     mTasks.push_back(runner);
+    ++component.mTaskEntries;
     ResumeRunner(runner);
     return TaskHandle(runner);
 }
@@ -631,6 +758,9 @@ void World::ResumeRunner(const std::shared_ptr<detail::TaskRunner>& runner) {
 }
 
 void World::StopTasksOf(const Component& component) {
+    if (component.mTaskEntries == 0) {
+        return;
+    }
     // By index with a copy: ending a task runs destructors that may start other tasks.
     for (std::size_t i = 0; i < mTasks.size(); ++i) {
         const std::shared_ptr<detail::TaskRunner> runner = mTasks[i];
@@ -651,56 +781,85 @@ std::size_t World::RunningTaskCount() const {
 
 void World::RunTasks(bool endOfFrame) {
     using Kind = detail::TaskRunner::WaitKind;
-    const std::vector<std::shared_ptr<detail::TaskRunner>> snapshot = mTasks;
+    // The tasks started so far, in start order; tasks started while this step runs join the
+    // list behind them and wait for the next step. Runners leave the list only at its end.
+    const std::size_t count = mTasks.size();
     const std::int64_t frame = mClock.FrameCount();
-    for (const auto& runner : snapshot) {
-        if (runner->done || runner->stopped) {
+    bool anyDone = false;              // seen here; one that ends elsewhere is seen by a later step
+    constexpr std::size_t kAhead = 4;  // runners fetched ahead: they lie all over the heap
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            __builtin_prefetch(mTasks[i + kAhead].get());
+        }
+        detail::TaskRunner& runner = *mTasks[i];
+        if (runner.done || runner.stopped) {
+            anyDone = anyDone || runner.done;
             continue;
         }
-        auto* owner = static_cast<Component*>(ObjectRegistry::Resolve(runner->owner));
+        // What the wait needs from this step, before the owner is looked at (most runners wait
+        // for the other of the two task steps).
+        const bool laterFrame = frame > runner.waitFrame;
+        bool ready = false;
+        switch (runner.wait) {
+            case Kind::None:
+                break;
+            case Kind::NextFrame:
+            case Kind::Condition:
+                ready = !endOfFrame && laterFrame;
+                break;
+            case Kind::EndOfFrame:
+                ready = endOfFrame && (laterFrame || !runner.waitInEndOfFrame);
+                break;
+            case Kind::GameTime:
+                ready = !endOfFrame && laterFrame &&
+                        mClock.GameTime() + kTimeEpsilon >= runner.waitUntil;
+                break;
+            case Kind::RealTime:
+                ready = !endOfFrame && laterFrame &&
+                        mClock.RealTime() + kTimeEpsilon >= runner.waitUntil;
+                break;
+        }
+        if (!ready) {
+            continue;
+        }
+        auto* owner = static_cast<Component*>(ObjectRegistry::Resolve(runner.owner));
         if (owner == nullptr) {
-            runner->Finish();
+            runner.Finish();
+            anyDone = true;
             continue;
         }
         if (owner->mDestroyPending) {
             continue;
         }
-        bool ready = false;
-        const bool laterFrame = frame > runner->waitFrame;
-        switch (runner->wait) {
-            case Kind::None:
-                break;
-            case Kind::NextFrame:
-                ready = !endOfFrame && laterFrame;
-                break;
-            case Kind::EndOfFrame:
-                ready = endOfFrame && (laterFrame || !runner->waitInEndOfFrame);
-                break;
-            case Kind::GameTime:
-                ready = !endOfFrame && laterFrame &&
-                        mClock.GameTime() + kTimeEpsilon >= runner->waitUntil;
-                break;
-            case Kind::RealTime:
-                ready = !endOfFrame && laterFrame &&
-                        mClock.RealTime() + kTimeEpsilon >= runner->waitUntil;
-                break;
-            case Kind::Condition:
-                if (!endOfFrame && laterFrame) {
-                    try {
-                        ready = !runner->condition || runner->condition();
-                    } catch (...) {
-                        LogError("task condition failed; the task ends");
-                        runner->Finish();
-                        continue;
-                    }
-                }
-                break;
+        if (runner.wait == Kind::Condition) {
+            try {
+                ready = !runner.condition || runner.condition();
+            } catch (...) {
+                LogError("task condition failed; the task ends");
+                runner.Finish();
+                anyDone = true;
+                continue;
+            }
         }
         if (ready) {
-            ResumeRunner(runner);
+            // A copy: resuming may start tasks, which moves the list.
+            const std::shared_ptr<detail::TaskRunner> resumed = mTasks[i];
+            ResumeRunner(resumed);
+            anyDone = anyDone || resumed->done;
         }
     }
-    std::erase_if(mTasks, [](const auto& r) { return r->done; });
+    if (!anyDone) {
+        return;
+    }
+    std::erase_if(mTasks, [](const auto& r) {
+        if (!r->done) {
+            return false;
+        }
+        if (auto* owner = static_cast<Component*>(ObjectRegistry::Resolve(r->owner))) {
+            --owner->mTaskEntries;
+        }
+        return true;
+    });
 }
 
 // ---- Screen

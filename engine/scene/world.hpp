@@ -52,7 +52,8 @@ using FrameHookId = std::uint64_t;
 //   9. AfterUpdate hooks;
 //  10. OnLateUpdate (hierarchy order);
 //  11. Late hooks;
-//  12. Render, then RenderOverlay hooks (when a frame canvas is set);
+//  12. Render, then RenderOverlay hooks (when a frame canvas is set; the canvas records their
+//      drawing and draws it once both are done, see Canvas::BeginFrame);
 //  13. tasks waiting for the end of the frame resume;
 //  14. EndOfFrame hooks;
 //  15. destruction: objects and components destroyed during the frame are removed (OnDisable,
@@ -186,7 +187,23 @@ class World {
     void DestroyObjectNow(GameObject& object);
     void DestroyComponentNow(Component& component);
     void DetachFromParent(GameObject& object);
-    void CollectHierarchy(std::vector<Handle<Component>>& out) const;
+    // The components of the active subtrees in hierarchy order; with `callback`, only those whose
+    // type has code for it.
+    template <typename Entry>
+    void CollectHierarchy(std::vector<Entry>& out,
+                          std::optional<FrameCallback> callback = std::nullopt) const;
+    // Objects or components holding `affected` came, went, moved or changed their active flag
+    // below `parent` (null: among the roots): when they hold components of the update steps, the
+    // update lists of `parent` and its ancestors are built again before the next step.
+    void FrameListsChanged(GameObject* parent, const detail::FrameComponentCount& affected);
+    // The update steps' list of `object`'s subtree, built again when it changed.
+    const std::vector<std::uintptr_t>& FrameList(GameObject& object);
+    // The list of the whole world (the update steps' snapshot), built again when it changed.
+    const std::vector<std::uintptr_t>& WorldFrameList();
+    // Adds `count` to (or, with `remove`, takes it from) the subtree frame-component counts of
+    // `object` and its ancestors.
+    static void AddFrameComponents(GameObject* object, detail::FrameComponentCount count,
+                                   bool remove = false);
     void StopTasksOf(const Component& component);
     void CancelCallsOf(const Component& component, std::string_view method);
     bool ScheduleCall(Component& component, std::string_view method, double delay, double interval);
@@ -212,6 +229,14 @@ class World {
     std::vector<Handle<Component>> mPendingComponentDestroys;
     std::vector<std::unique_ptr<DelayedCall>> mCalls;
     std::uint64_t mNextCallSeq = 1;
+    // The components of the update steps over the whole world, in hierarchy order (the
+    // snapshot of both steps), built again from the objects' kept lists when something changed.
+    // It holds plain pointers: nothing is deleted inside a step, and every deletion marks the
+    // lists it touches, so a list in use never holds a deleted component.
+    std::vector<std::uintptr_t> mFrameList;
+    bool mFrameListDirty = true;
+    // Some component may wait for its OnStart (one was enabled before it started).
+    bool mStartPending = true;
     std::vector<std::shared_ptr<detail::TaskRunner>> mTasks;
     std::uint64_t mNextTaskSeq = 1;
     std::vector<Hook> mHooks;

@@ -182,12 +182,21 @@ void TweenRunner::Apply(const Entry& entry, float eased) {
 }
 
 void TweenRunner::OnUpdate() {
-    std::vector<TweenId> ids;
-    ids.reserve(mEntries.size());
-    for (const auto& entry : mEntries) {
-        ids.push_back(entry.id);
+    // The ids of this frame's tweens (completions may stop or add tweens): a few in place, more
+    // in a list kept between frames, so a step allocates nothing.
+    constexpr std::size_t kInPlace = 4;
+    TweenId inPlace[kInPlace];
+    const std::size_t count = mEntries.size();
+    TweenId* ids = inPlace;
+    if (count > kInPlace) {
+        mStepIds.resize(count);
+        ids = mStepIds.data();
     }
-    for (const TweenId id : ids) {
+    for (std::size_t i = 0; i < count; ++i) {
+        ids[i] = mEntries[i].id;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const TweenId id = ids[i];
         auto it = std::find_if(mEntries.begin(), mEntries.end(),
                                [id](const Entry& e) { return e.id == id; });
         if (it == mEntries.end()) {

@@ -101,6 +101,7 @@ class TweenRunner : public Component {
     void Begin(Entry& entry);
     void Apply(const Entry& entry, float eased);
     std::vector<Entry> mEntries;
+    std::vector<TweenId> mStepIds;
 };
 
 }  // namespace engine

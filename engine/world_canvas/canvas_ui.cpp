@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <string>
 
 #include "engine/scene/world.hpp"
+#include "engine/system/log.hpp"
 #include "engine/ui/text_layout.hpp"
 #include "engine/ui/ui_system.hpp"
 
@@ -138,15 +141,50 @@ void CanvasImage::Draw(Canvas& canvas, const CameraView& view) {
 
 void CanvasText::Describe(TypeBuilder<CanvasText>& type) {
     type.Base<CanvasRect>()
-        .Field("text", &CanvasText::mText)
+        .CustomField(
+            "text", FieldKind::String,
+            [](CanvasText& text, const nlohmann::json& value, const FieldContext& context,
+               std::string& error) {
+                std::string read;
+                if (!FieldTraits<std::string>::FromJson(value, read, context, error)) {
+                    return false;
+                }
+                text.SetText(std::move(read));
+                return true;
+            },
+            [](const CanvasText& text, const FieldContext&) { return nlohmann::json(text.Text()); })
         .Field("font", &CanvasText::mFont)
         .Field("fontSize", &CanvasText::mFontSize)
         .Field("color", &CanvasText::mColor)
         .Field("alignment", &CanvasText::mAlignment);
 }
 
+const std::string& CanvasText::Text() const {
+    if (mTextSource) {
+        // Taken out first: the source may read other labels, never this one again.
+        const std::function<std::string()> source = std::move(mTextSource);
+        mTextSource = nullptr;
+        try {
+            mText = source();
+        } catch (const std::exception& e) {
+            LogError(std::string("a label's text could not be made: ") + e.what());
+            mText.clear();
+        }
+    }
+    return mText;
+}
+
+void CanvasText::SetText(std::string text) {
+    mTextSource = nullptr;
+    mText = std::move(text);
+}
+
+void CanvasText::SetTextSource(std::function<std::string()> source) {
+    mTextSource = std::move(source);
+}
+
 void CanvasText::Draw(Canvas& canvas, const CameraView& view) {
-    if (mText.empty()) {
+    if (Text().empty()) {
         return;
     }
     const float scale = std::fabs(Owner().WorldScale().y) * view.PixelsPerUnit();

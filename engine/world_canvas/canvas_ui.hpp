@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,8 +97,12 @@ class CanvasText : public CanvasRect, public TintTarget {
     static constexpr std::string_view kTypeName = "engine.CanvasText";
     static void Describe(TypeBuilder<CanvasText>& type);
 
-    const std::string& Text() const { return mText; }
-    void SetText(std::string text) { mText = std::move(text); }
+    const std::string& Text() const;
+    void SetText(std::string text);
+    // Gives the text as `source` makes it, made when the text is next read (drawn, probed, read
+    // by Text()): a label that changes every frame but is seldom on screen (a restaurant's till)
+    // is not formatted for nothing. Text() then holds it until the next SetText or source.
+    void SetTextSource(std::function<std::string()> source);
     float FontSize() const { return mFontSize; }
     void SetFontSize(float size) { mFontSize = size; }
     Color GetColor() const { return mColor; }
@@ -108,7 +113,8 @@ class CanvasText : public CanvasRect, public TintTarget {
     void Draw(Canvas& canvas, const CameraView& view) override;
 
   private:
-    std::string mText;
+    mutable std::string mText;
+    mutable std::function<std::string()> mTextSource;
     std::string mFont = "Fonts/Default";
     float mFontSize = 0.3f;
     Color mColor = colors::kWhite;

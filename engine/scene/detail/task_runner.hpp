@@ -14,21 +14,21 @@ namespace engine::detail {
 struct TaskRunner {
     enum class WaitKind { None, NextFrame, EndOfFrame, GameTime, RealTime, Condition };
 
-    World* world = nullptr;
+    // What the task steps read of every runner comes first (one cache line).
+    bool running = false;           // inside resume()
+    bool stopped = false;           // stop requested (honoured after resume returns)
+    bool done = false;              // finished or stopped; the coroutine frames are gone
+    bool waitInEndOfFrame = false;  // the wait began inside the end-of-frame step
+    WaitKind wait = WaitKind::None;
+    std::int64_t waitFrame = 0;  // frame count when the wait began
+    double waitUntil = 0.0;      // game or real time
     ObjectId owner;
+
+    World* world = nullptr;
     std::uint64_t sequence = 0;
     Task root;
     std::coroutine_handle<> leaf;
-
-    WaitKind wait = WaitKind::None;
-    std::int64_t waitFrame = 0;     // frame count when the wait began
-    bool waitInEndOfFrame = false;  // the wait began inside the end-of-frame step
-    double waitUntil = 0.0;         // game or real time
     std::function<bool()> condition;
-
-    bool running = false;  // inside resume()
-    bool stopped = false;  // stop requested (honoured after resume returns)
-    bool done = false;     // finished or stopped; the coroutine frames are gone
 
     // Destroys the coroutine frames (not while running).
     void Finish();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/world/object_pool_manager.hpp"
@@ -89,6 +90,49 @@ TEST_F(ObjectPoolTest, EffectsAndUnknownKinds) {
     EXPECT_EQ(mPool->GetReusableObject(static_cast<Type>(7)), nullptr);
     EXPECT_EQ(ObjectPoolManager::PathOf(static_cast<Type>(7)), "");
     EXPECT_EQ(mPool->GetGuestObject(999), nullptr);
+}
+
+// The first free effect object in list order, however its objects were freed: by themselves, out
+// of order, through a hidden parent, while under a hidden parent, or destroyed.
+TEST_F(ObjectPoolTest, EffectsComeBackAsTheFirstFreeInListOrder) {
+    std::vector<engine::GameObject*> coins;
+    for (int i = 0; i < 100; ++i)
+        coins.push_back(mPool->GetReusableObject(Type::Coin));
+    engine::GameObject* extra = mPool->GetReusableObject(Type::Coin);
+    EXPECT_EQ(mPool->PoolSize(Type::Coin), 101u) << "every copy was in use";
+    ASSERT_EQ(std::set<engine::GameObject*>(coins.begin(), coins.end()).size(), 100u);
+    EXPECT_FALSE(std::set<engine::GameObject*>(coins.begin(), coins.end()).count(extra));
+
+    coins[70]->SetActive(false);
+    coins[20]->SetActive(false);
+    EXPECT_EQ(mPool->GetReusableObject(Type::Coin), coins[20]);
+    EXPECT_EQ(mPool->GetReusableObject(Type::Coin), coins[70]);
+
+    // Moved under a hidden parent it is not free (it is still active itself), and taken back
+    // out of sight there it is free although nothing could see it go.
+    auto& hidden = engine::GameObject::Create("Hidden");
+    hidden.SetActive(false);
+    coins[5]->SetParent(&hidden);
+    coins[90]->SetActive(false);
+    EXPECT_EQ(mPool->GetReusableObject(Type::Coin), coins[90]);
+    coins[5]->SetActive(false);
+    EXPECT_EQ(mPool->GetReusableObject(Type::Coin), coins[5]);
+
+    // A hidden parent shown again: its coins were in use all along.
+    coins[8]->SetParent(&hidden);
+    hidden.SetActive(true);
+    coins[40]->SetActive(false);
+    EXPECT_EQ(mPool->GetReusableObject(Type::Coin), coins[40]);
+
+    // A destroyed copy is passed over.
+    coins[1]->Destroy();
+    mScene.Step(0.0);
+    coins[2]->SetActive(false);
+    EXPECT_EQ(mPool->GetReusableObject(Type::Coin), coins[2]);
+    engine::GameObject* made = mPool->GetReusableObject(Type::Coin);
+    EXPECT_EQ(mPool->PoolSize(Type::Coin), 102u) << "no copy was free: a new one is made";
+    made->SetActive(false);
+    EXPECT_EQ(mPool->GetReusableObject(Type::Coin), made);
 }
 
 TEST_F(ObjectPoolTest, ResetForgetsEarlierCopies) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "tests/engine/system/temp_dir.hpp"
 
@@ -495,6 +499,20 @@ Image RampSprite(int width, int height) {
     return image;
 }
 
+// An opaque colour ramp (alpha `a` everywhere).
+Image MakeRamp(int width, int height, std::uint8_t a) {
+    Image image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.SetPixel(x, y,
+                           Color{static_cast<std::uint8_t>(x * 255 / width),
+                                 static_cast<std::uint8_t>(y * 255 / height),
+                                 static_cast<std::uint8_t>((x * 5 + y * 11) % 200 + 30), a});
+        }
+    }
+    return image;
+}
+
 // Row-wise sprite drawing against the pixel-by-pixel path it replaces in the common case: a
 // soft clip whose fading edge lies far outside the target sends every draw down the per-pixel
 // path without changing what it should show. Widths of 1 to 7 pixels cover the partial pixel
@@ -580,6 +598,145 @@ TEST(CanvasFill, WideRectBlendsLikeSinglePixels) {
         }
         for (int x = 0; x < 12; ++x) {
             EXPECT_EQ(wide.Target().GetPixel(x, 0), single.Target().GetPixel(x, 0)) << x;
+        }
+    }
+}
+
+// A recorded frame leaves out what later drawing covers and draws a band of rows at a time; the
+// pixels must be those of drawing every call at once. Each scene is drawn as two frames, so the
+// second one reads the filtered rows the first one kept; the target is taller than a few bands.
+TEST(CanvasFrame, RecordedFrameDrawsTheSamePixels) {
+    const Image opaque = MakeRamp(24, 20, 255);
+    const Image edged = RampSprite(24, 20);
+    Image mask(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            mask.SetPixel(x, y, Color{255, 255, 255, static_cast<std::uint8_t>(x * 36)});
+        }
+    }
+    const std::shared_ptr<Font> font = Font::Default(14);
+    auto text = [&](Canvas& canvas, const char* utf8, RectF box) {
+        if (font) {
+            canvas.DrawText(*font, utf8, box, TextStyle{.color = Color{250, 240, 10, 255}});
+        }
+    };
+    ImageDrawOptions faded;
+    faded.alpha = 0.5f;
+    ImageDrawOptions tinted;
+    tinted.tint = Color{120, 220, 120, 255};
+    ImageDrawOptions masked;
+    masked.mask = &mask;
+    ImageDrawOptions radial;
+    radial.fill = FillMethod::Radial360;
+    radial.fillAmount = 0.7f;
+    ImageDrawOptions part;
+    part.source = RectF{2, 3, 12, 9};
+    part.bilinear = false;
+
+    struct Scene {
+        const char* name;
+        std::function<void(Canvas&)> draw;
+    };
+    const std::vector<Scene> scenes = {
+        {"opaque pictures cover what is below",
+         [&](Canvas& c) {
+             c.Clear(Color{30, 40, 50, 255});
+             c.FillRect(RectF{5, 5, 80, 120}, Color{200, 30, 30, 128});
+             c.FillCircle(Vec2{40, 60}, 25.5f, Color{10, 200, 30, 200});
+             text(c, "under", RectF{10, 50, 90, 30});
+             c.DrawImage(opaque, RectF{3.5f, 20.25f, 61.3f, 75.1f});
+             c.DrawImage(opaque, RectF{50, 40, 24, 20});
+             c.DrawImage(edged, RectF{30.2f, 70.7f, 50, 45});
+             text(c, "over", RectF{20, 90, 90, 30});
+         }},
+        {"solid shapes cover their inside",
+         [&](Canvas& c) {
+             c.Clear(Color{0, 0, 90, 255});
+             c.DrawLine(Vec2{0, 0}, Vec2{99, 139}, Color{255, 255, 255, 255}, 3);
+             c.OutlineCircle(Vec2{50, 70}, 30, Color{255, 0, 255, 255}, 2);
+             c.FillRoundedRect(RectF{10.4f, 30.6f, 70.3f, 80.2f}, 12.5f, Color{235, 225, 200, 255});
+             c.FillRect(RectF{20, 40, 30.5f, 33.3f}, Color{20, 20, 20, 255});
+             c.OutlineRoundedRect(RectF{15, 35, 60, 70}, 8, Color{200, 0, 0, 255}, 3);
+             c.OutlineRect(RectF{0, 100, 100, 40}, Color{0, 250, 0, 255}, 2);
+             c.FillRoundedRect(RectF{60, 0, 3, 140}, 9, Color{90, 90, 200, 255});
+         }},
+        {"soft clips, opacity and transforms",
+         [&](Canvas& c) {
+             c.Clear(Color{60, 60, 60, 255});
+             c.PushClip(RectF{8, 12, 84, 110}, 10);
+             c.FillRect(RectF{0, 0, 100, 140}, Color{250, 245, 230, 255});
+             c.DrawImage(opaque, RectF{10, 20, 70, 90});
+             c.PushClip(RectF{20, 30, 50, 60});
+             c.DrawImage(edged, RectF{12.5f, 25.5f, 60, 50}, tinted);
+             c.PopClip();
+             c.PushClip(RectF{30.5f, 10.25f, 60, 120}, 6.5f);
+             text(c, "faded", RectF{30, 40, 70, 30});
+             c.FillRoundedRect(RectF{25, 15, 70, 100}, 9, Color{10, 120, 200, 255});
+             c.FillRect(RectF{35, 45, 50, 44}, Color{200, 200, 10, 255});
+             c.DrawImage(opaque, RectF{20, 60, 75, 70});
+             c.PopClip();
+             c.PopClip();
+             c.PushOpacity(0.6f);
+             c.DrawImage(opaque, RectF{0, 60, 100, 40});
+             c.FillRect(RectF{30, 0, 40, 140}, Color{0, 0, 0, 255});
+             c.PopOpacity();
+             c.PushTransform(Vec2{10.5f, 5.25f}, Vec2{1.5f, 0.75f});
+             c.DrawImage(opaque, RectF{0, 0, 24, 20});
+             c.FillRect(RectF{20, 100, 30, 30}, Color{255, 128, 0, 255});
+             text(c, "moved", RectF{0, 120, 60, 20});
+             c.PopTransform();
+         }},
+        {"pictures that do not cover",
+         [&](Canvas& c) {
+             c.Clear(Color{30, 40, 50, 255});
+             text(c, "below", RectF{0, 0, 100, 140});
+             c.DrawImage(opaque, RectF{0, 0, 100, 70}, faded);
+             c.DrawImage(opaque, RectF{0, 70, 100, 70}, masked);
+             c.DrawImage(opaque, RectF{10, 10, 80, 80}, radial);
+             c.DrawImage(opaque, RectF{90, 130, -80, -50}, part);
+             c.DrawImage(edged, RectF{0, 0, 100, 140});
+         }},
+        {"the same picture twice, clears and reads inside the frame",
+         [&](Canvas& c) {
+             c.Clear(Color{30, 40, 50, 255});
+             c.DrawImage(opaque, RectF{5.5f, 5.5f, 77, 99});
+             c.FillRect(RectF{0, 30, 100, 20}, Color{0, 0, 0, 140});
+             c.DrawImage(opaque, RectF{5.5f, 5.5f, 77, 99});
+             EXPECT_EQ(std::as_const(c).Target().Width(), 100);
+             c.DrawImage(edged, RectF{1.5f, 60.5f, 90, 70});
+             c.Clear(Color{200, 100, 0, 255});
+             c.DrawImage(edged, RectF{1.5f, 60.5f, 90, 70});
+             c.DrawImage(opaque, RectF{5.5f, 5.5f, 77, 99}, faded);
+         }},
+        {"see-through target",
+         [&](Canvas& c) {
+             c.Clear(Color{0, 0, 255, 100});
+             c.FillRect(RectF{10, 10, 50, 50}, Color{255, 0, 0, 255});
+             c.PushClip(RectF{5, 5, 90, 130}, 12);
+             c.FillRect(RectF{0, 0, 100, 140}, Color{250, 245, 230, 255});
+             c.DrawImage(opaque, RectF{8.5f, 14.5f, 80, 90});
+             c.PopClip();
+             c.DrawImage(opaque, RectF{20.5f, 30.5f, 70, 60});
+             c.DrawImage(edged, RectF{0, 60, 100, 80}, tinted);
+             c.FillRoundedRect(RectF{5, 5, 90, 130}, 20, Color{0, 255, 0, 90});
+             text(c, "glass", RectF{10, 100, 90, 30});
+         }},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        for (std::size_t budget : {std::size_t{0}, std::size_t{8 * 1024}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(budget);
+            Canvas atOnce(100, 140);
+            Canvas recorded(100, 140);
+            atOnce.SetFilterCacheBudget(budget);
+            recorded.SetFilterCacheBudget(budget);
+            for (int frame = 0; frame < 2; ++frame) {
+                scene.draw(atOnce);
+                recorded.BeginFrame();
+                scene.draw(recorded);
+                recorded.EndFrame();
+                EXPECT_EQ(recorded.Target(), atOnce.Target()) << "frame " << frame;
+            }
         }
     }
 }

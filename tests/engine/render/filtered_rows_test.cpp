@@ -240,22 +240,31 @@ TEST(CanvasFilteredRows, KeepsScaledDrawsSeenTwiceWithinTheBudget) {
     EXPECT_EQ(canvas.FilterCacheBytes(), 0u);
 }
 
-// The least recently used entry goes first when a new one needs its room.
-TEST(FilteredRowCache, DropsTheLeastRecentlyUsedEntry) {
-    using picture_rows::AxisMap;
-    using picture_rows::FilteredRowCache;
-    using picture_rows::Span;
-    const auto source = Image(8, 8, colors::kWhite).Premultiplied();
-    auto key = [&](float boxStart) {
+using picture_rows::FilteredRowCache;
+
+// Draws of one 8x8 picture into 10x10 pixels, told apart by where their box starts.
+class FilteredRowCacheTest : public ::testing::Test {
+  protected:
+    static constexpr std::size_t kEntry = 10 * 10 * 4 + 10;  // the bytes one such draw keeps
+
+    FilteredRowCache::Key KeyAt(float boxStart) const {
+        using picture_rows::AxisMap;
+        using picture_rows::Span;
         const AxisMap axis = AxisMap::For(boxStart, 16.0f, false, 0.0f, 8.0f, true);
-        return FilteredRowCache::Key{source.get(), axis, axis, Span{0, 10}, Span{0, 10}};
-    };
-    constexpr std::size_t kEntry = 10 * 10 * 4 + 10;
+        return FilteredRowCache::Key{mSource.get(), axis, axis, Span{0, 10}, Span{0, 10}};
+    }
+
+    const std::shared_ptr<const Image::PremultipliedRows> mSource =
+        Image(8, 8, colors::kWhite).Premultiplied();
+};
+
+// The least recently used entry goes first when a new one needs its room.
+TEST_F(FilteredRowCacheTest, DropsTheLeastRecentlyUsedEntry) {
     FilteredRowCache cache(2 * kEntry);
     // Kept from the second sighting, filled by the caller.
     auto keep = [&](float boxStart) {
-        ASSERT_EQ(cache.Find(key(boxStart), source), nullptr);
-        FilteredRowCache::Entry* entry = cache.Find(key(boxStart), source);
+        ASSERT_EQ(cache.Find(KeyAt(boxStart), mSource), nullptr);
+        FilteredRowCache::Entry* entry = cache.Find(KeyAt(boxStart), mSource);
         ASSERT_NE(entry, nullptr);
         EXPECT_FALSE(entry->Filled());
         entry->MarkFilled();
@@ -263,18 +272,39 @@ TEST(FilteredRowCache, DropsTheLeastRecentlyUsedEntry) {
     keep(0.0f);
     keep(1.0f);
     EXPECT_EQ(cache.EntryCount(), 2u);
-    ASSERT_NE(cache.Find(key(0.0f), source), nullptr);  // used again: 1.0 is now the oldest
+    ASSERT_NE(cache.Find(KeyAt(0.0f), mSource), nullptr);  // used again: 1.0 is now the oldest
     keep(2.0f);
     EXPECT_EQ(cache.EntryCount(), 2u);
     EXPECT_EQ(cache.BytesUsed(), 2 * kEntry);
-    FilteredRowCache::Entry* still = cache.Find(key(0.0f), source);
+    FilteredRowCache::Entry* still = cache.Find(KeyAt(0.0f), mSource);
     ASSERT_NE(still, nullptr);
     EXPECT_TRUE(still->Filled());
-    EXPECT_EQ(cache.Find(key(1.0f), source), nullptr) << "dropped: seen anew";
+    EXPECT_EQ(cache.Find(KeyAt(1.0f), mSource), nullptr) << "dropped: seen anew";
     // Another picture's rows at the same key are not taken for this one's.
     const auto other = Image(8, 8, colors::kBlack).Premultiplied();
-    FilteredRowCache::Key sameAddress = key(2.0f);
+    FilteredRowCache::Key sameAddress = KeyAt(2.0f);
     EXPECT_EQ(cache.Find(sameAddress, other), nullptr);
+}
+
+// Inside a recorded frame the draws hold the entries they found until the frame is drawn: none is
+// dropped for a later draw, and an entry still to be filled goes to one draw only.
+TEST_F(FilteredRowCacheTest, AFrameKeepsTheEntriesItsDrawsHold) {
+    FilteredRowCache cache(kEntry);
+    ASSERT_EQ(cache.Find(KeyAt(0.0f), mSource), nullptr);  // seen once
+    ASSERT_EQ(cache.Find(KeyAt(1.0f), mSource), nullptr);
+    cache.BeginFrame();
+    FilteredRowCache::Entry* held = cache.Find(KeyAt(0.0f), mSource);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(cache.Find(KeyAt(0.0f), mSource), nullptr) << "an earlier draw of the frame fills it";
+    EXPECT_EQ(cache.Find(KeyAt(1.0f), mSource), nullptr) << "no room beside the held entry";
+    EXPECT_EQ(cache.EntryCount(), 1u);
+    held->MarkFilled();
+    cache.EndFrame();
+    // Outside the frame the least recently used entry makes room again.
+    ASSERT_EQ(cache.Find(KeyAt(2.0f), mSource), nullptr);
+    ASSERT_NE(cache.Find(KeyAt(2.0f), mSource), nullptr);
+    EXPECT_EQ(cache.EntryCount(), 1u);
+    EXPECT_EQ(cache.Find(KeyAt(0.0f), mSource), nullptr) << "dropped";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Callback order within frames, objects created and destroyed mid-frame, deferred destruction.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/world.hpp"
@@ -41,6 +43,55 @@ class Recorder : public Component {
     void OnPause(bool paused) override { Note(paused ? "pause" : "resume"); }
     void OnQuit() override { Note("quit"); }
     void OnDestroy() override { Note("destroy"); }
+};
+
+// Components that count their callbacks, each overriding them in another way.
+struct Counts {
+    int starts = 0;
+    int updates = 0;
+    int lates = 0;
+};
+
+class PublicCallbacks : public Component {
+  public:
+    static constexpr std::string_view kTypeName = "test.PublicCallbacks";
+    Counts counts;
+    void OnStart() override { ++counts.starts; }
+    void OnUpdate() override { ++counts.updates; }
+    void OnLateUpdate() override { ++counts.lates; }
+};
+
+class PrivateCallbacks : public Component {
+  public:
+    static constexpr std::string_view kTypeName = "test.PrivateCallbacks";
+    Counts counts;
+
+  private:
+    void OnStart() override { ++counts.starts; }
+    void OnUpdate() override { ++counts.updates; }
+    void OnLateUpdate() override { ++counts.lates; }
+};
+
+// Takes the callbacks of its base.
+class InheritedCallbacks : public PrivateCallbacks {
+  public:
+    static constexpr std::string_view kTypeName = "test.InheritedCallbacks";
+};
+
+class FinalCallbacks final : public Component {
+  public:
+    static constexpr std::string_view kTypeName = "test.FinalCallbacks";
+    Counts counts;
+
+  protected:
+    void OnStart() final { ++counts.starts; }
+    void OnUpdate() final { ++counts.updates; }
+    void OnLateUpdate() final { ++counts.lates; }
+};
+
+class NoCallbacks : public Component {
+  public:
+    static constexpr std::string_view kTypeName = "test.NoCallbacks";
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -282,6 +333,103 @@ TEST_F(LifecycleTest, ComponentSearchInChildrenFollowsHierarchyOrder) {
     EXPECT_EQ(root.FindChildComponent<Recorder>("a/a1"), a1.GetComponent<Recorder>());
     EXPECT_EQ(root.FindChildComponent<Recorder>("a"), nullptr);
     EXPECT_EQ(root.FindChildComponent<Recorder>("a/nobody"), nullptr);
+}
+
+// The update steps keep their list of components from frame to frame while nothing changes: every
+// change to the hierarchy between frames shows in the next frame's updates, in hierarchy order.
+TEST_F(LifecycleTest, UpdatesFollowTheHierarchyAsItChangesBetweenFrames) {
+    GameObject& root = mWorld.CreateObject("root");
+    GameObject& a = mWorld.CreateObject("a", &root);
+    GameObject& b = mWorld.CreateObject("b", &root);
+    GameObject& c = mWorld.CreateObject("c", &root);
+    GameObject& hidden = mWorld.CreateObject("hidden");
+    hidden.SetActive(false);
+    GameObject& d = mWorld.CreateObject("d", &hidden);
+    GameObject& quiet = mWorld.CreateObject("quiet", &root);  // no component with updates
+    for (GameObject* object : {&a, &b, &c, &d}) {
+        object->AddComponent<Recorder>();
+    }
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> updates;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, {"a", "b", "c"}},
+        {"nothing again", [] {}, {"a", "b", "c"}},
+        {"last made first", [&] { c.SetAsFirstSibling(); }, {"c", "a", "b"}},
+        {"moved under an inactive parent", [&] { b.SetParent(&hidden); }, {"c", "a"}},
+        {"inactive parent shown", [&] { hidden.SetActive(true); }, {"c", "a", "d", "b"}},
+        {"object hidden", [&] { a.SetActive(false); }, {"c", "d", "b"}},
+        {"deep object with a new component",
+         [&] { mWorld.CreateObject("e", &quiet).AddComponent<Recorder>(); },
+         {"c", "e", "d", "b"}},
+        {"moved below a quiet object", [&] { b.SetParent(&quiet); }, {"c", "e", "b", "d"}},
+        {"component destroyed", [&] { c.GetComponent<Recorder>()->Destroy(); }, {"e", "b", "d"}},
+        {"object destroyed", [&] { hidden.Destroy(); }, {"e", "b"}},
+        {"object shown again", [&] { a.SetActive(true); }, {"a", "e", "b"}},
+    };
+    for (const Case& test : cases) {
+        test.apply();
+        mWorld.Step(0.1);  // a destruction takes effect at the end of this frame
+        mWorld.Step(0.1);
+        std::vector<std::string> updates;
+        for (const std::string& entry : Take()) {
+            const std::size_t dot = entry.find('.');
+            if (entry.substr(dot + 1) == "update") {
+                updates.push_back(entry.substr(0, dot));
+            }
+        }
+        const std::size_t half = updates.size() / 2;
+        EXPECT_EQ(std::vector<std::string>(updates.begin() + static_cast<std::ptrdiff_t>(half),
+                                           updates.end()),
+                  test.updates)
+            << test.change;
+    }
+}
+
+// An update that hides or shows an object later in the same step: the hidden one is left out at
+// once, the shown one joins in the next frame (the step's list is taken when the step begins).
+TEST_F(LifecycleTest, ChangesMadeByAnUpdateWaitForTheNextStep) {
+    GameObject& first = mWorld.CreateObject("first");
+    GameObject& second = mWorld.CreateObject("second");
+    GameObject& third = mWorld.CreateObject("third");
+    first.AddComponent<Recorder>().onUpdate = [&](Recorder&) {
+        if (mWorld.Clock().FrameCount() == 2) {
+            second.SetActive(false);
+            third.SetActive(true);
+        }
+    };
+    second.AddComponent<Recorder>();
+    third.AddComponent<Recorder>();
+    third.SetActive(false);
+    mWorld.Step(0.1);
+    Take();
+    mWorld.Step(0.1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"first.update", "second.disable", "third.enable",
+                                                "first.late"}));
+    mWorld.Step(0.1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"third.start", "first.update", "third.update",
+                                                "first.late", "third.late"}));
+}
+
+// The steps pass over types that keep Component's empty callbacks; however a type overrides a
+// callback, it is called.
+TEST_F(LifecycleTest, EveryWayOfOverridingACallbackIsCalled) {
+    GameObject& object = mWorld.CreateObject("o");
+    const Counts* counts[] = {&object.AddComponent<PublicCallbacks>().counts,
+                              &object.AddComponent<PrivateCallbacks>().counts,
+                              &object.AddComponent<InheritedCallbacks>().counts,
+                              &object.AddComponent<FinalCallbacks>().counts};
+    NoCallbacks& none = object.AddComponent<NoCallbacks>();
+    mWorld.Step(0.1);
+    mWorld.Step(0.1);
+    for (const Counts* c : counts) {
+        EXPECT_EQ(c->starts, 1);
+        EXPECT_EQ(c->updates, 2);
+        EXPECT_EQ(c->lates, 2);
+    }
+    EXPECT_TRUE(none.HasStarted()) << "a component without callbacks still starts";
 }
 
 TEST_F(LifecycleTest, SiblingOrderCanBeChanged) {

@@ -253,6 +253,30 @@ TEST_F(TaskTest, StartingOnAnInactiveObjectIsRefused) {
     EXPECT_TRUE(mHost.log.empty());
 }
 
+// The world keeps track of which components own tasks; a task started after the owner's earlier
+// tasks have ended and left the list must still end with it.
+TEST_F(TaskTest, TaskStartedAfterEarlierOnesEndedStillEndsWithItsOwner) {
+    mHost.StartTask(mHost.WaitOnce(engine::NextFrame{}));
+    mHost.StartTask(mHost.WaitOnce(engine::EndOfFrame{}));
+    Frames(2);
+    ASSERT_EQ(Ends().size(), 2u);
+    EXPECT_EQ(mHost.RunningTaskCount(), 0u);
+    auto destroyed = std::make_shared<bool>(false);
+    auto forever = [](std::shared_ptr<bool> flag) -> Task {
+        Sentinel sentinel{flag};
+        while (true) {
+            co_await engine::NextFrame{};
+        }
+    };
+    mHost.StartTask(forever(destroyed));
+    EXPECT_EQ(mHost.RunningTaskCount(), 1u);
+    Frames(1);
+    mHost.Destroy();
+    Frames(1);
+    EXPECT_TRUE(*destroyed);
+    EXPECT_EQ(mWorld.RunningTaskCount(), 0u);
+}
+
 TEST_F(TaskTest, StopOneTaskKeepsTheOthers) {
     engine::TaskHandle a = mHost.StartTask(mHost.WaitOnce(engine::WaitSeconds{1.0}));
     engine::TaskHandle b = mHost.StartTask(mHost.WaitOnce(engine::WaitSeconds{1.0}));

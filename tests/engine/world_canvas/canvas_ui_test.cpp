@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "engine/scene/world.hpp"
 #include "engine/ui/ui_testing.hpp"
 
@@ -93,6 +96,53 @@ TEST_F(CanvasScroll, ExplicitContentPositionIsKeptUntilADrag) {
     UiTesting::RunFrames(world, 20);
     EXPECT_FLOAT_EQ(scroll->ContentPosition().y, -5.0f);
     EXPECT_EQ(scroll->ContentSize(), (Vec2{4, 10}));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A label's text from a source is made when it is first read, once, and only for the source
+// given last.
+TEST(CanvasTextSource, MadeWhenReadOnceAndOnlyTheLastOne) {
+    World world;
+    auto& label = GameObject::Create("Label").AddComponent<CanvasText>();
+    int made = 0;
+    label.SetTextSource([&] {
+        ++made;
+        return std::string("first");
+    });
+    label.SetTextSource([&] {
+        ++made;
+        return std::string("1,234");
+    });
+    EXPECT_EQ(made, 0) << "nothing is made before the text is read";
+    EXPECT_EQ(label.Text(), "1,234");
+    EXPECT_EQ(label.Text(), "1,234");
+    EXPECT_EQ(made, 1);
+
+    label.SetTextSource([&] {
+        ++made;
+        return std::string("never");
+    });
+    label.SetText("set");
+    EXPECT_EQ(label.Text(), "set");
+    EXPECT_EQ(made, 1) << "a text set afterwards replaces the source";
+}
+
+TEST(CanvasTextSource, CopiesAndFailuresSeeTheMadeText) {
+    World world;
+    auto& object = GameObject::Create("Label");
+    auto& label = object.AddComponent<CanvasText>();
+    label.SetTextSource([] { return std::string("500K"); });
+    GameObject* copy = world.Clone(object, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComponent<CanvasText>()->Text(), "500K");
+
+    label.SetTextSource([]() -> std::string { throw std::runtime_error("no string table"); });
+    EXPECT_EQ(label.Text(), "") << "a source that fails leaves the label empty";
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+#include "engine/render/canvas_frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace engine::canvas_ops {
+
+namespace {
+
+// The pixels whose centres lie in [lo, hi] on one axis.
+Span CentresIn(float lo, float hi, int limit) {
+    if (!(hi >= lo)) {
+        return Span{0, 0};
+    }
+    const float first = std::ceil(lo - 0.5f);
+    const float last = std::floor(hi - 0.5f);
+    const int a = static_cast<int>(std::clamp(first, 0.0f, static_cast<float>(limit)));
+    const int b = static_cast<int>(std::clamp(last + 1.0f, 0.0f, static_cast<float>(limit)));
+    return Span{a, std::max(a, b)};
+}
+
+// A shape's colour drawn at full strength replaces the pixels (no soft clip fades it).
+bool Solid(const OpState& state, float baseAlpha) {
+    return state.softClips.empty() && canvas_rows::ToAlpha(baseAlpha) == 255;
+}
+
+// The safety margin on the edges of a covered part (float rounding of the coverage near its
+// border).
+constexpr float kCoverMargin = 1.0e-3f;
+
+}  // namespace
+
+void Bound(Op& op, const Image& target) {
+    const Span allRows{0, target.Height()};
+    const Span allCols{0, target.Width()};
+    op.cover.reset();
+    std::visit(
+        [&](const auto& data) {
+            using T = std::decay_t<decltype(data)>;
+            if constexpr (std::is_same_v<T, ClearOp>) {
+                op.rows = allRows;
+                op.cols = allCols;
+                op.cover = Cover{allRows, allCols};
+            } else if constexpr (std::is_same_v<T, RectOp>) {
+                op.cols = PixelSpan(data.area.x, data.area.Right(), target.Width());
+                op.rows = PixelSpan(data.area.y, data.area.Bottom(), target.Height());
+                if (Solid(op.state, data.baseAlpha)) {
+                    op.cover = Cover{op.rows, op.cols};
+                }
+            } else if constexpr (std::is_same_v<T, ShapeOp>) {
+                const RectF area = data.bounds.Normalized().Intersect(op.state.clip);
+                op.cols = PixelSpan(area.x, area.Right(), target.Width());
+                op.rows = PixelSpan(area.y, area.Bottom(), target.Height());
+                if (!Solid(op.state, data.color.AlphaF() * data.opacity)) {
+                    return;
+                }
+                if (data.kind == ShapeOp::Kind::Solid) {
+                    op.cover = Cover{op.rows, op.cols};
+                } else if (data.kind == ShapeOp::Kind::RoundedRect) {
+                    // Full coverage where the distance to the border is at least half a pixel:
+                    // between the straight sides, |x - centre| <= half width - 0.5, and between
+                    // the corners' arcs, |y - centre| <= half height - max(radius, 0.5).
+                    const float dx = data.halfWidth - 0.5f - kCoverMargin;
+                    const float dy = data.halfHeight - std::max(data.radius, 0.5f) - kCoverMargin;
+                    const Span cols = Intersect(
+                        CentresIn(data.centre.x - dx, data.centre.x + dx, target.Width()), op.cols);
+                    const Span rows = Intersect(
+                        CentresIn(data.centre.y - dy, data.centre.y + dy, target.Height()),
+                        op.rows);
+                    if (!cols.IsEmpty() && !rows.IsEmpty()) {
+                        op.cover = Cover{rows, cols};
+                    }
+                }
+            } else if constexpr (std::is_same_v<T, ImageOp>) {
+                op.cols = data.cols;
+                op.rows = data.rows;
+                if (!data.Plain() || !op.state.softClips.empty()) {
+                    return;
+                }
+                // Opaque texels at full strength replace the target: every source row the draw
+                // reads must be opaque.
+                for (int y = data.yAxis.lo; y <= data.yAxis.hi; ++y) {
+                    if (!data.texels->Opaque(y)) {
+                        return;
+                    }
+                }
+                op.cover = Cover{op.rows, op.cols};
+            } else {
+                int x0 = data.clipX.end;
+                int x1 = data.clipX.first;
+                int y0 = data.clipY.end;
+                int y1 = data.clipY.first;
+                for (const GlyphDraw& glyph : data.glyphs) {
+                    x0 = std::min(x0, glyph.x);
+                    x1 = std::max(x1, glyph.x + glyph.width);
+                    y0 = std::min(y0, glyph.y);
+                    y1 = std::max(y1, glyph.y + glyph.height);
+                }
+                op.cols = Intersect(Span{x0, x1}, data.clipX);
+                op.rows = Intersect(Span{y0, y1}, data.clipY);
+            }
+        },
+        op.data);
+}
+
+}  // namespace engine::canvas_ops
+
+namespace engine::canvas_frame {
+
+using canvas_ops::ImageOp;
+using canvas_ops::Op;
+using canvas_ops::Piece;
+using canvas_ops::Span;
+
+namespace {
+
+// A draw that fills filtered rows to keep: it draws its whole part in every band, so that every
+// row is filled.
+bool FillsKeptRows(const Op& op) {
+    const auto* image = std::get_if<ImageOp>(&op.data);
+    return image != nullptr && image->kept != nullptr && !image->readKept;
+}
+
+// Adds [span) to the sorted, disjoint spans of `covered`.
+void AddCovered(std::vector<Span>& covered, Span span) {
+    auto it = covered.begin();
+    while (it != covered.end() && it->end < span.first) {
+        ++it;
+    }
+    auto last = it;
+    while (last != covered.end() && last->first <= span.end) {
+        span.first = std::min(span.first, last->first);
+        span.end = std::max(span.end, last->end);
+        ++last;
+    }
+    it = covered.erase(it, last);
+    covered.insert(it, span);
+}
+
+}  // namespace
+
+void FrameDrawer::Draw(std::vector<Op>& ops, Image& target) {
+    // A picture drawn over several bands works its column maps out once.
+    for (Op& op : ops) {
+        if (auto* image = std::get_if<ImageOp>(&op.data);
+            image != nullptr && op.rows.Size() > static_cast<std::size_t>(kBandRows)) {
+            if (!image->readKept && image->columns == nullptr) {
+                image->columns = std::make_shared<picture_rows::ColumnMap>();
+                image->columns->Build(image->xAxis, image->cols);
+            }
+            if (image->maskTexels != nullptr && image->maskColumns == nullptr) {
+                image->maskColumns = std::make_shared<picture_rows::ColumnMap>();
+                image->maskColumns->Build(image->maskX, image->cols);
+            }
+        }
+    }
+    for (int first = 0; first < target.Height(); first += kBandRows) {
+        const Span band{first, std::min(target.Height(), first + kBandRows)};
+        mVisible.clear();
+        mCovered.clear();
+        for (std::size_t i = ops.size(); i-- > 0;) {
+            const Op& op = ops[i];
+            const Span rows{std::max(op.rows.first, band.first), std::min(op.rows.end, band.end)};
+            if (rows.IsEmpty()) {
+                continue;
+            }
+            if (FillsKeptRows(op)) {
+                mVisible.push_back(Visible{i, op.cols});
+            } else {
+                // The columns no later operation covers in the whole band.
+                int from = op.cols.first;
+                for (const Span& covered : mCovered) {
+                    if (covered.end <= from) {
+                        continue;
+                    }
+                    if (covered.first >= op.cols.end) {
+                        break;
+                    }
+                    if (covered.first > from) {
+                        mVisible.push_back(Visible{i, Span{from, covered.first}});
+                    }
+                    from = std::max(from, covered.end);
+                }
+                if (from < op.cols.end) {
+                    mVisible.push_back(Visible{i, Span{from, op.cols.end}});
+                }
+            }
+            if (op.cover && op.cover->rows.first <= band.first && op.cover->rows.end >= band.end &&
+                !op.cover->cols.IsEmpty()) {
+                AddCovered(mCovered, op.cover->cols);
+            }
+        }
+        for (std::size_t v = mVisible.size(); v-- > 0;) {
+            const Visible& visible = mVisible[v];
+            const Op& op = ops[visible.op];
+            const Span rows{std::max(op.rows.first, band.first), std::min(op.rows.end, band.end)};
+            canvas_ops::Execute(op, target, Piece{rows, visible.cols});
+        }
+    }
+    for (Op& op : ops) {
+        if (FillsKeptRows(op)) {
+            std::get<ImageOp>(op.data).kept->MarkFilled();
+        }
+    }
+}
+
+}  // namespace engine::canvas_frame
