@@ -70,7 +70,12 @@ Expected<fs::path> KeepSavesAside(const fs::path& dataFolder, const SaveFileSet&
     }
     fs::path folder;
     for (int n = 1;; ++n) {
-        folder = root / (std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)));
+        std::string name(stamp);
+        if (n > 1) {
+            name += '-';
+            name += std::to_string(n);
+        }
+        folder = root / name;
         if (fs::create_directory(folder, ec)) {
             break;
         }

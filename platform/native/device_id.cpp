@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "engine/system/file_system.hpp"
 #include "engine/system/log.hpp"
@@ -67,8 +69,11 @@ DeviceIdReading ReadOrCreate(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / kFileName;
     const engine::ReadResult read = engine::ReadFile(path, kMaxFileBytes);
     if (read.failure == engine::ReadFailure::NoAccess) {
-        DeviceIdReading reading{FreshId(), "'" + path.string() + "' cannot be read: " +
-                                               engine::DescribeOwnerAndRights(path)};
+        std::string problem = "'";
+        problem += path.string();
+        problem += "' cannot be read: ";
+        problem += engine::DescribeOwnerAndRights(path);
+        DeviceIdReading reading{FreshId(), std::move(problem)};
         engine::LogError(
             "device id file cannot be read because of its rights; it is left as it "
             "is and this run's id is not stored");

@@ -38,13 +38,17 @@ std::vector<NamedPicture> PicturesNamed(const Content& content) {
             "object_template");
     }
     for (const auto& store : Table(content, "stores")) {
-        auto levels = store.value.find("upgrade_list");
-        if (levels == store.value.end() || !levels->is_array()) {
+        if (!store.value.contains("upgrade_list")) {
             continue;
         }
-        for (std::size_t i = 0; i < levels->size(); ++i) {
-            add(Text((*levels)[i], "icon"), PicturePlace::UiAtlas, "stores", store,
-                "upgrade_list[" + std::to_string(i) + "].icon");
+        const auto& levels = store.value.at("upgrade_list");
+        if (!levels.is_array()) {
+            continue;
+        }
+        std::size_t i = 0;
+        for (const auto& level : levels) {
+            add(Text(level, "icon"), PicturePlace::UiAtlas, "stores", store,
+                "upgrade_list[" + std::to_string(i++) + "].icon");
         }
     }
     for (const auto& chef : Table(content, "chefs")) {
