@@ -11,6 +11,17 @@ target_compile_options(pallamore_options INTERFACE
 if(PALLAMORE_WERROR)
   target_compile_options(pallamore_options INTERFACE -Werror)
 endif()
+# Every source is compiled for threads (-pthread, as the thread, SDL and Asio libraries ask), so
+# all see the system headers alike and share one precompiled header.
+target_compile_options(pallamore_options INTERFACE -pthread)
+target_link_libraries(pallamore_options INTERFACE Threads::Threads)
+
+# LLVM's linker where it is installed: it links a sanitized test program several times faster
+# than the default one (a build tree links over a hundred of them).
+find_program(PALLAMORE_LLD ld.lld)
+if(PALLAMORE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
 
 if(PALLAMORE_SANITIZE)
   add_compile_options(-fsanitize=${PALLAMORE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -22,6 +33,49 @@ if(PALLAMORE_SANITIZE)
   add_link_options(-gz)
 endif()
 
+# pallamore_precompile(TARGET [TESTS]): TARGET's sources start from the precompiled outside headers
+# (cmake/precompiled/: the standard library, the JSON library and, with TESTS, GoogleTest), built
+# once per build tree, when PALLAMORE_PRECOMPILED_HEADERS is on. Parsing them took about half of
+# the time of a typical source. Macros a target defines do not reach these headers, so every
+# target of a tree shares one build of them.
+function(pallamore_precompile target)
+  cmake_parse_arguments(ARG "TESTS" "" "" ${ARGN})
+  if(NOT PALLAMORE_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  set(owner pallamore_precompiled)
+  set(header ${PALLAMORE_ROOT}/cmake/precompiled/common.hpp)
+  if(ARG_TESTS)
+    set(owner pallamore_precompiled_tests)
+    set(header ${PALLAMORE_ROOT}/cmake/precompiled/tests.hpp)
+  endif()
+  if(NOT TARGET ${owner})
+    add_library(${owner} OBJECT ${PALLAMORE_ROOT}/cmake/precompiled/empty.cpp)
+    target_link_libraries(${owner} PRIVATE pallamore_options)
+    if(ARG_TESTS)
+      target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${header})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+  # ccache caches a source built on a precompiled header only when the preprocessor marks where
+  # it is read (and with sloppiness pch_defines,time_macros, set by tools/test.sh).
+  target_compile_options(${target} PRIVATE -fpch-preprocess)
+endfunction()
+
+# pallamore_drop_feature_macros(IMPORTED_TARGET): removes the C library feature macros a
+# pkg-config file asks for (-D_REENTRANT, -D_DEFAULT_SOURCE, -D_XOPEN_SOURCE=600,
+# -D_FILE_OFFSET_BITS=64): g++ defines _GNU_SOURCE, which turns on all of them, -pthread comes
+# with every target, and file offsets are 64-bit on every target we build for. Without them every
+# source sees the system headers alike, so one precompiled header serves them all.
+function(pallamore_drop_feature_macros target)
+  get_target_property(options ${target} INTERFACE_COMPILE_OPTIONS)
+  if(options)
+    list(FILTER options EXCLUDE REGEX "^-D_(REENTRANT|DEFAULT_SOURCE|XOPEN_SOURCE|FILE_OFFSET_BITS)(=.*)?$")
+    set_property(TARGET ${target} PROPERTY INTERFACE_COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
+
 # pallamore_library(NAME SOURCES... [DEPS libs...] [PRIVATE_DEPS libs...])
 # A layer library with the project's warnings; sources may be empty while a layer is being built.
 # DEPS are re-exported (the library's headers include theirs); PRIVATE_DEPS are used by the
@@ -30,6 +84,7 @@ function(pallamore_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC pallamore_options ${ARG_DEPS})
+  pallamore_precompile(${name})
   if(ARG_PRIVATE_DEPS)
     target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_DEPS})
   endif()
@@ -45,6 +100,7 @@ function(pallamore_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pallamore_options pallamore_test_environment
                         GTest::gtest GTest::gmock GTest::gtest_main ${ARG_DEPS})
+  pallamore_precompile(${name} TESTS)
   if(TARGET game_assets)
     add_dependencies(${name} game_assets)
   endif()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing. librsvg2-dev draws
 # the SVG art at build time; fonts-comfortaa is the rounded display face of titles, buttons and
-# numbers.
+# numbers. lld links the many sanitized test programs far faster than the default linker.
 set -euo pipefail
 
 packages=(
@@ -12,7 +12,7 @@ packages=(
   librsvg2-dev fonts-comfortaa
   protobuf-compiler libprotobuf-dev
   redis-server libhiredis-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   python3 xvfb xauth
 )
 

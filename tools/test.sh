@@ -10,6 +10,8 @@ jobs=$(nproc)
 # compile the same sources, and a rerun compiles only what changed).
 if [[ -d /usr/lib/ccache ]]; then
   export PATH="/usr/lib/ccache:$PATH"
+  # Sources are built on precompiled headers: ccache caches them only with this sloppiness.
+  export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
 fi
 # Each section says how long the one before it took, so a slow CI run shows where time went.
 section() {
