@@ -90,8 +90,9 @@ class ChatEndToEnd : public ChatScreen {
         ASSERT_TRUE(Until([&] { return peer.User().currChannel() != 0; }));
         ASSERT_EQ(peer.User().currChannel(), channel);
 
-        // The HUD's chat button opens the window.
-        Tap(std::string(kTicker) + "/BtnChat");
+        // The HUD's chat button opens the window. (Paths are built by appending: GCC 12 misreads
+        // a temporary string plus a literal here as out of bounds.)
+        Tap(std::string(kTicker).append("/BtnChat"));
         ASSERT_TRUE(Until([] { return OnlinePorts::Chat().IsWindowActive(); }));
 
         peer.SendInstantMessage("hello from the other restaurant");
@@ -106,7 +107,7 @@ class ChatEndToEnd : public ChatScreen {
         Shot(shotPrefix + "_window");
 
         // The window closes; the ticker shows the newest line, then holds an announcement.
-        Tap(std::string(kWindow) + "/wndTranslation/TopBar/BtnClose");
+        Tap(std::string(kWindow).append("/wndTranslation/TopBar/BtnClose"));
         EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
         EXPECT_EQ(TickerLabel().Text(), "bob : busy! three new chefs today");
         peer.SendSystemMessage("bob has arrived in Harbour!");
