@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "core/player/user_data_manager.hpp"
+#include "core/world/game_scene.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/ui_testing.hpp"
 #include "engine/ui/widget.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
 #include "online/chat/chat_flood.hpp"
@@ -402,6 +404,31 @@ TEST_F(ChatWindowTest, CloseButtonAndBackKeyCloseTheWindow) {
     Frames(1);
     EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
     EXPECT_EQ(DialogCount(), 0u);  // the same press does not go on to the quit dialog
+}
+
+TEST_F(ChatWindowTest, TheBackKeyWhileTheWindowOpensTakesItBack) {
+    auto worldDrags = [] {
+        const engine::CanvasScrollRect* scroll = GameScene::Find()->ScrollRect();
+        return scroll != nullptr && scroll->Enabled();
+    };
+    // The chat button's press and release, then the two frames before the window shows.
+    for (int framesBefore : {0, 1}) {
+        SCOPED_TRACE(framesBefore);
+        ASSERT_FALSE(Tap(std::string(kTicker) + "/BtnChat").blocked);
+        Frames(framesBefore);
+        EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
+        Back();
+        Frames(4);
+        EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
+        EXPECT_EQ(DialogCount(), 0u);  // no quit dialog under the window either
+        EXPECT_TRUE(worldDrags());
+    }
+    Shot("chat_back_while_opening");
+    // The button still opens the window afterwards.
+    ASSERT_FALSE(Tap(std::string(kTicker) + "/BtnChat").blocked);
+    Frames(3);
+    EXPECT_TRUE(OnlinePorts::Chat().IsWindowActive());
+    EXPECT_FALSE(worldDrags());
 }
 
 // ---- The ticker ---------------------------------------------------------------------------------
