@@ -339,8 +339,16 @@ void LocalizedText::Describe(engine::TypeBuilder<LocalizedText>& type) {
 }
 
 void LocalizedText::OnCreate() {
+    Apply(false);
+}
+
+void LocalizedText::OnStart() {
+    Apply(true);
+}
+
+void LocalizedText::Apply(bool onlyWhenEmpty) {
     auto* label = GetComponent<engine::Label>();
-    if (label == nullptr || key.empty()) {
+    if (label == nullptr || key.empty() || (onlyWhenEmpty && !label->Text().empty())) {
         return;
     }
     const std::string text = UiText(key);
