@@ -318,6 +318,12 @@ engine::Task GameUI::StartChatDialog() {
 }
 
 engine::Task GameUI::ShowChatDialog() {
+    // The world holds still under the window; closing it (or taking it back before it shows)
+    // lets it drag again. A nickname asked first and closed without one leaves the world as it
+    // was.
+    if (GameScene* scene = GameScene::Find()) {
+        scene->EnableScroll(false);
+    }
     mChatWindowOpening = true;
     co_await engine::NextFrame{};
     if (!mChatWindowOpening) {
@@ -388,9 +394,6 @@ void GameUI::OnBtnChat() {
     }
     if (IsMenuShowing()) {
         HideAllMenu();
-    }
-    if (GameScene* scene = GameScene::Find()) {
-        scene->EnableScroll(false);
     }
     auto& users = UserDataManager::instance();
     users.UpdateChatUserInfo();

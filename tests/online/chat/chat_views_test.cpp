@@ -431,6 +431,45 @@ TEST_F(ChatWindowTest, TheBackKeyWhileTheWindowOpensTakesItBack) {
     EXPECT_FALSE(worldDrags());
 }
 
+// A player without a chat name: the chat button asks for one first.
+class ChatNicknameTest : public ChatScreen {
+  protected:
+    void EditPlayer(MsgUser& user) override {
+        ChatScreen::EditPlayer(user);
+        user.name = "name";
+    }
+};
+
+TEST_F(ChatNicknameTest, ANicknameClosedWithoutANameLeavesTheWorldDragging) {
+    const std::string popup = "UI Root/RootDialog/Dialog_Popup_Nick";
+    auto worldDrags = [] {
+        const engine::CanvasScrollRect* scroll = GameScene::Find()->ScrollRect();
+        return scroll != nullptr && scroll->Enabled();
+    };
+    ASSERT_FALSE(Tap(std::string(kTicker) + "/BtnChat").blocked);
+    Frames(2);
+    ASSERT_TRUE(Shown(popup));
+    Back();
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 0u);
+    EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
+    EXPECT_TRUE(worldDrags()) << "the world stayed still after the nickname was left unasked";
+
+    // With a name the window opens over a world that holds still, and lets it go on closing.
+    ASSERT_FALSE(Tap(std::string(kTicker) + "/BtnChat").blocked);
+    Frames(2);
+    ASSERT_TRUE(engine::UiTesting::TypeText(World(), popup + "/wndTranslation/InputName", "ab"));
+    // The accepted name closes the popup (the tap's target is gone once it is handled).
+    EXPECT_EQ(Tap(popup + "/wndTranslation/BtnOK").hitPath, popup + "/wndTranslation/BtnOK");
+    Frames(3);
+    EXPECT_TRUE(OnlinePorts::Chat().IsWindowActive());
+    EXPECT_FALSE(worldDrags());
+    Back();
+    Frames(1);
+    EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
+    EXPECT_TRUE(worldDrags());
+}
+
 // ---- The ticker ---------------------------------------------------------------------------------
 
 using ChatTickerTest = ChatScreen;
