@@ -339,16 +339,8 @@ void LocalizedText::Describe(engine::TypeBuilder<LocalizedText>& type) {
 }
 
 void LocalizedText::OnCreate() {
-    Apply(false);
-}
-
-void LocalizedText::OnStart() {
-    Apply(true);
-}
-
-void LocalizedText::Apply(bool onlyWhenEmpty) {
     auto* label = GetComponent<engine::Label>();
-    if (label == nullptr || key.empty() || (onlyWhenEmpty && !label->Text().empty())) {
+    if (label == nullptr || key.empty()) {
         return;
     }
     const std::string text = UiText(key);

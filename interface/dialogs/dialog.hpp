@@ -150,8 +150,7 @@ class DialogPopupAlert : public engine::Component {
 
 // Sets the label on its object to the string table's text of `key` when it is created (the
 // layout's own text stays when the table has none). Lets layout files take every caption from
-// the string table. A caption its opener left empty before the first frame (a dialog opened
-// with "" for its buttons) shows the key's text again then, so no button goes without words.
+// the string table.
 class LocalizedText : public engine::Component {
   public:
     static constexpr std::string_view kTypeName = "Pallamore.LocalizedText";
@@ -161,10 +160,6 @@ class LocalizedText : public engine::Component {
 
   protected:
     void OnCreate() override;
-    void OnStart() override;
-
-  private:
-    void Apply(bool onlyWhenEmpty);
 };
 
 // Registers the dialog component types so that layout files can name them. Idempotent.
