@@ -101,8 +101,8 @@ class UserDataManager {
     void CheckUserPrefSave();
     // Blocks until every save worker started so far has ended and is joined (tests).
     void WaitForPendingSaves();
-    // The way out of every run: waits for the pending saves, then hands their results over as
-    // CheckUserPrefSave does.
+    // The way out of every run: waits for the pending saves, hands their results over as
+    // CheckUserPrefSave does, and writes the preferences changed since the last save.
     void FinishSaves();
     // The number of the newest save snapshot taken (main thread; 0: none yet), and of the newest
     // one whose save file was written without error (any thread). A change made before snapshot

@@ -498,6 +498,15 @@ void UserDataManager::WaitForPendingSaves() {
 void UserDataManager::FinishSaves() {
     WaitForPendingSaves();
     CheckUserPrefSave();
+    // A preference set since the last save (a box ticked during the tutorial, whose saves are
+    // skipped) would otherwise be gone at the next start. Nothing is written for a run that
+    // never played (no player, as with content that does not fit the save).
+    auto& prefs = Prefs();
+    if (user() != nullptr && SavingAllowed() && prefs.IsDirty() && prefs.AccessProblem().empty()) {
+        if (auto s = prefs.Save(); !s) {
+            engine::LogWarning("cannot flush the preference store: " + s.Error());
+        }
+    }
 }
 
 }  // namespace pallamore

@@ -111,13 +111,14 @@ void Dialog_Build_ListItem::SetData(int type, int maxFloor, OnBuildTouch dele) {
                 label->SetColor(floorMet ? kWhite : kRed);
             }
         }
+        // Only the conditions the row has a line for count: a row never stays locked with
+        // nothing on it saying why.
         for (const MsgUidAndLevel& condition : store->build_condition) {
-            const bool met = users.GetStoreMaxLevelByUid(condition.uid) >= condition.lev;
-            // A condition without a line to show it still locks the row.
-            conditionsMet = conditionsMet && met;
             if (slot >= slots) {
-                continue;
+                break;
             }
+            const bool met = users.GetStoreMaxLevelByUid(condition.uid) >= condition.lev;
+            conditionsMet = conditionsMet && met;
             engine::GameObject* line = conditions->Child(slot++);
             line->SetActive(true);
             if (auto* label = line->GetComponent<engine::Label>()) {
@@ -132,11 +133,6 @@ void Dialog_Build_ListItem::SetData(int type, int maxFloor, OnBuildTouch dele) {
         }
         for (; slot < slots; ++slot) {
             conditions->Child(slot)->SetActive(false);
-        }
-    } else {
-        for (const MsgUidAndLevel& condition : store->build_condition) {
-            conditionsMet =
-                conditionsMet && users.GetStoreMaxLevelByUid(condition.uid) >= condition.lev;
         }
     }
     const bool locked = !(conditionsMet && floorMet);

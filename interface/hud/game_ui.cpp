@@ -318,7 +318,7 @@ bool GameUI::IsMenuShowing() const {
 }
 
 bool GameUI::IsDialogShowing() const {
-    if (OnlinePorts::Chat().IsWindowActive()) {
+    if (IsChatWindowUp()) {
         return true;
     }
     const engine::GameObject* root = mRootDialog.Get();
@@ -399,8 +399,14 @@ void GameUI::RunBackKeyLadder() {
     if (OnlinePorts::Adverts().IsShowingRewardVideo()) {
         return;
     }
-    if (OnlinePorts::Chat().IsWindowActive()) {
-        OnlinePorts::Chat().CloseWindow();
+    if (IsChatWindowUp()) {
+        // A window still opening counts as open: the key takes it back rather than opening the
+        // quit dialog under it.
+        if (OnlinePorts::Chat().IsWindowActive()) {
+            OnlinePorts::Chat().CloseWindow();
+        } else {
+            CancelChatOpening();
+        }
         return;
     }
     if (IsMenuShowing() || IsDialogShowing() || mIsSkillMode) {

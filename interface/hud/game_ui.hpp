@@ -239,6 +239,10 @@ class GameUI : public engine::Component,
     engine::Task AfterRealSeconds(double seconds, std::function<void()> then);
     engine::Task StartChatDialog();
     engine::Task ShowChatDialog();
+    // The chat window is active, or asked for and opening within the next two frames.
+    bool IsChatWindowUp() const;
+    // Takes back a chat window still opening, as closing it would (the world drags again).
+    void CancelChatOpening();
     engine::Task LoginProcess();
     engine::Task CheckAdReadyEverySecond();
     ChatSettings ChatSettingsFromGameData();
@@ -265,6 +269,7 @@ class GameUI : public engine::Component,
     engine::Handle<engine::GameObject> mChatPopup;
     float mTimeScaleOnTutorial = 1.0f;
     bool mShowQuestBadge = false;
+    bool mChatWindowOpening = false;
     double mGameClock = 0.0;
     float mNextResourceGainTime = 0.0f;
     float mResourceGainInterval = 0.0f;

@@ -3,6 +3,7 @@
 // the game center and the swipe hint.
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "core/player/revenue.hpp"
 #include "engine/scene/service_slots.hpp"
@@ -297,6 +298,9 @@ void GameUI::EnableChat(bool bEnable) {
     if (!bEnable && chat.IsWindowActive()) {
         chat.CloseWindow();
     }
+    if (!bEnable) {
+        CancelChatOpening();
+    }
     chat.EnableChat(bEnable);
 }
 
@@ -314,10 +318,36 @@ engine::Task GameUI::StartChatDialog() {
 }
 
 engine::Task GameUI::ShowChatDialog() {
+    // The world holds still under the window; closing it (or taking it back before it shows)
+    // lets it drag again. A nickname asked first and closed without one leaves the world as it
+    // was.
+    if (GameScene* scene = GameScene::Find()) {
+        scene->EnableScroll(false);
+    }
+    mChatWindowOpening = true;
     co_await engine::NextFrame{};
+    if (!mChatWindowOpening) {
+        co_return;
+    }
     UpdateChat();
     co_await engine::NextFrame{};
+    if (!std::exchange(mChatWindowOpening, false)) {
+        co_return;
+    }
     OnlinePorts::Chat().OpenWindow();
+}
+
+bool GameUI::IsChatWindowUp() const {
+    return mChatWindowOpening || OnlinePorts::Chat().IsWindowActive();
+}
+
+void GameUI::CancelChatOpening() {
+    if (!std::exchange(mChatWindowOpening, false)) {
+        return;
+    }
+    if (GameScene* scene = GameScene::Find()) {
+        scene->EnableScroll(true);
+    }
 }
 
 ChatSettings GameUI::ChatSettingsFromGameData() {
@@ -364,9 +394,6 @@ void GameUI::OnBtnChat() {
     }
     if (IsMenuShowing()) {
         HideAllMenu();
-    }
-    if (GameScene* scene = GameScene::Find()) {
-        scene->EnableScroll(false);
     }
     auto& users = UserDataManager::instance();
     users.UpdateChatUserInfo();

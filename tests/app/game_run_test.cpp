@@ -128,6 +128,17 @@ TEST_F(GameRun, BackKeyThenOkQuitsEarlyAndLeavesASave) {
     EXPECT_GT(fs::file_size(save), 0u);
 }
 
+TEST_F(GameRun, ABoxTickedDuringTheTutorialIsStillTickedAtTheNextStart) {
+    Play("ticked", 120, "tick_social_warning.txt");
+    // What the next start reads: the preference file as the run left it.
+    const auto prefs = engine::ReadAllText(DataDir("ticked") / "preferences.json");
+    ASSERT_TRUE(prefs);
+    const std::size_t key = prefs->find("\"HAS_CHECKED_SOCIALWARN\"");
+    ASSERT_NE(key, std::string::npos) << *prefs;
+    const std::string value = prefs->substr(key, prefs->find('}', key) - key);
+    EXPECT_NE(value.find("\"int\": 1"), std::string::npos) << *prefs;
+}
+
 // ---- Every way out saves what was played
 // ---------------------------------------------------------
 

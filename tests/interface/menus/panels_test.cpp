@@ -479,13 +479,13 @@ namespace {
 class BuildDialog : public PanelTest {
   public:
     void Tune(MsgGameData& doc) override {
-        // The American restaurant wants three Korean restaurants at level 1 (shown) and one at
-        // level 3 (no line left to show it).
+        // The American restaurant wants the Korean one at levels 1, 1 and 3 (a line each) and at
+        // level 5 (no line left to show it).
         for (MsgStore& store : doc.stores) {
             if (store.uid != uid::kStoreAmerican1) {
                 continue;
             }
-            for (std::uint32_t lev : {1u, 1u, 1u, 3u}) {
+            for (std::uint32_t lev : {1u, 1u, 3u, 5u}) {
                 MsgUidAndLevel needs;
                 needs.uid = uid::kStoreKorean1;
                 needs.lev = lev;
@@ -539,19 +539,22 @@ TEST_F(BuildDialog, BuildingAFloorThroughTheDialog) {
 TEST_F(BuildDialog, AConditionNotMetLocksTheRow) {
     Wallet().Gold = 1'000'000;
     Open();
-    // The American row: three lines shown and met, the fourth condition has no line but is not
-    // met either, so the row stays locked.
+    // The American row: two lines met, the third (level 3) in red locks the row.
     EXPECT_TRUE(Shown(Row(1, "Dim")));
     EXPECT_TRUE(Shown(Row(1, "RootCondition")));
     EXPECT_EQ(Text(Row(1, "RootCondition/Cond0")).rfind("Lv1 ", 0), 0u);
-    EXPECT_EQ(Find(Row(1, "RootCondition/Cond2"))->GetComponent<engine::Label>()->GetColor(),
+    EXPECT_EQ(Find(Row(1, "RootCondition/Cond1"))->GetComponent<engine::Label>()->GetColor(),
               (engine::Color{255, 255, 255, 255}));
+    EXPECT_EQ(Text(Row(1, "RootCondition/Cond2")).rfind("Lv3 ", 0), 0u);
+    EXPECT_EQ(Find(Row(1, "RootCondition/Cond2"))->GetComponent<engine::Label>()->GetColor(),
+              (engine::Color{255, 0, 0, 255}));
     EXPECT_FALSE(Enabled(Row(1, "Btn")));
     Tap(Row(1, "Btn"));
     EXPECT_EQ(DialogCount(), 1u) << "no question for a locked row";
     EXPECT_EQ(User().stores.size(), 1u);
 
-    // The Korean restaurant at level 3 opens it.
+    // The Korean restaurant at level 3 opens it: every line is met, and the level-5 condition
+    // that has no line cannot keep the row locked with nothing on it saying why.
     User().stores[0].lev = 3;
     Tap("RootDialog/Dialog_Build/BtnClose");
     Frames();

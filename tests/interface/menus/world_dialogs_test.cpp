@@ -7,7 +7,11 @@
 
 #include "core/gamedata/game_data_manager.hpp"
 #include "core/world/game_scene.hpp"
+#include "engine/render/geometry.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/scene/resources.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/widget.hpp"
 #include "interface/dialogs/dialog_build.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
@@ -131,6 +135,48 @@ TEST_F(WorldDialogs, DialogsOverOneAnotherDarkenTheScreenOnce) {
     Tap(lower->Path() + "/BtnOK");
     StepFor(0.2);
     EXPECT_EQ(DialogCount(), 0u);
+}
+
+// Every button of a message dialog sits inside its window, clear of the window's edge: the
+// quit dialog as the back key opens it, and the other message dialogs of the game's layouts.
+TEST_F(WorldDialogs, MessageDialogButtonsSitInsideTheirWindows) {
+    auto checkButtons = [](engine::GameObject& dialog) {
+        const engine::GameObject* window = dialog.FindChild("Window");
+        ASSERT_NE(window, nullptr);
+        const engine::RectF frame = window->GetComponent<engine::Widget>()->ScreenRect();
+        constexpr float kMargin = 8.0f;
+        for (const engine::Button* button : dialog.GetComponentsInChildren<engine::Button>(false)) {
+            const engine::RectF r = button->GetComponent<engine::Widget>()->ScreenRect();
+            SCOPED_TRACE(button->Owner().Path());
+            EXPECT_GE(r.x - frame.x, kMargin);
+            EXPECT_GE(r.y - frame.y, kMargin);
+            EXPECT_GE(frame.Right() - r.Right(), kMargin);
+            EXPECT_GE(frame.y + frame.height - (r.y + r.height), kMargin);
+        }
+    };
+    Back();
+    Frames(2);
+    engine::GameObject* quit = DialogNamed("Dialog_Select3");
+    ASSERT_NE(quit, nullptr);
+    checkButtons(*quit);
+    Shot("quit_dialog");
+    Back();
+    Frames(2);
+    ASSERT_EQ(DialogCount(), 0u);
+    for (const char* name :
+         {"Dialog", "Dialog_Single", "Dialog_TxtButton", "Dialog_Destory", "Dialog_Check_Single",
+          "Dialog_Share", "Dialog_Quest_Complete", "Dialog_Research_Complete",
+          "Dialog_Research_Fail", "Dialog_Nego_Fail", "Dialog_Nego_Success",
+          "Dialog_LevelUp_Success", "Dialog_SelectData"}) {
+        SCOPED_TRACE(name);
+        engine::GameObject* dialog = engine::Resources::Default().Instantiate(
+            std::string("UI/") + name, World().FindPath("UI Root/RootDialog"));
+        ASSERT_NE(dialog, nullptr);
+        Frames(2);
+        checkButtons(*dialog);
+        dialog->Destroy();
+        Frames();
+    }
 }
 
 TEST_F(WorldDialogs, TheRegionOfferClosesByItsButtonAndTheBackKey) {

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "core/player/user_data_manager.hpp"
+#include "core/world/game_scene.hpp"
 #include "engine/scene/time.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/controls.hpp"
 #include "engine/ui/ui_testing.hpp"
 #include "engine/ui/widget.hpp"
+#include "engine/world_canvas/canvas_ui.hpp"
 #include "interface/ports/online_ports.hpp"
 #include "interface/tableview/ui_infinite_table_view.hpp"
 #include "online/chat/chat_flood.hpp"
@@ -402,6 +404,70 @@ TEST_F(ChatWindowTest, CloseButtonAndBackKeyCloseTheWindow) {
     Frames(1);
     EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
     EXPECT_EQ(DialogCount(), 0u);  // the same press does not go on to the quit dialog
+}
+
+TEST_F(ChatWindowTest, TheBackKeyWhileTheWindowOpensTakesItBack) {
+    auto worldDrags = [] {
+        const engine::CanvasScrollRect* scroll = GameScene::Find()->ScrollRect();
+        return scroll != nullptr && scroll->Enabled();
+    };
+    // The chat button's press and release, then the two frames before the window shows.
+    for (int framesBefore : {0, 1}) {
+        SCOPED_TRACE(framesBefore);
+        ASSERT_FALSE(Tap(std::string(kTicker) + "/BtnChat").blocked);
+        Frames(framesBefore);
+        EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
+        Back();
+        Frames(4);
+        EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
+        EXPECT_EQ(DialogCount(), 0u);  // no quit dialog under the window either
+        EXPECT_TRUE(worldDrags());
+    }
+    Shot("chat_back_while_opening");
+    // The button still opens the window afterwards.
+    ASSERT_FALSE(Tap(std::string(kTicker) + "/BtnChat").blocked);
+    Frames(3);
+    EXPECT_TRUE(OnlinePorts::Chat().IsWindowActive());
+    EXPECT_FALSE(worldDrags());
+}
+
+// A player without a chat name: the chat button asks for one first.
+class ChatNicknameTest : public ChatScreen {
+  protected:
+    void EditPlayer(MsgUser& user) override {
+        ChatScreen::EditPlayer(user);
+        user.name = "name";
+    }
+};
+
+TEST_F(ChatNicknameTest, ANicknameClosedWithoutANameLeavesTheWorldDragging) {
+    const std::string popup = "UI Root/RootDialog/Dialog_Popup_Nick";
+    auto worldDrags = [] {
+        const engine::CanvasScrollRect* scroll = GameScene::Find()->ScrollRect();
+        return scroll != nullptr && scroll->Enabled();
+    };
+    ASSERT_FALSE(Tap(std::string(kTicker) + "/BtnChat").blocked);
+    Frames(2);
+    ASSERT_TRUE(Shown(popup));
+    Back();
+    Frames(2);
+    EXPECT_EQ(DialogCount(), 0u);
+    EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
+    EXPECT_TRUE(worldDrags()) << "the world stayed still after the nickname was left unasked";
+
+    // With a name the window opens over a world that holds still, and lets it go on closing.
+    ASSERT_FALSE(Tap(std::string(kTicker) + "/BtnChat").blocked);
+    Frames(2);
+    ASSERT_TRUE(engine::UiTesting::TypeText(World(), popup + "/wndTranslation/InputName", "ab"));
+    // The accepted name closes the popup (the tap's target is gone once it is handled).
+    EXPECT_EQ(Tap(popup + "/wndTranslation/BtnOK").hitPath, popup + "/wndTranslation/BtnOK");
+    Frames(3);
+    EXPECT_TRUE(OnlinePorts::Chat().IsWindowActive());
+    EXPECT_FALSE(worldDrags());
+    Back();
+    Frames(1);
+    EXPECT_FALSE(OnlinePorts::Chat().IsWindowActive());
+    EXPECT_TRUE(worldDrags());
 }
 
 // ---- The ticker ---------------------------------------------------------------------------------
