@@ -47,7 +47,6 @@ struct RowScratch {
     std::vector<std::uint8_t> mask;  // a target row span of coverage
     std::vector<std::uint8_t> mask2;
     std::vector<float> coverage;
-    SoftClipCoverage soft;
 };
 
 RowScratch& Scratch() {
@@ -55,12 +54,10 @@ RowScratch& Scratch() {
     return scratch;
 }
 
-// The soft clips' coverage prepared for target columns [first, end) (inactive without soft
-// clips); valid until the next call on this thread.
-const SoftClipCoverage& SoftClips(const OpState& state, int first, int end) {
-    SoftClipCoverage& soft = Scratch().soft;
-    soft.Prepare(state.softClips, first, end);
-    return soft;
+// The soft clips' coverage of an operation's pixels (inactive without soft clips).
+const SoftClipCoverage& SoftClips(const OpState& state) {
+    static const SoftClipCoverage kNone;
+    return state.softCoverage ? *state.softCoverage : kNone;
 }
 
 // Splits [first, end) at the inner columns of the soft clips: `draw(a, b, masked)` for the
@@ -137,7 +134,7 @@ void FillShape(const OpState& state, const RectF& bounds, Color color, float opa
     if (xs.IsEmpty()) {
         return;
     }
-    const SoftClipCoverage& soft = SoftClips(state, xs.first, xs.end);
+    const SoftClipCoverage& soft = SoftClips(state);
     std::vector<float>& factors = Scratch().coverage;
     std::vector<std::uint8_t>& mask = Scratch().mask;
     factors.resize(xs.Size());
@@ -308,7 +305,7 @@ void DrawRect(const OpState& state, const RectOp& op, Image& target, const Piece
         return;
     }
     const bool opaqueTarget = state.opaqueTarget;
-    const SoftClipCoverage& soft = SoftClips(state, xs.first, xs.end);
+    const SoftClipCoverage& soft = SoftClips(state);
     std::vector<std::uint8_t>& mask = Scratch().mask;
     std::vector<float>& factors = Scratch().coverage;
     mask.resize(xs.Size());
@@ -480,7 +477,7 @@ void DrawPicture(const OpState& state, const ImageOp& plan, Image& target, const
         s.maskColumns.Build(plan.maskX, cols);
         maskColumns = &s.maskColumns;
     }
-    const SoftClipCoverage& soft = SoftClips(state, cols.first, cols.end);
+    const SoftClipCoverage& soft = SoftClips(state);
     s.mask.resize(count);
     s.mask2.resize(count);
     std::uint8_t* const targetPixels = target.Data();
@@ -607,9 +604,7 @@ void DrawGlyphs(const OpState& state, const TextOp& op, Image& target, const Pie
     if (clipX.IsEmpty() || clipY.IsEmpty()) {
         return;
     }
-    // The soft clips' fading over the clip's columns (a glyph row's pixels get the same
-    // factors whichever piece they are drawn in).
-    const SoftClipCoverage& soft = SoftClips(state, op.clipX.first, op.clipX.end);
+    const SoftClipCoverage& soft = SoftClips(state);
     std::vector<std::uint8_t>& mask = Scratch().mask;
     std::vector<std::uint8_t>& fading = Scratch().mask2;
     for (const GlyphDraw& glyph : op.glyphs) {
