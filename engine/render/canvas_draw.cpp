@@ -114,13 +114,18 @@ void DrawClear(const ClearOp& op, Image& target, const Piece& piece) {
 // FillShape's peak for shapes it must test pixel by pixel.
 constexpr float kNotConvex = std::numeric_limits<float>::quiet_NaN();
 
+// No two rows of the shape are known to have the same coverage.
+constexpr auto kRowsDiffer = [](float) { return false; };
+
 // Shapes with a coverage per pixel: each row's alphas (the colour's, the coverage and the soft
 // clips' fading) into a coverage row, then one blend of the row. `peakX`: for a convex shape
 // symmetric about x = peakX (coverage never falls towards it along a row), which lets rows skip
-// the coverage test where it is 0 or 1; NaN otherwise.
-template <typename Coverage>
+// the coverage test where it is 0 or 1; NaN otherwise. `sameRows(py)`: every row for which it
+// holds has the same coverage (the straight part of a rounded rectangle), worked out once.
+template <typename Coverage, typename SameRows>
 void FillShape(const OpState& state, const RectF& bounds, Color color, float opacity,
-               Coverage&& coverage, float peakX, Image& target, const Piece& piece) {
+               Coverage&& coverage, float peakX, SameRows&& sameRows, Image& target,
+               const Piece& piece) {
     const RectF area = bounds.Normalized().Intersect(state.clip);
     if (area.IsEmpty()) {
         return;
@@ -146,11 +151,28 @@ void FillShape(const OpState& state, const RectF& bounds, Color color, float opa
                             [peakX](int x) { return static_cast<float>(x) + 0.5f - peakX >= 0.0f; })
                : xs.first;
     const bool opaqueTarget = state.opaqueTarget;
+    // The runs of the last row that `sameRows` holds for (its coverage stays in `mask`).
+    bool haveSame = false;
+    int sameRuns[4] = {};
     for (int y = ys.first; y < ys.end; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         auto alphaAt = [&](int x) {
             return baseAlpha * coverage(static_cast<float>(x) + 0.5f, py);
         };
+        std::uint8_t* row = TargetRow(target, y);
+        const bool same = !soft.Active() && sameRows(py);
+        if (same && haveSame) {
+            const auto [first, fullFirst, fullEnd, end] = sameRuns;
+            canvas_rows::BlendColour(color, 0, mask.data() + (first - xs.first), row + first * 4,
+                                     static_cast<std::size_t>(fullFirst - first), opaqueTarget);
+            canvas_rows::BlendColour(color, ToAlpha(baseAlpha), nullptr, row + fullFirst * 4,
+                                     static_cast<std::size_t>(fullEnd - fullFirst), opaqueTarget);
+            canvas_rows::BlendColour(color, 0, mask.data() + (fullEnd - xs.first),
+                                     row + fullEnd * 4, static_cast<std::size_t>(end - fullEnd),
+                                     opaqueTarget);
+            continue;
+        }
+        haveSame = false;  // the mask is written anew
         // Pixels [first, end) have some coverage, [fullFirst, fullEnd) all of it.
         int first = xs.first;
         int end = xs.end;
@@ -169,7 +191,6 @@ void FillShape(const OpState& state, const RectF& bounds, Color color, float opa
         }
         float* f = factors.data() - xs.first;
         std::uint8_t* m = mask.data() - xs.first;
-        std::uint8_t* row = TargetRow(target, y);
         // Pixels [a, b) with their coverage computed.
         auto blendCovered = [&](int a, int b) {
             for (int x = a; x < b; ++x) {
@@ -204,17 +225,24 @@ void FillShape(const OpState& state, const RectF& bounds, Color color, float opa
         canvas_rows::BlendColour(color, ToAlpha(baseAlpha), nullptr, row + fullFirst * 4,
                                  static_cast<std::size_t>(fullEnd - fullFirst), opaqueTarget);
         blendCovered(fullEnd, end);
+        if (same) {
+            haveSame = true;
+            sameRuns[0] = first;
+            sameRuns[1] = fullFirst;
+            sameRuns[2] = fullEnd;
+            sameRuns[3] = end;
+        }
     }
 }
 
 void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Piece& piece) {
     using Kind = ShapeOp::Kind;
-    auto fill = [&](auto&& coverage, float peakX) {
-        FillShape(state, op.bounds, op.color, op.opacity, coverage, peakX, target, piece);
+    auto fill = [&](auto&& coverage, float peakX, auto&& sameRows) {
+        FillShape(state, op.bounds, op.color, op.opacity, coverage, peakX, sameRows, target, piece);
     };
     switch (op.kind) {
         case Kind::Solid:
-            fill([](float, float) { return 1.0f; }, kNotConvex);
+            fill([](float, float) { return 1.0f; }, kNotConvex, kRowsDiffer);
             break;
         case Kind::OutlineRect: {
             const RectF inner = op.inner;
@@ -222,7 +250,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                 [inner](float px, float py) {
                     return inner.Contains({px, py}) ? 0.0f : 1.0f;
                 },
-                kNotConvex);
+                kNotConvex, kRowsDiffer);
             break;
         }
         case Kind::RoundedRect: {
@@ -234,7 +262,10 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                 [=](float px, float py) {
                     return CoverageFromDistance(RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad));
                 },
-                c.x);
+                c.x,
+                // Between the corners' arcs a row's distances depend on x alone (inside, with a
+                // radius of at least half a pixel, every pixel is fully covered).
+                [=](float py) { return rad >= 0.5f && std::fabs(py - c.y) - (hh - rad) <= 0.0f; });
             break;
         }
         case Kind::OutlineRoundedRect: {
@@ -248,7 +279,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                     const float d = RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad);
                     return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
                 },
-                kNotConvex);
+                kNotConvex, kRowsDiffer);
             break;
         }
         case Kind::Circle: {
@@ -256,7 +287,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
             const float r = op.radius;
             fill([=](float px,
                      float py) { return CoverageFromDistance(std::hypot(px - c.x, py - c.y) - r); },
-                 c.x);
+                 c.x, kRowsDiffer);
             break;
         }
         case Kind::OutlineCircle: {
@@ -268,7 +299,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                     const float d = std::hypot(px - c.x, py - c.y) - r;
                     return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
                 },
-                kNotConvex);
+                kNotConvex, kRowsDiffer);
             break;
         }
         case Kind::Line: {
@@ -286,7 +317,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                     const float dy = ap.y - ab.y * t;
                     return CoverageFromDistance(std::sqrt(dx * dx + dy * dy) - half);
                 },
-                kNotConvex);
+                kNotConvex, kRowsDiffer);
             break;
         }
     }
