@@ -720,6 +720,15 @@ float SoftClipCoverage::RowFactorOf(const Entry& entry, int y) const {
     return RowFactor(entry.clip, y);
 }
 
+float SoftClipCoverage::Factor(int x, int y) const {
+    // Clip by clip, in the order a single pixel's factor is formed (1 * f1 * f2 ...).
+    float factor = 1.0f;
+    for (const Entry& e : mEntries) {
+        factor *= std::min(e.columns[static_cast<std::size_t>(x - mFirst)], RowFactorOf(e, y));
+    }
+    return factor;
+}
+
 bool SoftClipCoverage::RowInside(int y) const {
     if (y >= mFirstRow && y < mEndRow) {
         return y >= mInnerRowFirst && y < mInnerRowEnd;
@@ -739,14 +748,8 @@ void SoftClipCoverage::MultiplyRow(int y, int first, int end, float* values) con
         }
         return;
     }
-    // Clip by clip, in the order a single pixel's factor is formed (1 * f1 * f2 ...).
     for (std::size_t i = 0; i < count; ++i) {
-        float factor = 1.0f;
-        for (const Entry& e : mEntries) {
-            factor *= std::min(e.columns[static_cast<std::size_t>(first - mFirst) + i],
-                               RowFactorOf(e, y));
-        }
-        values[i] *= factor;
+        values[i] *= Factor(first + static_cast<int>(i), y);
     }
 }
 
@@ -762,12 +765,7 @@ void SoftClipCoverage::Row(int y, int first, int end, std::uint8_t* out) const {
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        float factor = 1.0f;
-        for (const Entry& e : mEntries) {
-            factor *= std::min(e.columns[static_cast<std::size_t>(first - mFirst) + i],
-                               RowFactorOf(e, y));
-        }
-        out[i] = static_cast<std::uint8_t>(ToAlpha(1.0f * factor));
+        out[i] = static_cast<std::uint8_t>(ToAlpha(Factor(first + static_cast<int>(i), y)));
     }
 }
 

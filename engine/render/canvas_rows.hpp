@@ -141,6 +141,8 @@ class SoftClipCoverage {
     };
     // The factor of row y for one clip.
     float RowFactorOf(const Entry& entry, int y) const;
+    // The factor of pixel (x, y) of the prepared columns over every clip.
+    float Factor(int x, int y) const;
 
     std::vector<Entry> mEntries;
     int mFirst = 0;
