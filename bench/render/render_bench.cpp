@@ -456,11 +456,13 @@ BENCHMARK(BM_TypicalFrame)
 // an open list panel: a dimmed backdrop, a frame, and ten rows (panel, icon, two labels, a
 // button) scrolled inside a soft-edged clip. With arg 1 the world scrolls: every frame it is
 // offset by another fraction of a pixel, so none of its pictures can be drawn from the filtered
-// rows an earlier frame kept.
+// rows an earlier frame kept. Arg 2: the threads that draw the frame's bands (the same pixels
+// whatever their number; give the run as many cores, e.g. `taskset -c 3-6`).
 void BM_GameFrame(benchmark::State& state) {
     const std::shared_ptr<Font> font = Font::Default(20);
     const Image world = MakeSprite(360, 640, false);
     Canvas canvas(kWidth, kHeight);
+    canvas.SetDrawThreads(static_cast<int>(state.range(1)));
     const bool scrolling = state.range(0) != 0;
     int frame = 0;
     for (auto _ : state) {
@@ -523,11 +525,16 @@ void BM_GameFrame(benchmark::State& state) {
     }
     SetFrameCounters(state);
 }
+// The threads of the game frame's several-thread cases.
+constexpr int kFrameThreads = 4;
+
 BENCHMARK(BM_GameFrame)
     ->Name("Canvas/GameFrame")
-    ->ArgName("scrolling")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"scrolling", "threads"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, kFrameThreads})
+    ->Args({1, kFrameThreads})
     ->Unit(benchmark::kMillisecond);
 
 // The targets the table holds the figures against.
@@ -599,20 +606,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
                             mark(t <= kOverPlain * plain));
             }
         }
-        const double still = Time("Canvas/GameFrame/scrolling:0");
-        const double scrolling = Time("Canvas/GameFrame/scrolling:1");
         std::printf("\n%-34s %9s %9s\n", "game frame", "time", "target");
-        if (still > 0.0) {
-            std::printf("%-34s %6.3f ms %6.2f ms %s\n", "still", still, kStillMs,
-                        mark(still <= kStillMs));
-        }
-        if (scrolling > 0.0) {
-            std::printf("%-34s %6.3f ms %6.2f ms %s\n", "world scrolling", scrolling, kScrollingMs,
-                        mark(scrolling <= kScrollingMs));
-        }
-        if (still > 0.0 && scrolling > 0.0) {
-            std::printf("%-34s %6.2fx    %6.2fx    %s\n", "scrolling over still", scrolling / still,
-                        kScrollingOverStill, mark(scrolling <= kScrollingOverStill * still));
+        for (const int threads : {1, kFrameThreads}) {
+            const std::string suffix = "/threads:" + std::to_string(threads);
+            const std::string label =
+                threads == 1 ? " (1 thread)" : " (" + std::to_string(threads) + " threads)";
+            const double still = Time("Canvas/GameFrame/scrolling:0" + suffix);
+            const double scrolling = Time("Canvas/GameFrame/scrolling:1" + suffix);
+            if (still > 0.0) {
+                std::printf("%-34s %6.3f ms %6.2f ms %s\n", ("still" + label).c_str(), still,
+                            kStillMs, mark(still <= kStillMs));
+            }
+            if (scrolling > 0.0) {
+                std::printf("%-34s %6.3f ms %6.2f ms %s\n", ("world scrolling" + label).c_str(),
+                            scrolling, kScrollingMs, mark(scrolling <= kScrollingMs));
+            }
+            if (still > 0.0 && scrolling > 0.0) {
+                std::printf("%-34s %6.2fx    %6.2fx    %s\n",
+                            ("scrolling over still" + label).c_str(), scrolling / still,
+                            kScrollingOverStill, mark(scrolling <= kScrollingOverStill * still));
+            }
         }
     }
 

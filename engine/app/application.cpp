@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "engine/app/input_script.hpp"
@@ -83,11 +85,39 @@ bool FinishRun(RunContext& run, std::unique_ptr<World>& world, const Canvas& can
     return ok;
 }
 
+// The threads that draw a frame: PALLAMORE_RENDER_THREADS (1 draws on the main thread alone), by
+// default half the processor's cores, at most four. The pixels are the same whatever the number.
+int DrawThreadsSetting() {
+    constexpr int kMostThreads = 16;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int byDefault = std::clamp(static_cast<int>(cores / 2), 1, 4);
+    const char* value = std::getenv("PALLAMORE_RENDER_THREADS");
+    if (value == nullptr || *value == '\0') {
+        return byDefault;
+    }
+    char* end = nullptr;
+    const long count = std::strtol(value, &end, 10);
+    if (*end != '\0' || count < 1 || count > kMostThreads) {
+        LogWarning("PALLAMORE_RENDER_THREADS=" + std::string(value) +
+                   " is not a number of threads from 1 to " + std::to_string(kMostThreads) +
+                   "; drawing on " + std::to_string(byDefault));
+        return byDefault;
+    }
+    return static_cast<int>(count);
+}
+
+// The canvas every frame is drawn into.
+Canvas FrameCanvas() {
+    Canvas canvas(WindowPresenter::kLogicalSize.width, WindowPresenter::kLogicalSize.height);
+    canvas.SetDrawThreads(DrawThreadsSetting());
+    return canvas;
+}
+
 int RunHeadless(RunContext& run) {
     // Nobody listens to a headless run: SDL's silent driver plays its sounds (an explicit
     // SDL_AUDIODRIVER still wins), so it neither looks for a sound card nor talks about one.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    Canvas canvas(WindowPresenter::kLogicalSize.width, WindowPresenter::kLogicalSize.height);
+    Canvas canvas = FrameCanvas();
     std::unique_ptr<World> world = OpenWorld(run, canvas);
     if (world == nullptr) {
         return 1;
@@ -143,7 +173,7 @@ int RunWindowed(RunContext& run) {
                      run.setup.programName.c_str(), reason.c_str());
         return 3;
     }
-    Canvas canvas(WindowPresenter::kLogicalSize.width, WindowPresenter::kLogicalSize.height);
+    Canvas canvas = FrameCanvas();
     std::unique_ptr<World> world = OpenWorld(run, canvas);
     if (world == nullptr) {
         return 1;

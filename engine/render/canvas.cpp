@@ -68,6 +68,18 @@ void Canvas::SetFilterCacheBudget(std::size_t bytes) {
     mFiltered->SetBudget(bytes);
 }
 
+void Canvas::SetDrawThreads(int count) {
+    DrawRecorded();
+    if (!mFrame) {  // moved from
+        mFrame = std::make_unique<Frame>();
+    }
+    mFrame->drawer.SetThreads(count);
+}
+
+int Canvas::DrawThreads() const {
+    return mFrame ? mFrame->drawer.Threads() : 1;
+}
+
 std::size_t Canvas::FilterCacheBytes() const {
     return mFiltered ? mFiltered->BytesUsed() : 0;
 }

@@ -78,6 +78,8 @@ struct ImageDrawOptions {
 // covers with pixels of its own (an opaque picture, fill or clear). The pixels are exactly those
 // of drawing every call at once. Reading the target inside a frame draws what was recorded so
 // far first. A picture (and a mask) drawn in a frame must stay as it is until the frame is drawn.
+// A frame may be drawn on several threads (SetDrawThreads); the canvas itself is used from one
+// thread.
 class Canvas {
   public:
     Canvas(int width, int height);
@@ -89,6 +91,12 @@ class Canvas {
     // pixels; 0 keeps none). Lowering it drops the least recently used rows at once.
     void SetFilterCacheBudget(std::size_t bytes);
     std::size_t FilterCacheBytes() const;
+
+    // The threads that draw a recorded frame (bands of rows side by side; the same pixels
+    // whatever their number): 1, the default, draws on the calling thread alone; more start
+    // helper threads that the canvas owns and joins when it is destroyed or the number changes.
+    void SetDrawThreads(int count);
+    int DrawThreads() const;
 
     int Width() const { return mTarget.Width(); }
     int Height() const { return mTarget.Height(); }

@@ -47,7 +47,6 @@ struct RowScratch {
     std::vector<std::uint8_t> mask;  // a target row span of coverage
     std::vector<std::uint8_t> mask2;
     std::vector<float> coverage;
-    SoftClipCoverage soft;
 };
 
 RowScratch& Scratch() {
@@ -55,12 +54,10 @@ RowScratch& Scratch() {
     return scratch;
 }
 
-// The soft clips' coverage prepared for target columns [first, end) (inactive without soft
-// clips); valid until the next call on this thread.
-const SoftClipCoverage& SoftClips(const OpState& state, int first, int end) {
-    SoftClipCoverage& soft = Scratch().soft;
-    soft.Prepare(state.softClips, first, end);
-    return soft;
+// The soft clips' coverage of an operation's pixels (inactive without soft clips).
+const SoftClipCoverage& SoftClips(const OpState& state) {
+    static const SoftClipCoverage kNone;
+    return state.softCoverage ? *state.softCoverage : kNone;
 }
 
 // Splits [first, end) at the inner columns of the soft clips: `draw(a, b, masked)` for the
@@ -117,13 +114,18 @@ void DrawClear(const ClearOp& op, Image& target, const Piece& piece) {
 // FillShape's peak for shapes it must test pixel by pixel.
 constexpr float kNotConvex = std::numeric_limits<float>::quiet_NaN();
 
+// No two rows of the shape are known to have the same coverage.
+constexpr auto kRowsDiffer = [](float) { return false; };
+
 // Shapes with a coverage per pixel: each row's alphas (the colour's, the coverage and the soft
 // clips' fading) into a coverage row, then one blend of the row. `peakX`: for a convex shape
 // symmetric about x = peakX (coverage never falls towards it along a row), which lets rows skip
-// the coverage test where it is 0 or 1; NaN otherwise.
-template <typename Coverage>
+// the coverage test where it is 0 or 1; NaN otherwise. `sameRows(py)`: every row for which it
+// holds has the same coverage (the straight part of a rounded rectangle), worked out once.
+template <typename Coverage, typename SameRows>
 void FillShape(const OpState& state, const RectF& bounds, Color color, float opacity,
-               Coverage&& coverage, float peakX, Image& target, const Piece& piece) {
+               Coverage&& coverage, float peakX, SameRows&& sameRows, Image& target,
+               const Piece& piece) {
     const RectF area = bounds.Normalized().Intersect(state.clip);
     if (area.IsEmpty()) {
         return;
@@ -137,7 +139,7 @@ void FillShape(const OpState& state, const RectF& bounds, Color color, float opa
     if (xs.IsEmpty()) {
         return;
     }
-    const SoftClipCoverage& soft = SoftClips(state, xs.first, xs.end);
+    const SoftClipCoverage& soft = SoftClips(state);
     std::vector<float>& factors = Scratch().coverage;
     std::vector<std::uint8_t>& mask = Scratch().mask;
     factors.resize(xs.Size());
@@ -149,11 +151,28 @@ void FillShape(const OpState& state, const RectF& bounds, Color color, float opa
                             [peakX](int x) { return static_cast<float>(x) + 0.5f - peakX >= 0.0f; })
                : xs.first;
     const bool opaqueTarget = state.opaqueTarget;
+    // The runs of the last row that `sameRows` holds for (its coverage stays in `mask`).
+    bool haveSame = false;
+    int sameRuns[4] = {};
     for (int y = ys.first; y < ys.end; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
         auto alphaAt = [&](int x) {
             return baseAlpha * coverage(static_cast<float>(x) + 0.5f, py);
         };
+        std::uint8_t* row = TargetRow(target, y);
+        const bool same = !soft.Active() && sameRows(py);
+        if (same && haveSame) {
+            const auto [first, fullFirst, fullEnd, end] = sameRuns;
+            canvas_rows::BlendColour(color, 0, mask.data() + (first - xs.first), row + first * 4,
+                                     static_cast<std::size_t>(fullFirst - first), opaqueTarget);
+            canvas_rows::BlendColour(color, ToAlpha(baseAlpha), nullptr, row + fullFirst * 4,
+                                     static_cast<std::size_t>(fullEnd - fullFirst), opaqueTarget);
+            canvas_rows::BlendColour(color, 0, mask.data() + (fullEnd - xs.first),
+                                     row + fullEnd * 4, static_cast<std::size_t>(end - fullEnd),
+                                     opaqueTarget);
+            continue;
+        }
+        haveSame = false;  // the mask is written anew
         // Pixels [first, end) have some coverage, [fullFirst, fullEnd) all of it.
         int first = xs.first;
         int end = xs.end;
@@ -172,7 +191,6 @@ void FillShape(const OpState& state, const RectF& bounds, Color color, float opa
         }
         float* f = factors.data() - xs.first;
         std::uint8_t* m = mask.data() - xs.first;
-        std::uint8_t* row = TargetRow(target, y);
         // Pixels [a, b) with their coverage computed.
         auto blendCovered = [&](int a, int b) {
             for (int x = a; x < b; ++x) {
@@ -207,17 +225,24 @@ void FillShape(const OpState& state, const RectF& bounds, Color color, float opa
         canvas_rows::BlendColour(color, ToAlpha(baseAlpha), nullptr, row + fullFirst * 4,
                                  static_cast<std::size_t>(fullEnd - fullFirst), opaqueTarget);
         blendCovered(fullEnd, end);
+        if (same) {
+            haveSame = true;
+            sameRuns[0] = first;
+            sameRuns[1] = fullFirst;
+            sameRuns[2] = fullEnd;
+            sameRuns[3] = end;
+        }
     }
 }
 
 void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Piece& piece) {
     using Kind = ShapeOp::Kind;
-    auto fill = [&](auto&& coverage, float peakX) {
-        FillShape(state, op.bounds, op.color, op.opacity, coverage, peakX, target, piece);
+    auto fill = [&](auto&& coverage, float peakX, auto&& sameRows) {
+        FillShape(state, op.bounds, op.color, op.opacity, coverage, peakX, sameRows, target, piece);
     };
     switch (op.kind) {
         case Kind::Solid:
-            fill([](float, float) { return 1.0f; }, kNotConvex);
+            fill([](float, float) { return 1.0f; }, kNotConvex, kRowsDiffer);
             break;
         case Kind::OutlineRect: {
             const RectF inner = op.inner;
@@ -225,7 +250,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                 [inner](float px, float py) {
                     return inner.Contains({px, py}) ? 0.0f : 1.0f;
                 },
-                kNotConvex);
+                kNotConvex, kRowsDiffer);
             break;
         }
         case Kind::RoundedRect: {
@@ -237,7 +262,10 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                 [=](float px, float py) {
                     return CoverageFromDistance(RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad));
                 },
-                c.x);
+                c.x,
+                // Between the corners' arcs a row's distances depend on x alone (inside, with a
+                // radius of at least half a pixel, every pixel is fully covered).
+                [=](float py) { return rad >= 0.5f && std::fabs(py - c.y) - (hh - rad) <= 0.0f; });
             break;
         }
         case Kind::OutlineRoundedRect: {
@@ -251,7 +279,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                     const float d = RoundedBoxDistance(px, py, c.x, c.y, hw, hh, rad);
                     return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
                 },
-                kNotConvex);
+                kNotConvex, kRowsDiffer);
             break;
         }
         case Kind::Circle: {
@@ -259,7 +287,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
             const float r = op.radius;
             fill([=](float px,
                      float py) { return CoverageFromDistance(std::hypot(px - c.x, py - c.y) - r); },
-                 c.x);
+                 c.x, kRowsDiffer);
             break;
         }
         case Kind::OutlineCircle: {
@@ -271,7 +299,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                     const float d = std::hypot(px - c.x, py - c.y) - r;
                     return CoverageFromDistance(std::fabs(d + t * 0.5f) - t * 0.5f);
                 },
-                kNotConvex);
+                kNotConvex, kRowsDiffer);
             break;
         }
         case Kind::Line: {
@@ -289,7 +317,7 @@ void DrawShape(const OpState& state, const ShapeOp& op, Image& target, const Pie
                     const float dy = ap.y - ab.y * t;
                     return CoverageFromDistance(std::sqrt(dx * dx + dy * dy) - half);
                 },
-                kNotConvex);
+                kNotConvex, kRowsDiffer);
             break;
         }
     }
@@ -308,7 +336,7 @@ void DrawRect(const OpState& state, const RectOp& op, Image& target, const Piece
         return;
     }
     const bool opaqueTarget = state.opaqueTarget;
-    const SoftClipCoverage& soft = SoftClips(state, xs.first, xs.end);
+    const SoftClipCoverage& soft = SoftClips(state);
     std::vector<std::uint8_t>& mask = Scratch().mask;
     std::vector<float>& factors = Scratch().coverage;
     mask.resize(xs.Size());
@@ -480,7 +508,7 @@ void DrawPicture(const OpState& state, const ImageOp& plan, Image& target, const
         s.maskColumns.Build(plan.maskX, cols);
         maskColumns = &s.maskColumns;
     }
-    const SoftClipCoverage& soft = SoftClips(state, cols.first, cols.end);
+    const SoftClipCoverage& soft = SoftClips(state);
     s.mask.resize(count);
     s.mask2.resize(count);
     std::uint8_t* const targetPixels = target.Data();
@@ -607,9 +635,7 @@ void DrawGlyphs(const OpState& state, const TextOp& op, Image& target, const Pie
     if (clipX.IsEmpty() || clipY.IsEmpty()) {
         return;
     }
-    // The soft clips' fading over the clip's columns (a glyph row's pixels get the same
-    // factors whichever piece they are drawn in).
-    const SoftClipCoverage& soft = SoftClips(state, op.clipX.first, op.clipX.end);
+    const SoftClipCoverage& soft = SoftClips(state);
     std::vector<std::uint8_t>& mask = Scratch().mask;
     std::vector<std::uint8_t>& fading = Scratch().mask2;
     for (const GlyphDraw& glyph : op.glyphs) {

@@ -20,9 +20,9 @@ Span CentresIn(float lo, float hi, int limit) {
     return Span{a, std::max(a, b)};
 }
 
-// A shape's colour drawn at full strength replaces the pixels (no soft clip fades it).
-bool Solid(const OpState& state, float baseAlpha) {
-    return state.softClips.empty() && canvas_rows::ToAlpha(baseAlpha) == 255;
+// A shape's colour drawn at full strength replaces the pixels (where no soft clip fades it).
+bool Solid(float baseAlpha) {
+    return canvas_rows::ToAlpha(baseAlpha) == 255;
 }
 
 // The safety margin on the edges of a covered part (float rounding of the coverage near its
@@ -45,14 +45,14 @@ void Bound(Op& op, const Image& target) {
             } else if constexpr (std::is_same_v<T, RectOp>) {
                 op.cols = PixelSpan(data.area.x, data.area.Right(), target.Width());
                 op.rows = PixelSpan(data.area.y, data.area.Bottom(), target.Height());
-                if (Solid(op.state, data.baseAlpha)) {
+                if (Solid(data.baseAlpha)) {
                     op.cover = Cover{op.rows, op.cols};
                 }
             } else if constexpr (std::is_same_v<T, ShapeOp>) {
                 const RectF area = data.bounds.Normalized().Intersect(op.state.clip);
                 op.cols = PixelSpan(area.x, area.Right(), target.Width());
                 op.rows = PixelSpan(area.y, area.Bottom(), target.Height());
-                if (!Solid(op.state, data.color.AlphaF() * data.opacity)) {
+                if (!Solid(data.color.AlphaF() * data.opacity)) {
                     return;
                 }
                 if (data.kind == ShapeOp::Kind::Solid) {
@@ -75,7 +75,7 @@ void Bound(Op& op, const Image& target) {
             } else if constexpr (std::is_same_v<T, ImageOp>) {
                 op.cols = data.cols;
                 op.rows = data.rows;
-                if (!data.Plain() || !op.state.softClips.empty()) {
+                if (!data.Plain()) {
                     return;
                 }
                 // Opaque texels at full strength replace the target: every source row the draw
@@ -102,6 +102,23 @@ void Bound(Op& op, const Image& target) {
             }
         },
         op.data);
+    op.state.softCoverage.reset();
+    if (op.state.softClips.empty() || op.rows.IsEmpty() || op.cols.IsEmpty()) {
+        return;
+    }
+    // The fading worked out once for every piece the operation is drawn in; where it fades, the
+    // operation covers nothing.
+    auto soft = std::make_shared<canvas_rows::SoftClipCoverage>();
+    soft->Prepare(op.state.softClips, op.cols.first, op.cols.end, op.rows.first, op.rows.end);
+    if (op.cover) {
+        op.cover->rows =
+            Intersect(op.cover->rows, Span{soft->InnerRowFirst(), soft->InnerRowEnd()});
+        op.cover->cols = Intersect(op.cover->cols, Span{soft->InnerFirst(), soft->InnerEnd()});
+        if (op.cover->rows.IsEmpty() || op.cover->cols.IsEmpty()) {
+            op.cover.reset();
+        }
+    }
+    op.state.softCoverage = std::move(soft);
 }
 
 }  // namespace engine::canvas_ops
@@ -140,6 +157,72 @@ void AddCovered(std::vector<Span>& covered, Span span) {
 
 }  // namespace
 
+FrameDrawer::FrameDrawer() : mScratch(1) {}
+
+FrameDrawer::~FrameDrawer() = default;
+
+void FrameDrawer::SetThreads(int count) {
+    const int helpers = std::max(count, 1) - 1;
+    if (helpers == Threads() - 1) {
+        return;
+    }
+    mWorkers.reset();  // joins the old helpers
+    if (helpers > 0) {
+        mWorkers = std::make_unique<BandWorkers>(helpers);
+    }
+    mScratch.resize(static_cast<std::size_t>(helpers + 1));
+}
+
+int FrameDrawer::Threads() const {
+    return mWorkers ? mWorkers->Count() : 1;
+}
+
+void FrameDrawer::DrawBand(const std::vector<Op>& ops, Image& target, Span band,
+                           BandScratch& scratch) {
+    std::vector<Visible>& visible = scratch.visible;
+    std::vector<Span>& coveredCols = scratch.covered;
+    visible.clear();
+    coveredCols.clear();
+    for (std::size_t i = ops.size(); i-- > 0;) {
+        const Op& op = ops[i];
+        const Span rows{std::max(op.rows.first, band.first), std::min(op.rows.end, band.end)};
+        if (rows.IsEmpty()) {
+            continue;
+        }
+        if (FillsKeptRows(op)) {
+            visible.push_back(Visible{i, op.cols});
+        } else {
+            // The columns no later operation covers in the whole band.
+            int from = op.cols.first;
+            for (const Span& covered : coveredCols) {
+                if (covered.end <= from) {
+                    continue;
+                }
+                if (covered.first >= op.cols.end) {
+                    break;
+                }
+                if (covered.first > from) {
+                    visible.push_back(Visible{i, Span{from, covered.first}});
+                }
+                from = std::max(from, covered.end);
+            }
+            if (from < op.cols.end) {
+                visible.push_back(Visible{i, Span{from, op.cols.end}});
+            }
+        }
+        if (op.cover && op.cover->rows.first <= band.first && op.cover->rows.end >= band.end &&
+            !op.cover->cols.IsEmpty()) {
+            AddCovered(coveredCols, op.cover->cols);
+        }
+    }
+    for (std::size_t v = visible.size(); v-- > 0;) {
+        const Visible& part = visible[v];
+        const Op& op = ops[part.op];
+        const Span rows{std::max(op.rows.first, band.first), std::min(op.rows.end, band.end)};
+        canvas_ops::Execute(op, target, Piece{rows, part.cols});
+    }
+}
+
 void FrameDrawer::Draw(std::vector<Op>& ops, Image& target) {
     // A picture drawn over several bands works its column maps out once.
     for (Op& op : ops) {
@@ -155,48 +238,26 @@ void FrameDrawer::Draw(std::vector<Op>& ops, Image& target) {
             }
         }
     }
-    for (int first = 0; first < target.Height(); first += kBandRows) {
-        const Span band{first, std::min(target.Height(), first + kBandRows)};
-        mVisible.clear();
-        mCovered.clear();
-        for (std::size_t i = ops.size(); i-- > 0;) {
-            const Op& op = ops[i];
-            const Span rows{std::max(op.rows.first, band.first), std::min(op.rows.end, band.end)};
-            if (rows.IsEmpty()) {
-                continue;
-            }
-            if (FillsKeptRows(op)) {
-                mVisible.push_back(Visible{i, op.cols});
-            } else {
-                // The columns no later operation covers in the whole band.
-                int from = op.cols.first;
-                for (const Span& covered : mCovered) {
-                    if (covered.end <= from) {
-                        continue;
-                    }
-                    if (covered.first >= op.cols.end) {
-                        break;
-                    }
-                    if (covered.first > from) {
-                        mVisible.push_back(Visible{i, Span{from, covered.first}});
-                    }
-                    from = std::max(from, covered.end);
-                }
-                if (from < op.cols.end) {
-                    mVisible.push_back(Visible{i, Span{from, op.cols.end}});
-                }
-            }
-            if (op.cover && op.cover->rows.first <= band.first && op.cover->rows.end >= band.end &&
-                !op.cover->cols.IsEmpty()) {
-                AddCovered(mCovered, op.cover->cols);
-            }
+    // From here on the operations are only read: each band is drawn whole by one thread.
+    const std::vector<Op>& recorded = ops;
+    const int bands = (target.Height() + kBandRows - 1) / kBandRows;
+    auto bandRows = [&target](int index) {
+        const int first = index * kBandRows;
+        return Span{first, std::min(target.Height(), first + kBandRows)};
+    };
+    if (!mWorkers || bands < 2) {
+        for (int index = 0; index < bands; ++index) {
+            DrawBand(recorded, target, bandRows(index), mScratch.front());
         }
-        for (std::size_t v = mVisible.size(); v-- > 0;) {
-            const Visible& visible = mVisible[v];
-            const Op& op = ops[visible.op];
-            const Span rows{std::max(op.rows.first, band.first), std::min(op.rows.end, band.end)};
-            canvas_ops::Execute(op, target, Piece{rows, visible.cols});
-        }
+    } else {
+        std::atomic<int> next{0};
+        mWorkers->Run([&](int thread) {
+            BandScratch& scratch = mScratch[static_cast<std::size_t>(thread)];
+            for (int index = next.fetch_add(1, std::memory_order_relaxed); index < bands;
+                 index = next.fetch_add(1, std::memory_order_relaxed)) {
+                DrawBand(recorded, target, bandRows(index), scratch);
+            }
+        });
     }
     for (Op& op : ops) {
         if (FillsKeptRows(op)) {

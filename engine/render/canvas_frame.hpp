@@ -3,10 +3,14 @@
 // A recorded frame drawn a band of rows at a time: in each band, every operation is drawn only
 // where no later operation of the frame covers the pixels with its own (see canvas_ops::Cover),
 // in recording order. A band's rows stay in the processor's caches while all its operations
-// draw into them.
+// draw into them. Bands share no pixels, so several threads may draw them side by side, each
+// band whole on one thread: the pixels are the same whatever the number of threads.
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
+#include "engine/render/band_workers.hpp"
 #include "engine/render/canvas_ops.hpp"
 #include "engine/render/image.hpp"
 
@@ -17,6 +21,13 @@ inline constexpr int kBandRows = 32;
 
 class FrameDrawer {
   public:
+    FrameDrawer();
+    ~FrameDrawer();
+
+    // The threads that draw the bands, the caller's included (at least 1, the default).
+    void SetThreads(int count);
+    int Threads() const;
+
     // Draws `ops` into `target` and marks the filtered rows they filled as filled.
     void Draw(std::vector<canvas_ops::Op>& ops, Image& target);
 
@@ -26,8 +37,17 @@ class FrameDrawer {
         std::size_t op;
         canvas_ops::Span cols;
     };
-    std::vector<Visible> mVisible;
-    std::vector<canvas_ops::Span> mCovered;
+    // One drawing thread's lists, kept between frames.
+    struct BandScratch {
+        std::vector<Visible> visible;
+        std::vector<canvas_ops::Span> covered;
+    };
+    // Draws band `band` (rows [band.first, band.end)).
+    static void DrawBand(const std::vector<canvas_ops::Op>& ops, Image& target,
+                         canvas_ops::Span band, BandScratch& scratch);
+
+    std::vector<BandScratch> mScratch;      // one per thread
+    std::unique_ptr<BandWorkers> mWorkers;  // null when drawing on the caller's thread alone
 };
 
 }  // namespace engine::canvas_frame

@@ -59,6 +59,9 @@ struct OpState {
     RectF clip;                                    // the hard clip in target pixels
     std::vector<canvas_rows::SoftClip> softClips;  // the soft-edged clips, in push order
     bool opaqueTarget = false;                     // every target pixel was known to be opaque
+    // The soft clips' fading over the operation's pixels, prepared once by Bound (null without
+    // soft clips).
+    std::shared_ptr<const canvas_rows::SoftClipCoverage> softCoverage;
 };
 
 struct ClearOp {
@@ -165,8 +168,8 @@ struct Op {
 // Draws the part of `op` inside `piece` into `target`.
 void Execute(const Op& op, Image& target, const Piece& piece);
 
-// The pixels an operation may touch and what it covers, from its data (set by the canvas when an
-// operation is made).
+// The pixels an operation may touch, what it covers and its soft clips' fading, from its data
+// (set by the canvas when an operation is made).
 void Bound(Op& op, const Image& target);
 
 }  // namespace engine::canvas_ops

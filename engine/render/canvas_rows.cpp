@@ -5,16 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-// The kernels are built twice, for the baseline instruction set and for AVX2, and the loader
-// picks the one the processor runs. They use integers only, so both give the same pixels.
-// ThreadSanitizer builds keep one version: the loader's choice runs before the sanitizer's
-// runtime is up and crashes there.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-#define PALLAMORE_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
-#else
-#define PALLAMORE_ROW_KERNEL
-#endif
-
 namespace engine::canvas_rows {
 namespace {
 
@@ -663,87 +653,119 @@ void MultiplyMask(std::uint8_t* mask, const std::uint8_t* by, std::size_t count)
     }
 }
 
-void SoftClipCoverage::Prepare(std::span<const SoftClip> clips, int first, int end) {
-    // The entries (and their column buffers) are kept for the next draw.
-    if (mEntries.size() < clips.size()) {
-        mEntries.resize(clips.size());
-    }
-    mClips = std::span<Entry>(mEntries.data(), clips.size());
-    mFirst = first;
-    mInnerFirst = first;
-    mInnerEnd = end;
-    for (std::size_t c = 0; c < clips.size(); ++c) {
-        const SoftClip& clip = clips[c];
-        Entry& entry = mEntries[c];
-        entry.clip = clip;
-        entry.columns.resize(static_cast<std::size_t>(std::max(0, end - first)));
-        for (int x = first; x < end; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            const float d = std::min(px - clip.rect.x, clip.rect.Right() - px);
-            const float f = std::clamp(d / clip.softEdge, 0.0f, 1.0f);
-            entry.columns[static_cast<std::size_t>(x - first)] = f;
-        }
-        // The columns of full factor form one run (the factor rises, stays at 1, falls).
-        int a = first;
-        while (a < end && entry.columns[static_cast<std::size_t>(a - first)] < 1.0f) {
-            ++a;
-        }
-        int b = end;
-        while (b > a && entry.columns[static_cast<std::size_t>(b - 1 - first)] < 1.0f) {
-            --b;
-        }
-        mInnerFirst = std::max(mInnerFirst, a);
-        mInnerEnd = std::min(mInnerEnd, b);
-    }
-    mInnerEnd = std::max(mInnerEnd, mInnerFirst);
-}
-
 namespace {
+
 float RowFactor(const SoftClip& clip, int y) {
     const float py = static_cast<float>(y) + 0.5f;
     const float d = std::min(py - clip.rect.y, clip.rect.Bottom() - py);
     return std::clamp(d / clip.softEdge, 0.0f, 1.0f);
 }
+
+float ColumnFactor(const SoftClip& clip, int x) {
+    const float px = static_cast<float>(x) + 0.5f;
+    const float d = std::min(px - clip.rect.x, clip.rect.Right() - px);
+    return std::clamp(d / clip.softEdge, 0.0f, 1.0f);
+}
+
+// The factors of one clip over [first, end) into `factors`, and the run of full ones in
+// [*innerFirst, *innerEnd) narrowed to it (the factor rises, stays at 1, falls).
+template <typename Factor>
+void PrepareAxis(int first, int end, std::vector<float>& factors, int* innerFirst, int* innerEnd,
+                 Factor&& factor) {
+    factors.resize(static_cast<std::size_t>(std::max(0, end - first)));
+    for (int i = first; i < end; ++i) {
+        factors[static_cast<std::size_t>(i - first)] = factor(i);
+    }
+    int a = first;
+    while (a < end && factors[static_cast<std::size_t>(a - first)] < 1.0f) {
+        ++a;
+    }
+    int b = end;
+    while (b > a && factors[static_cast<std::size_t>(b - 1 - first)] < 1.0f) {
+        --b;
+    }
+    *innerFirst = std::max(*innerFirst, a);
+    *innerEnd = std::min(*innerEnd, b);
+}
+
 }  // namespace
 
+void SoftClipCoverage::Prepare(std::span<const SoftClip> clips, int first, int end, int firstRow,
+                               int endRow) {
+    mEntries.resize(clips.size());
+    mFirst = first;
+    mFirstRow = firstRow;
+    mEndRow = std::max(firstRow, endRow);
+    mInnerFirst = first;
+    mInnerEnd = end;
+    mInnerRowFirst = firstRow;
+    mInnerRowEnd = mEndRow;
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const SoftClip& clip = clips[c];
+        Entry& entry = mEntries[c];
+        entry.clip = clip;
+        PrepareAxis(first, end, entry.columns, &mInnerFirst, &mInnerEnd,
+                    [&clip](int x) { return ColumnFactor(clip, x); });
+        PrepareAxis(firstRow, mEndRow, entry.rows, &mInnerRowFirst, &mInnerRowEnd,
+                    [&clip](int y) { return RowFactor(clip, y); });
+    }
+    mInnerEnd = std::max(mInnerEnd, mInnerFirst);
+    mInnerRowEnd = std::max(mInnerRowEnd, mInnerRowFirst);
+}
+
+float SoftClipCoverage::RowFactorOf(const Entry& entry, int y) const {
+    if (y >= mFirstRow && y < mEndRow) {
+        return entry.rows[static_cast<std::size_t>(y - mFirstRow)];
+    }
+    return RowFactor(entry.clip, y);
+}
+
+float SoftClipCoverage::Factor(int x, int y) const {
+    // Clip by clip, in the order a single pixel's factor is formed (1 * f1 * f2 ...).
+    float factor = 1.0f;
+    for (const Entry& e : mEntries) {
+        factor *= std::min(e.columns[static_cast<std::size_t>(x - mFirst)], RowFactorOf(e, y));
+    }
+    return factor;
+}
+
 bool SoftClipCoverage::RowInside(int y) const {
-    return std::all_of(mClips.begin(), mClips.end(),
+    if (y >= mFirstRow && y < mEndRow) {
+        return y >= mInnerRowFirst && y < mInnerRowEnd;
+    }
+    return std::all_of(mEntries.begin(), mEntries.end(),
                        [y](const Entry& e) { return RowFactor(e.clip, y) >= 1.0f; });
 }
 
 void SoftClipCoverage::MultiplyRow(int y, int first, int end, float* values) const {
     const auto count = static_cast<std::size_t>(std::max(0, end - first));
-    // Clip by clip, in the order a single pixel's factor is formed (1 * f1 * f2 ...).
-    std::vector<float>& factors = mFactors;
-    factors.assign(count, 1.0f);
-    for (const Entry& e : mClips) {
-        const float row = RowFactor(e.clip, y);
+    if (mEntries.size() == 1) {
+        const Entry& e = mEntries.front();
+        const float row = RowFactorOf(e, y);
         const float* columns = e.columns.data() + (first - mFirst);
         for (std::size_t i = 0; i < count; ++i) {
-            factors[i] *= std::min(columns[i], row);
+            values[i] *= std::min(columns[i], row);
         }
+        return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        values[i] *= factors[i];
+        values[i] *= Factor(first + static_cast<int>(i), y);
     }
 }
 
 void SoftClipCoverage::Row(int y, int first, int end, std::uint8_t* out) const {
     const auto count = static_cast<std::size_t>(std::max(0, end - first));
-    if (mClips.size() == 1) {
-        const Entry& e = mClips.front();
-        const float row = RowFactor(e.clip, y);
+    if (mEntries.size() == 1) {
+        const Entry& e = mEntries.front();
+        const float row = RowFactorOf(e, y);
         const float* columns = e.columns.data() + (first - mFirst);
         for (std::size_t i = 0; i < count; ++i) {
             out[i] = static_cast<std::uint8_t>(ToAlpha(std::min(columns[i], row)));
         }
         return;
     }
-    std::vector<float>& values = mFactors2;
-    values.assign(count, 1.0f);
-    MultiplyRow(y, first, end, values.data());
     for (std::size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<std::uint8_t>(ToAlpha(values[i]));
+        out[i] = static_cast<std::uint8_t>(ToAlpha(Factor(first + static_cast<int>(i), y)));
     }
 }
 

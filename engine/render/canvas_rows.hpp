@@ -13,6 +13,16 @@
 
 #include "engine/render/geometry.hpp"
 
+// The kernels are built twice, for the baseline instruction set and for AVX2, and the loader
+// picks the one the processor runs. They use integers (and exact float operations) only, so both
+// give the same pixels. ThreadSanitizer builds keep one version: the loader's choice runs before
+// the sanitizer's runtime is up and crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define PALLAMORE_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define PALLAMORE_ROW_KERNEL
+#endif
+
 namespace engine::canvas_rows {
 
 // Bilinear filter weights are fractions of this.
@@ -100,16 +110,21 @@ struct SoftClip {
 // The fading of the soft-edged clips as coverage per pixel, a row at a time. The factor of a pixel
 // is the product over the clips of its distance to the nearest clip border over the clip's soft
 // edge (clamped to [0, 1]); rows and columns far enough inside every clip are left out, so their
-// pixels draw exactly as without the clips.
+// pixels draw exactly as without the clips. Prepared once for a draw's pixels, it is only read
+// while drawing (by any number of threads at once).
 class SoftClipCoverage {
   public:
-    // Prepares columns [first, end) of the target for the clips.
-    void Prepare(std::span<const SoftClip> clips, int first, int end);
+    // Prepares columns [first, end) and rows [firstRow, endRow) of the target for the clips.
+    void Prepare(std::span<const SoftClip> clips, int first, int end, int firstRow, int endRow);
 
-    bool Active() const { return !mClips.empty(); }
+    bool Active() const { return !mEntries.empty(); }
     // Columns [InnerFirst(), InnerEnd()) lie fully inside every clip's fading (may be empty).
     int InnerFirst() const { return mInnerFirst; }
     int InnerEnd() const { return mInnerEnd; }
+    // Rows [InnerRowFirst(), InnerRowEnd()) of the prepared ones lie fully inside every clip's
+    // fading (may be empty).
+    int InnerRowFirst() const { return mInnerRowFirst; }
+    int InnerRowEnd() const { return mInnerRowEnd; }
     // True when row y lies fully inside every clip's fading.
     bool RowInside(int y) const;
     // values[i] *= the factor of pixel (first + i, y), for columns [first, end) of the prepared
@@ -122,14 +137,21 @@ class SoftClipCoverage {
     struct Entry {
         SoftClip clip;
         std::vector<float> columns;  // factor of each prepared column
+        std::vector<float> rows;     // factor of each prepared row
     };
+    // The factor of row y for one clip.
+    float RowFactorOf(const Entry& entry, int y) const;
+    // The factor of pixel (x, y) of the prepared columns over every clip.
+    float Factor(int x, int y) const;
+
     std::vector<Entry> mEntries;
-    std::span<Entry> mClips;              // the entries in use
-    mutable std::vector<float> mFactors;  // row buffers
-    mutable std::vector<float> mFactors2;
     int mFirst = 0;
+    int mFirstRow = 0;
+    int mEndRow = 0;
     int mInnerFirst = 0;
     int mInnerEnd = 0;
+    int mInnerRowFirst = 0;
+    int mInnerRowEnd = 0;
 };
 
 }  // namespace engine::canvas_rows

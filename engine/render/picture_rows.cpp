@@ -8,7 +8,8 @@
 
 namespace engine::picture_rows {
 
-void ColumnMap::Build(const AxisMap& axis, Span cols) {
+// A row kernel: the AVX2 build rounds in one instruction where the baseline calls the library.
+PALLAMORE_ROW_KERNEL void ColumnMap::Build(const AxisMap& axis, Span cols) {
     const std::size_t count = cols.Size();
     index.resize(count);
     weights.resize(count);

@@ -303,6 +303,38 @@ TEST(CanvasShapes, CirclesAndRoundedRectsAreFilledAndSmoothed) {
     EXPECT_LT(edge, 255);
 }
 
+// A rounded rectangle's rows between its corners' arcs share one coverage, worked out once per
+// draw: drawn whole it gives the pixels of drawing it one row at a time.
+TEST(CanvasShapes, RoundedRectRowsMatchRowByRowDrawing) {
+    struct Case {
+        RectF rect;
+        float radius;
+        Color color;
+        Color background;
+    };
+    const Case cases[] = {
+        {RectF{3.3f, 2.6f, 31.7f, 35.2f}, 6.5f, Color{235, 225, 200, 255}, Color{30, 40, 50, 255}},
+        {RectF{1.5f, 0.5f, 36.0f, 38.0f}, 0.5f, Color{20, 200, 90, 160}, Color{30, 40, 50, 255}},
+        {RectF{2.2f, 4.7f, 33.1f, 20.4f}, 0.3f, Color{200, 20, 90, 255}, Color{30, 40, 50, 255}},
+        {RectF{4.9f, 3.1f, 30.0f, 30.0f}, 15.0f, Color{90, 90, 250, 255}, Color{30, 40, 50, 255}},
+        {RectF{0.4f, 1.4f, 38.3f, 36.9f}, 9.0f, Color{250, 200, 10, 200}, Color{0, 0, 255, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        Canvas whole(40, 40);
+        whole.Clear(c.background);
+        whole.FillRoundedRect(c.rect, c.radius, c.color);
+        Canvas rows(40, 40);
+        rows.Clear(c.background);
+        for (int y = 0; y < 40; ++y) {
+            rows.PushClip(RectF{0, static_cast<float>(y), 40, 1});
+            rows.FillRoundedRect(c.rect, c.radius, c.color);
+            rows.PopClip();
+        }
+        EXPECT_EQ(whole.Target(), rows.Target());
+    }
+}
+
 TEST(CanvasShapes, OutlinesLeaveTheInsideAlone) {
     Canvas canvas(20, 20);
     canvas.Clear(kBlack);
