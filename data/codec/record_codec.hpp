@@ -104,86 +104,91 @@ inline constexpr std::uint32_t WireTypeOf(FieldKind kind, Wire wire) {
 // ------------------------------------------------------------------------------------------------
 // Writing
 
-// The state of one write: the output (held here, so that the routines reach it in one step) and
-// the failure text.
+// The state of one write: the output buffer and the failure text. The cursor is not kept here:
+// every routine takes it and returns it (null after a failure), so that it stays in a register.
 struct WriteContext {
     wire::Writer out;
     std::string error;
 };
 
 template <std::uint32_t Tag>
-inline std::uint8_t* PutTag(std::uint8_t* cursor) {
+[[gnu::always_inline]] inline std::uint8_t* PutTag(std::uint8_t* cursor) {
     if constexpr (Tag < 0x80) {
         *cursor = static_cast<std::uint8_t>(Tag);
         return cursor + 1;
+    } else if constexpr (Tag < 0x4000) {
+        cursor[0] = static_cast<std::uint8_t>(Tag | 0x80);
+        cursor[1] = static_cast<std::uint8_t>(Tag >> 7);
+        return cursor + 2;
     } else {
         return wire::PutVarint(cursor, Tag);
     }
 }
 
 template <RecordType R>
-bool WriteBody(WriteContext& context, const R& record);
+std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cursor);
 
-// Writes one value with its field header. The buffer is made large enough once, and the bytes
-// are written through a local cursor.
+// Writes one value with its field header at `cursor` and returns the cursor after it, or null
+// when the write fails (an enumeration value that is no member). `Reserved`: the room for a
+// scalar was made before (with the record's other scalars).
 template <class E, std::uint32_t Number, Wire W, bool Reserved = false>
-inline bool WriteValue(WriteContext& context, const E& value) {
+[[gnu::always_inline]] inline std::uint8_t* WriteValue(WriteContext& context, const E& value,
+                                                       std::uint8_t* cursor) {
     constexpr FieldKind kind = detail::KindOf<E>();
     constexpr std::uint32_t tag = (Number << 3) | WireTypeOf(kind, W);
     constexpr std::size_t tagSize = wire::VarintSize(tag);
     wire::Writer& out = context.out;
     if constexpr (kind == FieldKind::String) {
-        out.Ensure(tagSize + 10 + value.size());
-        std::uint8_t* cursor = PutTag<tag>(out.Cursor());
-        cursor = wire::PutVarintRoomy(cursor, value.size());
-        if (!value.empty()) {
-            std::memcpy(cursor, value.data(), value.size());
+        const std::size_t size = value.size();
+        cursor = out.Reserve(cursor, tagSize + 10 + size);
+        cursor = PutTag<tag>(cursor);
+        if (size < 0x80) [[likely]] {
+            *cursor++ = static_cast<std::uint8_t>(size);
+        } else {
+            cursor = wire::PutVarintRoomy(cursor, size);
         }
-        out.Advance(cursor + value.size());
-        return true;
+        return wire::PutBytes(cursor, value.data(), size);
     } else if constexpr (kind == FieldKind::Record) {
-        out.Ensure(tagSize + 1);
-        out.Advance(PutTag<tag>(out.Cursor()));
-        const std::size_t lengthAt = out.BeginBlock();
-        if (!WriteBody(context, value)) {
-            return false;
+        cursor = out.Reserve(cursor, tagSize + 1);
+        cursor = PutTag<tag>(cursor);
+        const std::size_t lengthAt = out.OffsetOf(cursor);
+        cursor = WriteBody(context, value, cursor + 1);
+        if (cursor == nullptr) [[unlikely]] {
+            return nullptr;
         }
-        out.EndBlock(lengthAt);
-        return true;
+        return out.CloseBlock(lengthAt, cursor);
     } else {
         if constexpr (!Reserved) {
-            out.Ensure(tagSize + 10);
+            cursor = out.Reserve(cursor, tagSize + 10);
         }
-        std::uint8_t* cursor = PutTag<tag>(out.Cursor());
+        cursor = PutTag<tag>(cursor);
         if constexpr (kind == FieldKind::Float) {
-            cursor = wire::PutFixed32(cursor, std::bit_cast<std::uint32_t>(value));
+            return wire::PutFixed32(cursor, std::bit_cast<std::uint32_t>(value));
         } else if constexpr (kind == FieldKind::UInt32 && W == Wire::Fixed32) {
-            cursor = wire::PutFixed32(cursor, value);
+            return wire::PutFixed32(cursor, value);
         } else if constexpr (kind == FieldKind::Int32) {
-            cursor = wire::PutVarintRoomy(
+            return wire::PutVarintRoomy(
                 cursor, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
         } else if constexpr (kind == FieldKind::Int64) {
-            cursor = wire::PutVarintRoomy(cursor, static_cast<std::uint64_t>(value));
+            return wire::PutVarintRoomy(cursor, static_cast<std::uint64_t>(value));
         } else if constexpr (kind == FieldKind::Bool) {
-            *cursor++ = value ? 1 : 0;
+            *cursor = value ? 1 : 0;
+            return cursor + 1;
         } else if constexpr (kind == FieldKind::Enum) {
             const auto number = static_cast<std::int32_t>(value);
             constexpr const EnumInfo& info = EnumTraits<E>::kInfo;
-            if (!info.IsMember(number)) {
-                out.Advance(cursor);
+            if (!info.IsMember(number)) [[unlikely]] {
                 context.error = "No wire-value is mapped to the enum " +
                                 std::string(info.qualifiedName) + "." + std::to_string(number) +
-                                " at position " + std::to_string(out.Position());
-                return false;
+                                " at position " + std::to_string(out.OffsetOf(cursor));
+                return nullptr;
             }
-            cursor = wire::PutVarintRoomy(
+            return wire::PutVarintRoomy(
                 cursor, static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
         } else {
             static_assert(kind == FieldKind::UInt32 || kind == FieldKind::UInt64);
-            cursor = wire::PutVarintRoomy(cursor, value);
+            return wire::PutVarintRoomy(cursor, value);
         }
-        out.Advance(cursor);
-        return true;
     }
 }
 
@@ -200,64 +205,108 @@ inline bool HoldsDefault(const M& value, std::int32_t enumDefault) {
     }
 }
 
+// Whether writing field I of R can fail (an enumeration, or a record that may hold one).
 template <RecordType R, std::size_t I>
-inline bool WriteFieldAt(WriteContext& context, const R& record) {
+inline constexpr bool kWriteMayFail = [] {
+    using Def = typename Schema<R>::template Def<I>;
+    return Def::kKind == FieldKind::Enum || Def::kKind == FieldKind::Record;
+}();
+
+template <RecordType R, std::size_t I>
+[[gnu::always_inline]] inline std::uint8_t* WriteFieldAt(WriteContext& context, const R& record,
+                                                         std::uint8_t* cursor) {
     using Def = typename Schema<R>::template Def<I>;
     static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
     using E = typename Def::ElementT;
     const auto& value = record.*(def.member);
     constexpr std::size_t scalarsAfter = Schema<R>::template ScalarBytesFrom<I + 1>();
+    wire::Writer& out = context.out;
     if constexpr (Def::kIsList) {
-        for (const E& element : value) {
-            if (!WriteValue<E, def.number, def.wire>(context, element)) {
-                return false;
+        if (value.empty()) {
+            return cursor;
+        }
+        if constexpr (Def::kKind == FieldKind::Record || Def::kKind == FieldKind::String) {
+            for (const E& element : value) {
+                cursor = WriteValue<E, def.number, def.wire>(context, element, cursor);
+                if constexpr (Def::kKind == FieldKind::Record) {
+                    if (cursor == nullptr) [[unlikely]] {
+                        return nullptr;
+                    }
+                }
+            }
+        } else {
+            // numbers: room for the whole list at once
+            constexpr std::uint32_t tag = (def.number << 3) | WireTypeOf(Def::kKind, def.wire);
+            constexpr std::size_t most = wire::VarintSize(tag) + 10;
+            cursor = out.Reserve(cursor, value.size() * most);
+            for (const E& element : value) {
+                cursor = WriteValue<E, def.number, def.wire, true>(context, element, cursor);
             }
         }
-        context.out.Ensure(scalarsAfter);
-        return true;
+        return out.Reserve(cursor, scalarsAfter);
     } else if constexpr (Def::kIsOptionalRecord) {
-        if (value.has_value()) {
-            if (!WriteValue<E, def.number, def.wire>(context, *value)) {
-                return false;
-            }
-            context.out.Ensure(scalarsAfter);
+        if (!value.has_value()) {
+            return cursor;
         }
-        return true;
+        cursor = WriteValue<E, def.number, def.wire>(context, *value, cursor);
+        if (cursor == nullptr) [[unlikely]] {
+            return nullptr;
+        }
+        return out.Reserve(cursor, scalarsAfter);
     } else if constexpr (std::is_same_v<E, NullableString>) {
         if (HoldsDefault<def.rule>(value, def.enumDefault)) {
-            return true;
+            return cursor;
         }
-        WriteValue<std::string, def.number, def.wire>(context, value.Str());
-        context.out.Ensure(scalarsAfter);
-        return true;
+        cursor = WriteValue<std::string, def.number, def.wire>(context, value.Str(), cursor);
+        return out.Reserve(cursor, scalarsAfter);
     } else {
         // the room for this scalar was reserved with the record's or after the field before
         if constexpr (def.rule != Rule::AlwaysWritten) {
             if (HoldsDefault<def.rule>(value, def.enumDefault)) {
-                return true;
+                return cursor;
             }
         }
-        return WriteValue<E, def.number, def.wire, true>(context, value);
+        return WriteValue<E, def.number, def.wire, true>(context, value, cursor);
+    }
+}
+
+// One field; false when the write failed (checked only where it can fail).
+template <RecordType R, std::size_t I>
+[[gnu::always_inline]] inline bool WriteStep(WriteContext& context, const R& record,
+                                             std::uint8_t*& cursor) {
+    cursor = WriteFieldAt<R, I>(context, record, cursor);
+    if constexpr (kWriteMayFail<R, I>) {
+        return cursor != nullptr;
+    } else {
+        return true;
     }
 }
 
 template <RecordType R, std::size_t... I>
-[[gnu::always_inline]] inline bool WriteInOrder(WriteContext& context, const R& record,
-                                                std::index_sequence<I...>) {
-    return (WriteFieldAt<R, I>(context, record) && ...);
+[[gnu::always_inline]] inline std::uint8_t* WriteInOrder(WriteContext& context, const R& record,
+                                                         std::uint8_t* cursor,
+                                                         std::index_sequence<I...>) {
+    if (!(WriteStep<R, I>(context, record, cursor) && ...)) {
+        return nullptr;
+    }
+    return cursor;
 }
 
+// Writes the fields of `record` in declaration order, then its unknown fields, at `cursor`;
+// returns the cursor after them, or null when the write failed (the error is in `context`).
 template <RecordType R>
-bool WriteBody(WriteContext& context, const R& record) {
-    context.out.Ensure(Schema<R>::template ScalarBytesFrom<0>());
-    const bool ok = WriteInOrder<R>(context, record, std::make_index_sequence<Schema<R>::kCount>{});
-    if (!ok) {
-        return false;
+std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cursor) {
+    cursor = context.out.Reserve(cursor, Schema<R>::template ScalarBytesFrom<0>());
+    cursor =
+        WriteInOrder<R>(context, record, cursor, std::make_index_sequence<Schema<R>::kCount>{});
+    if (cursor == nullptr) [[unlikely]] {
+        return nullptr;
     }
-    if (const std::vector<std::uint8_t>* unknown = record.GetExtensionObject()) {
-        context.out.PutBytes(unknown->data(), unknown->size());
+    if (const std::vector<std::uint8_t>* unknown = record.GetExtensionObject()) [[unlikely]] {
+        cursor = context.out.Reserve(cursor, unknown->size());
+        cursor = wire::PutBytes(cursor, unknown->data(), unknown->size());
     }
-    return true;
+    return cursor;
 }
 
 // ------------------------------------------------------------------------------------------------

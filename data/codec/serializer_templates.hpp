@@ -39,10 +39,11 @@ Status Serializer::Serialize(std::vector<std::uint8_t>& dest, const R& value) co
     const std::size_t start = dest.size();
     try {
         codec::WriteContext context;
-        if (!codec::WriteBody(context, value)) {
+        const std::uint8_t* end = codec::WriteBody(context, value, context.out.Start());
+        if (end == nullptr) {
             return Status::Failure(std::move(context.error));
         }
-        context.out.Finish(dest);
+        context.out.Finish(end, dest);
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);
@@ -85,10 +86,12 @@ Status Serializer::SerializeEnum(std::vector<std::uint8_t>& dest, E value) const
     const std::size_t start = dest.size();
     try {
         codec::WriteContext context;
-        if (!codec::WriteValue<E, 1, Wire::Varint>(context, value)) {
+        const std::uint8_t* end =
+            codec::WriteValue<E, 1, Wire::Varint>(context, value, context.out.Start());
+        if (end == nullptr) {
             return Status::Failure(std::move(context.error));
         }
-        context.out.Finish(dest);
+        context.out.Finish(end, dest);
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);

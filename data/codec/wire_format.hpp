@@ -53,7 +53,8 @@ inline std::uint8_t* PutVarint(std::uint8_t* out, std::uint64_t value) {
     if (value >= (std::uint64_t{1} << 56)) [[unlikely]] {
         return PutVarint(out, value);
     }
-    const auto length = static_cast<std::size_t>((std::bit_width(value) + 6) / 7);  // 2 to 8
+    // ceil(bits / 7) without a division: 2 to 8
+    const auto length = static_cast<std::size_t>((std::bit_width(value) * 9 + 64) / 64);
     std::uint64_t word = value;
     word = ((word << 4) & 0x0FFFFFFF00000000u) | (word & 0x000000000FFFFFFFu);
     word = ((word << 2) & 0x3FFF00003FFF0000u) | (word & 0x00003FFF00003FFFu);
@@ -100,10 +101,43 @@ inline void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     out.insert(out.end(), bytes, end);
 }
 
+// Copies `size` bytes; a short run (the common case: ids, names, paths) without a call.
+[[gnu::always_inline]] inline std::uint8_t* PutBytes(std::uint8_t* out, const void* data,
+                                                     std::size_t size) {
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    if (size > 16) {
+        std::memcpy(out, from, size);
+    } else if (size >= 8) {
+        // two words that overlap in the middle
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + size - 8, &tail, 8);
+    } else if (size >= 4) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + size - 4, &tail, 4);
+    } else if (size != 0) {
+        out[0] = from[0];
+        out[size / 2] = from[size / 2];
+        out[size - 1] = from[size - 1];
+    }
+    return out + size;
+}
+
 // The output of one write: a growing buffer of its own (grown without zero-filling), handed to
 // the caller's vector by Finish(); the caller's vector is not touched before that. The buffer
 // is kept for the next write on the same thread (up to kKeptCapacity), so that repeated writes
 // do not grow it again; nothing is shared between threads.
+//
+// The writer holds only the buffer: the write routines keep the cursor in a register, passing it
+// in and getting it back, and make room through Reserve(), which returns the cursor in the grown
+// buffer (a position kept across a call that may grow the buffer is an offset: OffsetOf()).
 class Writer {
   public:
     static constexpr std::size_t kKeptCapacity = std::size_t{8} << 20;
@@ -111,10 +145,12 @@ class Writer {
     Writer() {
         Spare& spare = ThreadSpare();
         mBuffer = spare.buffer;
-        mCursor = mBuffer;
         mEnd = mBuffer + spare.capacity;
         spare.buffer = nullptr;
         spare.capacity = 0;
+        if (mBuffer == nullptr) {
+            Grow(mBuffer, 1);  // the cursor is never null: null is the routines' failure
+        }
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -129,62 +165,53 @@ class Writer {
         }
     }
 
-    [[gnu::always_inline]] void Ensure(std::size_t count) {
-        if (static_cast<std::size_t>(mEnd - mCursor) < count) {
-            Grow(count);
+    // The cursor of an empty output.
+    std::uint8_t* Start() const { return mBuffer; }
+    // Room for `count` bytes at `cursor`; the cursor to go on with.
+    [[gnu::always_inline]] std::uint8_t* Reserve(std::uint8_t* cursor, std::size_t count) {
+        if (static_cast<std::size_t>(mEnd - cursor) < count) [[unlikely]] {
+            return Grow(cursor, count);
         }
+        return cursor;
     }
-    std::uint8_t* Cursor() { return mCursor; }
-    void Advance(std::uint8_t* newCursor) { mCursor = newCursor; }
-    // Bytes written so far.
-    std::size_t Position() const { return static_cast<std::size_t>(mCursor - mBuffer); }
-
-    void PutVarint(std::uint64_t value) {
-        Ensure(10);
-        mCursor = wire::PutVarint(mCursor, value);
-    }
-    void PutBytes(const void* data, std::size_t size) {
-        Ensure(size);
-        if (size != 0) {
-            std::memcpy(mCursor, data, size);
-        }
-        mCursor += size;
+    std::size_t OffsetOf(const std::uint8_t* cursor) const {
+        return static_cast<std::size_t>(cursor - mBuffer);
     }
 
-    // A length-prefixed block: reserves one byte for the length, and moves the body when its
-    // length needs more. The block is named by its offset: the buffer may move meanwhile.
-    std::size_t BeginBlock() {
-        Ensure(1);
-        return static_cast<std::size_t>(mCursor++ - mBuffer);
-    }
-    [[gnu::always_inline]] void EndBlock(std::size_t lengthAt) {
-        const std::size_t length = Position() - lengthAt - 1;
-        if (length < 0x80) {
-            mBuffer[lengthAt] = static_cast<std::uint8_t>(length);
-            return;
+    // A length-prefixed block is begun with one byte left for its length at offset `lengthAt`;
+    // closing it with the cursor at the body's end places the length there, moving the body when
+    // its length needs more bytes. Returns the cursor after the body.
+    [[gnu::always_inline]] std::uint8_t* CloseBlock(std::size_t lengthAt, std::uint8_t* cursor) {
+        std::uint8_t* at = mBuffer + lengthAt;
+        const auto length = static_cast<std::size_t>(cursor - at - 1);
+        if (length < 0x80) [[likely]] {
+            *at = static_cast<std::uint8_t>(length);
+            return cursor;
         }
-        MoveBlock(lengthAt, length);
+        return MoveBlock(lengthAt, length, cursor);
     }
 
-    // Appends what was written to `dest`.
-    void Finish(std::vector<std::uint8_t>& dest) const {
-        if (mCursor != mBuffer) {
-            dest.insert(dest.end(), mBuffer, mCursor);
+    // Appends what was written up to `cursor` to `dest`.
+    void Finish(const std::uint8_t* cursor, std::vector<std::uint8_t>& dest) const {
+        const std::uint8_t* begin = mBuffer;
+        if (cursor != begin) {
+            dest.insert(dest.end(), begin, cursor);
         }
     }
 
   private:
-    [[gnu::noinline]] void MoveBlock(std::size_t lengthAt, std::size_t length) {
+    [[gnu::noinline]] std::uint8_t* MoveBlock(std::size_t lengthAt, std::size_t length,
+                                              std::uint8_t* cursor) {
         const std::size_t lengthSize = VarintSize(length);
-        Ensure(lengthSize - 1);
+        cursor = Reserve(cursor, lengthSize - 1);
         std::uint8_t* base = mBuffer + lengthAt;
         std::memmove(base + lengthSize, base + 1, length);
         wire::PutVarint(base, length);
-        mCursor += lengthSize - 1;
+        return cursor + (lengthSize - 1);
     }
 
-    [[gnu::noinline]] void Grow(std::size_t count) {
-        const std::size_t used = Position();
+    [[gnu::noinline]] std::uint8_t* Grow(std::uint8_t* cursor, std::size_t count) {
+        const std::size_t used = OffsetOf(cursor);
         std::size_t capacity = static_cast<std::size_t>(mEnd - mBuffer) * 2;
         if (capacity < used + count) {
             capacity = used + count;
@@ -197,8 +224,8 @@ class Writer {
             throw std::bad_alloc();
         }
         mBuffer = static_cast<std::uint8_t*>(grown);
-        mCursor = mBuffer + used;
         mEnd = mBuffer + capacity;
+        return mBuffer + used;
     }
 
     struct Spare {
@@ -215,7 +242,6 @@ class Writer {
     }
 
     std::uint8_t* mBuffer = nullptr;
-    std::uint8_t* mCursor = nullptr;
     std::uint8_t* mEnd = nullptr;
 };
 
