@@ -127,6 +127,14 @@ template <std::uint32_t Tag>
 
 template <RecordType R>
 std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cursor);
+template <RecordType R>
+std::uint8_t* WriteBodyInline(WriteContext& context, const R& record, std::uint8_t* cursor);
+
+// Records of a few fields are written in line where they are nested (the list items of the
+// player's record and of the game data's tables, prices): a call costs about as much as their
+// fields.
+template <RecordType R>
+inline constexpr bool kWriteInline = std::tuple_size_v<decltype(R::Fields())> <= 4;
 
 // Writes one value with its field header at `cursor` and returns the cursor after it, or null
 // when the write fails (an enumeration value that is no member). `Reserved`: the room for a
@@ -152,7 +160,11 @@ template <class E, std::uint32_t Number, Wire W, bool Reserved = false>
         cursor = out.Reserve(cursor, tagSize + 1);
         cursor = PutTag<tag>(cursor);
         const std::size_t lengthAt = out.OffsetOf(cursor);
-        cursor = WriteBody(context, value, cursor + 1);
+        if constexpr (kWriteInline<E>) {
+            cursor = WriteBodyInline(context, value, cursor + 1);
+        } else {
+            cursor = WriteBody(context, value, cursor + 1);
+        }
         if (cursor == nullptr) [[unlikely]] {
             return nullptr;
         }
@@ -295,7 +307,8 @@ template <RecordType R, std::size_t... I>
 // Writes the fields of `record` in declaration order, then its unknown fields, at `cursor`;
 // returns the cursor after them, or null when the write failed (the error is in `context`).
 template <RecordType R>
-std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cursor) {
+[[gnu::always_inline]] inline std::uint8_t* WriteBodyInline(WriteContext& context, const R& record,
+                                                            std::uint8_t* cursor) {
     cursor = context.out.Reserve(cursor, Schema<R>::template ScalarBytesFrom<0>());
     cursor =
         WriteInOrder<R>(context, record, cursor, std::make_index_sequence<Schema<R>::kCount>{});
@@ -307,6 +320,11 @@ std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cu
         cursor = wire::PutBytes(cursor, unknown->data(), unknown->size());
     }
     return cursor;
+}
+
+template <RecordType R>
+std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cursor) {
+    return WriteBodyInline(context, record, cursor);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The low-level wire format: varints, fixed-width values and a growing output buffer. Used by the
 // codec's generated routines (data/codec/record_codec.hpp); not needed by callers of the codec.
 
@@ -50,10 +54,15 @@ inline std::uint8_t* PutVarint(std::uint8_t* out, std::uint64_t value) {
         *out = static_cast<std::uint8_t>(value);
         return out + 1;
     }
+    if (value < 0x4000) {
+        out[0] = static_cast<std::uint8_t>(value | 0x80);
+        out[1] = static_cast<std::uint8_t>(value >> 7);
+        return out + 2;
+    }
     if (value >= (std::uint64_t{1} << 56)) [[unlikely]] {
         return PutVarint(out, value);
     }
-    // ceil(bits / 7) without a division: 2 to 8
+    // ceil(bits / 7) without a division: 3 to 8
     const auto length = static_cast<std::size_t>((std::bit_width(value) * 9 + 64) / 64);
     std::uint64_t word = value;
     word = ((word << 4) & 0x0FFFFFFF00000000u) | (word & 0x000000000FFFFFFFu);
@@ -130,6 +139,26 @@ inline void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     return out + size;
 }
 
+// Copies `size` bytes forward in 16-byte blocks, the last one overlapping the one before (with
+// SSE2; elsewhere the library's copy).
+inline void CopyInBlocks(std::uint8_t* out, const std::uint8_t* from, std::size_t size) {
+#if defined(__SSE2__)
+    if (size < 16) {
+        PutBytes(out, from, size);
+        return;
+    }
+    const std::size_t last = size - 16;
+    for (std::size_t i = 0; i < last; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + last),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last)));
+#else
+    std::memcpy(out, from, size);
+#endif
+}
+
 // The output of one write: a growing buffer of its own (grown without zero-filling), handed to
 // the caller's vector by Finish(); the caller's vector is not touched before that. The buffer
 // is kept for the next write on the same thread (up to kKeptCapacity), so that repeated writes
@@ -191,12 +220,17 @@ class Writer {
         return MoveBlock(lengthAt, length, cursor);
     }
 
-    // Appends what was written up to `cursor` to `dest`.
+    // Appends what was written up to `cursor` to `dest`. Copied in 16-byte blocks by our own
+    // loop: the library's copy takes `rep movsb` at these sizes, which some processors run many
+    // times slower than plain vector moves for some placements of the two buffers.
     void Finish(const std::uint8_t* cursor, std::vector<std::uint8_t>& dest) const {
-        const std::uint8_t* begin = mBuffer;
-        if (cursor != begin) {
-            dest.insert(dest.end(), begin, cursor);
+        const auto size = static_cast<std::size_t>(cursor - mBuffer);
+        if (size == 0) {
+            return;
         }
+        const std::size_t start = dest.size();
+        dest.resize(start + size);
+        CopyInBlocks(dest.data() + start, mBuffer, size);
     }
 
   private:
