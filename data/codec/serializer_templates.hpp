@@ -20,7 +20,7 @@ namespace serializer_detail {
 template <RecordType R>
 bool ReadRoot(std::span<const std::uint8_t> source, R& record, std::string& error) {
     wire::Reader in(source.data(), source.size());
-    if (!codec::ReadBody(in, record, 0)) {
+    if (codec::ReadBody(in, in.Begin(), in.End(), record, 0) == nullptr) {
         error = in.Error();
         return false;
     }
@@ -107,25 +107,30 @@ Expected<E> Serializer::DeserializeEnum(std::span<const std::uint8_t> source) co
         const EnumInfo& info = EnumTraits<E>::kInfo;
         std::int32_t value = 0;
         std::vector<std::uint8_t> ignored;
-        while (!in.AtLimit()) {
+        const std::uint8_t* p = in.Begin();
+        const std::uint8_t* const end = in.End();
+        while (p < end) {
             std::uint64_t tag = 0;
-            if (!in.ReadVarint(tag)) {
+            p = in.ReadVarint(p, end, tag);
+            if (p == nullptr) {
                 return Expected<E>::Failure(in.Error());
             }
             const auto number = static_cast<std::uint32_t>(tag >> 3);
             const auto wireType = static_cast<std::uint32_t>(tag & 7);
             if (tag > 0xFFFFFFFFu || number == 0 || wireType == wire::kEndGroup) {
-                in.Fail("invalid field header");
+                in.Fail(p, "invalid field header");
                 return Expected<E>::Failure(in.Error());
             }
             if (number != 1) {
-                if (!codec::CaptureField(in, ignored, number, wireType)) {
+                p = codec::CaptureField(in, p, end, ignored, number, wireType);
+                if (p == nullptr) {
                     return Expected<E>::Failure(in.Error());
                 }
                 continue;
             }
             std::int32_t raw = 0;
-            if (!codec::ReadInteger(in, wireType, raw, number)) {
+            p = codec::ReadInteger(in, p, end, wireType, raw, number);
+            if (p == nullptr) {
                 return Expected<E>::Failure(in.Error());
             }
             if (!info.AcceptOnRead(raw)) {

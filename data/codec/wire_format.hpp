@@ -279,111 +279,120 @@ class Writer {
     std::uint8_t* mEnd = nullptr;
 };
 
-// The input of one read: a cursor and the end of the message being read. Every read checks the
-// end; a failure records the first error text and returns false.
+// The input of one read. The read routines keep their position in a register: each takes the
+// cursor and the end of the message being read (`limit`) and returns the cursor after what it
+// read, or null after a failure; the reader holds the whole input, the nesting depth and the
+// first error text (with the byte offset where it happened).
 class Reader {
   public:
     Reader(const std::uint8_t* data, std::size_t size)
-        : mBegin(data), mEnd(data + size), mPtr(data), mLimit(data + size) {}
+        : mBegin(size != 0 ? data : kNothing), mEnd(mBegin + size) {}
 
-    bool AtLimit() const { return mPtr >= mLimit; }
-    std::size_t Remaining() const { return static_cast<std::size_t>(mLimit - mPtr); }
-    std::size_t Offset() const { return static_cast<std::size_t>(mPtr - mBegin); }
-    const std::uint8_t* Cursor() const { return mPtr; }
-    const std::uint8_t* Limit() const { return mLimit; }
-    void SetLimit(const std::uint8_t* limit) { mLimit = limit; }
-    void Skip(std::size_t count) { mPtr += count; }
+    // Never null, also for an empty input: null is the routines' failure.
+    const std::uint8_t* Begin() const { return mBegin; }
+    const std::uint8_t* End() const { return mEnd; }
 
     // Varints: a one-byte one (most field headers, lengths and small numbers) and one of up to
     // eight bytes inline; the rest out of line. The eight bytes taken at once may reach past the
     // current message (not past the input); the varint itself must end within the message.
-    [[gnu::always_inline]] bool ReadVarint(std::uint64_t& value) {
-        const std::uint8_t* p = mPtr;
-        if (p < mLimit && *p < 0x80) [[likely]] {
+    [[gnu::always_inline]] const std::uint8_t* ReadVarint(const std::uint8_t* p,
+                                                          const std::uint8_t* limit,
+                                                          std::uint64_t& value) {
+        if (p < limit && *p < 0x80) [[likely]] {
             value = *p;
-            mPtr = p + 1;
-            return true;
+            return p + 1;
         }
         // Two bytes (numbers up to 16383, the headers of fields 16 to 2047) without the word.
-        if (mLimit - p >= 2 && p[1] < 0x80) {
+        if (limit - p >= 2 && p[1] < 0x80) {
             value = (std::uint64_t{p[0]} & 0x7F) | (std::uint64_t{p[1]} << 7);
-            mPtr = p + 2;
-            return true;
+            return p + 2;
         }
         if (mEnd - p >= 8) [[likely]] {
             std::uint64_t unpacked = 0;
             const std::size_t length = UnpackVarint(p, unpacked);
-            if (length != 0 && length <= static_cast<std::size_t>(mLimit - p)) [[likely]] {
+            if (length != 0 && length <= static_cast<std::size_t>(limit - p)) [[likely]] {
                 value = unpacked;
-                mPtr = p + length;
-                return true;
+                return p + length;
             }
         }
         // The result comes back by value: no variable of the caller has its address taken, so
         // the fast paths keep the value (often a field header) in a register.
-        const SlowVarint slow = ReadVarintSlow();
+        const SlowVarint slow = ReadVarintSlow(p, limit);
         value = slow.value;
-        return slow.ok;
+        return slow.next;
     }
-    bool ReadFixed32(std::uint32_t& value) {
-        if (Remaining() < 4) {
-            return Fail("truncated input: a fixed32 value runs past the end of its message");
+    const std::uint8_t* ReadFixed32(const std::uint8_t* p, const std::uint8_t* limit,
+                                    std::uint32_t& value) {
+        if (limit - p < 4) {
+            return Fail(p, "truncated input: a fixed32 value runs past the end of its message");
         }
-        value = GetFixed32(mPtr);
-        mPtr += 4;
-        return true;
+        value = GetFixed32(p);
+        return p + 4;
     }
-    bool ReadFixed64(std::uint64_t& value) {
-        if (Remaining() < 8) {
-            return Fail("truncated input: a fixed64 value runs past the end of its message");
+    const std::uint8_t* ReadFixed64(const std::uint8_t* p, const std::uint8_t* limit,
+                                    std::uint64_t& value) {
+        if (limit - p < 8) {
+            return Fail(p, "truncated input: a fixed64 value runs past the end of its message");
         }
-        value = GetFixed64(mPtr);
-        mPtr += 8;
-        return true;
+        value = GetFixed64(p);
+        return p + 8;
     }
     // A length prefix; it must fit in what remains of the current message.
-    [[gnu::always_inline]] bool ReadLength(std::size_t& length) {
+    [[gnu::always_inline]] const std::uint8_t* ReadLength(const std::uint8_t* p,
+                                                          const std::uint8_t* limit,
+                                                          std::size_t& length) {
         std::uint64_t value = 0;
-        if (ReadVarint(value) && value <= Remaining()) {
+        const std::uint8_t* next = ReadVarint(p, limit, value);
+        if (next != nullptr && value <= static_cast<std::uint64_t>(limit - next)) [[likely]] {
             length = static_cast<std::size_t>(value);
-            return true;
+            return next;
         }
-        return FailLength(value);
+        return FailLength(next, limit, value);
     }
 
-    [[gnu::always_inline]] bool EnterNested() { return ++mDepth <= kMaxDepth || FailDepth(); }
+    // Entering a nested message at `p`; false (recorded) when it nests too deep.
+    [[gnu::always_inline]] bool EnterNested(const std::uint8_t* p) {
+        return ++mDepth <= kMaxDepth || FailDepth(p);
+    }
     void LeaveNested() { --mDepth; }
 
-    // Records `message` with the byte offset where it happened.
-    bool Fail(const std::string& message) {
+    // Records `message` with the byte offset of `p`; returns null.
+    [[gnu::noinline]] const std::uint8_t* Fail(const std::uint8_t* p, const std::string& message) {
         if (!mFailed) {
             mFailed = true;
-            mError = "invalid input at byte " + std::to_string(Offset()) + ": " + message;
+            mError = "invalid input at byte " + std::to_string(p - mBegin) + ": " + message;
         }
-        return false;
+        return nullptr;
     }
-    // Records `message` as it is.
-    bool FailWith(std::string message) {
+    // Records `message` as it is; returns null.
+    [[gnu::noinline]] const std::uint8_t* FailWith(std::string message) {
         if (!mFailed) {
             mFailed = true;
             mError = std::move(message);
         }
-        return false;
+        return nullptr;
     }
     const std::string& Error() const { return mError; }
 
   private:
-    // After a failed varint (already recorded) or a length past the end of the message.
-    [[gnu::noinline]] bool FailLength(std::uint64_t value) {
-        if (mFailed) {
-            return false;
+    static constexpr std::uint8_t kNothing[1] = {0};
+
+    // After a failed varint (already recorded; `next` is null) or a length past the end of the
+    // message.
+    [[gnu::noinline]] const std::uint8_t* FailLength(const std::uint8_t* next,
+                                                     const std::uint8_t* limit,
+                                                     std::uint64_t value) {
+        if (next == nullptr) {
+            return nullptr;
         }
-        return Fail("truncated input: a length of " + std::to_string(value) + " exceeds the " +
-                    std::to_string(Remaining()) + " bytes left in its message");
+        return Fail(next, "truncated input: a length of " + std::to_string(value) +
+                              " exceeds the " + std::to_string(limit - next) +
+                              " bytes left in its message");
     }
 
-    [[gnu::noinline]] bool FailDepth() {
-        return Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    [[gnu::noinline]] bool FailDepth(const std::uint8_t* p) {
+        Fail(p, "messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        return false;
     }
 
     // The varint at `p` when it ends within its first eight bytes (all of which must be
@@ -413,53 +422,47 @@ class Reader {
 
     struct SlowVarint {
         std::uint64_t value;
-        bool ok;
+        const std::uint8_t* next;  // null after a failure
     };
-    [[gnu::noinline]] SlowVarint ReadVarintSlow() {
-        const std::uint8_t* p = mPtr;
+    [[gnu::noinline]] SlowVarint ReadVarintSlow(const std::uint8_t* p, const std::uint8_t* limit) {
         std::uint64_t value = 0;
-        if (Remaining() >= 10) [[likely]] {
+        if (limit - p >= 10) [[likely]] {
             // no byte of it can lie past the end: no bounds check per byte
             if (const std::size_t length = UnpackVarint(p, value)) {
-                mPtr = p + length;
-                return {value, true};
+                return {value, p + length};
             }
             std::uint64_t result = 0;
             for (int i = 0; i < 9; ++i) {
                 result |= static_cast<std::uint64_t>(p[i] & 0x7F) << (7 * i);
             }
             if (p[8] < 0x80) {
-                mPtr = p + 9;
-                return {result, true};
+                return {result, p + 9};
             }
             const std::uint64_t last = p[9];
-            mPtr = p + 10;
             if (last > 1) {
-                return {0, Fail("a varint holds more than 64 bits")};
+                return {0, Fail(p + 10, "a varint holds more than 64 bits")};
             }
-            return {result | (last << 63), true};
+            return {result | (last << 63), p + 10};
         }
         std::uint64_t result = 0;
         for (int i = 0; i < 10; ++i) {
-            if (mPtr >= mLimit) {
-                return {0, Fail("truncated input: a varint runs past the end of its message")};
+            if (p >= limit) {
+                return {0, Fail(p, "truncated input: a varint runs past the end of its message")};
             }
-            const std::uint8_t byte = *mPtr++;
+            const std::uint8_t byte = *p++;
             if (i == 9 && byte > 1) {
-                return {0, Fail("a varint holds more than 64 bits")};
+                return {0, Fail(p, "a varint holds more than 64 bits")};
             }
             result |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
             if (byte < 0x80) {
-                return {result, true};
+                return {result, p};
             }
         }
-        return {0, Fail("a varint is longer than 10 bytes")};
+        return {0, Fail(p, "a varint is longer than 10 bytes")};
     }
 
     const std::uint8_t* mBegin;
-    const std::uint8_t* mEnd;  // of the whole input; mLimit is that of the current message
-    const std::uint8_t* mPtr;
-    const std::uint8_t* mLimit;
+    const std::uint8_t* mEnd;  // of the whole input; a routine's `limit` is that of its message
     int mDepth = 0;
     bool mFailed = false;
     std::string mError;
