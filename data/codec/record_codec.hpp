@@ -815,10 +815,44 @@ template <RecordType R, std::size_t I>
 template <RecordType R, std::size_t I>
 [[gnu::always_inline]] inline Step ReadRun(wire::Reader& in, Cursor& p, Cursor limit, R& record,
                                            std::uint64_t& tag) {
-    if constexpr (!Schema<R>::template Def<I>::kIsList) {
+    using Def = typename Schema<R>::template Def<I>;
+    if constexpr (!Def::kIsList) {
         // Straight on: a field that comes again (the last occurrence wins) is read through the
         // table like any field out of order.
         return ReadOneThenHeader<R, I>(in, p, limit, record, tag);
+    } else if constexpr (Def::kKind != FieldKind::Record && Def::kKind != FieldKind::String) {
+        // A list of numbers, one entry per element: the entries one after another, each header
+        // compared as the bytes the writer emits (any other form of it is read as a header).
+        static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
+        constexpr std::uint64_t declared = kDeclaredTag<R, I>;
+        constexpr std::size_t tagSize = wire::VarintSize(declared);
+        static_assert(tagSize <= 2, "field numbers are small");
+        constexpr auto first =
+            static_cast<std::uint8_t>(tagSize == 1 ? declared : ((declared & 0x7F) | 0x80));
+        constexpr auto second = static_cast<std::uint8_t>(declared >> 7);
+        auto& list = record.*(def.member);
+        if (list.empty()) {
+            list.reserve(CountRun<declared>(p, limit));
+        }
+        while (true) {
+            typename Def::ElementT element{};
+            p = ReadScalar<typename Def::ElementT, static_cast<std::uint32_t>(declared & 7)>(
+                in, p, limit, static_cast<std::uint32_t>(declared & 7), element, def.number);
+            if (p == nullptr) {
+                return Step::Failed;
+            }
+            list.push_back(element);
+            if (p >= limit) {
+                return Step::End;
+            }
+            if (static_cast<std::size_t>(limit - p) > tagSize && p[0] == first &&
+                (tagSize == 1 || p[1] == second)) {
+                p += tagSize;
+                continue;
+            }
+            p = in.ReadVarint(p, limit, tag);
+            return p != nullptr ? Step::More : Step::Failed;
+        }
     } else {
         Step step = Step::More;
         do {
