@@ -107,6 +107,8 @@ inline constexpr std::uint32_t WireTypeOf(FieldKind kind, Wire wire) {
 // The state of one write: the output buffer and the failure text. The cursor is not kept here:
 // every routine takes it and returns it (null after a failure), so that it stays in a register.
 struct WriteContext {
+    WriteContext(std::vector<std::uint8_t>& dest, std::size_t expected) : out(dest, expected) {}
+
     wire::Writer out;
     std::string error;
 };

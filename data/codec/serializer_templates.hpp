@@ -38,12 +38,15 @@ template <RecordType R>
 Status Serializer::Serialize(std::vector<std::uint8_t>& dest, const R& value) const {
     const std::size_t start = dest.size();
     try {
-        codec::WriteContext context;
+        // The output is made as large as the last one of this type on this thread at first.
+        thread_local std::size_t expected = 0;
+        codec::WriteContext context(dest, expected);
         const std::uint8_t* end = codec::WriteBody(context, value, context.out.Start());
         if (end == nullptr) {
             return Status::Failure(std::move(context.error));
         }
-        context.out.Finish(end, dest);
+        const std::size_t size = context.out.Finish(end);
+        expected = size + size / 16;
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);
@@ -85,13 +88,13 @@ template <ModelEnum E>
 Status Serializer::SerializeEnum(std::vector<std::uint8_t>& dest, E value) const {
     const std::size_t start = dest.size();
     try {
-        codec::WriteContext context;
+        codec::WriteContext context(dest, 16);
         const std::uint8_t* end =
             codec::WriteValue<E, 1, Wire::Varint>(context, value, context.out.Start());
         if (end == nullptr) {
             return Status::Failure(std::move(context.error));
         }
-        context.out.Finish(end, dest);
+        context.out.Finish(end);
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);

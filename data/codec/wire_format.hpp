@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 // The low-level wire format: varints, fixed-width values and a growing output buffer. Used by the
 // codec's generated routines (data/codec/record_codec.hpp); not needed by callers of the codec.
 
@@ -139,63 +135,31 @@ inline void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     return out + size;
 }
 
-// Copies `size` bytes forward in 16-byte blocks, the last one overlapping the one before (with
-// SSE2; elsewhere the library's copy).
-inline void CopyInBlocks(std::uint8_t* out, const std::uint8_t* from, std::size_t size) {
-#if defined(__SSE2__)
-    if (size < 16) {
-        PutBytes(out, from, size);
-        return;
-    }
-    const std::size_t last = size - 16;
-    for (std::size_t i = 0; i < last; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + last),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + last)));
-#else
-    std::memcpy(out, from, size);
-#endif
-}
-
-// The output of one write: a growing buffer of its own (grown without zero-filling), handed to
-// the caller's vector by Finish(); the caller's vector is not touched before that. The buffer
-// is kept for the next write on the same thread (up to kKeptCapacity), so that repeated writes
-// do not grow it again; nothing is shared between threads.
+// The output of one write: the end of the caller's vector, which the writer grows ahead of the
+// cursor (by the size the caller expects at first, then doubling) and cuts back to what was
+// written when it finishes; unless it finishes, the vector is cut back to where it began, so a
+// failed write leaves it as it was.
 //
 // The writer holds only the buffer: the write routines keep the cursor in a register, passing it
 // in and getting it back, and make room through Reserve(), which returns the cursor in the grown
-// buffer (a position kept across a call that may grow the buffer is an offset: OffsetOf()).
+// buffer (a position kept across a call that may grow the buffer is an offset from the start of
+// this write: OffsetOf()).
 class Writer {
   public:
-    static constexpr std::size_t kKeptCapacity = std::size_t{8} << 20;
-
-    Writer() {
-        Spare& spare = ThreadSpare();
-        mBuffer = spare.buffer;
-        mEnd = mBuffer + spare.capacity;
-        spare.buffer = nullptr;
-        spare.capacity = 0;
-        if (mBuffer == nullptr) {
-            Grow(mBuffer, 1);  // the cursor is never null: null is the routines' failure
-        }
+    Writer(std::vector<std::uint8_t>& dest, std::size_t expected)
+        : mDest(dest), mStart(dest.size()) {
+        Resize(mStart + (expected > 64 ? expected : 64));
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer() {
-        Spare& spare = ThreadSpare();
-        const auto capacity = static_cast<std::size_t>(mEnd - mBuffer);
-        if (spare.buffer == nullptr && capacity <= kKeptCapacity) {
-            spare.buffer = mBuffer;
-            spare.capacity = capacity;
-        } else {
-            std::free(mBuffer);
+        if (!mFinished) {
+            mDest.resize(mStart);
         }
     }
 
     // The cursor of an empty output.
-    std::uint8_t* Start() const { return mBuffer; }
+    std::uint8_t* Start() const { return mBase; }
     // Room for `count` bytes at `cursor`; the cursor to go on with.
     [[gnu::always_inline]] std::uint8_t* Reserve(std::uint8_t* cursor, std::size_t count) {
         if (static_cast<std::size_t>(mEnd - cursor) < count) [[unlikely]] {
@@ -204,14 +168,14 @@ class Writer {
         return cursor;
     }
     std::size_t OffsetOf(const std::uint8_t* cursor) const {
-        return static_cast<std::size_t>(cursor - mBuffer);
+        return static_cast<std::size_t>(cursor - mBase);
     }
 
     // A length-prefixed block is begun with one byte left for its length at offset `lengthAt`;
     // closing it with the cursor at the body's end places the length there, moving the body when
     // its length needs more bytes. Returns the cursor after the body.
     [[gnu::always_inline]] std::uint8_t* CloseBlock(std::size_t lengthAt, std::uint8_t* cursor) {
-        std::uint8_t* at = mBuffer + lengthAt;
+        std::uint8_t* at = mBase + lengthAt;
         const auto length = static_cast<std::size_t>(cursor - at - 1);
         if (length < 0x80) [[likely]] {
             *at = static_cast<std::uint8_t>(length);
@@ -220,17 +184,12 @@ class Writer {
         return MoveBlock(lengthAt, length, cursor);
     }
 
-    // Appends what was written up to `cursor` to `dest`. Copied in 16-byte blocks by our own
-    // loop: the library's copy takes `rep movsb` at these sizes, which some processors run many
-    // times slower than plain vector moves for some placements of the two buffers.
-    void Finish(const std::uint8_t* cursor, std::vector<std::uint8_t>& dest) const {
-        const auto size = static_cast<std::size_t>(cursor - mBuffer);
-        if (size == 0) {
-            return;
-        }
-        const std::size_t start = dest.size();
-        dest.resize(start + size);
-        CopyInBlocks(dest.data() + start, mBuffer, size);
+    // Keeps what was written up to `cursor` in the vector; returns its size.
+    std::size_t Finish(const std::uint8_t* cursor) {
+        const std::size_t size = OffsetOf(cursor);
+        mDest.resize(mStart + size);
+        mFinished = true;
+        return size;
     }
 
   private:
@@ -238,7 +197,7 @@ class Writer {
                                               std::uint8_t* cursor) {
         const std::size_t lengthSize = VarintSize(length);
         cursor = Reserve(cursor, lengthSize - 1);
-        std::uint8_t* base = mBuffer + lengthAt;
+        std::uint8_t* base = mBase + lengthAt;
         std::memmove(base + lengthSize, base + 1, length);
         wire::PutVarint(base, length);
         return cursor + (lengthSize - 1);
@@ -246,37 +205,25 @@ class Writer {
 
     [[gnu::noinline]] std::uint8_t* Grow(std::uint8_t* cursor, std::size_t count) {
         const std::size_t used = OffsetOf(cursor);
-        std::size_t capacity = static_cast<std::size_t>(mEnd - mBuffer) * 2;
-        if (capacity < used + count) {
-            capacity = used + count;
+        std::size_t room = static_cast<std::size_t>(mEnd - mBase) * 2;
+        if (room < used + count) {
+            room = used + count;
         }
-        if (capacity < 1024) {
-            capacity = 1024;
-        }
-        void* grown = std::realloc(mBuffer, capacity);
-        if (grown == nullptr) {
-            throw std::bad_alloc();
-        }
-        mBuffer = static_cast<std::uint8_t*>(grown);
-        mEnd = mBuffer + capacity;
-        return mBuffer + used;
+        Resize(mStart + room);
+        return mBase + used;
     }
 
-    struct Spare {
-        std::uint8_t* buffer = nullptr;
-        std::size_t capacity = 0;
-        Spare() = default;
-        Spare(const Spare&) = delete;
-        Spare& operator=(const Spare&) = delete;
-        ~Spare() { std::free(buffer); }
-    };
-    static Spare& ThreadSpare() {
-        thread_local Spare spare;
-        return spare;
+    void Resize(std::size_t size) {
+        mDest.resize(size);
+        mBase = mDest.data() + mStart;
+        mEnd = mDest.data() + size;
     }
 
-    std::uint8_t* mBuffer = nullptr;
+    std::vector<std::uint8_t>& mDest;
+    std::size_t mStart;
+    std::uint8_t* mBase = nullptr;  // where this write begins
     std::uint8_t* mEnd = nullptr;
+    bool mFinished = false;
 };
 
 // The input of one read. The read routines keep their position in a register: each takes the
