@@ -106,6 +106,18 @@ inline void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     out.insert(out.end(), bytes, end);
 }
 
+// Copies `size` bytes (from sizeof(Word) to twice that) as two words that overlap in the middle.
+template <class Word>
+[[gnu::always_inline]] inline void CopyAsTwoWords(std::uint8_t* out, const std::uint8_t* from,
+                                                  std::size_t size) {
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+    std::memcpy(out, &head, sizeof(Word));
+    std::memcpy(out + size - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies `size` bytes; a short run (the common case: ids, names, paths) without a call.
 [[gnu::always_inline]] inline std::uint8_t* PutBytes(std::uint8_t* out, const void* data,
                                                      std::size_t size) {
@@ -113,20 +125,9 @@ inline void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     if (size > 16) {
         std::memcpy(out, from, size);
     } else if (size >= 8) {
-        // two words that overlap in the middle
-        std::uint64_t head = 0;
-        std::uint64_t tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + size - 8, &tail, 8);
+        CopyAsTwoWords<std::uint64_t>(out, from, size);
     } else if (size >= 4) {
-        std::uint32_t head = 0;
-        std::uint32_t tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + size - 4, &tail, 4);
+        CopyAsTwoWords<std::uint32_t>(out, from, size);
     } else if (size != 0) {
         out[0] = from[0];
         out[size / 2] = from[size / 2];
