@@ -104,86 +104,105 @@ inline constexpr std::uint32_t WireTypeOf(FieldKind kind, Wire wire) {
 // ------------------------------------------------------------------------------------------------
 // Writing
 
-// The state of one write: the output (held here, so that the routines reach it in one step) and
-// the failure text.
+// The state of one write: the output buffer and the failure text. The cursor is not kept here:
+// every routine takes it and returns it (null after a failure), so that it stays in a register.
 struct WriteContext {
+    WriteContext(std::vector<std::uint8_t>& dest, std::size_t expected) : out(dest, expected) {}
+
     wire::Writer out;
     std::string error;
 };
 
 template <std::uint32_t Tag>
-inline std::uint8_t* PutTag(std::uint8_t* cursor) {
+[[gnu::always_inline]] inline std::uint8_t* PutTag(std::uint8_t* cursor) {
     if constexpr (Tag < 0x80) {
         *cursor = static_cast<std::uint8_t>(Tag);
         return cursor + 1;
+    } else if constexpr (Tag < 0x4000) {
+        cursor[0] = static_cast<std::uint8_t>(Tag | 0x80);
+        cursor[1] = static_cast<std::uint8_t>(Tag >> 7);
+        return cursor + 2;
     } else {
         return wire::PutVarint(cursor, Tag);
     }
 }
 
 template <RecordType R>
-bool WriteBody(WriteContext& context, const R& record);
+std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cursor);
+template <RecordType R>
+std::uint8_t* WriteBodyInline(WriteContext& context, const R& record, std::uint8_t* cursor);
 
-// Writes one value with its field header. The buffer is made large enough once, and the bytes
-// are written through a local cursor.
+// Records of a few fields are written in line where they are nested (the list items of the
+// player's record and of the game data's tables, prices): a call costs about as much as their
+// fields.
+template <RecordType R>
+inline constexpr bool kWriteInline = std::tuple_size_v<decltype(R::Fields())> <= 4;
+
+// Writes one value with its field header at `cursor` and returns the cursor after it, or null
+// when the write fails (an enumeration value that is no member). `Reserved`: the room for a
+// scalar was made before (with the record's other scalars).
 template <class E, std::uint32_t Number, Wire W, bool Reserved = false>
-inline bool WriteValue(WriteContext& context, const E& value) {
+[[gnu::always_inline]] inline std::uint8_t* WriteValue(WriteContext& context, const E& value,
+                                                       std::uint8_t* cursor) {
     constexpr FieldKind kind = detail::KindOf<E>();
     constexpr std::uint32_t tag = (Number << 3) | WireTypeOf(kind, W);
     constexpr std::size_t tagSize = wire::VarintSize(tag);
     wire::Writer& out = context.out;
     if constexpr (kind == FieldKind::String) {
-        out.Ensure(tagSize + 10 + value.size());
-        std::uint8_t* cursor = PutTag<tag>(out.Cursor());
-        cursor = wire::PutVarintRoomy(cursor, value.size());
-        if (!value.empty()) {
-            std::memcpy(cursor, value.data(), value.size());
+        const std::size_t size = value.size();
+        cursor = out.Reserve(cursor, tagSize + 10 + size);
+        cursor = PutTag<tag>(cursor);
+        if (size < 0x80) [[likely]] {
+            *cursor++ = static_cast<std::uint8_t>(size);
+        } else {
+            cursor = wire::PutVarintRoomy(cursor, size);
         }
-        out.Advance(cursor + value.size());
-        return true;
+        return wire::PutBytes(cursor, value.data(), size);
     } else if constexpr (kind == FieldKind::Record) {
-        out.Ensure(tagSize + 1);
-        out.Advance(PutTag<tag>(out.Cursor()));
-        const std::size_t lengthAt = out.BeginBlock();
-        if (!WriteBody(context, value)) {
-            return false;
+        cursor = out.Reserve(cursor, tagSize + 1);
+        cursor = PutTag<tag>(cursor);
+        const std::size_t lengthAt = out.OffsetOf(cursor);
+        if constexpr (kWriteInline<E>) {
+            cursor = WriteBodyInline(context, value, cursor + 1);
+        } else {
+            cursor = WriteBody(context, value, cursor + 1);
         }
-        out.EndBlock(lengthAt);
-        return true;
+        if (cursor == nullptr) [[unlikely]] {
+            return nullptr;
+        }
+        return out.CloseBlock(lengthAt, cursor);
     } else {
         if constexpr (!Reserved) {
-            out.Ensure(tagSize + 10);
+            cursor = out.Reserve(cursor, tagSize + 10);
         }
-        std::uint8_t* cursor = PutTag<tag>(out.Cursor());
+        cursor = PutTag<tag>(cursor);
         if constexpr (kind == FieldKind::Float) {
-            cursor = wire::PutFixed32(cursor, std::bit_cast<std::uint32_t>(value));
+            return wire::PutFixed32(cursor, std::bit_cast<std::uint32_t>(value));
         } else if constexpr (kind == FieldKind::UInt32 && W == Wire::Fixed32) {
-            cursor = wire::PutFixed32(cursor, value);
+            return wire::PutFixed32(cursor, value);
         } else if constexpr (kind == FieldKind::Int32) {
-            cursor = wire::PutVarintRoomy(
+            return wire::PutVarintRoomy(
                 cursor, static_cast<std::uint64_t>(static_cast<std::int64_t>(value)));
         } else if constexpr (kind == FieldKind::Int64) {
-            cursor = wire::PutVarintRoomy(cursor, static_cast<std::uint64_t>(value));
+            return wire::PutVarintRoomy(cursor, static_cast<std::uint64_t>(value));
         } else if constexpr (kind == FieldKind::Bool) {
-            *cursor++ = value ? 1 : 0;
+            *cursor = value ? 1 : 0;
+            return cursor + 1;
         } else if constexpr (kind == FieldKind::Enum) {
             const auto number = static_cast<std::int32_t>(value);
             constexpr const EnumInfo& info = EnumTraits<E>::kInfo;
-            if (!info.IsMember(number)) {
-                out.Advance(cursor);
+            if (!info.IsMember(number)) [[unlikely]] {
                 context.error = "No wire-value is mapped to the enum " +
                                 std::string(info.qualifiedName) + "." + std::to_string(number) +
-                                " at position " + std::to_string(out.Position());
-                return false;
+                                " at position " + std::to_string(out.OffsetOf(cursor));
+                return nullptr;
             }
-            cursor = wire::PutVarintRoomy(
+            return wire::PutVarintRoomy(
                 cursor, static_cast<std::uint64_t>(static_cast<std::int64_t>(number)));
         } else {
             static_assert(kind == FieldKind::UInt32 || kind == FieldKind::UInt64);
-            cursor = wire::PutVarintRoomy(cursor, value);
+            return wire::PutVarintRoomy(cursor, value);
         }
-        out.Advance(cursor);
-        return true;
     }
 }
 
@@ -200,93 +219,153 @@ inline bool HoldsDefault(const M& value, std::int32_t enumDefault) {
     }
 }
 
+// Whether writing field I of R can fail (an enumeration, or a record that may hold one).
 template <RecordType R, std::size_t I>
-inline bool WriteFieldAt(WriteContext& context, const R& record) {
+inline constexpr bool kWriteMayFail = [] {
+    using Def = typename Schema<R>::template Def<I>;
+    return Def::kKind == FieldKind::Enum || Def::kKind == FieldKind::Record;
+}();
+
+template <RecordType R, std::size_t I>
+[[gnu::always_inline]] inline std::uint8_t* WriteFieldAt(WriteContext& context, const R& record,
+                                                         std::uint8_t* cursor) {
     using Def = typename Schema<R>::template Def<I>;
     static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
     using E = typename Def::ElementT;
     const auto& value = record.*(def.member);
     constexpr std::size_t scalarsAfter = Schema<R>::template ScalarBytesFrom<I + 1>();
+    wire::Writer& out = context.out;
     if constexpr (Def::kIsList) {
-        for (const E& element : value) {
-            if (!WriteValue<E, def.number, def.wire>(context, element)) {
-                return false;
+        if (value.empty()) {
+            return cursor;
+        }
+        if constexpr (Def::kKind == FieldKind::Record || Def::kKind == FieldKind::String) {
+            for (const E& element : value) {
+                cursor = WriteValue<E, def.number, def.wire>(context, element, cursor);
+                if constexpr (Def::kKind == FieldKind::Record) {
+                    if (cursor == nullptr) [[unlikely]] {
+                        return nullptr;
+                    }
+                }
+            }
+        } else {
+            // numbers: room for the whole list at once
+            constexpr std::uint32_t tag = (def.number << 3) | WireTypeOf(Def::kKind, def.wire);
+            constexpr std::size_t most = wire::VarintSize(tag) + 10;
+            cursor = out.Reserve(cursor, value.size() * most);
+            for (const E& element : value) {
+                cursor = WriteValue<E, def.number, def.wire, true>(context, element, cursor);
             }
         }
-        context.out.Ensure(scalarsAfter);
-        return true;
+        return out.Reserve(cursor, scalarsAfter);
     } else if constexpr (Def::kIsOptionalRecord) {
-        if (value.has_value()) {
-            if (!WriteValue<E, def.number, def.wire>(context, *value)) {
-                return false;
-            }
-            context.out.Ensure(scalarsAfter);
+        if (!value.has_value()) {
+            return cursor;
         }
-        return true;
+        cursor = WriteValue<E, def.number, def.wire>(context, *value, cursor);
+        if (cursor == nullptr) [[unlikely]] {
+            return nullptr;
+        }
+        return out.Reserve(cursor, scalarsAfter);
     } else if constexpr (std::is_same_v<E, NullableString>) {
         if (HoldsDefault<def.rule>(value, def.enumDefault)) {
-            return true;
+            return cursor;
         }
-        WriteValue<std::string, def.number, def.wire>(context, value.Str());
-        context.out.Ensure(scalarsAfter);
-        return true;
+        cursor = WriteValue<std::string, def.number, def.wire>(context, value.Str(), cursor);
+        return out.Reserve(cursor, scalarsAfter);
     } else {
         // the room for this scalar was reserved with the record's or after the field before
         if constexpr (def.rule != Rule::AlwaysWritten) {
             if (HoldsDefault<def.rule>(value, def.enumDefault)) {
-                return true;
+                return cursor;
             }
         }
-        return WriteValue<E, def.number, def.wire, true>(context, value);
+        return WriteValue<E, def.number, def.wire, true>(context, value, cursor);
+    }
+}
+
+// One field; false when the write failed (checked only where it can fail).
+template <RecordType R, std::size_t I>
+[[gnu::always_inline]] inline bool WriteStep(WriteContext& context, const R& record,
+                                             std::uint8_t*& cursor) {
+    cursor = WriteFieldAt<R, I>(context, record, cursor);
+    if constexpr (kWriteMayFail<R, I>) {
+        return cursor != nullptr;
+    } else {
+        return true;
     }
 }
 
 template <RecordType R, std::size_t... I>
-[[gnu::always_inline]] inline bool WriteInOrder(WriteContext& context, const R& record,
-                                                std::index_sequence<I...>) {
-    return (WriteFieldAt<R, I>(context, record) && ...);
+[[gnu::always_inline]] inline std::uint8_t* WriteInOrder(WriteContext& context, const R& record,
+                                                         std::uint8_t* cursor,
+                                                         std::index_sequence<I...>) {
+    if (!(WriteStep<R, I>(context, record, cursor) && ...)) {
+        return nullptr;
+    }
+    return cursor;
+}
+
+// Writes the fields of `record` in declaration order, then its unknown fields, at `cursor`;
+// returns the cursor after them, or null when the write failed (the error is in `context`).
+template <RecordType R>
+[[gnu::always_inline]] inline std::uint8_t* WriteBodyInline(WriteContext& context, const R& record,
+                                                            std::uint8_t* cursor) {
+    cursor = context.out.Reserve(cursor, Schema<R>::template ScalarBytesFrom<0>());
+    cursor =
+        WriteInOrder<R>(context, record, cursor, std::make_index_sequence<Schema<R>::kCount>{});
+    if (cursor == nullptr) [[unlikely]] {
+        return nullptr;
+    }
+    if (const std::vector<std::uint8_t>* unknown = record.GetExtensionObject()) [[unlikely]] {
+        cursor = context.out.Reserve(cursor, unknown->size());
+        cursor = wire::PutBytes(cursor, unknown->data(), unknown->size());
+    }
+    return cursor;
 }
 
 template <RecordType R>
-bool WriteBody(WriteContext& context, const R& record) {
-    context.out.Ensure(Schema<R>::template ScalarBytesFrom<0>());
-    const bool ok = WriteInOrder<R>(context, record, std::make_index_sequence<Schema<R>::kCount>{});
-    if (!ok) {
-        return false;
-    }
-    if (const std::vector<std::uint8_t>* unknown = record.GetExtensionObject()) {
-        context.out.PutBytes(unknown->data(), unknown->size());
-    }
-    return true;
+std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cursor) {
+    return WriteBodyInline(context, record, cursor);
 }
 
 // ------------------------------------------------------------------------------------------------
 // Reading
+//
+// Every routine takes the cursor `p` and the end of the message being read, `limit`, and returns
+// the cursor after what it read, or null after a failure (recorded in the reader): the position
+// stays in registers.
 
-inline bool WrongWireType(wire::Reader& in, std::uint32_t number, std::uint32_t wireType,
-                          const char* expected) {
-    return in.Fail("field " + std::to_string(number) + " has wire type " +
-                   std::to_string(wireType) + ", which cannot be read as " + expected);
+using Cursor = const std::uint8_t*;
+
+inline Cursor WrongWireType(wire::Reader& in, Cursor p, std::uint32_t number,
+                            std::uint32_t wireType, const char* expected) {
+    return in.Fail(p, "field " + std::to_string(number) + " has wire type " +
+                          std::to_string(wireType) + ", which cannot be read as " + expected);
 }
 
-[[gnu::noinline]] inline bool TooWide(wire::Reader& in, std::uint32_t number, std::uint64_t raw) {
-    return in.Fail("field " + std::to_string(number) + ": the value " + std::to_string(raw) +
-                   " is too wide for a uint32");
+[[gnu::noinline]] inline Cursor TooWide(wire::Reader& in, Cursor p, std::uint32_t number,
+                                        std::uint64_t raw) {
+    return in.Fail(p, "field " + std::to_string(number) + ": the value " + std::to_string(raw) +
+                          " is too wide for a uint32");
 }
 
 template <class T>
-inline bool ReadInteger(wire::Reader& in, std::uint32_t wireType, T& out, std::uint32_t number) {
+inline Cursor ReadInteger(wire::Reader& in, Cursor p, Cursor limit, std::uint32_t wireType, T& out,
+                          std::uint32_t number) {
     std::uint64_t raw = 0;
     switch (wireType) {
         case wire::kVarint:
-            if (!in.ReadVarint(raw)) {
-                return false;
+            p = in.ReadVarint(p, limit, raw);
+            if (p == nullptr) {
+                return nullptr;
             }
             break;
         case wire::kFixed32: {
             std::uint32_t bits = 0;
-            if (!in.ReadFixed32(bits)) {
-                return false;
+            p = in.ReadFixed32(p, limit, bits);
+            if (p == nullptr) {
+                return nullptr;
             }
             if constexpr (std::is_signed_v<T>) {
                 raw = static_cast<std::uint64_t>(
@@ -297,24 +376,25 @@ inline bool ReadInteger(wire::Reader& in, std::uint32_t wireType, T& out, std::u
             break;
         }
         case wire::kFixed64:
-            if (!in.ReadFixed64(raw)) {
-                return false;
+            p = in.ReadFixed64(p, limit, raw);
+            if (p == nullptr) {
+                return nullptr;
             }
             break;
         default:
-            return WrongWireType(in, number, wireType, "an integer");
+            return WrongWireType(in, p, number, wireType, "an integer");
     }
     if constexpr (std::is_same_v<T, std::uint32_t>) {
         if (raw > std::numeric_limits<std::uint32_t>::max()) {
-            return TooWide(in, number, raw);
+            return TooWide(in, p, number, raw);
         }
         out = static_cast<std::uint32_t>(raw);
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
         const auto value = static_cast<std::int64_t>(raw);
         if (value < std::numeric_limits<std::int32_t>::min() ||
             value > std::numeric_limits<std::int32_t>::max()) {
-            return in.Fail("field " + std::to_string(number) + ": the value " +
-                           std::to_string(value) + " is too wide for an int32");
+            return in.Fail(p, "field " + std::to_string(number) + ": the value " +
+                                  std::to_string(value) + " is too wide for an int32");
         }
         out = static_cast<std::int32_t>(value);
     } else if constexpr (std::is_same_v<T, std::int64_t>) {
@@ -323,61 +403,67 @@ inline bool ReadInteger(wire::Reader& in, std::uint32_t wireType, T& out, std::u
         static_assert(std::is_same_v<T, std::uint64_t>);
         out = raw;
     }
-    return true;
+    return p;
 }
 
-inline bool ReadBool(wire::Reader& in, std::uint32_t wireType, bool& out, std::uint32_t number) {
+inline Cursor ReadBool(wire::Reader& in, Cursor p, Cursor limit, std::uint32_t wireType, bool& out,
+                       std::uint32_t number) {
     std::uint64_t raw = 0;
-    if (!ReadInteger(in, wireType, raw, number)) {
-        return false;
+    p = ReadInteger(in, p, limit, wireType, raw, number);
+    if (p == nullptr) {
+        return nullptr;
     }
     if (raw > 1) {
-        return in.Fail("field " + std::to_string(number) + ": a bool holds " + std::to_string(raw) +
-                       ", not 0 or 1");
+        return in.Fail(p, "field " + std::to_string(number) + ": a bool holds " +
+                              std::to_string(raw) + ", not 0 or 1");
     }
     out = raw == 1;
-    return true;
+    return p;
 }
 
-inline bool ReadFloat(wire::Reader& in, std::uint32_t wireType, float& out, std::uint32_t number) {
+inline Cursor ReadFloat(wire::Reader& in, Cursor p, Cursor limit, std::uint32_t wireType,
+                        float& out, std::uint32_t number) {
     if (wireType == wire::kFixed32) {
         std::uint32_t bits = 0;
-        if (!in.ReadFixed32(bits)) {
-            return false;
+        p = in.ReadFixed32(p, limit, bits);
+        if (p != nullptr) {
+            out = std::bit_cast<float>(bits);
         }
-        out = std::bit_cast<float>(bits);
-        return true;
+        return p;
     }
     if (wireType == wire::kFixed64) {
         std::uint64_t bits = 0;
-        if (!in.ReadFixed64(bits)) {
-            return false;
+        p = in.ReadFixed64(p, limit, bits);
+        if (p != nullptr) {
+            out = static_cast<float>(std::bit_cast<double>(bits));
         }
-        out = static_cast<float>(std::bit_cast<double>(bits));
-        return true;
+        return p;
     }
-    return WrongWireType(in, number, wireType, "a float");
+    return WrongWireType(in, p, number, wireType, "a float");
 }
 
 template <class E>
-inline bool ReadNumber(wire::Reader& in, std::uint32_t wireType, E& out, std::uint32_t number) {
+inline Cursor ReadNumber(wire::Reader& in, Cursor p, Cursor limit, std::uint32_t wireType, E& out,
+                         std::uint32_t number) {
     if constexpr (std::is_same_v<E, float>) {
-        return ReadFloat(in, wireType, out, number);
+        return ReadFloat(in, p, limit, wireType, out, number);
     } else {
-        return ReadInteger(in, wireType, out, number);
+        return ReadInteger(in, p, limit, wireType, out, number);
     }
 }
 
 template <class S>
-inline bool ReadString(wire::Reader& in, std::uint32_t wireType, S& out, std::uint32_t number) {
+inline Cursor ReadString(wire::Reader& in, Cursor p, Cursor limit, std::uint32_t wireType, S& out,
+                         std::uint32_t number) {
     if (wireType != wire::kLengthDelimited) {
-        return WrongWireType(in, number, wireType, "a string");
+        return WrongWireType(in, p, number, wireType, "a string");
     }
     std::size_t length = 0;
-    if (!in.ReadLength(length)) {
-        return false;
+    p = in.ReadLength(p, limit, length);
+    if (p == nullptr) {
+        return nullptr;
     }
-    const char* text = reinterpret_cast<const char*>(in.Cursor());
+    const char* text = reinterpret_cast<const char*>(p);
     if constexpr (std::is_same_v<S, NullableString>) {
         out.Assign(text, length);
     } else if (length > out.capacity()) {
@@ -385,187 +471,190 @@ inline bool ReadString(wire::Reader& in, std::uint32_t wireType, S& out, std::ui
     } else {
         out.assign(text, length);
     }
-    in.Skip(length);
-    return true;
+    return p + length;
 }
 
 template <class E, Wire W>
-inline bool ReadPacked(wire::Reader& in, std::vector<E>& list, std::uint32_t number) {
+inline Cursor ReadPacked(wire::Reader& in, Cursor p, Cursor limit, std::vector<E>& list,
+                         std::uint32_t number) {
     std::size_t length = 0;
-    if (!in.ReadLength(length)) {
-        return false;
+    p = in.ReadLength(p, limit, length);
+    if (p == nullptr) {
+        return nullptr;
     }
     constexpr std::uint32_t elementWireType = WireTypeOf(detail::KindOf<E>(), W);
     if constexpr (elementWireType == wire::kFixed32) {
         list.reserve(list.size() + length / 4);
     }
-    const std::uint8_t* outer = in.Limit();
-    in.SetLimit(in.Cursor() + length);
-    while (!in.AtLimit()) {
+    const Cursor blockEnd = p + length;
+    while (p < blockEnd) {
         E element{};
-        if (!ReadNumber(in, elementWireType, element, number)) {
-            in.SetLimit(outer);
-            return false;
+        p = ReadNumber(in, p, blockEnd, elementWireType, element, number);
+        if (p == nullptr) {
+            return nullptr;
         }
         list.push_back(element);
     }
-    in.SetLimit(outer);
-    return true;
+    return p;
 }
 
 // Captures the field whose header was just read, re-encoded in minimal form.
-inline bool CaptureField(wire::Reader& in, std::vector<std::uint8_t>& buffer, std::uint32_t number,
-                         std::uint32_t wireType) {
+inline Cursor CaptureField(wire::Reader& in, Cursor p, Cursor limit,
+                           std::vector<std::uint8_t>& buffer, std::uint32_t number,
+                           std::uint32_t wireType) {
     const std::uint64_t tag = (static_cast<std::uint64_t>(number) << 3) | wireType;
     switch (wireType) {
         case wire::kVarint: {
             std::uint64_t value = 0;
-            if (!in.ReadVarint(value)) {
-                return false;
+            p = in.ReadVarint(p, limit, value);
+            if (p == nullptr) {
+                return nullptr;
             }
             wire::AppendVarint(buffer, tag);
             wire::AppendVarint(buffer, value);
-            return true;
+            return p;
         }
         case wire::kFixed64:
         case wire::kFixed32: {
             const std::size_t size = wireType == wire::kFixed64 ? 8 : 4;
-            if (in.Remaining() < size) {
+            if (static_cast<std::size_t>(limit - p) < size) {
                 return in.Fail(
-                    "truncated input: a fixed-width value runs past the end of its message");
+                    p, "truncated input: a fixed-width value runs past the end of its message");
             }
             wire::AppendVarint(buffer, tag);
-            buffer.insert(buffer.end(), in.Cursor(), in.Cursor() + size);
-            in.Skip(size);
-            return true;
+            buffer.insert(buffer.end(), p, p + size);
+            return p + size;
         }
         case wire::kLengthDelimited: {
             std::size_t length = 0;
-            if (!in.ReadLength(length)) {
-                return false;
+            p = in.ReadLength(p, limit, length);
+            if (p == nullptr) {
+                return nullptr;
             }
             wire::AppendVarint(buffer, tag);
             wire::AppendVarint(buffer, length);
-            buffer.insert(buffer.end(), in.Cursor(), in.Cursor() + length);
-            in.Skip(length);
-            return true;
+            buffer.insert(buffer.end(), p, p + length);
+            return p + length;
         }
         case wire::kStartGroup: {
-            if (!in.EnterNested()) {
-                return false;
+            if (!in.EnterNested(p)) {
+                return nullptr;
             }
             wire::AppendVarint(buffer, tag);
             while (true) {
-                if (in.AtLimit()) {
-                    return in.Fail("the group of field " + std::to_string(number) +
-                                   " has no end-group marker");
+                if (p >= limit) {
+                    return in.Fail(p, "the group of field " + std::to_string(number) +
+                                          " has no end-group marker");
                 }
                 std::uint64_t innerTag = 0;
-                if (!in.ReadVarint(innerTag)) {
-                    return false;
+                p = in.ReadVarint(p, limit, innerTag);
+                if (p == nullptr) {
+                    return nullptr;
                 }
                 const auto innerNumber = static_cast<std::uint32_t>(innerTag >> 3);
                 const auto innerWireType = static_cast<std::uint32_t>(innerTag & 7);
                 if (innerTag > 0xFFFFFFFFu || innerNumber == 0) {
-                    return in.Fail("invalid field number in a field header");
+                    return in.Fail(p, "invalid field number in a field header");
                 }
                 if (innerWireType == wire::kEndGroup) {
                     if (innerNumber != number) {
-                        return in.Fail("an end-group marker for field " +
-                                       std::to_string(innerNumber) + " closes the group of field " +
-                                       std::to_string(number));
+                        return in.Fail(
+                            p, "an end-group marker for field " + std::to_string(innerNumber) +
+                                   " closes the group of field " + std::to_string(number));
                     }
                     wire::AppendVarint(buffer, innerTag);
                     in.LeaveNested();
-                    return true;
+                    return p;
                 }
-                if (!CaptureField(in, buffer, innerNumber, innerWireType)) {
-                    return false;
+                p = CaptureField(in, p, limit, buffer, innerNumber, innerWireType);
+                if (p == nullptr) {
+                    return nullptr;
                 }
             }
         }
         default:
-            return in.Fail("field " + std::to_string(number) + " has the unknown wire type " +
-                           std::to_string(wireType));
+            return in.Fail(p, "field " + std::to_string(number) + " has the unknown wire type " +
+                                  std::to_string(wireType));
     }
 }
 
 template <RecordType R>
-bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber);
+Cursor ReadBody(wire::Reader& in, Cursor p, Cursor limit, R& record, std::uint32_t groupNumber);
 template <RecordType R>
-bool ReadBodyInline(wire::Reader& in, R& record, std::uint32_t groupNumber);
+Cursor ReadBodyInline(wire::Reader& in, Cursor p, Cursor limit, R& record,
+                      std::uint32_t groupNumber);
 
 // Records of a few fields are read in line where they are nested (the list items of the player's
 // record and of the game data's tables): a call costs about as much as their fields.
 template <RecordType R>
-inline constexpr bool kReadInline = Schema<R>::kCount <= 3;
+inline constexpr bool kReadInline = Schema<R>::kCount <= 6;
 
 // A nested record given length-delimited (wire type 2) or as a group (wire type 3).
 template <RecordType Sub>
-[[gnu::always_inline]] inline bool ReadNested(wire::Reader& in, Sub& record, std::uint32_t wireType,
-                                              std::uint32_t number) {
+[[gnu::always_inline]] inline Cursor ReadNested(wire::Reader& in, Cursor p, Cursor limit,
+                                                Sub& record, std::uint32_t wireType,
+                                                std::uint32_t number) {
     if (wireType != wire::kLengthDelimited && wireType != wire::kStartGroup) {
-        return WrongWireType(in, number, wireType, "a record");
+        return WrongWireType(in, p, number, wireType, "a record");
     }
-    if (!in.EnterNested()) {
-        return false;
+    if (!in.EnterNested(p)) {
+        return nullptr;
     }
-    bool ok = false;
     if (wireType == wire::kLengthDelimited) {
         std::size_t length = 0;
-        if (!in.ReadLength(length)) {
-            return false;
+        p = in.ReadLength(p, limit, length);
+        if (p == nullptr) {
+            return nullptr;
         }
-        const std::uint8_t* outer = in.Limit();
-        in.SetLimit(in.Cursor() + length);
+        const Cursor end = p + length;
         if constexpr (kReadInline<Sub>) {
-            ok = ReadBodyInline(in, record, 0);
+            p = ReadBodyInline(in, p, end, record, 0);
         } else {
-            ok = ReadBody(in, record, 0);
+            p = ReadBody(in, p, end, record, 0);
         }
-        if (ok && !in.AtLimit()) {
-            ok = in.Fail("the record of field " + std::to_string(number) +
-                         " was not read to its end");
+        if (p != nullptr && p < end) [[unlikely]] {
+            p = in.Fail(
+                p, "the record of field " + std::to_string(number) + " was not read to its end");
         }
-        in.SetLimit(outer);
     } else {
-        ok = ReadBody(in, record, number);
+        p = ReadBody(in, p, limit, record, number);
     }
     in.LeaveNested();
-    return ok;
+    return p;
 }
 
 // A number in its declared wire form (`declared`) inline, in any other form it can take through
 // ReadNumber.
 template <class M, std::uint32_t declared>
-[[gnu::always_inline]] inline bool ReadScalar(wire::Reader& in, std::uint32_t wireType, M& value,
-                                              std::uint32_t number) {
+[[gnu::always_inline]] inline Cursor ReadScalar(wire::Reader& in, Cursor p, Cursor limit,
+                                                std::uint32_t wireType, M& value,
+                                                std::uint32_t number) {
     if constexpr (declared == wire::kFixed32) {
         // the declared form first: 4 bytes
-        if (wireType == wire::kFixed32 && in.Remaining() >= 4) {
-            value = std::bit_cast<M>(wire::GetFixed32(in.Cursor()));
-            in.Skip(4);
-            return true;
+        if (wireType == wire::kFixed32 && limit - p >= 4) {
+            value = std::bit_cast<M>(wire::GetFixed32(p));
+            return p + 4;
         }
     } else if constexpr (std::is_same_v<M, std::uint64_t>) {
         if (wireType == wire::kVarint) {
-            return in.ReadVarint(value);
+            return in.ReadVarint(p, limit, value);
         }
     } else if constexpr (std::is_same_v<M, std::uint32_t>) {
         // the declared form first, inline
         if (wireType == wire::kVarint) {
             std::uint64_t raw = 0;
-            if (!in.ReadVarint(raw)) {
-                return false;
+            p = in.ReadVarint(p, limit, raw);
+            if (p == nullptr) {
+                return nullptr;
             }
             if (raw > std::numeric_limits<std::uint32_t>::max()) [[unlikely]] {
-                return TooWide(in, number, raw);
+                return TooWide(in, p, number, raw);
             }
             value = static_cast<std::uint32_t>(raw);
-            return true;
+            return p;
         }
     }
-    return ReadNumber(in, wireType, value, number);
+    return ReadNumber(in, p, limit, wireType, value, number);
 }
 
 // How many entries of a list field with header Tag follow one another from `p` (the value of
@@ -618,8 +707,8 @@ inline std::size_t CountRun(const std::uint8_t* p, const std::uint8_t* end) {
 }
 
 template <RecordType R, std::size_t I>
-[[gnu::always_inline]] inline bool ReadFieldAt(wire::Reader& in, R& record,
-                                               std::uint32_t wireType) {
+[[gnu::always_inline]] inline Cursor ReadFieldAt(wire::Reader& in, Cursor p, Cursor limit,
+                                                 R& record, std::uint32_t wireType) {
     using Def = typename Schema<R>::template Def<I>;
     static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
     using M = typename Def::MemberT;
@@ -629,61 +718,60 @@ template <RecordType R, std::size_t I>
     if constexpr (Def::kIsList) {
         constexpr std::uint32_t declared = WireTypeOf(Def::kKind, def.wire);
         if (value.empty() && wireType == declared) {
-            value.reserve(
-                CountRun<(std::uint64_t{number} << 3) | declared>(in.Cursor(), in.Limit()));
+            value.reserve(CountRun<(std::uint64_t{number} << 3) | declared>(p, limit));
         }
-        if constexpr (Def::kKind == FieldKind::Record || Def::kKind == FieldKind::String) {
-            if constexpr (Def::kKind == FieldKind::Record) {
-                return ReadNested(in, value.emplace_back(), wireType, number);
-            } else {
-                return ReadString(in, wireType, value.emplace_back(), number);
-            }
+        if constexpr (Def::kKind == FieldKind::Record) {
+            return ReadNested(in, p, limit, value.emplace_back(), wireType, number);
+        } else if constexpr (Def::kKind == FieldKind::String) {
+            return ReadString(in, p, limit, wireType, value.emplace_back(), number);
         } else {
             if (wireType == wire::kLengthDelimited) {
-                return ReadPacked<E, def.wire>(in, value, number);
+                return ReadPacked<E, def.wire>(in, p, limit, value, number);
             }
             E element{};
-            if (!ReadScalar<E, declared>(in, wireType, element, number)) {
-                return false;
+            p = ReadScalar<E, declared>(in, p, limit, wireType, element, number);
+            if (p == nullptr) {
+                return nullptr;
             }
             value.push_back(element);
-            return true;
+            return p;
         }
     } else if constexpr (Def::kIsOptionalRecord) {
         if (!value.has_value()) {
             value.emplace();
         }
-        return ReadNested(in, *value, wireType, number);
+        return ReadNested(in, p, limit, *value, wireType, number);
     } else if constexpr (Def::kKind == FieldKind::String) {
-        return ReadString(in, wireType, value, number);
+        return ReadString(in, p, limit, wireType, value, number);
     } else if constexpr (Def::kKind == FieldKind::Enum) {
         std::int32_t raw = 0;
-        if (!ReadInteger(in, wireType, raw, number)) {
-            return false;
+        p = ReadInteger(in, p, limit, wireType, raw, number);
+        if (p == nullptr) {
+            return nullptr;
         }
         constexpr const EnumInfo& info = EnumTraits<M>::kInfo;
-        if (!info.AcceptOnRead(raw)) {
+        if (!info.AcceptOnRead(raw)) [[unlikely]] {
             return in.FailWith("No " + std::string(info.qualifiedName) +
                                " enum is mapped to the wire-value " + std::to_string(raw));
         }
         value = static_cast<M>(raw);
-        return true;
+        return p;
     } else if constexpr (Def::kKind == FieldKind::Bool) {
         // the declared form first: one byte, 0 or 1
-        if (wireType == wire::kVarint && !in.AtLimit() && *in.Cursor() <= 1) {
-            value = *in.Cursor() == 1;
-            in.Skip(1);
-            return true;
+        if (wireType == wire::kVarint && p < limit && *p <= 1) {
+            value = *p == 1;
+            return p + 1;
         }
-        return ReadBool(in, wireType, value, number);
+        return ReadBool(in, p, limit, wireType, value, number);
     } else {
-        return ReadScalar<M, WireTypeOf(Def::kKind, def.wire)>(in, wireType, value, number);
+        return ReadScalar<M, WireTypeOf(Def::kKind, def.wire)>(in, p, limit, wireType, value,
+                                                               number);
     }
 }
 
 template <RecordType R>
 struct ReadTable {
-    using Handler = bool (*)(wire::Reader&, R&, std::uint32_t);
+    using Handler = Cursor (*)(wire::Reader&, Cursor, Cursor, R&, std::uint32_t);
     static constexpr std::uint32_t kMaxNumber = Schema<R>::kMaxNumber;
 
     template <std::size_t... I>
@@ -712,162 +800,200 @@ enum class Step : std::uint8_t { More, End, GroupEnd, Failed };
 // (the entries of a list); leaves the next header in `tag`. The same routine as the table's,
 // with the wire type known.
 template <RecordType R, std::size_t I>
-[[gnu::always_inline]] inline Step ReadOneThenHeader(wire::Reader& in, R& record,
-                                                     std::uint64_t& tag) {
+[[gnu::always_inline]] inline Step ReadOneThenHeader(wire::Reader& in, Cursor& p, Cursor limit,
+                                                     R& record, std::uint64_t& tag) {
     constexpr std::uint64_t declared = kDeclaredTag<R, I>;
-    if (!ReadFieldAt<R, I>(in, record, static_cast<std::uint32_t>(declared & 7))) {
+    p = ReadFieldAt<R, I>(in, p, limit, record, static_cast<std::uint32_t>(declared & 7));
+    if (p == nullptr) {
         return Step::Failed;
     }
-    if (in.AtLimit()) {
+    if (p >= limit) {
         return Step::End;
     }
-    return in.ReadVarint(tag) ? Step::More : Step::Failed;
+    p = in.ReadVarint(p, limit, tag);
+    return p != nullptr ? Step::More : Step::Failed;
 }
 
 template <RecordType R, std::size_t I>
-[[gnu::always_inline]] inline Step ReadRun(wire::Reader& in, R& record, std::uint64_t& tag) {
-    if constexpr (!Schema<R>::template Def<I>::kIsList) {
+[[gnu::always_inline]] inline Step ReadRun(wire::Reader& in, Cursor& p, Cursor limit, R& record,
+                                           std::uint64_t& tag) {
+    using Def = typename Schema<R>::template Def<I>;
+    if constexpr (!Def::kIsList) {
         // Straight on: a field that comes again (the last occurrence wins) is read through the
         // table like any field out of order.
-        return ReadOneThenHeader<R, I>(in, record, tag);
+        return ReadOneThenHeader<R, I>(in, p, limit, record, tag);
+    } else if constexpr (Def::kKind != FieldKind::Record && Def::kKind != FieldKind::String) {
+        // A list of numbers, one entry per element: the entries one after another, each header
+        // compared as the bytes the writer emits (any other form of it is read as a header).
+        static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
+        constexpr std::uint64_t declared = kDeclaredTag<R, I>;
+        constexpr std::size_t tagSize = wire::VarintSize(declared);
+        static_assert(tagSize <= 2, "field numbers are small");
+        constexpr auto first =
+            static_cast<std::uint8_t>(tagSize == 1 ? declared : ((declared & 0x7F) | 0x80));
+        constexpr auto second = static_cast<std::uint8_t>(declared >> 7);
+        auto& list = record.*(def.member);
+        if (list.empty()) {
+            list.reserve(CountRun<declared>(p, limit));
+        }
+        while (true) {
+            typename Def::ElementT element{};
+            p = ReadScalar<typename Def::ElementT, static_cast<std::uint32_t>(declared & 7)>(
+                in, p, limit, static_cast<std::uint32_t>(declared & 7), element, def.number);
+            if (p == nullptr) {
+                return Step::Failed;
+            }
+            list.push_back(element);
+            if (p >= limit) {
+                return Step::End;
+            }
+            if (static_cast<std::size_t>(limit - p) > tagSize && p[0] == first &&
+                (tagSize == 1 || p[1] == second)) {
+                p += tagSize;
+                continue;
+            }
+            p = in.ReadVarint(p, limit, tag);
+            return p != nullptr ? Step::More : Step::Failed;
+        }
     } else {
         Step step = Step::More;
         do {
-            step = ReadOneThenHeader<R, I>(in, record, tag);
+            step = ReadOneThenHeader<R, I>(in, p, limit, record, tag);
         } while (step == Step::More && tag == kDeclaredTag<R, I>);
         return step;
     }
 }
 
-// How a routine of its own ended, and the next header: both come back in registers, so the
-// caller's header never needs an address.
-struct StepAndTag {
+// How a routine of its own ended, the next header and the cursor.
+struct StepAt {
     Step step;
     std::uint64_t tag;
+    Cursor p;
 };
 
 // The entries of a list in a routine of their own, where the list's own code stays in line.
 template <RecordType R, std::size_t I>
-[[gnu::noinline]] StepAndTag ReadListRun(wire::Reader& in, R& record, std::uint64_t tag) {
-    const Step step = ReadRun<R, I>(in, record, tag);
-    return {step, tag};
+[[gnu::noinline]] StepAt ReadListRun(wire::Reader& in, Cursor p, Cursor limit, R& record,
+                                     std::uint64_t tag) {
+    const Step step = ReadRun<R, I>(in, p, limit, record, tag);
+    return {step, tag, p};
 }
 
 template <RecordType R, std::size_t I>
-[[gnu::always_inline]] inline Step ReadDeclared(wire::Reader& in, R& record, std::uint64_t& tag) {
+[[gnu::always_inline]] inline Step ReadDeclared(wire::Reader& in, Cursor& p, Cursor limit,
+                                                R& record, std::uint64_t& tag) {
     if (tag != kDeclaredTag<R, I>) {
         return Step::More;
     }
     if constexpr (Schema<R>::template Def<I>::kIsList) {
-        const StepAndTag run = ReadListRun<R, I>(in, record, tag);
+        const StepAt run = ReadListRun<R, I>(in, p, limit, record, tag);
         tag = run.tag;
+        p = run.p;
         return run.step;
     } else {
-        return ReadRun<R, I>(in, record, tag);
+        return ReadRun<R, I>(in, p, limit, record, tag);
     }
 }
 
 // The declared fields in declaration order, each read when `tag` is its header (the common case:
-// one pass reads a whole message). In line, so the header stays in a register.
+// one pass reads a whole message). In line, so the header and the cursor stay in registers.
 template <RecordType R, std::size_t... I>
-[[gnu::always_inline]] inline Step ReadInOrder(wire::Reader& in, R& record, std::uint64_t& tag,
-                                               std::index_sequence<I...>) {
+[[gnu::always_inline]] inline Step ReadInOrder(wire::Reader& in, Cursor& p, Cursor limit, R& record,
+                                               std::uint64_t& tag, std::index_sequence<I...>) {
     Step step = Step::More;
-    (void)(((step = ReadDeclared<R, I>(in, record, tag)) == Step::More) && ...);
+    (void)(((step = ReadDeclared<R, I>(in, p, limit, record, tag)) == Step::More) && ...);
     return step;
 }
 
 // A field that did not come in declaration order with its declared wire type: the end-group
-// marker, a field in another wire type or out of order, or an unknown field. Leaves the next
-// header in `tag`.
+// marker, a field in another wire type or out of order, or an unknown field. Returns the next
+// header with the cursor after it.
 template <RecordType R>
-inline Step ReadOtherField(wire::Reader& in, R& record, std::uint64_t& tag,
-                           std::uint32_t groupNumber) {
+[[gnu::noinline]] StepAt ReadOther(wire::Reader& in, Cursor p, Cursor limit, R& record,
+                                   std::uint64_t tag, std::uint32_t groupNumber) {
     const auto number = static_cast<std::uint32_t>(tag >> 3);
     const auto wireType = static_cast<std::uint32_t>(tag & 7);
     if (tag > 0xFFFFFFFFu) {
-        in.Fail("a field header is wider than 32 bits");
-        return Step::Failed;
+        in.Fail(p, "a field header is wider than 32 bits");
+        return {Step::Failed, tag, nullptr};
     }
     if (number == 0) {
-        in.Fail("field number 0 in a field header");
-        return Step::Failed;
+        in.Fail(p, "field number 0 in a field header");
+        return {Step::Failed, tag, nullptr};
     }
     if (wireType == wire::kEndGroup) {
         if (groupNumber != 0 && number == groupNumber) {
-            return Step::GroupEnd;
+            return {Step::GroupEnd, tag, p};
         }
-        in.Fail("an end-group marker for field " + std::to_string(number) +
-                " without a matching group");
-        return Step::Failed;
+        in.Fail(p, "an end-group marker for field " + std::to_string(number) +
+                       " without a matching group");
+        return {Step::Failed, tag, nullptr};
     }
-    bool ok = false;
     const auto handler =
         number <= ReadTable<R>::kMaxNumber ? ReadTable<R>::kHandlers[number] : nullptr;
     if (handler != nullptr) {
-        ok = handler(in, record, wireType);
+        p = handler(in, p, limit, record, wireType);
     } else {
-        ok = CaptureField(in, *record.GetExtensionObject(true), number, wireType);
+        p = CaptureField(in, p, limit, *record.GetExtensionObject(true), number, wireType);
     }
-    if (!ok) {
-        return Step::Failed;
+    if (p == nullptr) {
+        return {Step::Failed, tag, nullptr};
     }
-    if (in.AtLimit()) {
-        return Step::End;
+    if (p >= limit) {
+        return {Step::End, tag, p};
     }
-    return in.ReadVarint(tag) ? Step::More : Step::Failed;
+    p = in.ReadVarint(p, limit, tag);
+    return {p != nullptr ? Step::More : Step::Failed, tag, p};
 }
 
+// Reads fields until the current message ends: at `limit` (the end of the input or of the
+// length-delimited block), or, for a group (groupNumber not 0), at its end-group marker. The
+// writer emits the fields in declaration order, so each header is first compared with the
+// declared fields from the one read last on; anything else goes through the table by field
+// number.
 template <RecordType R>
-[[gnu::noinline]] StepAndTag ReadOther(wire::Reader& in, R& record, std::uint64_t tag,
-                                       std::uint32_t groupNumber) {
-    return {ReadOtherField(in, record, tag, groupNumber), tag};
-}
-
-// Reads fields until the current message ends: the end of the input or of the length-delimited
-// block, or, for a group (groupNumber not 0), its end-group marker. The writer emits the fields
-// in declaration order, so each header is first compared with the declared fields from the one
-// read last on; anything else goes through the table by field number.
-template <RecordType R>
-[[gnu::always_inline]] inline bool ReadBodyInline(wire::Reader& in, R& record,
-                                                  std::uint32_t groupNumber) {
+[[gnu::always_inline]] inline Cursor ReadBodyInline(wire::Reader& in, Cursor p, Cursor limit,
+                                                    R& record, std::uint32_t groupNumber) {
     Step step = Step::More;
-    if (in.AtLimit()) {
+    if (p >= limit) {
         step = Step::End;
     } else {
         std::uint64_t tag = 0;
-        if (!in.ReadVarint(tag)) {
-            return false;
+        p = in.ReadVarint(p, limit, tag);
+        if (p == nullptr) {
+            return nullptr;
         }
         while (true) {
-            step = ReadInOrder<R>(in, record, tag, std::make_index_sequence<Schema<R>::kCount>{});
+            step = ReadInOrder<R>(in, p, limit, record, tag,
+                                  std::make_index_sequence<Schema<R>::kCount>{});
             if (step != Step::More) {
                 break;
             }
-            const StepAndTag other = ReadOther(in, record, tag, groupNumber);
+            const StepAt other = ReadOther(in, p, limit, record, tag, groupNumber);
             step = other.step;
             tag = other.tag;
+            p = other.p;
             if (step != Step::More) {
                 break;
             }
         }
     }
     if (step == Step::Failed) {
-        return false;
+        return nullptr;
     }
     if (step == Step::GroupEnd) {
-        return true;
+        return p;
     }
     if (groupNumber != 0) {
-        return in.Fail("the group of field " + std::to_string(groupNumber) +
-                       " has no end-group marker");
+        return in.Fail(
+            p, "the group of field " + std::to_string(groupNumber) + " has no end-group marker");
     }
-    return true;
+    return p;
 }
 
 template <RecordType R>
-bool ReadBody(wire::Reader& in, R& record, std::uint32_t groupNumber) {
-    return ReadBodyInline(in, record, groupNumber);
+Cursor ReadBody(wire::Reader& in, Cursor p, Cursor limit, R& record, std::uint32_t groupNumber) {
+    return ReadBodyInline(in, p, limit, record, groupNumber);
 }
 
 }  // namespace pallamore::codec

@@ -20,7 +20,7 @@ namespace serializer_detail {
 template <RecordType R>
 bool ReadRoot(std::span<const std::uint8_t> source, R& record, std::string& error) {
     wire::Reader in(source.data(), source.size());
-    if (!codec::ReadBody(in, record, 0)) {
+    if (codec::ReadBody(in, in.Begin(), in.End(), record, 0) == nullptr) {
         error = in.Error();
         return false;
     }
@@ -38,11 +38,15 @@ template <RecordType R>
 Status Serializer::Serialize(std::vector<std::uint8_t>& dest, const R& value) const {
     const std::size_t start = dest.size();
     try {
-        codec::WriteContext context;
-        if (!codec::WriteBody(context, value)) {
+        // The output is made as large as the last one of this type on this thread at first.
+        thread_local std::size_t expected = 0;
+        codec::WriteContext context(dest, expected);
+        const std::uint8_t* end = codec::WriteBody(context, value, context.out.Start());
+        if (end == nullptr) {
             return Status::Failure(std::move(context.error));
         }
-        context.out.Finish(dest);
+        const std::size_t size = context.out.Finish(end);
+        expected = size + size / 16;
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);
@@ -84,11 +88,13 @@ template <ModelEnum E>
 Status Serializer::SerializeEnum(std::vector<std::uint8_t>& dest, E value) const {
     const std::size_t start = dest.size();
     try {
-        codec::WriteContext context;
-        if (!codec::WriteValue<E, 1, Wire::Varint>(context, value)) {
+        codec::WriteContext context(dest, 16);
+        const std::uint8_t* end =
+            codec::WriteValue<E, 1, Wire::Varint>(context, value, context.out.Start());
+        if (end == nullptr) {
             return Status::Failure(std::move(context.error));
         }
-        context.out.Finish(dest);
+        context.out.Finish(end);
         return Status::Success();
     } catch (const std::exception& e) {
         dest.resize(start);
@@ -104,25 +110,30 @@ Expected<E> Serializer::DeserializeEnum(std::span<const std::uint8_t> source) co
         const EnumInfo& info = EnumTraits<E>::kInfo;
         std::int32_t value = 0;
         std::vector<std::uint8_t> ignored;
-        while (!in.AtLimit()) {
+        const std::uint8_t* p = in.Begin();
+        const std::uint8_t* const end = in.End();
+        while (p < end) {
             std::uint64_t tag = 0;
-            if (!in.ReadVarint(tag)) {
+            p = in.ReadVarint(p, end, tag);
+            if (p == nullptr) {
                 return Expected<E>::Failure(in.Error());
             }
             const auto number = static_cast<std::uint32_t>(tag >> 3);
             const auto wireType = static_cast<std::uint32_t>(tag & 7);
             if (tag > 0xFFFFFFFFu || number == 0 || wireType == wire::kEndGroup) {
-                in.Fail("invalid field header");
+                in.Fail(p, "invalid field header");
                 return Expected<E>::Failure(in.Error());
             }
             if (number != 1) {
-                if (!codec::CaptureField(in, ignored, number, wireType)) {
+                p = codec::CaptureField(in, p, end, ignored, number, wireType);
+                if (p == nullptr) {
                     return Expected<E>::Failure(in.Error());
                 }
                 continue;
             }
             std::int32_t raw = 0;
-            if (!codec::ReadInteger(in, wireType, raw, number)) {
+            p = codec::ReadInteger(in, p, end, wireType, raw, number);
+            if (p == nullptr) {
                 return Expected<E>::Failure(in.Error());
             }
             if (!info.AcceptOnRead(raw)) {

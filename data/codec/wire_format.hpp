@@ -50,10 +50,16 @@ inline std::uint8_t* PutVarint(std::uint8_t* out, std::uint64_t value) {
         *out = static_cast<std::uint8_t>(value);
         return out + 1;
     }
+    if (value < 0x4000) {
+        out[0] = static_cast<std::uint8_t>(value | 0x80);
+        out[1] = static_cast<std::uint8_t>(value >> 7);
+        return out + 2;
+    }
     if (value >= (std::uint64_t{1} << 56)) [[unlikely]] {
         return PutVarint(out, value);
     }
-    const auto length = static_cast<std::size_t>((std::bit_width(value) + 6) / 7);  // 2 to 8
+    // ceil(bits / 7) without a division: 3 to 8
+    const auto length = static_cast<std::size_t>((std::bit_width(value) * 9 + 64) / 64);
     std::uint64_t word = value;
     word = ((word << 4) & 0x0FFFFFFF00000000u) | (word & 0x000000000FFFFFFFu);
     word = ((word << 2) & 0x3FFF00003FFF0000u) | (word & 0x00003FFF00003FFFu);
@@ -100,230 +106,241 @@ inline void AppendVarint(std::vector<std::uint8_t>& out, std::uint64_t value) {
     out.insert(out.end(), bytes, end);
 }
 
-// The output of one write: a growing buffer of its own (grown without zero-filling), handed to
-// the caller's vector by Finish(); the caller's vector is not touched before that. The buffer
-// is kept for the next write on the same thread (up to kKeptCapacity), so that repeated writes
-// do not grow it again; nothing is shared between threads.
+// Copies `size` bytes (from sizeof(Word) to twice that) as two words that overlap in the middle.
+template <class Word>
+[[gnu::always_inline]] inline void CopyAsTwoWords(std::uint8_t* out, const std::uint8_t* from,
+                                                  std::size_t size) {
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+    std::memcpy(out, &head, sizeof(Word));
+    std::memcpy(out + size - sizeof(Word), &tail, sizeof(Word));
+}
+
+// Copies `size` bytes; a short run (the common case: ids, names, paths) without a call.
+[[gnu::always_inline]] inline std::uint8_t* PutBytes(std::uint8_t* out, const void* data,
+                                                     std::size_t size) {
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    if (size > 16) {
+        std::memcpy(out, from, size);
+    } else if (size >= 8) {
+        CopyAsTwoWords<std::uint64_t>(out, from, size);
+    } else if (size >= 4) {
+        CopyAsTwoWords<std::uint32_t>(out, from, size);
+    } else if (size != 0) {
+        out[0] = from[0];
+        out[size / 2] = from[size / 2];
+        out[size - 1] = from[size - 1];
+    }
+    return out + size;
+}
+
+// The output of one write: the end of the caller's vector, which the writer grows ahead of the
+// cursor (by the size the caller expects at first, then doubling) and cuts back to what was
+// written when it finishes; unless it finishes, the vector is cut back to where it began, so a
+// failed write leaves it as it was.
+//
+// The writer holds only the buffer: the write routines keep the cursor in a register, passing it
+// in and getting it back, and make room through Reserve(), which returns the cursor in the grown
+// buffer (a position kept across a call that may grow the buffer is an offset from the start of
+// this write: OffsetOf()).
 class Writer {
   public:
-    static constexpr std::size_t kKeptCapacity = std::size_t{8} << 20;
-
-    Writer() {
-        Spare& spare = ThreadSpare();
-        mBuffer = spare.buffer;
-        mCursor = mBuffer;
-        mEnd = mBuffer + spare.capacity;
-        spare.buffer = nullptr;
-        spare.capacity = 0;
+    Writer(std::vector<std::uint8_t>& dest, std::size_t expected)
+        : mDest(dest), mStart(dest.size()) {
+        Resize(mStart + (expected > 64 ? expected : 64));
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer() {
-        Spare& spare = ThreadSpare();
-        const auto capacity = static_cast<std::size_t>(mEnd - mBuffer);
-        if (spare.buffer == nullptr && capacity <= kKeptCapacity) {
-            spare.buffer = mBuffer;
-            spare.capacity = capacity;
-        } else {
-            std::free(mBuffer);
+        if (!mFinished) {
+            mDest.resize(mStart);
         }
     }
 
-    [[gnu::always_inline]] void Ensure(std::size_t count) {
-        if (static_cast<std::size_t>(mEnd - mCursor) < count) {
-            Grow(count);
+    // The cursor of an empty output.
+    std::uint8_t* Start() const { return mBase; }
+    // Room for `count` bytes at `cursor`; the cursor to go on with.
+    [[gnu::always_inline]] std::uint8_t* Reserve(std::uint8_t* cursor, std::size_t count) {
+        if (static_cast<std::size_t>(mEnd - cursor) < count) [[unlikely]] {
+            return Grow(cursor, count);
         }
+        return cursor;
     }
-    std::uint8_t* Cursor() { return mCursor; }
-    void Advance(std::uint8_t* newCursor) { mCursor = newCursor; }
-    // Bytes written so far.
-    std::size_t Position() const { return static_cast<std::size_t>(mCursor - mBuffer); }
-
-    void PutVarint(std::uint64_t value) {
-        Ensure(10);
-        mCursor = wire::PutVarint(mCursor, value);
-    }
-    void PutBytes(const void* data, std::size_t size) {
-        Ensure(size);
-        if (size != 0) {
-            std::memcpy(mCursor, data, size);
-        }
-        mCursor += size;
+    std::size_t OffsetOf(const std::uint8_t* cursor) const {
+        return static_cast<std::size_t>(cursor - mBase);
     }
 
-    // A length-prefixed block: reserves one byte for the length, and moves the body when its
-    // length needs more. The block is named by its offset: the buffer may move meanwhile.
-    std::size_t BeginBlock() {
-        Ensure(1);
-        return static_cast<std::size_t>(mCursor++ - mBuffer);
-    }
-    [[gnu::always_inline]] void EndBlock(std::size_t lengthAt) {
-        const std::size_t length = Position() - lengthAt - 1;
-        if (length < 0x80) {
-            mBuffer[lengthAt] = static_cast<std::uint8_t>(length);
-            return;
+    // A length-prefixed block is begun with one byte left for its length at offset `lengthAt`;
+    // closing it with the cursor at the body's end places the length there, moving the body when
+    // its length needs more bytes. Returns the cursor after the body.
+    [[gnu::always_inline]] std::uint8_t* CloseBlock(std::size_t lengthAt, std::uint8_t* cursor) {
+        std::uint8_t* at = mBase + lengthAt;
+        const auto length = static_cast<std::size_t>(cursor - at - 1);
+        if (length < 0x80) [[likely]] {
+            *at = static_cast<std::uint8_t>(length);
+            return cursor;
         }
-        MoveBlock(lengthAt, length);
+        return MoveBlock(lengthAt, length, cursor);
     }
 
-    // Appends what was written to `dest`.
-    void Finish(std::vector<std::uint8_t>& dest) const {
-        if (mCursor != mBuffer) {
-            dest.insert(dest.end(), mBuffer, mCursor);
-        }
+    // Keeps what was written up to `cursor` in the vector; returns its size.
+    std::size_t Finish(const std::uint8_t* cursor) {
+        const std::size_t size = OffsetOf(cursor);
+        mDest.resize(mStart + size);
+        mFinished = true;
+        return size;
     }
 
   private:
-    [[gnu::noinline]] void MoveBlock(std::size_t lengthAt, std::size_t length) {
+    [[gnu::noinline]] std::uint8_t* MoveBlock(std::size_t lengthAt, std::size_t length,
+                                              std::uint8_t* cursor) {
         const std::size_t lengthSize = VarintSize(length);
-        Ensure(lengthSize - 1);
-        std::uint8_t* base = mBuffer + lengthAt;
+        cursor = Reserve(cursor, lengthSize - 1);
+        std::uint8_t* base = mBase + lengthAt;
         std::memmove(base + lengthSize, base + 1, length);
         wire::PutVarint(base, length);
-        mCursor += lengthSize - 1;
+        return cursor + (lengthSize - 1);
     }
 
-    [[gnu::noinline]] void Grow(std::size_t count) {
-        const std::size_t used = Position();
-        std::size_t capacity = static_cast<std::size_t>(mEnd - mBuffer) * 2;
-        if (capacity < used + count) {
-            capacity = used + count;
+    [[gnu::noinline]] std::uint8_t* Grow(std::uint8_t* cursor, std::size_t count) {
+        const std::size_t used = OffsetOf(cursor);
+        std::size_t room = static_cast<std::size_t>(mEnd - mBase) * 2;
+        if (room < used + count) {
+            room = used + count;
         }
-        if (capacity < 1024) {
-            capacity = 1024;
-        }
-        void* grown = std::realloc(mBuffer, capacity);
-        if (grown == nullptr) {
-            throw std::bad_alloc();
-        }
-        mBuffer = static_cast<std::uint8_t*>(grown);
-        mCursor = mBuffer + used;
-        mEnd = mBuffer + capacity;
+        Resize(mStart + room);
+        return mBase + used;
     }
 
-    struct Spare {
-        std::uint8_t* buffer = nullptr;
-        std::size_t capacity = 0;
-        Spare() = default;
-        Spare(const Spare&) = delete;
-        Spare& operator=(const Spare&) = delete;
-        ~Spare() { std::free(buffer); }
-    };
-    static Spare& ThreadSpare() {
-        thread_local Spare spare;
-        return spare;
+    void Resize(std::size_t size) {
+        mDest.resize(size);
+        mBase = mDest.data() + mStart;
+        mEnd = mDest.data() + size;
     }
 
-    std::uint8_t* mBuffer = nullptr;
-    std::uint8_t* mCursor = nullptr;
+    std::vector<std::uint8_t>& mDest;
+    std::size_t mStart;
+    std::uint8_t* mBase = nullptr;  // where this write begins
     std::uint8_t* mEnd = nullptr;
+    bool mFinished = false;
 };
 
-// The input of one read: a cursor and the end of the message being read. Every read checks the
-// end; a failure records the first error text and returns false.
+// The input of one read. The read routines keep their position in a register: each takes the
+// cursor and the end of the message being read (`limit`) and returns the cursor after what it
+// read, or null after a failure; the reader holds the whole input, the nesting depth and the
+// first error text (with the byte offset where it happened).
 class Reader {
   public:
     Reader(const std::uint8_t* data, std::size_t size)
-        : mBegin(data), mEnd(data + size), mPtr(data), mLimit(data + size) {}
+        : mBegin(size != 0 ? data : kNothing), mEnd(mBegin + size) {}
 
-    bool AtLimit() const { return mPtr >= mLimit; }
-    std::size_t Remaining() const { return static_cast<std::size_t>(mLimit - mPtr); }
-    std::size_t Offset() const { return static_cast<std::size_t>(mPtr - mBegin); }
-    const std::uint8_t* Cursor() const { return mPtr; }
-    const std::uint8_t* Limit() const { return mLimit; }
-    void SetLimit(const std::uint8_t* limit) { mLimit = limit; }
-    void Skip(std::size_t count) { mPtr += count; }
+    // Never null, also for an empty input: null is the routines' failure.
+    const std::uint8_t* Begin() const { return mBegin; }
+    const std::uint8_t* End() const { return mEnd; }
 
     // Varints: a one-byte one (most field headers, lengths and small numbers) and one of up to
     // eight bytes inline; the rest out of line. The eight bytes taken at once may reach past the
     // current message (not past the input); the varint itself must end within the message.
-    [[gnu::always_inline]] bool ReadVarint(std::uint64_t& value) {
-        const std::uint8_t* p = mPtr;
-        if (p < mLimit && *p < 0x80) [[likely]] {
+    [[gnu::always_inline]] const std::uint8_t* ReadVarint(const std::uint8_t* p,
+                                                          const std::uint8_t* limit,
+                                                          std::uint64_t& value) {
+        if (p < limit && *p < 0x80) [[likely]] {
             value = *p;
-            mPtr = p + 1;
-            return true;
+            return p + 1;
         }
         // Two bytes (numbers up to 16383, the headers of fields 16 to 2047) without the word.
-        if (mLimit - p >= 2 && p[1] < 0x80) {
+        if (limit - p >= 2 && p[1] < 0x80) {
             value = (std::uint64_t{p[0]} & 0x7F) | (std::uint64_t{p[1]} << 7);
-            mPtr = p + 2;
-            return true;
+            return p + 2;
         }
         if (mEnd - p >= 8) [[likely]] {
             std::uint64_t unpacked = 0;
             const std::size_t length = UnpackVarint(p, unpacked);
-            if (length != 0 && length <= static_cast<std::size_t>(mLimit - p)) [[likely]] {
+            if (length != 0 && length <= static_cast<std::size_t>(limit - p)) [[likely]] {
                 value = unpacked;
-                mPtr = p + length;
-                return true;
+                return p + length;
             }
         }
         // The result comes back by value: no variable of the caller has its address taken, so
         // the fast paths keep the value (often a field header) in a register.
-        const SlowVarint slow = ReadVarintSlow();
+        const SlowVarint slow = ReadVarintSlow(p, limit);
         value = slow.value;
-        return slow.ok;
+        return slow.next;
     }
-    bool ReadFixed32(std::uint32_t& value) {
-        if (Remaining() < 4) {
-            return Fail("truncated input: a fixed32 value runs past the end of its message");
+    const std::uint8_t* ReadFixed32(const std::uint8_t* p, const std::uint8_t* limit,
+                                    std::uint32_t& value) {
+        if (limit - p < 4) {
+            return Fail(p, "truncated input: a fixed32 value runs past the end of its message");
         }
-        value = GetFixed32(mPtr);
-        mPtr += 4;
-        return true;
+        value = GetFixed32(p);
+        return p + 4;
     }
-    bool ReadFixed64(std::uint64_t& value) {
-        if (Remaining() < 8) {
-            return Fail("truncated input: a fixed64 value runs past the end of its message");
+    const std::uint8_t* ReadFixed64(const std::uint8_t* p, const std::uint8_t* limit,
+                                    std::uint64_t& value) {
+        if (limit - p < 8) {
+            return Fail(p, "truncated input: a fixed64 value runs past the end of its message");
         }
-        value = GetFixed64(mPtr);
-        mPtr += 8;
-        return true;
+        value = GetFixed64(p);
+        return p + 8;
     }
     // A length prefix; it must fit in what remains of the current message.
-    [[gnu::always_inline]] bool ReadLength(std::size_t& length) {
+    [[gnu::always_inline]] const std::uint8_t* ReadLength(const std::uint8_t* p,
+                                                          const std::uint8_t* limit,
+                                                          std::size_t& length) {
         std::uint64_t value = 0;
-        if (ReadVarint(value) && value <= Remaining()) {
+        const std::uint8_t* next = ReadVarint(p, limit, value);
+        if (next != nullptr && value <= static_cast<std::uint64_t>(limit - next)) [[likely]] {
             length = static_cast<std::size_t>(value);
-            return true;
+            return next;
         }
-        return FailLength(value);
+        return FailLength(next, limit, value);
     }
 
-    [[gnu::always_inline]] bool EnterNested() { return ++mDepth <= kMaxDepth || FailDepth(); }
+    // Entering a nested message at `p`; false (recorded) when it nests too deep.
+    [[gnu::always_inline]] bool EnterNested(const std::uint8_t* p) {
+        return ++mDepth <= kMaxDepth || FailDepth(p);
+    }
     void LeaveNested() { --mDepth; }
 
-    // Records `message` with the byte offset where it happened.
-    bool Fail(const std::string& message) {
+    // Records `message` with the byte offset of `p`; returns null.
+    [[gnu::noinline]] const std::uint8_t* Fail(const std::uint8_t* p, const std::string& message) {
         if (!mFailed) {
             mFailed = true;
-            mError = "invalid input at byte " + std::to_string(Offset()) + ": " + message;
+            mError = "invalid input at byte " + std::to_string(p - mBegin) + ": " + message;
         }
-        return false;
+        return nullptr;
     }
-    // Records `message` as it is.
-    bool FailWith(std::string message) {
+    // Records `message` as it is; returns null.
+    [[gnu::noinline]] const std::uint8_t* FailWith(std::string message) {
         if (!mFailed) {
             mFailed = true;
             mError = std::move(message);
         }
-        return false;
+        return nullptr;
     }
     const std::string& Error() const { return mError; }
 
   private:
-    // After a failed varint (already recorded) or a length past the end of the message.
-    [[gnu::noinline]] bool FailLength(std::uint64_t value) {
-        if (mFailed) {
-            return false;
+    static constexpr std::uint8_t kNothing[1] = {0};
+
+    // After a failed varint (already recorded; `next` is null) or a length past the end of the
+    // message.
+    [[gnu::noinline]] const std::uint8_t* FailLength(const std::uint8_t* next,
+                                                     const std::uint8_t* limit,
+                                                     std::uint64_t value) {
+        if (next == nullptr) {
+            return nullptr;
         }
-        return Fail("truncated input: a length of " + std::to_string(value) + " exceeds the " +
-                    std::to_string(Remaining()) + " bytes left in its message");
+        return Fail(next, "truncated input: a length of " + std::to_string(value) +
+                              " exceeds the " + std::to_string(limit - next) +
+                              " bytes left in its message");
     }
 
-    [[gnu::noinline]] bool FailDepth() {
-        return Fail("messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    [[gnu::noinline]] bool FailDepth(const std::uint8_t* p) {
+        Fail(p, "messages nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        return false;
     }
 
     // The varint at `p` when it ends within its first eight bytes (all of which must be
@@ -353,53 +370,47 @@ class Reader {
 
     struct SlowVarint {
         std::uint64_t value;
-        bool ok;
+        const std::uint8_t* next;  // null after a failure
     };
-    [[gnu::noinline]] SlowVarint ReadVarintSlow() {
-        const std::uint8_t* p = mPtr;
+    [[gnu::noinline]] SlowVarint ReadVarintSlow(const std::uint8_t* p, const std::uint8_t* limit) {
         std::uint64_t value = 0;
-        if (Remaining() >= 10) [[likely]] {
+        if (limit - p >= 10) [[likely]] {
             // no byte of it can lie past the end: no bounds check per byte
             if (const std::size_t length = UnpackVarint(p, value)) {
-                mPtr = p + length;
-                return {value, true};
+                return {value, p + length};
             }
             std::uint64_t result = 0;
             for (int i = 0; i < 9; ++i) {
                 result |= static_cast<std::uint64_t>(p[i] & 0x7F) << (7 * i);
             }
             if (p[8] < 0x80) {
-                mPtr = p + 9;
-                return {result, true};
+                return {result, p + 9};
             }
             const std::uint64_t last = p[9];
-            mPtr = p + 10;
             if (last > 1) {
-                return {0, Fail("a varint holds more than 64 bits")};
+                return {0, Fail(p + 10, "a varint holds more than 64 bits")};
             }
-            return {result | (last << 63), true};
+            return {result | (last << 63), p + 10};
         }
         std::uint64_t result = 0;
         for (int i = 0; i < 10; ++i) {
-            if (mPtr >= mLimit) {
-                return {0, Fail("truncated input: a varint runs past the end of its message")};
+            if (p >= limit) {
+                return {0, Fail(p, "truncated input: a varint runs past the end of its message")};
             }
-            const std::uint8_t byte = *mPtr++;
+            const std::uint8_t byte = *p++;
             if (i == 9 && byte > 1) {
-                return {0, Fail("a varint holds more than 64 bits")};
+                return {0, Fail(p, "a varint holds more than 64 bits")};
             }
             result |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * i);
             if (byte < 0x80) {
-                return {result, true};
+                return {result, p};
             }
         }
-        return {0, Fail("a varint is longer than 10 bytes")};
+        return {0, Fail(p, "a varint is longer than 10 bytes")};
     }
 
     const std::uint8_t* mBegin;
-    const std::uint8_t* mEnd;  // of the whole input; mLimit is that of the current message
-    const std::uint8_t* mPtr;
-    const std::uint8_t* mLimit;
+    const std::uint8_t* mEnd;  // of the whole input; a routine's `limit` is that of its message
     int mDepth = 0;
     bool mFailed = false;
     std::string mError;
