@@ -115,9 +115,9 @@ function(pallamore_test name)
     PROPERTIES LABELS ${label})
 endfunction()
 
-# pallamore_screen_test_dirs(TARGET): the folders a test built on the headless screen fixture
-# (tests/interface/menus/screen_fixture.cpp) reads and writes: the generated assets, the game's
-# resources, and the test's binary folder, where its screenshots are left.
+# pallamore_screen_test_dirs(TARGET): the folders the headless screen fixture
+# (tests/interface/menus/screen_fixture.cpp), or a test that starts the game itself, reads and
+# writes: the generated assets, the game's resources, and TARGET's binary folder.
 function(pallamore_screen_test_dirs target)
   get_property(assets_dir GLOBAL PROPERTY PALLAMORE_ASSETS_DIR)
   target_compile_definitions(${target} PRIVATE

@@ -195,9 +195,13 @@ bool GameScreen::Enabled(const std::string& path) {
 }
 
 void GameScreen::Shot(const std::string& name) {
+    // Next to the running test program, whichever test links this fixture.
+    std::error_code failure;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", failure);
+    ASSERT_FALSE(failure) << "the test program's path: " << failure.message();
     std::string error;
-    EXPECT_TRUE(engine::UiTesting::RenderToPng(
-        *mWorld, std::filesystem::path(PALLAMORE_SCREENS_OUT_DIR) / (name + ".png"), &error))
+    EXPECT_TRUE(
+        engine::UiTesting::RenderToPng(*mWorld, program.parent_path() / (name + ".png"), &error))
         << error;
 }
 
