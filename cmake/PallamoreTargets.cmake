@@ -76,6 +76,29 @@ function(pallamore_drop_feature_macros target)
   endif()
 endfunction()
 
+# pallamore_runtime_depends(TARGET [ASSETS] [PROGRAMS programs...]): what TARGET needs only when it
+# runs: the game's built-in assets (target game_assets) and programs it starts. TARGET's link
+# waits for them, and is redone when they change; a library passes them on to what links it. Its
+# sources compile without waiting (add_dependencies would hold them back), so a cold build
+# compiles the tests while the assets are drawn and the programs are linked.
+function(pallamore_runtime_depends target)
+  cmake_parse_arguments(ARG "ASSETS" "" "PROGRAMS" ${ARGN})
+  set(files "")
+  if(ARG_ASSETS)
+    get_property(stamp GLOBAL PROPERTY PALLAMORE_ASSETS_STAMP)
+    list(APPEND files ${stamp})
+  endif()
+  foreach(program ${ARG_PROGRAMS})
+    list(APPEND files $<TARGET_FILE:${program}>)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files})
+  else()
+    set_property(TARGET ${target} APPEND PROPERTY INTERFACE_LINK_DEPENDS ${files})
+  endif()
+endfunction()
+
 # pallamore_library(NAME SOURCES... [DEPS libs...] [PRIVATE_DEPS libs...])
 # A layer library with the project's warnings; sources may be empty while a layer is being built.
 # DEPS are re-exported (the library's headers include theirs); PRIVATE_DEPS are used by the
@@ -101,9 +124,7 @@ function(pallamore_test name)
   target_link_libraries(${name} PRIVATE pallamore_options pallamore_test_environment
                         GTest::gtest GTest::gmock GTest::gtest_main ${ARG_DEPS})
   pallamore_precompile(${name} TESTS)
-  if(TARGET game_assets)
-    add_dependencies(${name} game_assets)
-  endif()
+  pallamore_runtime_depends(${name} ASSETS)
   set(label unit)
   if(ARG_THREADS)
     set(label threads)

@@ -12,6 +12,9 @@ if [[ -d /usr/lib/ccache ]]; then
   export PATH="/usr/lib/ccache:$PATH"
   # Sources are built on precompiled headers: ccache caches them only with this sloppiness.
   export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros"
+  # Paths below the checkout are hashed relative to it, so a fresh clone elsewhere (as CI makes)
+  # still finds what an earlier clone compiled.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 fi
 # Each section says how long the one before it took, so a slow CI run shows where time went.
 section() {
