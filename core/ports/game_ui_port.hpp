@@ -101,6 +101,8 @@ class GameUiPort {
     virtual void UpdateDiaLabel() {}
     // The animated wallet gain: about 25 steps, one per frame; no save.
     virtual void GainMoney(std::uint64_t amount) { (void)amount; }
+    // Adds at once what the running animated gains have still to add (before a last save).
+    virtual void LandGoldInFlight() {}
     // The collect button starts blinking.
     virtual void BlinkCollectBtn() {}
     // The coin-shower routine, for the caller to run as its own task.

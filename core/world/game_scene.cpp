@@ -140,6 +140,11 @@ void GameScene::OnStart() {
 }
 
 void GameScene::OnQuit() {
+    // Gold still on its way into a till or the wallet belongs in the last save.
+    for (Store* store : AllStores())
+        store->LandTillInFlight();
+    if (GameUiPort* ui = FindGameUI())
+        ui->LandGoldInFlight();
     Users().SaveUser();
 }
 

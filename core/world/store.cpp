@@ -553,7 +553,9 @@ engine::Task Store::_GainMoney(std::uint64_t amount) {
     const std::uint64_t n = TruncToU64(static_cast<float>(amount));
     std::uint64_t step = TruncToU64(std::max(1.0f, static_cast<float>(n / 25)));
     std::uint64_t sum = 0;
-    while (true) {
+    const std::uint64_t generation = mTillGainGeneration;
+    mTillInFlight += n;
+    while (generation == mTillGainGeneration) {
         if (sum >= n) {
             CheckAutoCollect();
             co_return;
@@ -566,9 +568,22 @@ engine::Task Store::_GainMoney(std::uint64_t amount) {
             mStoredMoney += std::min(room, step);
         }
         sum += step;
+        mTillInFlight -= step;
         UpdateStoredGoldLabel();
         co_await engine::EndOfFrame{};
     }
+}
+
+void Store::LandTillInFlight() {
+    if (mTillInFlight == 0) {
+        return;
+    }
+    const std::uint64_t room = mGoldCapacity > mStoredMoney ? mGoldCapacity - mStoredMoney : 0;
+    mStoredMoney += std::min(room, mTillInFlight);
+    mTillInFlight = 0;
+    ++mTillGainGeneration;
+    WriteStoredGold(mStoredMoney);
+    UpdateStoredGoldLabel();
 }
 
 void Store::CheckAutoCollect() {

@@ -56,6 +56,9 @@ class Store : public engine::Component {
     void CheckAutoCollect();
     void CollectMoney();
     void SetStoredGoldToFull();
+    // Puts into the till at once what the running sales have still to add, up to its capacity,
+    // and writes the till into the player record (before a last save).
+    void LandTillInFlight();
     std::uint64_t GetRevenuePerSecond();
     void SetAllGuestWaitingTimeToZero();
     void SetVisible(bool visible, bool force);
@@ -141,6 +144,10 @@ class Store : public engine::Component {
     float mNextGuestRespawnTime = 3.0f;
     std::uint64_t mStoredMoney = 0;
     std::uint64_t mGoldCapacity = 0;
+    // The gold the running sales have still to put into the till, and the count of
+    // LandTillInFlight calls (a sale started before the last one stops adding).
+    std::uint64_t mTillInFlight = 0;
+    std::uint64_t mTillGainGeneration = 0;
     engine::Handle<engine::CanvasText> mStoredMoneyText;
     std::uint32_t mWorkingChefUid = 0;
     mutable std::size_t mWorkingChefIndex = static_cast<std::size_t>(-1);

@@ -86,6 +86,7 @@ class GameUI : public engine::Component,
 
     // ---- Money -------------------------------------------------------------------------------
     void GainMoney(std::uint64_t amount) override;
+    void LandGoldInFlight() override;
     void SpendMoney(std::uint64_t amount);
     void GainDia(std::uint64_t amount) override;
     void UpdateGoldLabel() override;
@@ -211,6 +212,8 @@ class GameUI : public engine::Component,
     // badges and the hidden cancel-placement button, as OnStart and Reset leave them.
     void RefreshControls();
     engine::Task ChangeMoney(std::uint64_t amount);
+    // Adds gold to the wallet's lower word and carries whole upper units.
+    void AddToWallet(std::uint64_t amount);
     engine::Task DisableButton(engine::Handle<engine::GameObject> button, float duration);
     engine::GameObject* RootDialog();
     engine::GameObject* Panel(std::size_t index) const;
@@ -247,6 +250,10 @@ class GameUI : public engine::Component,
     engine::Task CheckAdReadyEverySecond();
     ChatSettings ChatSettingsFromGameData();
 
+    // The gold the running gains have still to add, and the count of LandGoldInFlight calls (a
+    // gain started before the last one stops adding).
+    std::uint64_t mGoldInFlight = 0;
+    std::uint64_t mGoldGainGeneration = 0;
     engine::Handle<engine::Label> mMoneyLabel;
     engine::Handle<engine::Label> mDiaLabel;
     engine::Handle<engine::Label> mRevenuePerSecondLabel;

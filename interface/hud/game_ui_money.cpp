@@ -11,17 +11,38 @@ using namespace hud_detail;
 void GameUI::GainMoney(std::uint64_t amount) {
     if (Owner().ActiveInHierarchy()) {
         StartTask(ChangeMoney(amount));
+    } else {
+        // A HUD that cannot run tasks still owes the gold: it lands at once.
+        AddToWallet(amount);
+        UpdateGoldLabel();
     }
+}
+
+void GameUI::AddToWallet(std::uint64_t amount) {
+    if (UserEncData* wallet = Wallet()) {
+        wallet->Gold += amount;
+        UserDataManager::instance().CalculateUserGold();
+    }
+}
+
+void GameUI::LandGoldInFlight() {
+    if (mGoldInFlight == 0) {
+        return;
+    }
+    AddToWallet(mGoldInFlight);
+    mGoldInFlight = 0;
+    ++mGoldGainGeneration;  // the running gains have nothing left to add
+    UpdateGoldLabel();
 }
 
 engine::Task GameUI::ChangeMoney(std::uint64_t amount) {
     GoldGainSteps steps(amount);
-    while (!steps.Done()) {
+    const std::uint64_t generation = mGoldGainGeneration;
+    mGoldInFlight += amount;
+    while (!steps.Done() && generation == mGoldGainGeneration) {
         const std::uint64_t step = steps.Next();
-        if (UserEncData* wallet = Wallet()) {
-            wallet->Gold += step;
-            UserDataManager::instance().CalculateUserGold();
-        }
+        mGoldInFlight -= step;
+        AddToWallet(step);
         UpdateGoldLabel();
         co_await engine::EndOfFrame{};
     }

@@ -11,6 +11,8 @@
 #include "core/world/game_scene.hpp"
 #include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/sprite.hpp"
 #include "interface/dialogs/dialog.hpp"
 #include "interface/dialogs/dialog_utils.hpp"
 #include "interface/menus/chef_hire_views.hpp"
@@ -290,6 +292,64 @@ TEST_F(ChefScreen, AGemHireGoesToPlacementAndPlacingSwapsChefs) {
     EXPECT_EQ(User().chefs[1].floor, 1u);
     EXPECT_EQ(User().chefs[0].floor, 0u);
     EXPECT_FALSE(scene->IsLocateMode);
+}
+
+// Choosing an applicant darkens the other applicants and lights the chosen one, not the tabs
+// above them.
+TEST_F(ChefScreen, TheSelectionDarkensOnlyTheApplicants) {
+    FinishSearch();
+    OpenPanel();
+    Tap(kFinish + "/RootChef/RootChef2/ChefImage");
+    Frames(2);
+    ASSERT_TRUE(Shown(kFinish + "/Dimmer_Top"));
+    const auto rectOf = [this](const std::string& path) {
+        return World().FindPath(path)->GetComponent<engine::Sprite>()->ScreenRect();
+    };
+    const engine::RectF dimmer = rectOf(kFinish + "/Dimmer_Top");
+    for (const std::string tab : {"BtnHireMenu", "BtnListMenu"}) {
+        EXPECT_GE(dimmer.y, rectOf(kPanel + "/" + tab).y + rectOf(kPanel + "/" + tab).height)
+            << tab;
+    }
+    for (const std::string slot : {"RootChef1", "RootChef2", "RootChef3"}) {
+        const engine::RectF image = rectOf(kFinish + "/RootChef/" + slot + "/ChefImage");
+        EXPECT_LE(dimmer.y, image.y) << slot << " stays under the dimmer";
+    }
+    EXPECT_GE(rectOf(kFinish + "/Light").y, dimmer.y) << "the highlight stays under the dimmer";
+}
+
+// Every gem price of the chef screens starts right of its gem icon (the number is written from
+// its label's left edge): on the search's finish button, the applicant's hire button and the
+// list's buy-slot row.
+TEST_F(ChefScreen, GemPricesStartRightOfTheirIcon) {
+    auto check = [this](const std::string& button, const std::string& icon,
+                        const std::string& price) {
+        SCOPED_TRACE(button);
+        engine::GameObject* iconObject = World().FindPath(button + "/" + icon);
+        engine::GameObject* priceObject = World().FindPath(button + "/" + price);
+        ASSERT_NE(iconObject, nullptr);
+        ASSERT_NE(priceObject, nullptr);
+        ASSERT_TRUE(Shown(button + "/" + price));
+        const auto* label = priceObject->GetComponent<engine::Label>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->Text().empty());
+        EXPECT_EQ(label->Alignment(), engine::HAlign::Left);
+        EXPECT_GE(label->ScreenRect().x,
+                  iconObject->GetComponent<engine::Sprite>()->ScreenRect().Right());
+    };
+    HireManager::instance->StartSearching();
+    OpenPanel();
+    check(kHire + "/RootSearching/BtnQuick", "Dia", "Cost");
+    Wait(6.0);
+    ASSERT_EQ(User().applied_chefs.size(), 3u);
+    Tap(kFinish + "/RootChef/RootChef1/ChefImage");
+    Frames(2);
+    check(kInfo + "/BtnBuy", "Dia", "DiaPrice");
+    Tap(kPanel + "/BtnListMenu");
+    Frames(2);
+    Panel().ScrollListToLast();
+    Frames(3);
+    check(Row(5) + "/BtnBuySlot", "Dia", "Cost");
+    Shot("chef_panel_buy_slot");
 }
 
 TEST_F(ChefScreen, TheListShowsSlotsAndBuysOneMore) {
