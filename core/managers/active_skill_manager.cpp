@@ -118,7 +118,13 @@ engine::Task ActiveSkillManager::CheckCooltimes() {
             anyReady = true;
             continue;
         }
-        const double elapsed = static_cast<double>(now.SecondsSince(*used));
+        // A stamp ahead of now (the clock was set back since the use) counts as a use just now,
+        // and is stamped so: the cooldown never grows beyond the skill's own.
+        double elapsed = static_cast<double>(now.SecondsSince(*used));
+        if (elapsed < 0.0) {
+            elapsed = 0.0;
+            stamp = now.ToText();
+        }
         const float r =
             std::max(0.0f, static_cast<float>(static_cast<double>(skill->cooltime) - elapsed));
         remain = r;

@@ -43,7 +43,10 @@ float UserDataManager::GetRemainingTimeToSearch() const {
     if (!end) {
         return 0.0f;  // no (readable) search: counts as ended
     }
-    return static_cast<float>(SecondsSince(*end));
+    // A search never lasts longer than the full interval: an end further away than that means
+    // the clock was set back since the search started.
+    const double longest = static_cast<double>(SettingFloat("interval_search"));
+    return static_cast<float>(std::max(-longest, SecondsSince(*end)));
 }
 
 void UserDataManager::SearchFinished() {

@@ -73,6 +73,12 @@ inline double SecondsSince(const engine::LocalDateTime& then) {
     return nowSeconds - static_cast<double>(zone.ToUnix(then));
 }
 
+// The seconds since a stamp of the past; a stamp ahead of now (the clock was set back since it
+// was written) counts as just now, so that no wait grows beyond its own length.
+inline double ElapsedSince(const engine::LocalDateTime& then) {
+    return std::max(0.0, SecondsSince(then));
+}
+
 // Raises the level of an owned dish or skill by one, or adds it at level 1 when it is new, and
 // returns the new level.
 template <class Owned>

@@ -160,7 +160,7 @@ bool UserDataManager::IsWaitingForVideoAdInterval() const {
     auto last = ParseStamp(mUser->last_video_ad_time, "last video advert");
     if (!last)
         return false;
-    return SecondsSince(*last) < static_cast<double>(SettingFloat("interval_video_ad"));
+    return ElapsedSince(*last) < static_cast<double>(SettingFloat("interval_video_ad"));
 }
 
 std::int32_t UserDataManager::GetRemainingSecondToVideoAdReady() const {
@@ -170,7 +170,7 @@ std::int32_t UserDataManager::GetRemainingSecondToVideoAdReady() const {
     if (!last)
         return 0;
     const double remaining =
-        static_cast<double>(SettingFloat("interval_video_ad")) - SecondsSince(*last);
+        static_cast<double>(SettingFloat("interval_video_ad")) - ElapsedSince(*last);
     if (!(remaining > 0.0))
         return 0;
     return remaining >= 2147483647.0 ? INT32_MAX : static_cast<std::int32_t>(remaining);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -293,6 +294,13 @@ int RunApplication(const std::vector<std::string>& arguments, const AppSetup& se
     }
     if (options.dataDir) {
         SetDataFolderOverride(*options.dataDir);
+        // A run whose every save would fail is refused at once rather than played for nothing.
+        std::error_code ec;
+        if (!std::filesystem::is_directory(DataFolder(), ec)) {
+            std::fprintf(stderr, "%s: --data-dir '%s' is not a folder and cannot be made one\n",
+                         setup.programName.c_str(), options.dataDir->c_str());
+            return 2;
+        }
     }
     if (options.seed) {
         SeedDefaultRandom(*options.seed);

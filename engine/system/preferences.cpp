@@ -135,7 +135,11 @@ void PreferenceStore::LoadLocked() {
                 }
                 const std::string& kind = entry.begin().key();
                 const Json& value = entry.begin().value();
+                // (A number beyond the signed 64-bit range is unsigned: it would wrap.)
                 if (kind == "int" && value.is_number_integer() &&
+                    (!value.is_number_unsigned() ||
+                     value.get<std::uint64_t>() <=
+                         static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) &&
                     value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
                     value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
                     values[key] = static_cast<std::int32_t>(value.get<std::int64_t>());

@@ -50,6 +50,12 @@ std::optional<std::int64_t> ChatFloodGuard::BlockedRemainingSeconds() {
     const engine::Clock& clock = engine::DefaultClock();
     const std::int64_t millis = clock.UtcUnixMillis();
     const std::int64_t fraction = ((millis % 1000) + 1000) % 1000;
+    if (until->SecondsSince(clock.Now()) > kBlockSeconds) {
+        // An end further away than a block lasts: the clock was set back since the block began.
+        // It lasts its own length from now instead.
+        SetBlock();
+        return BlockedRemainingSeconds();
+    }
     const std::int64_t remainingMillis = until->SecondsSince(clock.Now()) * 1000 - fraction;
     if (remainingMillis <= 0) {
         return std::nullopt;

@@ -95,6 +95,13 @@ Status WriteContentHost(const fs::path& folder, const std::vector<HostFile>& fil
     if (options.cmsId.empty()) {
         return Status::Failure("no content-service id");
     }
+    // The id names the version documents: it may not lead out of their folder.
+    for (const std::string& name : VersionDocumentNames(options.cmsId)) {
+        if (!IsSafeStoredName(name)) {
+            return Status::Failure("the content-service id \"" + options.cmsId +
+                                   "\" is not a plain file name");
+        }
+    }
 
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const HostFile& file : files) {

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -274,6 +275,20 @@ std::string EscapeForLog(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string UrlForLog(std::string_view url) {
+    std::string text(url);
+    const std::size_t scheme = text.find("://");
+    if (scheme != std::string::npos) {
+        const std::size_t start = scheme + 3;
+        const std::size_t end = std::min(text.find_first_of("/?#", start), text.size());
+        const std::size_t at = std::string_view(text).substr(start, end - start).rfind('@');
+        if (at != std::string_view::npos) {
+            text.replace(start, at, "***");
+        }
+    }
+    return EscapeForLog(text);
 }
 
 }  // namespace pallamore

@@ -53,5 +53,8 @@ bool IsInsideFolder(const std::filesystem::path& folder, const std::filesystem::
 // control character written as an escape ("\n", "\r", "\t", "\xHH"), so no such text can
 // break a line or forge one.
 std::string EscapeForLog(std::string_view text);
+// A URL as a log line may carry it: escaped as above, and a user name and password in it
+// ("https://user:secret@host/...") written as "***".
+std::string UrlForLog(std::string_view url);
 
 }  // namespace pallamore

@@ -51,7 +51,9 @@ class Reply {
     }
     std::int32_t Int(const char* key) {
         const nlohmann::json* v = Member(key);
-        if (v != nullptr && v->is_number_integer()) {
+        // (A number beyond the signed 64-bit range is unsigned: read as signed, it would wrap.)
+        if (v != nullptr && v->is_number_integer() &&
+            (!v->is_number_unsigned() || v->get<std::uint64_t>() <= std::uint64_t{INT32_MAX})) {
             const auto n = v->get<std::int64_t>();
             if (n >= INT32_MIN && n <= INT32_MAX) {
                 return static_cast<std::int32_t>(n);

@@ -399,8 +399,7 @@ void KobalGamePatcherDummyImpl::commandDispatcher() {
 void KobalGamePatcherDummyImpl::OnVersionFetched(const HttpResult& result) {
     if (!Succeeded(result)) {
         engine::LogError("SimplePatcherState. DownloadVersion failed. error(" +
-                         EscapeForLog(Explain(result)) + "). url(" + EscapeForLog(mVersionUrl) +
-                         ")");
+                         EscapeForLog(Explain(result)) + "). url(" + UrlForLog(mVersionUrl) + ")");
         Fail("version document: " + Explain(result));
         return;
     }
@@ -417,8 +416,7 @@ void KobalGamePatcherDummyImpl::OnVersionFetched(const HttpResult& result) {
 void KobalGamePatcherDummyImpl::OnListFetched(const HttpResult& result) {
     if (!Succeeded(result)) {
         engine::LogError("SimplePatcherState. DownloadList failed. error(" +
-                         EscapeForLog(Explain(result)) + "). url(" + EscapeForLog(mListDataUrl) +
-                         ")");
+                         EscapeForLog(Explain(result)) + "). url(" + UrlForLog(mListDataUrl) + ")");
         Fail("list document: " + Explain(result));
         return;
     }
@@ -580,7 +578,7 @@ std::string KobalGamePatcherDummyImpl::getTextDataFromUrl(const std::string& url
     if (!Succeeded(transfer->Result())) {
         engine::LogWarning(
             "getTextDataFromUrl failed: " + EscapeForLog(Explain(transfer->Result())) + ". url(" +
-            EscapeForLog(url) + ")");
+            UrlForLog(url) + ")");
         return "";
     }
     return BodyText(transfer->Result());

@@ -134,7 +134,7 @@ engine::Task KobalWebClient::WaitTask(std::shared_ptr<RequestInfo> info, Callbac
         callback(info->statusCode, std::nullopt);
     } else if (info->error) {
         VardinLog::LogError("WWW Error: " + EscapeForLog(*info->error) + " " +
-                            EscapeForLog(info->url));
+                            UrlForLog(info->url));
         callback(info->statusCode, std::nullopt);
     } else {
         callback(info->statusCode, info->bytes);

@@ -187,6 +187,7 @@ TEST_F(PhoneTest, GameServiceRepliesAreParsedOrRejectedWithADiagnostic) {
         {"OnPlayerRegisterToRealm", R"({"isSucc":true})", nullptr},
         {"OnPlayerGetMetaByKey", R"({"isSucc":"yes","meta":"m"})", nullptr},
         {"OnCounter", R"({"isSucc":true,"key":"k","count":99999999999})", nullptr},
+        {"OnCounter", R"({"isSucc":true,"key":"k","count":18446744073709551615})", nullptr},
         {"OnEventApply", R"([1,2])", nullptr},
     };
     for (const Case& c : cases) {

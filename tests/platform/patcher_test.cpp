@@ -329,6 +329,20 @@ TEST_F(PatcherTest, WhatAHostNamesReachesTheLogWithItsControlCharactersEscaped) 
     EXPECT_TRUE(quoted);
 }
 
+TEST_F(PatcherTest, AHostUrlWithAPasswordReachesTheLogWithoutIt) {
+    PlatformSettings::Get().contentBaseUrl =
+        "http://deploy:s3cret@fs.content.test:" + std::to_string(mServer.Port()) + "/nowhere";
+    engine::ScopedLogCapture log;
+    Run();
+    ASSERT_TRUE(mFailure);
+    bool named = false;
+    for (const auto& record : log.Records()) {
+        EXPECT_EQ(record.line.find("s3cret"), std::string::npos) << record.line;
+        named = named || record.line.find("http://***@fs.content.test:") != std::string::npos;
+    }
+    EXPECT_TRUE(named) << "the failed URL is still named";
+}
+
 TEST_F(PatcherTest, KeepingOnlyTheListedFilesRemovesEveryOtherDownloadedFile) {
     Run();
     ASSERT_EQ(mCompleted, 1);
@@ -403,6 +417,16 @@ TEST(ContentFiles, FileUrlsNameOnlyLocalAbsolutePaths) {
 TEST(ContentFiles, LogTextKeepsEveryCharacterButControlOnesOnOneLine) {
     EXPECT_EQ(EscapeForLog("a\nb\r\tc\x01\x7f d/é"), "a\\nb\\r\\tc\\x01\\x7f d/é");
     EXPECT_EQ(EscapeForLog("\\n stays as typed"), "\\n stays as typed");
+    const std::pair<const char*, const char*> urls[] = {
+        {"https://user:pw@fs.example.com/p?q=a@b", "https://***@fs.example.com/p?q=a@b"},
+        {"https://:pw@h", "https://***@h"},
+        {"https://fs.example.com/a@b/list.json", "https://fs.example.com/a@b/list.json"},
+        {"file:///srv/host/list.json", "file:///srv/host/list.json"},
+        {"list.json\n", "list.json\\n"},
+    };
+    for (const auto& [url, logged] : urls) {
+        EXPECT_EQ(UrlForLog(url), logged) << url;
+    }
 }
 
 TEST(PatcherOnThePhone, CallsThePluginAndTakesItsRepliesByMessage) {

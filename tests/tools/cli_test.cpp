@@ -120,6 +120,25 @@ TEST(DataToolCli, BuildWritesEveryFileAndAFailedBuildWritesNothing) {
     }
     EXPECT_EQ(files, 3u);
 
+    // A file that cannot be put in place (a folder stands there): none of the others is either.
+    ASSERT_TRUE(fs::remove(out / "string_forbidden.pb"));
+    fs::create_directories(out / "string_forbidden.pb" / "inside");
+    {
+        std::ofstream old(out / "gamedata.pb", std::ios::binary | std::ios::trunc);
+        old << "old";
+    }
+    ToolRun blocked = Tool({"build", RepoPath("content").string(), out.string()}, scratch);
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_NE(blocked.output.find("string_forbidden.pb: is a folder"), std::string::npos)
+        << blocked.output;
+    EXPECT_EQ(Bytes(out / "gamedata.pb"), (std::vector<char>{'o', 'l', 'd'}));
+    files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 3u) << "no temporary file is left";
+
     const fs::path fresh = scratch / "fresh";
     EXPECT_EQ(
         Tool({"build", RepoPath("tests/tools/fixtures/malformed_json").string(), fresh.string()},

@@ -73,27 +73,6 @@ std::string AddressKey(const net::ip::address& address) {
     return address.to_string();
 }
 
-// "redis://host[:port][/db]".
-bool ParseRedisUrl(const std::string& url, std::string& host, int& port) {
-    constexpr std::string_view kScheme = "redis://";
-    if (url.rfind(kScheme, 0) != 0) {
-        return false;
-    }
-    std::string rest = url.substr(kScheme.size());
-    rest = rest.substr(0, rest.find('/'));
-    const std::size_t colon = rest.rfind(':');
-    host = rest.substr(0, colon);
-    port = 6379;
-    if (colon != std::string::npos) {
-        const std::string p = rest.substr(colon + 1);
-        auto [ptr, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
-        if (ec != std::errc() || ptr != p.data() + p.size() || port < 1 || port > 65535) {
-            return false;
-        }
-    }
-    return !host.empty();
-}
-
 // Whether Redis answers at all: the server does not start on a wrong address.
 bool RedisAnswers(const std::string& host, int port) {
     const timeval timeout{5, 0};
@@ -397,15 +376,11 @@ bool ChatServer::Impl::Start(std::string& error) {
                      descriptorRoom, options.maxConnections);
     }
 
-    if (options.redisUrl.empty()) {
+    if (options.redisHost.empty()) {
         directory = std::make_unique<LocalDirectory>(options.maxChannels, options.maxMembers);
     } else {
-        std::string host;
-        int port = 0;
-        if (!ParseRedisUrl(options.redisUrl, host, port)) {
-            error = "bad redis URL (redis://host:port): " + options.redisUrl;
-            return false;
-        }
+        const std::string& host = options.redisHost;
+        const int port = options.redisPort;
         if (!RedisAnswers(host, port)) {
             error = "cannot connect to redis at " + host + ":" + std::to_string(port);
             return false;

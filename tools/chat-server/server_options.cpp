@@ -67,6 +67,51 @@ bool ParseListen(const std::string& value, ServerOptions& options) {
     return true;
 }
 
+// "redis://host[:port]". A user, password or database is refused: the server does not sign in
+// to Redis, and its relays reach every database of that Redis alike.
+bool ParseRedis(const std::string& value, ServerOptions& options) {
+    constexpr std::string_view kScheme = "redis://";
+    if (!value.starts_with(kScheme)) {
+        return false;
+    }
+    std::string_view rest = std::string_view(value).substr(kScheme.size());
+    if (!rest.empty() && rest.back() == '/') {
+        rest.remove_suffix(1);
+    }
+    if (rest.find_first_of("/@?#") != std::string_view::npos) {
+        return false;
+    }
+    std::string_view host = rest;
+    std::optional<std::string_view> port;
+    if (rest.starts_with('[')) {
+        const std::size_t close = rest.find(']');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        host = rest.substr(1, close - 1);
+        const std::string_view after = rest.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != ':') {
+                return false;
+            }
+            port = after.substr(1);
+        }
+    } else if (const std::size_t colon = rest.rfind(':'); colon != std::string_view::npos) {
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+        if (host.find(':') != std::string_view::npos) {
+            return false;  // an IPv6 address goes in brackets
+        }
+    }
+    int number = 6379;
+    if (host.empty() || (port && !ParsePositive(*port, number, 65535))) {
+        return false;
+    }
+    options.redisHost = std::string(host);
+    options.redisPort = number;
+    return true;
+}
+
 }  // namespace
 
 std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args,
@@ -90,7 +135,7 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         {"--listen", [&](const std::string& v) { return haveListen = ParseListen(v, o); }},
         {"--cert", text(o.certFile)},
         {"--key", text(o.keyFile)},
-        {"--redis", text(o.redisUrl)},
+        {"--redis", [&](const std::string& v) { return ParseRedis(v, o); }},
         {"--content", text(o.contentDir)},
         {"--threads", positive(o.threads, 64)},
         {"--max-members", positive(o.maxMembers, 100000)},
@@ -124,7 +169,11 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
         }
         const std::string& value = args[++i];
         if (!setter->second(value)) {
-            error = "bad value for " + flag + ": " + value;
+            // A Redis URL may carry a password: it is not repeated.
+            error = flag == "--redis"
+                        ? "bad value for --redis (redis://host[:port]; a user, password or "
+                          "database is not supported)"
+                        : "bad value for " + flag + ": " + value;
             return std::nullopt;
         }
     }

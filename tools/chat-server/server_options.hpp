@@ -23,7 +23,10 @@ struct ServerOptions {
     std::uint16_t listenPort = 0;  // 0: a free port
     std::string certFile;
     std::string keyFile;
-    std::string redisUrl;  // "redis://host:port[/db]"; empty: rooms live in this process
+    // The Redis of "--redis redis://host[:port]" (an IPv6 address in brackets; port 6379 when
+    // none is given); no host: rooms live in this process.
+    std::string redisHost;
+    int redisPort = 6379;
     // The folder of the game's data files (game data and string tables) whose announcement
     // forms may be relayed as announcements; empty: the build's own content.
     std::string contentDir;

@@ -57,34 +57,52 @@ bool ReadBytes(const fs::path& path, std::vector<std::uint8_t>& out) {
     return true;
 }
 
-// Writes through a temporary file in the same folder and a rename, so that a reader never sees
-// a half-written file and a failed write leaves the old file in place.
-bool WriteAtomically(const fs::path& path, const std::vector<std::uint8_t>& bytes,
-                     std::string& error) {
-    const fs::path temp = path.string() + ".tmp" + std::to_string(::getpid());
-    {
+using OutputFiles = std::vector<std::pair<fs::path, const std::vector<std::uint8_t>*>>;
+
+// Writes every file to a temporary one beside it first and moves them all in place only once
+// each is written, so that a reader never sees a half-written file and a failed write (a full
+// disk, a folder in a file's place) leaves every old file as it was.
+bool WriteAtomically(const OutputFiles& files, std::string& error) {
+    std::vector<fs::path> temps;
+    const auto removeTemps = [&temps] {
+        for (const fs::path& temp : temps) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+        }
+    };
+    for (const auto& [path, bytes] : files) {
+        std::error_code ec;
+        if (fs::is_directory(path, ec)) {
+            error = path.string() + ": is a folder";
+            removeTemps();
+            return false;
+        }
+        const fs::path temp = path.string() + ".tmp" + std::to_string(::getpid());
+        temps.push_back(temp);
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {
             error = temp.string() + ": cannot be created";
+            removeTemps();
             return false;
         }
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
+        out.write(reinterpret_cast<const char*>(bytes->data()),
+                  static_cast<std::streamsize>(bytes->size()));
+        out.close();
         if (!out) {
             error = temp.string() + ": write failed";
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
+            removeTemps();
             return false;
         }
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        error = path.string() + ": " + ec.message();
-        fs::remove(temp, ec);
-        return false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::error_code ec;
+        fs::rename(temps[i], files[i].first, ec);
+        if (ec) {
+            error = files[i].first.string() + ": " + ec.message();
+            temps.erase(temps.begin(), temps.begin() + static_cast<std::ptrdiff_t>(i));
+            removeTemps();
+            return false;
+        }
     }
     return true;
 }
@@ -131,18 +149,16 @@ int RunBuild(const fs::path& contentDir, const fs::path& outDir,
         std::cerr << outDir.string() << ": " << ec.message() << "\n";
         return 1;
     }
-    std::vector<std::pair<fs::path, const std::vector<std::uint8_t>*>> files;
+    OutputFiles files;
     files.emplace_back(outDir / "gamedata.pb", &output.gameData);
     for (const auto& [language, bytes] : output.strings) {
         files.emplace_back(outDir / ("string." + language + ".pb"), &bytes);
     }
     files.emplace_back(outDir / "string_forbidden.pb", &output.forbidden);
-    for (const auto& [path, bytes] : files) {
-        std::string error;
-        if (!WriteAtomically(path, *bytes, error)) {
-            std::cerr << error << "\n";
-            return 1;
-        }
+    std::string error;
+    if (!WriteAtomically(files, error)) {
+        std::cerr << error << "\n";
+        return 1;
     }
     return 0;
 }
@@ -223,7 +239,7 @@ int RunEncode(const std::string& type, const fs::path& jsonFile, const fs::path&
         return 1;
     }
     std::string error;
-    if (!WriteAtomically(outFile, *bytes, error)) {
+    if (!WriteAtomically({{outFile, &*bytes}}, error)) {
         std::cerr << error << "\n";
         return 1;
     }

@@ -127,6 +127,8 @@ TEST_F(ActiveSkillTest, RestartRestoresTheCooldownFromTheStamp) {
              t.mServer.Serve(kPath, "{\"now\":\"2026-12-25 10:00:30\"}", 500);
          },
          40.0f},
+        {"clock set back an hour since the use",
+         [](ActiveSkillTest& t) { t.ServeTime("2026-12-25 09:00:00"); }, 60.0f},
         {"not JSON", [](ActiveSkillTest& t) { t.mServer.Serve(kPath, "<html>"); }, 40.0f},
         {"no now key", [](ActiveSkillTest& t) { t.mServer.Serve(kPath, "{\"time\": 1}"); }, 40.0f},
         {"slow reply",
@@ -164,10 +166,11 @@ TEST_F(ActiveSkillTest, StampEdgeCases) {
         const char* storedAfter;
     };
     const std::vector<Case> cases = {
-        {"2026-12-25 09:59:40", 0.0f, 0.0f, "2026-12-25 09:59:40"},  // no pending cooldown
-        {"", 30.0f, 0.0f, ""},                                       // no stamp
-        {"25/12/2026 09:59", 30.0f, 0.0f, ""},                       // unreadable: as none
-        {"2026-12-25 09:58:00", 30.0f, 0.0f, ""},                    // over: stamp cleared
+        {"2026-12-25 09:59:40", 0.0f, 0.0f, "2026-12-25 09:59:40"},    // no pending cooldown
+        {"", 30.0f, 0.0f, ""},                                         // no stamp
+        {"25/12/2026 09:59", 30.0f, 0.0f, ""},                         // unreadable: as none
+        {"2026-12-25 09:58:00", 30.0f, 0.0f, ""},                      // over: stamp cleared
+        {"2026-12-25 11:00:00", 30.0f, 60.0f, "2026-12-25 10:00:00"},  // ahead: used just now
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stamp);

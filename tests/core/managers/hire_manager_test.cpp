@@ -1,9 +1,8 @@
 #include "core/managers/hire_manager.hpp"
 
-#include "core/gamedata/game_data_manager.hpp"
-
 #include <gtest/gtest.h>
 
+#include "core/gamedata/game_data_manager.hpp"
 #include "tests/core/managers/rules_test_base.hpp"
 
 namespace pallamore::testing {
@@ -96,9 +95,12 @@ TEST_F(HireTest, StartUpDerivesTheStateFromTheWallClock) {
         double wallSecondsLater;
         State state;
         bool applicants;
+        int framesStillSearching;  // of 1/3 s each, when the search goes on
     };
-    const std::vector<Case> cases = {{700.0, State::SEARCH_FINISHED, true},
-                                     {300.0, State::SEARCHING, false}};
+    // The search takes 600 s; a clock set back an hour since it started does not make it longer.
+    const std::vector<Case> cases = {{700.0, State::SEARCH_FINISHED, true, 0},
+                                     {300.0, State::SEARCHING, false, 900},
+                                     {-3600.0, State::SEARCHING, false, 1800}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wallSecondsLater);
         User().applied_chefs.clear();
@@ -108,8 +110,8 @@ TEST_F(HireTest, StartUpDerivesTheStateFromTheWallClock) {
         EXPECT_EQ(mHire->State(), c.state);
         EXPECT_EQ(!User().applied_chefs.empty(), c.applicants);
         if (c.state == State::SEARCHING) {
-            // Scheduled for the remaining 300 s + 0.1 s.
-            Run(900, 1.0 / 3.0);
+            // Scheduled for the remaining time + 0.1 s.
+            Run(c.framesStillSearching, 1.0 / 3.0);
             EXPECT_EQ(mHire->State(), State::SEARCHING);
             Run(1, 1.0 / 3.0);
             EXPECT_EQ(mHire->State(), State::SEARCH_FINISHED);

@@ -596,6 +596,9 @@ TEST_F(EconomyTest, VideoAdInterval) {
     mClock->AdvanceMillis(700);
     EXPECT_TRUE(mManager->IsWaitingForVideoAdInterval());
     EXPECT_EQ(mManager->GetRemainingSecondToVideoAdReady(), 199);
+    User().last_video_ad_time = "2026-12-25 11:00:00";  // ahead: the clock was set back since
+    EXPECT_TRUE(mManager->IsWaitingForVideoAdInterval());
+    EXPECT_EQ(mManager->GetRemainingSecondToVideoAdReady(), 300);
     User().last_video_ad_time = "not a date";
     EXPECT_FALSE(mManager->IsWaitingForVideoAdInterval());
     EXPECT_EQ(mManager->GetRemainingSecondToVideoAdReady(), 0);

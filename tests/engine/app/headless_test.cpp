@@ -103,6 +103,8 @@ TEST_F(HeadlessRunTest, FailuresExitNonZeroWithAClearMessage) {
         {"--headless --frames 2 --script /nonexistent.txt", "", 2, "cannot read the script"},
         {"--headless --frames 2 --screenshot /nonexistent-dir/x.png", "", 1, "cannot write"},
         {"--frames", "", 2, "--frames needs"},
+        {"--headless --frames 2 --data-dir /dev/null", "", 2, "--data-dir '/dev/null' is not"},
+        {"--headless --frames 2 --data-dir /dev/null/sub", "", 2, "cannot be made one"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunGame(c.arguments, std::string(c.environment) + " " + mEnv);

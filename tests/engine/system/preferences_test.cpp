@@ -108,6 +108,7 @@ TEST_F(PreferencesTest, CorruptFileGivesEmptyStoreAndIsKeptAside) {
              std::string(R"({"format": 1, "values": {"k": 5}})"),
              std::string(R"({"format": 1, "values": {"k": {"int": "5"}}})"),
              std::string(R"({"format": 1, "values": {"k": {"int": 4294967296}}})"),
+             std::string(R"({"format": 1, "values": {"k": {"int": 18446744073709551615}}})"),
              std::string(R"({"format": 1, "values": {"k": {"float": 1e300}}})"),
              std::string(R"({"format": 1, "values": {"k": {"hex": "zz"}}})"),
              std::string(R"({"format": 1, "values": {"k": {"int": 1, "float": 2}}})"),

@@ -68,6 +68,16 @@ TEST_F(ChatFloodTest, ThirdIdenticalLineStartsABlockThatOutlivesIt) {
     EXPECT_TRUE(Send("other"));
 }
 
+TEST_F(ChatFloodTest, AClockSetBackDoesNotLengthenABlock) {
+    ChatFloodGuard::SetBlock();
+    mClock->AdvanceMillis(-3'600'000);
+    EXPECT_EQ(ChatFloodGuard::BlockedRemainingSeconds(), 31);
+    mClock->AdvanceMillis(20'000);
+    EXPECT_EQ(ChatFloodGuard::BlockedRemainingSeconds(), 11);
+    mClock->AdvanceMillis(10'000);
+    EXPECT_FALSE(ChatFloodGuard::BlockedRemainingSeconds());
+}
+
 TEST_F(ChatFloodTest, ThirdLineWithinFiveSecondsIsRefused) {
     EXPECT_TRUE(Send("a"));
     mClock->AdvanceMillis(2'000);

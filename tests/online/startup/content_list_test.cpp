@@ -172,7 +172,11 @@ TEST_F(ContentHostFolder, IsReadableByEveryoneWhateverTheUmask) {
 TEST_F(ContentHostFolder, RefusesUnsafeOrRepeatedNamesBeforeWritingAnything) {
     EXPECT_FALSE(WriteContentHost(mFolder, {{"../up.pb", {1}}}, {"", "id"}));
     EXPECT_FALSE(WriteContentHost(mFolder, {{"a.pb", {1}}, {"a.pb", {2}}}, {"", "id"}));
+    for (const char* id : {"../../../escaped", "a/b", "id\n"}) {
+        EXPECT_FALSE(WriteContentHost(mFolder, {{"a.pb", {1}}}, {"", id})) << id;
+    }
     EXPECT_FALSE(fs::exists(mFolder));
+    EXPECT_FALSE(fs::exists(mFolder.parent_path() / "escaped_"));
 }
 
 TEST_F(ContentHostFolder, CollectsTheCompiledDataFilesUnderTheirListedNames) {

@@ -130,5 +130,38 @@ TEST(ChatServerCommandLine, RatesAreCountsPerSeconds) {
     }
 }
 
+TEST(ChatServerCommandLine, RedisUrlNamesAHostAndPort) {
+    struct Good {
+        const char* url;
+        const char* host;
+        int port;
+    };
+    for (const Good& c :
+         {Good{"redis://127.0.0.1:7000", "127.0.0.1", 7000},
+          Good{"redis://cache.internal", "cache.internal", 6379},
+          Good{"redis://cache.internal/", "cache.internal", 6379},
+          Good{"redis://[::1]:7001", "::1", 7001}, Good{"redis://[::1]", "::1", 6379}}) {
+        std::string error;
+        auto options = ParseServerOptions(
+            {"--listen", "127.0.0.1:0", "--cert", "c", "--key", "k", "--redis", c.url}, error);
+        ASSERT_TRUE(options) << c.url << ": " << error;
+        EXPECT_EQ(options->redisHost, c.host) << c.url;
+        EXPECT_EQ(options->redisPort, c.port) << c.url;
+    }
+    // A database would be ignored (the relays reach every database alike) and a password is not
+    // sent: both are refused rather than taken silently, and the refusal never repeats the URL.
+    for (const char* bad : {"127.0.0.1:6379", "http://h:1", "redis://", "redis://:6379",
+                            "redis://h:0", "redis://h:65536", "redis://h:port", "redis://h:6379/2",
+                            "redis://:s3cret@h:6379", "redis://user:s3cret@h", "redis://::1:6379",
+                            "redis://[::1", "redis://[::1]6379", "redis://h?db=1"}) {
+        std::string error;
+        EXPECT_FALSE(ParseServerOptions(
+            {"--listen", "127.0.0.1:0", "--cert", "c", "--key", "k", "--redis", bad}, error))
+            << bad;
+        EXPECT_NE(error.find("--redis"), std::string::npos) << error;
+        EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+    }
+}
+
 }  // namespace
 }  // namespace pallamore::chatserver
