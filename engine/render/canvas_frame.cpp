@@ -228,7 +228,7 @@ void FrameDrawer::Draw(std::vector<Op>& ops, Image& target) {
     for (Op& op : ops) {
         if (auto* image = std::get_if<ImageOp>(&op.data);
             image != nullptr && op.rows.Size() > static_cast<std::size_t>(kBandRows)) {
-            if (!image->readKept && image->columns == nullptr) {
+            if (!image->ReadsKeptPixels() && image->columns == nullptr) {
                 image->columns = std::make_shared<picture_rows::ColumnMap>();
                 image->columns->Build(image->xAxis, image->cols);
             }

@@ -120,13 +120,17 @@ struct ImageOp {
     std::shared_ptr<const Image::PremultipliedRows> maskTexels;
     picture_rows::AxisMap maskX;
     picture_rows::AxisMap maskY;
-    // The filtered rows an earlier equal draw kept (`readKept`), or the entry this draw fills.
+    // The filtered rows an earlier equal draw kept (`readKept`), or the entry this draw fills;
+    // with `keptVertical` they are filtered vertically only (the draw filters them horizontally).
     picture_rows::FilteredRowCache::Entry* kept = nullptr;
     bool readKept = false;
+    bool keptVertical = false;
     // The column maps, worked out once for all pieces (empty until first needed).
     std::shared_ptr<picture_rows::ColumnMap> columns;
     std::shared_ptr<picture_rows::ColumnMap> maskColumns;
 
+    // The draw's pixels are read whole from kept rows (it needs no column maps).
+    bool ReadsKeptPixels() const { return kept != nullptr && readKept && !keptVertical; }
     bool Plain() const { return !radial && maskTexels == nullptr && modulation.IsIdentity(); }
 };
 
