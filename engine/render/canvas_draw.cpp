@@ -501,16 +501,18 @@ void DrawPicture(const OpState& state, const ImageOp& plan, Image& target, const
     const bool readKept = kept != nullptr && plan.readKept;
     const bool filling = kept != nullptr && !plan.readKept;
     const bool fillVertical = vertical != nullptr && !plan.readKept;
-    const ColumnMap* columns = plan.columns.get();
-    if (!readKept && columns == nullptr) {
-        s.columns.Build(plan.xAxis, cols);
-        columns = &s.columns;
-    }
-    const ColumnMap* maskColumns = plan.maskColumns.get();
-    if (plan.maskTexels != nullptr && maskColumns == nullptr) {
-        s.maskColumns.Build(plan.maskX, cols);
-        maskColumns = &s.maskColumns;
-    }
+    auto columnMap = [&cols](const std::shared_ptr<canvas_ops::SharedColumnMap>& shared,
+                             const picture_rows::AxisMap& axis, ColumnMap& own) {
+        if (shared != nullptr) {
+            return &shared->Get(axis, cols);
+        }
+        own.Build(axis, cols);
+        return static_cast<const ColumnMap*>(&own);
+    };
+    const ColumnMap* columns = readKept ? nullptr : columnMap(plan.columns, plan.xAxis, s.columns);
+    const ColumnMap* maskColumns = plan.maskTexels == nullptr
+                                       ? nullptr
+                                       : columnMap(plan.maskColumns, plan.maskX, s.maskColumns);
     const SoftClipCoverage& soft = SoftClips(state);
     s.mask.resize(count);
     s.mask2.resize(count);
@@ -572,13 +574,14 @@ void DrawPicture(const OpState& state, const ImageOp& plan, Image& target, const
                 if (fillVertical) {
                     const auto lo = static_cast<std::size_t>(plan.xAxis.lo);
                     const auto width = static_cast<std::size_t>(plan.xAxis.hi) + 1 - lo;
-                    canvas_rows::LerpRows(texelRows.Row(y0) + lo, texelRows.Row(y1) + lo, fy,
-                                          width, texelRow);
+                    canvas_rows::LerpRows(texelRows.Row(y0) + lo, texelRows.Row(y1) + lo, fy, width,
+                                          texelRow);
                     texelRow[width] = 0;
                 }
                 opaque = texelRows.Opaque(y0) && texelRows.Opaque(y1);
-                texels = picture_rows::PickColumns(texelRow + (columns->lo - static_cast<std::uint32_t>(plan.xAxis.lo)),
-                                                   *columns, s.pixels, into, need);
+                texels = picture_rows::PickColumns(
+                    texelRow + (columns->lo - static_cast<std::uint32_t>(plan.xAxis.lo)), *columns,
+                    s.pixels, into, need);
             } else {
                 texels = FetchRow(texelRows, *columns, y0, y1, fy, s.filtered, s.pixels, into,
                                   &opaque, need);

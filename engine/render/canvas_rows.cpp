@@ -548,7 +548,8 @@ void LerpRows(const std::uint32_t* row0, const std::uint32_t* row1, std::uint32_
 
 namespace {
 
-PALLAMORE_ROW_KERNEL void FilterColumnsLanes(const std::uint32_t* texels, const std::uint32_t* index,
+PALLAMORE_ROW_KERNEL void FilterColumnsLanes(const std::uint32_t* texels,
+                                             const std::uint32_t* index,
                                              const std::uint64_t* weights, std::size_t count,
                                              std::uint32_t* out) {
     std::size_t i = 0;
@@ -621,12 +622,24 @@ PALLAMORE_AVX2 void FilterColumnsAvx2(const std::uint32_t* texels, const std::ui
         const __m256i low = MixPairs(TexelPairs(texels, index + i), weights + i);
         const __m256i high = MixPairs(TexelPairs(texels, index + i + 4), weights + i + 4);
         // Packed as columns 0, 1, 4, 5, 2, 3, 6, 7: put back in order.
-        const __m256i packed =
-            _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
     }
     if (i < count) {
-        FilterColumnsLanes(texels, index + i, weights + i, count - i, out + i);
+        // A padded copy of the end: the last column repeated, weights of 0.
+        const std::size_t n = count - i;
+        std::uint32_t idx[8];
+        std::uint64_t w[8] = {};
+        alignas(32) std::uint32_t o[8];
+        for (std::size_t k = 0; k < 8; ++k) {
+            idx[k] = index[i + std::min(k, n - 1)];
+        }
+        std::memcpy(w, weights + i, n * 8);
+        const __m256i low = MixPairs(TexelPairs(texels, idx), w);
+        const __m256i high = MixPairs(TexelPairs(texels, idx + 4), w + 4);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000));
+        std::memcpy(out + i, o, n * 4);
     }
 }
 #endif

@@ -456,9 +456,9 @@ TEST(CanvasRowKernels, ColumnsMixTheirTwoTexels) {
     index[kMost - 1] = kTexels - 1;  // reads the spare texel at a weight of 0
     fracs[kMost - 1] = 0;
     weights[kMost - 1] = canvas_rows::ColumnWeight(0);
-    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4},
-                                    std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{16},
-                                    std::size_t{17}, kMost}) {
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{7},
+          std::size_t{8}, std::size_t{9}, std::size_t{16}, std::size_t{17}, kMost}) {
         SCOPED_TRACE("count " + std::to_string(count));
         const std::size_t from = kMost - count;  // the spare texel's column last
         std::vector<std::uint32_t> expected(count);
