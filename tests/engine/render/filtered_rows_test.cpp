@@ -47,16 +47,26 @@ Image OpaqueRamp(int width, int height) {
     return image;
 }
 
+ImageDrawOptions TintedAndFaded() {
+    ImageDrawOptions options;
+    options.tint = Color{255, 180, 90, 200};
+    options.alpha = 0.7f;
+    return options;
+}
+
+ImageDrawOptions AtlasPart() {
+    ImageDrawOptions options;
+    options.source = RectF{3, 2, 9, 7};
+    return options;
+}
+
 // Every kind of picture draw that may be kept, each drawn for a few frames on a canvas that keeps
 // filtered rows and on one that keeps none: every frame's pixels are the same.
 TEST(CanvasFilteredRows, RepeatedDrawsGiveThePixelsOfFilteringAnew) {
     const Image edged = EdgedRamp(16, 12);
     const Image opaque = OpaqueRamp(16, 12);
-    ImageDrawOptions tinted;
-    tinted.tint = Color{255, 180, 90, 200};
-    tinted.alpha = 0.7f;
-    ImageDrawOptions atlas;
-    atlas.source = RectF{3, 2, 9, 7};
+    const ImageDrawOptions tinted = TintedAndFaded();
+    const ImageDrawOptions atlas = AtlasPart();
     ImageDrawOptions nearest;
     nearest.bilinear = false;
     ImageDrawOptions horizontal;
@@ -178,11 +188,8 @@ TEST(CanvasFilteredRows, DrawsMovingSidewaysGiveThePixelsOfFilteringAnew) {
     constexpr int kTall = 100;  // several bands of a recorded frame
     const Image edged = EdgedRamp(16, 12);
     const Image opaque = OpaqueRamp(16, 12);
-    ImageDrawOptions tinted;
-    tinted.tint = Color{255, 180, 90, 200};
-    tinted.alpha = 0.7f;
-    ImageDrawOptions atlas;
-    atlas.source = RectF{3, 2, 9, 7};
+    const ImageDrawOptions tinted = TintedAndFaded();
+    const ImageDrawOptions atlas = AtlasPart();
     struct Case {
         const char* name;
         std::function<void(Canvas&, float)> draw;  // at the frame's offset
