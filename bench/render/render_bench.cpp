@@ -4,7 +4,7 @@
 // over the plain sprite case, and the game frame in milliseconds, each next to its target. The
 // sprite cases filter every draw anew, as SDL2 does; the game frame draws as the game does (a
 // recorded frame, from the filtered rows the canvas keeps of the pictures that stay put), and
-// once more with the world scrolling, where none are kept.
+// once more with the world scrolling, whose pictures keep their rows filtered vertically only.
 //
 // Run pinned to one core, e.g. `taskset -c 3 bench_render`; it repeats and interleaves the cases
 // by itself (see main).
@@ -455,9 +455,9 @@ BENCHMARK(BM_TypicalFrame)
 // people), the HUD (top bar with labels, buttons, two radial cooldown dials, a progress bar) and
 // an open list panel: a dimmed backdrop, a frame, and ten rows (panel, icon, two labels, a
 // button) scrolled inside a soft-edged clip. With arg 1 the world scrolls: every frame it is
-// offset by another fraction of a pixel, so none of its pictures can be drawn from the filtered
-// rows an earlier frame kept. Arg 2: the threads that draw the frame's bands (the same pixels
-// whatever their number; give the run as many cores, e.g. `taskset -c 3-6`).
+// offset by another fraction of a pixel, so its pictures are filtered horizontally anew each
+// frame (from the rows they keep filtered vertically). Arg 2: the threads that draw the frame's
+// bands (the same pixels whatever their number; give the run as many cores, e.g. `taskset -c 3-6`).
 void BM_GameFrame(benchmark::State& state) {
     const std::shared_ptr<Font> font = Font::Default(20);
     const Image world = MakeSprite(360, 640, false);

@@ -433,6 +433,18 @@ void Canvas::DrawImage(const Image& image, const RectF& dest, const ImageDrawOpt
             FilteredRowCache::Key{plan.texels.get(), plan.xAxis, plan.yAxis, cols, rows},
             plan.texels);
         plan.readKept = plan.kept != nullptr && plan.kept->Filled();
+        // A draw not kept whole that would fit (its box moves, as a scrolled world's does) may
+        // keep its rows filtered vertically, at most twice as many texels across as it draws.
+        const auto texelsAcross = static_cast<std::size_t>(plan.xAxis.hi - plan.xAxis.lo + 2);
+        if (plan.kept == nullptr && plan.yAxis.bilinear && plan.yAxis.Scales(rows.first) &&
+            texelsAcross <= 2 * cols.Size() &&
+            cols.Size() * rows.Size() * 4 + rows.Size() <= mFiltered->Budget()) {
+            plan.kept = mFiltered->Find(
+                FilteredRowCache::VerticalKey(plan.texels.get(), plan.xAxis, plan.yAxis, rows),
+                plan.texels);
+            plan.keptVertical = plan.kept != nullptr;
+            plan.readKept = plan.kept != nullptr && plan.kept->Filled();
+        }
     }
     Op op;
     TakeState(op);

@@ -65,8 +65,9 @@ struct ImageDrawOptions {
 // from their premultiplied rows, which an image keeps from its first draw until it changes
 // (Image::Premultiplied). A scaled picture drawn again with the same part, box and clip is read
 // from the filtered rows its earlier draw kept (within a budget, see SetFilterCacheBudget), so
-// pictures that stay put from frame to frame are filtered once. Output depends only on the
-// input: same calls, same pixels.
+// pictures that stay put from frame to frame are filtered once; one that only moves sideways is
+// read from its rows kept filtered vertically, and filtered horizontally alone. Output depends
+// only on the input: same calls, same pixels.
 //
 // State stacks: clip rectangles (nested clips intersect; each may have a soft edge that fades
 // the drawing over that many pixels inside its border), transforms (translation and scale,

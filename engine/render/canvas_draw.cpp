@@ -495,19 +495,24 @@ void DrawPicture(const OpState& state, const ImageOp& plan, Image& target, const
     }
     const std::size_t count = cols.Size();
     const Image::PremultipliedRows& texelRows = *plan.texels;
-    picture_rows::FilteredRowCache::Entry* kept = plan.kept;
+    // Kept pixels, or kept rows filtered vertically only (`vertical`, read or filled here).
+    picture_rows::FilteredRowCache::Entry* kept = plan.keptVertical ? nullptr : plan.kept;
+    picture_rows::FilteredRowCache::Entry* vertical = plan.keptVertical ? plan.kept : nullptr;
     const bool readKept = kept != nullptr && plan.readKept;
     const bool filling = kept != nullptr && !plan.readKept;
-    const ColumnMap* columns = plan.columns.get();
-    if (!readKept && columns == nullptr) {
-        s.columns.Build(plan.xAxis, cols);
-        columns = &s.columns;
-    }
-    const ColumnMap* maskColumns = plan.maskColumns.get();
-    if (plan.maskTexels != nullptr && maskColumns == nullptr) {
-        s.maskColumns.Build(plan.maskX, cols);
-        maskColumns = &s.maskColumns;
-    }
+    const bool fillVertical = vertical != nullptr && !plan.readKept;
+    auto columnMap = [&cols](const std::shared_ptr<canvas_ops::SharedColumnMap>& shared,
+                             const picture_rows::AxisMap& axis, ColumnMap& own) {
+        if (shared != nullptr) {
+            return &shared->Get(axis, cols);
+        }
+        own.Build(axis, cols);
+        return static_cast<const ColumnMap*>(&own);
+    };
+    const ColumnMap* columns = readKept ? nullptr : columnMap(plan.columns, plan.xAxis, s.columns);
+    const ColumnMap* maskColumns = plan.maskTexels == nullptr
+                                       ? nullptr
+                                       : columnMap(plan.maskColumns, plan.maskX, s.maskColumns);
     const SoftClipCoverage& soft = SoftClips(state);
     s.mask.resize(count);
     s.mask2.resize(count);
@@ -563,8 +568,24 @@ void DrawPicture(const OpState& state, const ImageOp& plan, Image& target, const
                         : Span{runs[0].first - cols.first, runs[runCount - 1].end - cols.first};
             std::uint32_t* into =
                 kept != nullptr ? kept->MutableRow(keptRow) : (replace ? rowTexels : nullptr);
-            texels = FetchRow(texelRows, *columns, y0, y1, fy, s.filtered, s.pixels, into, &opaque,
-                              need);
+            if (vertical != nullptr) {
+                // The part's texels filtered vertically once, then the needed columns from them.
+                std::uint32_t* texelRow = vertical->MutableRow(keptRow);
+                if (fillVertical) {
+                    const auto lo = static_cast<std::size_t>(plan.xAxis.lo);
+                    const auto width = static_cast<std::size_t>(plan.xAxis.hi) + 1 - lo;
+                    canvas_rows::LerpRows(texelRows.Row(y0) + lo, texelRows.Row(y1) + lo, fy, width,
+                                          texelRow);
+                    texelRow[width] = 0;
+                }
+                opaque = texelRows.Opaque(y0) && texelRows.Opaque(y1);
+                texels = picture_rows::PickColumns(
+                    texelRow + (columns->lo - static_cast<std::uint32_t>(plan.xAxis.lo)), *columns,
+                    s.pixels, into, need);
+            } else {
+                texels = FetchRow(texelRows, *columns, y0, y1, fy, s.filtered, s.pixels, into,
+                                  &opaque, need);
+            }
             if (kept != nullptr) {
                 kept->SetOpaque(keptRow, opaque);
                 if (replace) {

@@ -224,17 +224,16 @@ void FrameDrawer::DrawBand(const std::vector<Op>& ops, Image& target, Span band,
 }
 
 void FrameDrawer::Draw(std::vector<Op>& ops, Image& target) {
-    // A picture drawn over several bands works its column maps out once.
+    // A picture drawn over several bands works its column maps out once (in the band that needs
+    // them first).
     for (Op& op : ops) {
         if (auto* image = std::get_if<ImageOp>(&op.data);
             image != nullptr && op.rows.Size() > static_cast<std::size_t>(kBandRows)) {
-            if (!image->readKept && image->columns == nullptr) {
-                image->columns = std::make_shared<picture_rows::ColumnMap>();
-                image->columns->Build(image->xAxis, image->cols);
+            if (!image->ReadsKeptPixels() && image->columns == nullptr) {
+                image->columns = std::make_shared<canvas_ops::SharedColumnMap>();
             }
             if (image->maskTexels != nullptr && image->maskColumns == nullptr) {
-                image->maskColumns = std::make_shared<picture_rows::ColumnMap>();
-                image->maskColumns->Build(image->maskX, image->cols);
+                image->maskColumns = std::make_shared<canvas_ops::SharedColumnMap>();
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <variant>
@@ -103,6 +104,20 @@ struct ShapeOp {
     Vec2 to;
 };
 
+// A column map shared by the pieces of one draw: worked out by the first piece that needs it,
+// on whichever thread draws that piece; the others wait for it.
+class SharedColumnMap {
+  public:
+    const picture_rows::ColumnMap& Get(const picture_rows::AxisMap& axis, Span cols) {
+        std::call_once(mBuilt, [&] { mMap.Build(axis, cols); });
+        return mMap;
+    }
+
+  private:
+    std::once_flag mBuilt;
+    picture_rows::ColumnMap mMap;
+};
+
 // A picture draw worked out once: which target pixels, which texels, how they are scaled.
 struct ImageOp {
     std::shared_ptr<const Image::PremultipliedRows> texels;
@@ -120,13 +135,17 @@ struct ImageOp {
     std::shared_ptr<const Image::PremultipliedRows> maskTexels;
     picture_rows::AxisMap maskX;
     picture_rows::AxisMap maskY;
-    // The filtered rows an earlier equal draw kept (`readKept`), or the entry this draw fills.
+    // The filtered rows an earlier equal draw kept (`readKept`), or the entry this draw fills;
+    // with `keptVertical` they are filtered vertically only (the draw filters them horizontally).
     picture_rows::FilteredRowCache::Entry* kept = nullptr;
     bool readKept = false;
-    // The column maps, worked out once for all pieces (empty until first needed).
-    std::shared_ptr<picture_rows::ColumnMap> columns;
-    std::shared_ptr<picture_rows::ColumnMap> maskColumns;
+    bool keptVertical = false;
+    // The column maps, worked out once for all pieces (null: each piece works its own out).
+    std::shared_ptr<SharedColumnMap> columns;
+    std::shared_ptr<SharedColumnMap> maskColumns;
 
+    // The draw's pixels are read whole from kept rows (it needs no column maps).
+    bool ReadsKeptPixels() const { return kept != nullptr && readKept && !keptVertical; }
     bool Plain() const { return !radial && maskTexels == nullptr && modulation.IsIdentity(); }
 };
 

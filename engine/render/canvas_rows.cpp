@@ -5,6 +5,15 @@
 #include <cmath>
 #include <cstring>
 
+// The horizontal filter has a hand-written AVX2 form (the same integers, so the same pixels),
+// picked at run time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define PALLAMORE_FILTER_AVX2 1
+#include <immintrin.h>
+#else
+#define PALLAMORE_FILTER_AVX2 0
+#endif
+
 namespace engine::canvas_rows {
 namespace {
 
@@ -537,15 +546,20 @@ void LerpRows(const std::uint32_t* row0, const std::uint32_t* row1, std::uint32_
                    reinterpret_cast<std::uint8_t*>(out));
 }
 
-PALLAMORE_ROW_KERNEL void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
-                                        const std::uint64_t* weights, std::size_t count,
-                                        std::uint32_t* out) {
+namespace {
+
+PALLAMORE_ROW_KERNEL void FilterColumnsLanes(const std::uint32_t* texels,
+                                             const std::uint32_t* index,
+                                             const std::uint64_t* weights, std::size_t count,
+                                             std::uint32_t* out) {
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
         Lanes w01;
         Lanes w23;
         std::memcpy(&w01, weights + i, 16);
         std::memcpy(&w23, weights + i + 2, 16);
+        w01 >>= 8;
+        w23 >>= 8;
         Store16(out + i, FilterColumnPair(texels + index[i], texels + index[i + 1], w01),
                 FilterColumnPair(texels + index[i + 2], texels + index[i + 3], w23));
     }
@@ -561,10 +575,87 @@ PALLAMORE_ROW_KERNEL void FilterColumns(const std::uint32_t* texels, const std::
         Lanes w23;
         std::memcpy(&w01, w, 16);
         std::memcpy(&w23, w + 2, 16);
+        w01 >>= 8;
+        w23 >>= 8;
         Store16(o, FilterColumnPair(texels + idx[0], texels + idx[1], w01),
                 FilterColumnPair(texels + idx[2], texels + idx[3], w23));
         std::memcpy(out + i, o, n * 4);
     }
+}
+
+#if PALLAMORE_FILTER_AVX2
+// Eight columns at a time: each column's texel pair loaded as it lies, its bytes interleaved
+// (first, second per channel) and mixed by one multiply-add with the weight's bytes (-w, w):
+// first * kFilterOne + (second - first) * w, which ends in range however it wraps between.
+#define PALLAMORE_AVX2 __attribute__((target("avx2")))
+
+// The texel pairs of columns i, i + 1 (low half) and i + 2, i + 3 (high half).
+PALLAMORE_AVX2 inline __m256i TexelPairs(const std::uint32_t* texels, const std::uint32_t* index) {
+    auto pair = [texels](std::uint32_t a, std::uint32_t b) {
+        return _mm_castpd_si128(_mm_loadh_pd(
+            _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + a))),
+            reinterpret_cast<const double*>(texels + b)));
+    };
+    const __m128i low = pair(index[0], index[1]);
+    const __m128i high = pair(index[2], index[3]);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// Four columns from their texel pairs and weights, in 16-bit lanes.
+PALLAMORE_AVX2 inline __m256i MixPairs(__m256i texelPairs, const std::uint64_t* weights) {
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i v = _mm256_shuffle_epi8(texelPairs, interleave);
+    const __m256i delta =
+        _mm256_maddubs_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+    const __m256i first = _mm256_slli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0x00FF)), 7);
+    const __m256i half = _mm256_set1_epi16(static_cast<short>(kFilterOne / 2));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(first, delta), half), 7);
+}
+
+PALLAMORE_AVX2 void FilterColumnsAvx2(const std::uint32_t* texels, const std::uint32_t* index,
+                                      const std::uint64_t* weights, std::size_t count,
+                                      std::uint32_t* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i low = MixPairs(TexelPairs(texels, index + i), weights + i);
+        const __m256i high = MixPairs(TexelPairs(texels, index + i + 4), weights + i + 4);
+        // Packed as columns 0, 1, 4, 5, 2, 3, 6, 7: put back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    }
+    if (i < count) {
+        // A padded copy of the end: the last column repeated, weights of 0.
+        const std::size_t n = count - i;
+        std::uint32_t idx[8];
+        std::uint64_t w[8] = {};
+        alignas(32) std::uint32_t o[8];
+        for (std::size_t k = 0; k < 8; ++k) {
+            idx[k] = index[i + std::min(k, n - 1)];
+        }
+        std::memcpy(w, weights + i, n * 8);
+        const __m256i low = MixPairs(TexelPairs(texels, idx), w);
+        const __m256i high = MixPairs(TexelPairs(texels, idx + 4), w + 4);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                           _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000));
+        std::memcpy(out + i, o, n * 4);
+    }
+}
+#endif
+
+}  // namespace
+
+void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
+                   const std::uint64_t* weights, std::size_t count, std::uint32_t* out) {
+#if PALLAMORE_FILTER_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        FilterColumnsAvx2(texels, index, weights, count, out);
+        return;
+    }
+#endif
+    FilterColumnsLanes(texels, index, weights, count, out);
 }
 
 void GatherColumns(const std::uint32_t* texels, const std::uint32_t* index, std::size_t count,

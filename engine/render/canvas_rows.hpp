@@ -58,8 +58,15 @@ bool FilterRows(const std::uint8_t* row0, const std::uint8_t* row1, std::uint32_
 void LerpRows(const std::uint32_t* row0, const std::uint32_t* row1, std::uint32_t fy,
               std::size_t count, std::uint32_t* out);
 
+// The weight `frac` (of kFilterOne, below it) of a column's second texel as FilterColumns takes
+// it: four equal 16-bit lanes, each the bytes -frac (low) and frac (high).
+constexpr std::uint64_t ColumnWeight(std::uint32_t frac) {
+    const std::uint64_t lane = ((frac & 0xFFu) << 8) | ((256u - frac) & 0xFFu);
+    return lane * 0x0001000100010001u;
+}
+
 // Horizontal filter of premultiplied texels: out[i] mixes texels[index[i]] and
-// texels[index[i] + 1] with the weight weights[i] (four equal 16-bit lanes) of the second.
+// texels[index[i] + 1] with the weight weights[i] (a ColumnWeight) of the second.
 // `texels` holds a spare entry at the end for a weight of 0 at the last texel.
 void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
                    const std::uint64_t* weights, std::size_t count, std::uint32_t* out);

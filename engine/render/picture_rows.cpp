@@ -22,7 +22,7 @@ PALLAMORE_ROW_KERNEL void ColumnMap::Build(const AxisMap& axis, Span cols) {
         axis.Map(cols.first + static_cast<int>(i), &texel, &frac);
         const auto t = static_cast<std::uint32_t>(texel);
         index[i] = t;
-        weights[i] = std::uint64_t{frac} * 0x0001000100010001u;
+        weights[i] = canvas_rows::ColumnWeight(frac);
         whole = whole && frac == 0;
         first = i == 0 ? t : std::min(first, t);
         last = i == 0 ? t + (frac != 0 ? 1 : 0) : std::max(last, t + (frac != 0 ? 1 : 0));
@@ -34,6 +34,35 @@ PALLAMORE_ROW_KERNEL void ColumnMap::Build(const AxisMap& axis, Span cols) {
         index[i] -= lo;
         identity = identity && index[i] == i;
     }
+}
+
+const std::uint32_t* PickColumns(const std::uint32_t* texels, const ColumnMap& columns,
+                                 std::vector<std::uint32_t>& out, std::uint32_t* direct,
+                                 Span need) {
+    const auto from = static_cast<std::size_t>(need.first);
+    const std::size_t needed = need.Size();
+    if (columns.identity) {
+        if (direct == nullptr) {
+            return texels;
+        }
+        std::memcpy(direct + from, texels + from, needed * 4);
+        return direct;
+    }
+    std::uint32_t* to = direct;
+    if (to == nullptr) {
+        out.resize(columns.index.size());
+        to = out.data();
+    }
+    if (needed == 0) {
+        return to;
+    }
+    if (columns.whole) {
+        canvas_rows::GatherColumns(texels, columns.index.data() + from, needed, to + from);
+    } else {
+        canvas_rows::FilterColumns(texels, columns.index.data() + from,
+                                   columns.weights.data() + from, needed, to + from);
+    }
+    return to;
 }
 
 const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const ColumnMap& columns,
@@ -49,20 +78,7 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
     }
     if (fy == 0 && (columns.identity || columns.whole)) {
         // Whole texels are read where they are.
-        if (columns.identity) {
-            if (direct == nullptr) {
-                return row0;
-            }
-            std::memcpy(direct + from, row0 + from, needed * 4);
-            return direct;
-        }
-        std::uint32_t* to = direct;
-        if (to == nullptr) {
-            out.resize(columns.index.size());
-            to = out.data();
-        }
-        canvas_rows::GatherColumns(row0, columns.index.data() + from, needed, to + from);
-        return to;
+        return PickColumns(row0, columns, out, direct, need);
     }
     if (columns.identity) {
         // Column i is texel i: only the needed ones are filtered.
@@ -86,18 +102,7 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
     canvas_rows::LerpRows(row0 + lo, rows.Row(y1) + columns.lo + lo, fy, hi - lo + 1,
                           filtered.data() + lo);
     filtered[columns.span] = 0;
-    std::uint32_t* to = direct;
-    if (to == nullptr) {
-        out.resize(columns.index.size());
-        to = out.data();
-    }
-    if (columns.whole) {
-        canvas_rows::GatherColumns(filtered.data(), columns.index.data() + from, needed, to + from);
-    } else {
-        canvas_rows::FilterColumns(filtered.data(), columns.index.data() + from,
-                                   columns.weights.data() + from, needed, to + from);
-    }
-    return to;
+    return PickColumns(filtered.data(), columns, out, direct, need);
 }
 
 namespace {
@@ -127,6 +132,7 @@ std::size_t FilteredRowCache::KeyHash::operator()(const Key& key) const {
     Mix(hash, static_cast<std::uint32_t>(key.cols.end));
     Mix(hash, static_cast<std::uint32_t>(key.rows.first));
     Mix(hash, static_cast<std::uint32_t>(key.rows.end));
+    Mix(hash, key.vertical ? 1u : 0u);
     return hash;
 }
 

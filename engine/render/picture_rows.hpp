@@ -92,7 +92,7 @@ struct AxisMap {
 // Target columns of a draw mapped to the texels of one source row.
 struct ColumnMap {
     std::vector<std::uint32_t> index;    // per column: texel, counted from `lo`
-    std::vector<std::uint64_t> weights;  // per column: weight of the next texel, in four lanes
+    std::vector<std::uint64_t> weights;  // per column: weight of the next texel (ColumnWeight)
     std::uint32_t lo = 0;                // first texel read
     std::size_t span = 0;                // texels read
     bool identity = false;               // consecutive whole texels, left to right
@@ -106,6 +106,11 @@ struct ColumnMap {
 // the picture's premultiplied rows). `opaque` tells whether every texel given is opaque. The
 // filtered texels go to `direct` when given (it must hold one per column), else to a buffer.
 // Only the columns [need.first, need.end) (counted from the draw's first) are sure to be filled.
+// The texels of one source row (premultiplied, texel `columns.lo` first, a spare entry after
+// the last one the map reads) picked or filtered for the mapped columns, as FetchRow does.
+const std::uint32_t* PickColumns(const std::uint32_t* texels, const ColumnMap& columns,
+                                 std::vector<std::uint32_t>& out, std::uint32_t* direct, Span need);
+
 const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const ColumnMap& columns,
                               int y0, int y1, std::uint32_t fy,
                               std::vector<std::uint32_t>& filtered, std::vector<std::uint32_t>& out,
@@ -116,6 +121,9 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
 // reads them back on the next draws. A draw is kept from the second time it is seen, so one-off
 // draws cost nothing; entries are held within a byte budget, the least recently used dropped
 // first. A kept row holds exactly what FetchRow gives for it, so drawing from it changes no pixel.
+// A draw that moves sideways keeps its rows filtered vertically only (the `vertical` entries: the
+// texels of the source part, the vertical map and the drawn rows name them; its x map and spans
+// are left out), so that each of its frames filters horizontally alone.
 class FilteredRowCache {
   public:
     struct Key {
@@ -124,8 +132,19 @@ class FilteredRowCache {
         AxisMap y;
         Span cols{0, 0};
         Span rows{0, 0};
+        bool vertical = false;
         friend bool operator==(const Key&, const Key&) = default;
     };
+
+    // The key of a draw's rows filtered vertically only: per drawn row, texels
+    // [x.lo, x.hi] and a spare one.
+    static Key VerticalKey(const Image::PremultipliedRows* source, const AxisMap& x,
+                           const AxisMap& y, Span rows) {
+        AxisMap texels;
+        texels.lo = x.lo;
+        texels.hi = x.hi;
+        return Key{source, texels, y, Span{x.lo, x.hi + 2}, rows, true};
+    }
 
     class Entry {
       public:

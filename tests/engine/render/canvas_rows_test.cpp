@@ -434,6 +434,53 @@ TEST(CanvasRowKernels, PremultipliedRowsFilterLikeStraightRows) {
     }
 }
 
+// The horizontal filter gives each column's mix of its two texels, for every weight, columns that
+// repeat a texel or go right to left, and row lengths around the kernels' block sizes.
+TEST(CanvasRowKernels, ColumnsMixTheirTwoTexels) {
+    constexpr std::size_t kTexels = 12;
+    std::vector<std::uint32_t> texels(kTexels + 1);  // a spare one at the end
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        texels[i] = static_cast<std::uint32_t>(i + 1) * 2654435761u;  // bytes all over the range
+    }
+    texels[0] = 0xFFFFFFFFu;
+    texels[5] = 0;
+    constexpr std::size_t kMost = 21;
+    std::vector<std::uint32_t> index(kMost);
+    std::vector<std::uint32_t> fracs(kMost);
+    std::vector<std::uint64_t> weights(kMost);
+    for (std::size_t i = 0; i < kMost; ++i) {
+        index[i] = static_cast<std::uint32_t>(i < 13 ? i * 11 / 13 : (kMost - i) % kTexels);
+        fracs[i] = static_cast<std::uint32_t>((i * 29) % canvas_rows::kFilterOne);
+        weights[i] = canvas_rows::ColumnWeight(fracs[i]);
+    }
+    index[kMost - 1] = kTexels - 1;  // reads the spare texel at a weight of 0
+    fracs[kMost - 1] = 0;
+    weights[kMost - 1] = canvas_rows::ColumnWeight(0);
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{7},
+          std::size_t{8}, std::size_t{9}, std::size_t{16}, std::size_t{17}, kMost}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        const std::size_t from = kMost - count;  // the spare texel's column last
+        std::vector<std::uint32_t> expected(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t a = texels[index[from + i]];
+            const std::uint32_t b = texels[index[from + i] + 1];
+            const std::uint32_t w = fracs[from + i];
+            for (int shift = 0; shift < 32; shift += 8) {
+                const std::uint32_t mixed =
+                    (((a >> shift) & 0xFFu) * (canvas_rows::kFilterOne - w) +
+                     ((b >> shift) & 0xFFu) * w + canvas_rows::kFilterOne / 2) /
+                    canvas_rows::kFilterOne;
+                expected[i] |= mixed << shift;
+            }
+        }
+        std::vector<std::uint32_t> got(count, 0x12345678u);
+        canvas_rows::FilterColumns(texels.data(), index.data() + from, weights.data() + from, count,
+                                   got.data());
+        EXPECT_EQ(got, expected);
+    }
+}
+
 // A picture changed after it was drawn is drawn as it is now.
 TEST(CanvasKinds, PictureChangedAfterADrawIsDrawnChanged) {
     Image sprite(4, 4, Color{200, 100, 50, 160});

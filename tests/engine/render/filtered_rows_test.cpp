@@ -47,16 +47,26 @@ Image OpaqueRamp(int width, int height) {
     return image;
 }
 
+ImageDrawOptions TintedAndFaded() {
+    ImageDrawOptions options;
+    options.tint = Color{255, 180, 90, 200};
+    options.alpha = 0.7f;
+    return options;
+}
+
+ImageDrawOptions AtlasPart() {
+    ImageDrawOptions options;
+    options.source = RectF{3, 2, 9, 7};
+    return options;
+}
+
 // Every kind of picture draw that may be kept, each drawn for a few frames on a canvas that keeps
 // filtered rows and on one that keeps none: every frame's pixels are the same.
 TEST(CanvasFilteredRows, RepeatedDrawsGiveThePixelsOfFilteringAnew) {
     const Image edged = EdgedRamp(16, 12);
     const Image opaque = OpaqueRamp(16, 12);
-    ImageDrawOptions tinted;
-    tinted.tint = Color{255, 180, 90, 200};
-    tinted.alpha = 0.7f;
-    ImageDrawOptions atlas;
-    atlas.source = RectF{3, 2, 9, 7};
+    const ImageDrawOptions tinted = TintedAndFaded();
+    const ImageDrawOptions atlas = AtlasPart();
     ImageDrawOptions nearest;
     nearest.bilinear = false;
     ImageDrawOptions horizontal;
@@ -171,6 +181,86 @@ TEST(CanvasFilteredRows, RepeatedDrawsGiveThePixelsOfFilteringAnew) {
     }
 }
 
+// Draws that move sideways from frame to frame keep their rows filtered vertically only: at once
+// and in recorded frames drawn on several threads, every frame's pixels are those of filtering
+// anew.
+TEST(CanvasFilteredRows, DrawsMovingSidewaysGiveThePixelsOfFilteringAnew) {
+    constexpr int kTall = 100;  // several bands of a recorded frame
+    const Image edged = EdgedRamp(16, 12);
+    const Image opaque = OpaqueRamp(16, 12);
+    const ImageDrawOptions tinted = TintedAndFaded();
+    const ImageDrawOptions atlas = AtlasPart();
+    struct Case {
+        const char* name;
+        std::function<void(Canvas&, float)> draw;  // at the frame's offset
+    };
+    const std::vector<Case> cases = {
+        {"scaled up",
+         [&](Canvas& c, float dx) {
+             c.DrawImage(edged, RectF{2 + dx, 3, 41, 90});
+         }},
+        {"scaled down",
+         [&](Canvas& c, float dx) {
+             c.DrawImage(edged, RectF{1.3f + dx, 2.6f, 9.4f, 6.2f});
+         }},
+        {"opaque, replacing the target, partly off it",
+         [&](Canvas& c, float dx) {
+             c.DrawImage(opaque, RectF{dx - 4.0f, 0, kSize + 8.0f, kTall});
+         }},
+        {"mirrored",
+         [&](Canvas& c, float dx) {
+             c.DrawImage(edged, RectF{40 + dx, 90, -33, -80});
+         }},
+        {"tinted and faded",
+         [&](Canvas& c, float dx) {
+             c.DrawImage(edged, RectF{0.5f + dx, 0.5f, 37, 70}, tinted);
+         }},
+        {"atlas part",
+         [&](Canvas& c, float dx) {
+             c.DrawImage(edged, RectF{1 + dx, 1, 30, 75}, atlas);
+         }},
+        {"soft clip",
+         [&](Canvas& c, float dx) {
+             c.PushClip(RectF{4, 4, 40, 80}, 6.0f);
+             c.DrawImage(opaque, RectF{dx, 0, 45, 95});
+             c.PopClip();
+         }},
+        {"two boxes on the same rows",
+         [&](Canvas& c, float dx) {
+             c.DrawImage(edged, RectF{dx, 5, 20, 60});
+             c.DrawImage(edged, RectF{22 - dx, 5, 20, 60});
+         }},
+    };
+    for (const bool seeThrough : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (seeThrough ? ", see-through target" : ""));
+            Canvas atOnce(kSize, kTall);
+            Canvas recorded(kSize, kTall);
+            recorded.SetDrawThreads(3);
+            Canvas anew(kSize, kTall);
+            anew.SetFilterCacheBudget(0);
+            for (int frame = 0; frame < 4; ++frame) {
+                SCOPED_TRACE(frame);
+                // Fractions of a pixel, then whole pixels.
+                const float dx = frame < 3 ? -0.37f * static_cast<float>(frame) : 3.0f;
+                for (Canvas* canvas : {&atOnce, &recorded, &anew}) {
+                    canvas->BeginFrame();
+                    if (canvas != &recorded) {
+                        canvas->EndFrame();
+                    }
+                    canvas->Clear(seeThrough ? Color{0, 0, 255, 100} : kBackground);
+                    c.draw(*canvas, dx);
+                    canvas->EndFrame();
+                }
+                ASSERT_EQ(atOnce.Target(), anew.Target());
+                ASSERT_EQ(recorded.Target(), anew.Target());
+            }
+            EXPECT_GT(atOnce.FilterCacheBytes(), 0u);
+            EXPECT_GT(recorded.FilterCacheBytes(), 0u);
+        }
+    }
+}
+
 // What a fresh canvas shows of one scaled draw.
 Image DrawnFresh(const Image& picture, const RectF& box) {
     Canvas canvas(kSize, kSize);
@@ -206,6 +296,38 @@ TEST(CanvasFilteredRows, ChangedOrReplacedPicturesAreFilteredAnew) {
     canvas.Clear(kBackground);
     canvas.DrawImage(*second, box);
     EXPECT_EQ(canvas.Target(), DrawnFresh(*second, box));
+}
+
+// A picture that moves is drawn from the rows its earlier frames kept only while it stays as it
+// was.
+TEST(CanvasFilteredRows, AMovingPictureChangedOrReplacedIsFilteredAnew) {
+    Canvas canvas(kSize, kSize);
+    float dx = 0.0f;
+    auto box = [&dx] { return RectF{1.5f + dx, 2.0f, 40.0f, 33.0f}; };
+    auto drawMoving = [&](const Image& picture) {
+        for (int i = 0; i < 3; ++i) {
+            dx -= 0.37f;
+            canvas.Clear(kBackground);
+            canvas.DrawImage(picture, box());
+        }
+        ASSERT_GT(canvas.FilterCacheBytes(), 0u);
+    };
+    Image sprite = EdgedRamp(16, 12);
+    drawMoving(sprite);
+    sprite.SetPixel(8, 6, Color{255, 0, 0, 255});
+    sprite.SetPixel(3, 11, Color{0, 255, 0, 255});
+    dx -= 0.37f;
+    canvas.Clear(kBackground);
+    canvas.DrawImage(sprite, box());
+    EXPECT_EQ(canvas.Target(), DrawnFresh(sprite, box()));
+    auto first = std::make_unique<Image>(EdgedRamp(16, 12));
+    drawMoving(*first);
+    first.reset();
+    const auto second = std::make_unique<Image>(EdgedRamp(16, 12, 97));
+    dx -= 0.37f;
+    canvas.Clear(kBackground);
+    canvas.DrawImage(*second, box());
+    EXPECT_EQ(canvas.Target(), DrawnFresh(*second, box()));
 }
 
 TEST(CanvasFilteredRows, KeepsScaledDrawsSeenTwiceWithinTheBudget) {
