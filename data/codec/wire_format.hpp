@@ -46,14 +46,14 @@ inline std::uint8_t* PutVarint(std::uint8_t* out, std::uint64_t value) {
 // the varint's end): a value of up to eight bytes is spread into its 7-bit groups and stored at
 // once, without a branch per byte.
 [[gnu::always_inline]] inline std::uint8_t* PutVarintRoomy(std::uint8_t* out, std::uint64_t value) {
-    if (value < 0x80) {
-        *out = static_cast<std::uint8_t>(value);
-        return out + 1;
-    }
-    if (value < 0x4000) {
-        out[0] = static_cast<std::uint8_t>(value | 0x80);
+    if (value < 0x4000) [[likely]] {
+        // One byte or two, without a branch on which: small counts and stats (1 to 200, say) of
+        // either length mix at random from one record to the next, and a mispredicted branch
+        // costs more than storing the second byte every time.
+        const auto more = static_cast<std::uint32_t>(value >= 0x80);
+        out[0] = static_cast<std::uint8_t>(value | (more << 7));
         out[1] = static_cast<std::uint8_t>(value >> 7);
-        return out + 2;
+        return out + 1 + more;
     }
     if (value >= (std::uint64_t{1} << 56)) [[unlikely]] {
         return PutVarint(out, value);
