@@ -1,13 +1,9 @@
-// The records of the store and setting tables, the shared small records and the string tables.
+// The records of the setting table, the shared small records and the string tables.
 
 #include "data/codec/serializer_templates.hpp"
 
 namespace pallamore {
 
-PALLAMORE_INSTANTIATE_CODEC(MsgStore)
-PALLAMORE_INSTANTIATE_CODEC(MsgStoreUpgrade)
-PALLAMORE_INSTANTIATE_CODEC(MsgFloor)
-PALLAMORE_INSTANTIATE_CODEC(MsgRegion)
 PALLAMORE_INSTANTIATE_CODEC(MsgUid)
 PALLAMORE_INSTANTIATE_CODEC(MsgSetting)
 PALLAMORE_INSTANTIATE_CODEC(MsgPrice)

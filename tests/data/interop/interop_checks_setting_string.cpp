@@ -1,14 +1,9 @@
-// The checks of the store and setting tables' records, the shared small records and the string
-// tables.
+// The checks of the setting table's records, the shared small records and the string tables.
 
 #include "tests/data/interop/interop_checks_impl.hpp"
 
 namespace pallamore::interop {
 
-PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgStore)
-PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgStoreUpgrade)
-PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgFloor)
-PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgRegion)
 PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgUid)
 PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgSetting)
 PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgPrice)
