@@ -133,10 +133,10 @@ template <RecordType R, bool RoomMade = false>
 std::uint8_t* WriteBodyInline(WriteContext& context, const R& record, std::uint8_t* cursor);
 
 // Records of a few fields are written in line where they are nested (the list items of the
-// player's record and of the game data's tables, prices): a call costs about as much as their
-// fields.
+// player's record, its stores among them, and of the game data's tables, prices): a call costs
+// about as much as their fields.
 template <RecordType R>
-inline constexpr bool kWriteInline = std::tuple_size_v<decltype(R::Fields())> <= 4;
+inline constexpr bool kWriteInline = std::tuple_size_v<decltype(R::Fields())> <= 6;
 
 // Writes one value with its field header at `cursor` and returns the cursor after it, or null
 // when the write fails (an enumeration value that is no member). `Reserved`: the room for a
