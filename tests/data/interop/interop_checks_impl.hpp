@@ -77,45 +77,43 @@ void InteropChecks<R>::OurOutputParsesInThePeerToTheSameValues() {
     }
 }
 
+// Random peer messages, in the peer's bytes as they are or with every list of numbers packed,
+// read in ours to the same values and written again to the peer's unpacked bytes (our writer
+// writes lists one entry per element).
 template <RecordType R>
-void InteropChecks<R>::PeerOutputReadsInOursToTheSameValuesAndBytes() {
+void ReadPeerOutput(std::uint64_t salt, bool packed) {
     const std::string_view name = R::kTypeName;
-    std::mt19937_64 random(SeedOf(name, 2));
-    for (int round = 0; round < Rounds(name) && !::testing::Test::HasFailure(); ++round) {
-        auto peer = NewPeer(name);
-        FillRandom(*peer, random);
-        const std::string bytes = peer->SerializeAsString();
-        const auto record = DecodeRecord<R>(AsBytes(bytes));
-        ASSERT_TRUE(record) << "round " << round << ": " << record.Error() << "\n" << Hex(bytes);
-        EXPECT_EQ(DumpRecord(*record), DumpPeer(*peer)) << "round " << round;
-        const auto again = EncodeRecord(*record);
-        ASSERT_TRUE(again) << again.Error();
-        EXPECT_EQ(Hex(*again), Hex(bytes)) << "round " << round;
-    }
-}
-
-template <RecordType R>
-void InteropChecks<R>::PackedPeerOutputReadsInOursToTheSameValues() {
-    const std::string_view name = R::kTypeName;
-    std::mt19937_64 random(SeedOf(name, 3));
+    std::mt19937_64 random(SeedOf(name, salt));
     for (int round = 0; round < Rounds(name) && !::testing::Test::HasFailure(); ++round) {
         auto peer = NewPeer(name);
         FillRandom(*peer, random);
         const std::string unpacked = peer->SerializeAsString();
-        auto packed = NewPackedPeer(name);
-        ASSERT_TRUE(packed->ParseFromString(unpacked));
-        const std::string bytes = packed->SerializeAsString();
-        if (bytes == unpacked) {
-            continue;  // no list of numbers in this sample
+        std::string bytes = unpacked;
+        if (packed) {
+            auto packedPeer = NewPackedPeer(name);
+            ASSERT_TRUE(packedPeer->ParseFromString(unpacked));
+            bytes = packedPeer->SerializeAsString();
+            if (bytes == unpacked) {
+                continue;  // no list of numbers in this sample
+            }
         }
         const auto record = DecodeRecord<R>(AsBytes(bytes));
         ASSERT_TRUE(record) << "round " << round << ": " << record.Error() << "\n" << Hex(bytes);
         EXPECT_EQ(DumpRecord(*record), DumpPeer(*peer)) << "round " << round;
-        // Our writer writes lists one entry per element again.
         const auto again = EncodeRecord(*record);
         ASSERT_TRUE(again) << again.Error();
         EXPECT_EQ(Hex(*again), Hex(unpacked)) << "round " << round;
     }
+}
+
+template <RecordType R>
+void InteropChecks<R>::PeerOutputReadsInOursToTheSameValuesAndBytes() {
+    ReadPeerOutput<R>(2, false);
+}
+
+template <RecordType R>
+void InteropChecks<R>::PackedPeerOutputReadsInOursToTheSameValues() {
+    ReadPeerOutput<R>(3, true);
 }
 
 }  // namespace pallamore::interop
