@@ -129,14 +129,14 @@ template <std::uint32_t Tag>
 
 template <RecordType R>
 std::uint8_t* WriteBody(WriteContext& context, const R& record, std::uint8_t* cursor);
-template <RecordType R>
+template <RecordType R, bool RoomMade = false>
 std::uint8_t* WriteBodyInline(WriteContext& context, const R& record, std::uint8_t* cursor);
 
 // Records of a few fields are written in line where they are nested (the list items of the
-// player's record and of the game data's tables, prices): a call costs about as much as their
-// fields.
+// player's record, its stores among them, and of the game data's tables, prices): a call costs
+// about as much as their fields.
 template <RecordType R>
-inline constexpr bool kWriteInline = std::tuple_size_v<decltype(R::Fields())> <= 4;
+inline constexpr bool kWriteInline = std::tuple_size_v<decltype(R::Fields())> <= 6;
 
 // Writes one value with its field header at `cursor` and returns the cursor after it, or null
 // when the write fails (an enumeration value that is no member). `Reserved`: the room for a
@@ -159,11 +159,16 @@ template <class E, std::uint32_t Number, Wire W, bool Reserved = false>
         }
         return wire::PutBytes(cursor, value.data(), size);
     } else if constexpr (kind == FieldKind::Record) {
-        cursor = out.Reserve(cursor, tagSize + 1);
+        if constexpr (kWriteInline<E>) {
+            // the header, the length and the record's scalars at once
+            cursor = out.Reserve(cursor, tagSize + 1 + Schema<E>::template ScalarBytesFrom<0>());
+        } else {
+            cursor = out.Reserve(cursor, tagSize + 1);
+        }
         cursor = PutTag<tag>(cursor);
         const std::size_t lengthAt = out.OffsetOf(cursor);
         if constexpr (kWriteInline<E>) {
-            cursor = WriteBodyInline(context, value, cursor + 1);
+            cursor = WriteBodyInline<E, true>(context, value, cursor + 1);
         } else {
             cursor = WriteBody(context, value, cursor + 1);
         }
@@ -308,10 +313,13 @@ template <RecordType R, std::size_t... I>
 
 // Writes the fields of `record` in declaration order, then its unknown fields, at `cursor`;
 // returns the cursor after them, or null when the write failed (the error is in `context`).
-template <RecordType R>
+// `RoomMade`: the room for the record's scalars was made before.
+template <RecordType R, bool RoomMade>
 [[gnu::always_inline]] inline std::uint8_t* WriteBodyInline(WriteContext& context, const R& record,
                                                             std::uint8_t* cursor) {
-    cursor = context.out.Reserve(cursor, Schema<R>::template ScalarBytesFrom<0>());
+    if constexpr (!RoomMade) {
+        cursor = context.out.Reserve(cursor, Schema<R>::template ScalarBytesFrom<0>());
+    }
     cursor =
         WriteInOrder<R>(context, record, cursor, std::make_index_sequence<Schema<R>::kCount>{});
     if (cursor == nullptr) [[unlikely]] {

@@ -57,59 +57,64 @@ Expected<R> DecodeRecord(std::span<const std::uint8_t> source) {
     return Serializer().Deserialize<R>(source);
 }
 
+// Every record type, as X(R) for each (the codec's compiled instances are declared and made
+// from this list).
+#define PALLAMORE_FOR_EACH_RECORD_TYPE(X) \
+    X(MsgAchievement)                     \
+    X(MsgChef)                            \
+    X(MsgChefGrade)                       \
+    X(MsgChefSales)                       \
+    X(MsgChefStat)                        \
+    X(MsgFacebookFriend)                  \
+    X(MsgFloor)                           \
+    X(MsgFood)                            \
+    X(MsgFoodUpgrade)                     \
+    X(MsgGameData)                        \
+    X(MsgGameForbiddenString)             \
+    X(MsgGameString)                      \
+    X(MsgGuest)                           \
+    X(MsgLocalizedString)                 \
+    X(MsgNickName)                        \
+    X(MsgPrice)                           \
+    X(MsgQuest)                           \
+    X(MsgRegion)                          \
+    X(MsgResearch)                        \
+    X(MsgResource)                        \
+    X(MsgSetting)                         \
+    X(MsgShopItem)                        \
+    X(MsgSkill)                           \
+    X(MsgSkillUpgrade)                    \
+    X(MsgStore)                           \
+    X(MsgStoreUpgrade)                    \
+    X(MsgTip)                             \
+    X(MsgUid)                             \
+    X(MsgUidAmountAndProb)                \
+    X(MsgUidAndAmount)                    \
+    X(MsgUidAndLevel)                     \
+    X(MsgUidAndProb)                      \
+    X(MsgUidLevelAndProb)                 \
+    X(MsgUser)                            \
+    X(MsgUserChef)                        \
+    X(MsgUserFood)                        \
+    X(MsgUserNickName)                    \
+    X(MsgUserQuest)                       \
+    X(MsgUserRegion)                      \
+    X(MsgUserResearch)                    \
+    X(MsgUserSkill)                       \
+    X(MsgUserStore)                       \
+    X(MultipleResponse)                   \
+    X(Request)                            \
+    X(ReqUserLogin)                       \
+    X(Response)                           \
+    X(RspUserLogin)                       \
+    X(Ticket)
+
 // The codec is compiled once for every record type (data/codec/serializer_*.cpp).
 #define PALLAMORE_DECLARE_CODEC(R)                                                               \
     extern template Status Serializer::Serialize<R>(std::vector<std::uint8_t>&, const R&) const; \
     extern template Expected<R> Serializer::Deserialize<R>(std::span<const std::uint8_t>) const; \
     extern template Status Serializer::Deserialize<R>(std::span<const std::uint8_t>, R&) const;
-PALLAMORE_DECLARE_CODEC(MsgAchievement)
-PALLAMORE_DECLARE_CODEC(MsgChef)
-PALLAMORE_DECLARE_CODEC(MsgChefGrade)
-PALLAMORE_DECLARE_CODEC(MsgChefSales)
-PALLAMORE_DECLARE_CODEC(MsgChefStat)
-PALLAMORE_DECLARE_CODEC(MsgFacebookFriend)
-PALLAMORE_DECLARE_CODEC(MsgFloor)
-PALLAMORE_DECLARE_CODEC(MsgFood)
-PALLAMORE_DECLARE_CODEC(MsgFoodUpgrade)
-PALLAMORE_DECLARE_CODEC(MsgGameData)
-PALLAMORE_DECLARE_CODEC(MsgGameForbiddenString)
-PALLAMORE_DECLARE_CODEC(MsgGameString)
-PALLAMORE_DECLARE_CODEC(MsgGuest)
-PALLAMORE_DECLARE_CODEC(MsgLocalizedString)
-PALLAMORE_DECLARE_CODEC(MsgNickName)
-PALLAMORE_DECLARE_CODEC(MsgPrice)
-PALLAMORE_DECLARE_CODEC(MsgQuest)
-PALLAMORE_DECLARE_CODEC(MsgRegion)
-PALLAMORE_DECLARE_CODEC(MsgResearch)
-PALLAMORE_DECLARE_CODEC(MsgResource)
-PALLAMORE_DECLARE_CODEC(MsgSetting)
-PALLAMORE_DECLARE_CODEC(MsgShopItem)
-PALLAMORE_DECLARE_CODEC(MsgSkill)
-PALLAMORE_DECLARE_CODEC(MsgSkillUpgrade)
-PALLAMORE_DECLARE_CODEC(MsgStore)
-PALLAMORE_DECLARE_CODEC(MsgStoreUpgrade)
-PALLAMORE_DECLARE_CODEC(MsgTip)
-PALLAMORE_DECLARE_CODEC(MsgUid)
-PALLAMORE_DECLARE_CODEC(MsgUidAmountAndProb)
-PALLAMORE_DECLARE_CODEC(MsgUidAndAmount)
-PALLAMORE_DECLARE_CODEC(MsgUidAndLevel)
-PALLAMORE_DECLARE_CODEC(MsgUidAndProb)
-PALLAMORE_DECLARE_CODEC(MsgUidLevelAndProb)
-PALLAMORE_DECLARE_CODEC(MsgUser)
-PALLAMORE_DECLARE_CODEC(MsgUserChef)
-PALLAMORE_DECLARE_CODEC(MsgUserFood)
-PALLAMORE_DECLARE_CODEC(MsgUserNickName)
-PALLAMORE_DECLARE_CODEC(MsgUserQuest)
-PALLAMORE_DECLARE_CODEC(MsgUserRegion)
-PALLAMORE_DECLARE_CODEC(MsgUserResearch)
-PALLAMORE_DECLARE_CODEC(MsgUserSkill)
-PALLAMORE_DECLARE_CODEC(MsgUserStore)
-PALLAMORE_DECLARE_CODEC(MultipleResponse)
-PALLAMORE_DECLARE_CODEC(Request)
-PALLAMORE_DECLARE_CODEC(ReqUserLogin)
-PALLAMORE_DECLARE_CODEC(Response)
-PALLAMORE_DECLARE_CODEC(RspUserLogin)
-PALLAMORE_DECLARE_CODEC(Ticket)
+PALLAMORE_FOR_EACH_RECORD_TYPE(PALLAMORE_DECLARE_CODEC)
 #undef PALLAMORE_DECLARE_CODEC
 
 #define PALLAMORE_DECLARE_ENUM_CODEC(E)                                                       \

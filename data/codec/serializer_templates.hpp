@@ -15,6 +15,19 @@
 
 namespace pallamore {
 
+// The bodies of the record types' read and write routines are compiled once each, in the file
+// that instantiates the type (below); a file that reaches another type's body, as a nested
+// record or list item, calls it there instead of compiling its own copy. Records written or read
+// in line where they are nested (codec::kWriteInline, codec::kReadInline) are compiled in line
+// there as well.
+#define PALLAMORE_DECLARE_CODEC_BODIES(R)                                                         \
+    extern template std::uint8_t* codec::WriteBody<R>(codec::WriteContext&, const R&,             \
+                                                      std::uint8_t*);                             \
+    extern template codec::Cursor codec::ReadBody<R>(wire::Reader&, codec::Cursor, codec::Cursor, \
+                                                     R&, std::uint32_t);
+PALLAMORE_FOR_EACH_RECORD_TYPE(PALLAMORE_DECLARE_CODEC_BODIES)
+#undef PALLAMORE_DECLARE_CODEC_BODIES
+
 namespace serializer_detail {
 
 template <RecordType R>
@@ -152,11 +165,20 @@ Expected<E> Serializer::DeserializeEnum(std::span<const std::uint8_t> source) co
 
 }  // namespace pallamore
 
-// Compiles the codec for record type R / enumeration E (in namespace pallamore).
-#define PALLAMORE_INSTANTIATE_CODEC(R)                                                    \
-    template Status Serializer::Serialize<R>(std::vector<std::uint8_t>&, const R&) const; \
-    template Expected<R> Serializer::Deserialize<R>(std::span<const std::uint8_t>) const; \
+// Compiles the reading / the writing of record type R (in namespace pallamore): the body and the
+// entry points. A large record may have the two in files of their own.
+#define PALLAMORE_INSTANTIATE_CODEC_READ(R)                                                    \
+    template codec::Cursor codec::ReadBody<R>(wire::Reader&, codec::Cursor, codec::Cursor, R&, \
+                                              std::uint32_t);                                  \
+    template Expected<R> Serializer::Deserialize<R>(std::span<const std::uint8_t>) const;      \
     template Status Serializer::Deserialize<R>(std::span<const std::uint8_t>, R&) const;
+#define PALLAMORE_INSTANTIATE_CODEC_WRITE(R)                                                   \
+    template std::uint8_t* codec::WriteBody<R>(codec::WriteContext&, const R&, std::uint8_t*); \
+    template Status Serializer::Serialize<R>(std::vector<std::uint8_t>&, const R&) const;
+// Compiles the codec for record type R / enumeration E (in namespace pallamore).
+#define PALLAMORE_INSTANTIATE_CODEC(R)  \
+    PALLAMORE_INSTANTIATE_CODEC_READ(R) \
+    PALLAMORE_INSTANTIATE_CODEC_WRITE(R)
 #define PALLAMORE_INSTANTIATE_ENUM_CODEC(E)                                            \
     template Status Serializer::SerializeEnum<E>(std::vector<std::uint8_t>&, E) const; \
     template Expected<E> Serializer::DeserializeEnum<E>(std::span<const std::uint8_t>) const;

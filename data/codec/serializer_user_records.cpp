@@ -1,10 +1,9 @@
-// The player's records (the save).
+// The records inside the player's record.
 
 #include "data/codec/serializer_templates.hpp"
 
 namespace pallamore {
 
-PALLAMORE_INSTANTIATE_CODEC(MsgUser)
 PALLAMORE_INSTANTIATE_CODEC(MsgUserChef)
 PALLAMORE_INSTANTIATE_CODEC(MsgUserFood)
 PALLAMORE_INSTANTIATE_CODEC(MsgUserNickName)
@@ -13,5 +12,6 @@ PALLAMORE_INSTANTIATE_CODEC(MsgUserRegion)
 PALLAMORE_INSTANTIATE_CODEC(MsgUserResearch)
 PALLAMORE_INSTANTIATE_CODEC(MsgUserSkill)
 PALLAMORE_INSTANTIATE_CODEC(MsgUserStore)
+PALLAMORE_INSTANTIATE_CODEC(MsgFacebookFriend)
 
 }  // namespace pallamore

@@ -43,7 +43,7 @@ inline std::uint8_t* PutVarint(std::uint8_t* out, std::uint64_t value) {
 }
 
 // As PutVarint, for a destination with room for ten bytes (of which it may overwrite eight past
-// the varint's end): a value of up to eight bytes is spread into its 7-bit groups and stored at
+// the varint's end): a value of three to eight bytes is spread into its 7-bit groups and stored at
 // once, without a branch per byte.
 [[gnu::always_inline]] inline std::uint8_t* PutVarintRoomy(std::uint8_t* out, std::uint64_t value) {
     if (value < 0x80) {
@@ -58,18 +58,20 @@ inline std::uint8_t* PutVarint(std::uint8_t* out, std::uint64_t value) {
     if (value >= (std::uint64_t{1} << 56)) [[unlikely]] {
         return PutVarint(out, value);
     }
-    // ceil(bits / 7) without a division: 3 to 8
-    const auto length = static_cast<std::size_t>((std::bit_width(value) * 9 + 64) / 64);
     std::uint64_t word = value;
     word = ((word << 4) & 0x0FFFFFFF00000000u) | (word & 0x000000000FFFFFFFu);
     word = ((word << 2) & 0x3FFF00003FFF0000u) | (word & 0x00003FFF00003FFFu);
     word = ((word << 1) & 0x7F007F007F007F00u) | (word & 0x007F007F007F007Fu);
-    word |= 0x8080808080808080u & ((std::uint64_t{1} << (8 * (length - 1))) - 1);
+    // The highest set bit lies in the last byte (`word` is not 0): every byte gets the
+    // continuation bit, and the last one has it taken off again.
+    const auto top = static_cast<unsigned>(63 - __builtin_clzll(word));
+    word |= 0x8080808080808080u;
+    word ^= std::uint64_t{0x80} << (top & 0x38u);
     if constexpr (std::endian::native != std::endian::little) {
         word = __builtin_bswap64(word);
     }
     std::memcpy(out, &word, 8);
-    return out + length;
+    return out + (top >> 3) + 1;
 }
 
 inline std::uint8_t* PutFixed32(std::uint8_t* out, std::uint32_t value) {

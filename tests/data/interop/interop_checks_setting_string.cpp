@@ -1,0 +1,19 @@
+// The checks of the setting table's records, the shared small records and the string tables.
+
+#include "tests/data/interop/interop_checks_impl.hpp"
+
+namespace pallamore::interop {
+
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgUid)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgSetting)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgPrice)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgUidAndProb)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgUidAndLevel)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgUidAndAmount)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgUidAmountAndProb)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgUidLevelAndProb)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgLocalizedString)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgGameString)
+PALLAMORE_INSTANTIATE_INTEROP_CHECKS(MsgGameForbiddenString)
+
+}  // namespace pallamore::interop
