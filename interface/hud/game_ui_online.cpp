@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/player/revenue.hpp"
 #include "engine/scene/service_slots.hpp"
@@ -593,12 +594,20 @@ void GameUI::ShowScrollTutorial() {
 }
 
 void GameUI::DismissScrollTutorial() {
-    if (engine::GameObject* root = RootDialog()) {
-        for (engine::GameObject* child : root->Children()) {
-            if (child->Name().find("Dialog_Tutorial_Scroll") != std::string::npos) {
-                child->Destroy();
-            }
+    engine::GameObject* root = RootDialog();
+    if (root == nullptr) {
+        return;
+    }
+    const std::vector<engine::GameObject*> children = root->Children();
+    for (engine::GameObject* child : children) {
+        if (child->Name().find("Dialog_Tutorial_Scroll") == std::string::npos) {
+            continue;
         }
+        // Out of the dialog root at once: the panel opening in this frame must not find a
+        // dialog showing (the destruction itself waits for the end of the frame).
+        child->SetActive(false);
+        child->SetParent(&Owner());
+        child->Destroy();
     }
 }
 

@@ -155,11 +155,13 @@ void Dialog_DatePicker::Initialize() {
 std::optional<std::string> Dialog_DatePicker::FieldText(
     const engine::Handle<engine::Label>& label,
     const engine::Handle<engine::TextInput>& input) const {
-    if (const engine::Label* shown = label.Get()) {
-        return shown->Text();
-    }
+    // The input's value is what was typed: the label shows it too, with a caret after it while
+    // the field has the focus.
     if (const engine::TextInput* edit = input.Get()) {
         return edit->Value();
+    }
+    if (const engine::Label* shown = label.Get()) {
+        return shown->Text();
     }
     return std::nullopt;
 }
@@ -167,13 +169,15 @@ std::optional<std::string> Dialog_DatePicker::FieldText(
 void Dialog_DatePicker::Correct(engine::Handle<engine::Label>& label,
                                 engine::Handle<engine::TextInput>& input, const std::string& text,
                                 bool changed) {
-    if (engine::Label* shown = label.Get()) {
-        shown->SetText(text);
+    engine::TextInput* edit = input.Get();
+    if (changed && edit != nullptr) {
+        edit->SetValue(text);  // the input shows its new value in the label
+        return;
     }
-    if (changed) {
-        if (engine::TextInput* edit = input.Get()) {
-            edit->SetValue(text);
-        }
+    // A field with the focus keeps its caret; its value reads the same number.
+    engine::Label* shown = label.Get();
+    if (shown != nullptr && (edit == nullptr || !edit->IsSelected())) {
+        shown->SetText(text);
     }
 }
 
@@ -182,17 +186,17 @@ void Dialog_DatePicker::OnChangeYear() {
 }
 
 void Dialog_DatePicker::CorrectYear(bool complete) {
-    const engine::Label* label = _lblYear.Get();
-    if (label == nullptr) {
+    if (_lblYear.Get() == nullptr) {
         return;
     }
-    const std::optional<int> year = ParseWholeNumber(label->Text());
+    const std::string text = FieldText(_lblYear, _inputYear).value_or("");
+    const std::optional<int> year = ParseWholeNumber(text);
     if (!year) {
         return;
     }
     // A year being typed digit by digit is corrected once it has all four digits (or at OK):
     // its first digit alone would otherwise become 1900 at once.
-    if (!complete && label->Text().size() < 4) {
+    if (!complete && text.size() < 4) {
         return;
     }
     const int clamped = std::clamp(*year, YEAR_START, YEAR_END);
@@ -201,11 +205,11 @@ void Dialog_DatePicker::CorrectYear(bool complete) {
 }
 
 void Dialog_DatePicker::OnChangeMonth() {
-    const engine::Label* label = _lblMonth.Get();
-    if (label == nullptr) {
+    if (_lblMonth.Get() == nullptr) {
         return;
     }
-    if (const std::optional<int> month = ParseWholeNumber(label->Text())) {
+    if (const std::optional<int> month =
+            ParseWholeNumber(FieldText(_lblMonth, _inputMonth).value_or(""))) {
         const int clamped = std::clamp(*month, 1, 12);
         Correct(_lblMonth, _inputMonth, TwoDigits(clamped), clamped != *month);
     }
@@ -213,18 +217,16 @@ void Dialog_DatePicker::OnChangeMonth() {
 }
 
 void Dialog_DatePicker::OnChangeDay() {
-    const engine::Label* label = _lblDay.Get();
-    if (label == nullptr) {
+    if (_lblDay.Get() == nullptr) {
         return;
     }
-    const engine::Label* monthLabel = _lblMonth.Get();
-    const engine::Label* yearLabel = _lblYear.Get();
-    const std::optional<int> month =
-        monthLabel != nullptr ? ParseWholeNumber(monthLabel->Text()) : std::nullopt;
-    const std::optional<int> year =
-        yearLabel != nullptr ? ParseWholeNumber(yearLabel->Text()) : std::nullopt;
-    const int length = DaysInMonth(year, month);
-    const std::optional<int> day = ParseWholeNumber(label->Text());
+    auto number = [&](const engine::Handle<engine::Label>& label,
+                      const engine::Handle<engine::TextInput>& input) -> std::optional<int> {
+        const std::optional<std::string> text = FieldText(label, input);
+        return text ? ParseWholeNumber(*text) : std::nullopt;
+    };
+    const int length = DaysInMonth(number(_lblYear, _inputYear), number(_lblMonth, _inputMonth));
+    const std::optional<int> day = number(_lblDay, _inputDay);
     if (!day) {
         return;
     }

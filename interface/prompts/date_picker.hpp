@@ -79,10 +79,12 @@ class Dialog_DatePicker : public engine::Component {
   private:
     // Clamps the year; a text of fewer than four characters only when `complete`.
     void CorrectYear(bool complete);
-    // The field's label text, the input's value without a label; empty when neither exists.
+    // The field's text: the input's value (its label adds a caret while it has the focus), the
+    // label's text without an input; empty when neither exists.
     std::optional<std::string> FieldText(const engine::Handle<engine::Label>& label,
                                          const engine::Handle<engine::TextInput>& input) const;
-    // Shows `text` in the label and, when `changed`, stores it as the input's value.
+    // Shows `text` in the label and, when `changed`, stores it as the input's value (a label
+    // whose input has the focus keeps showing the value with its caret).
     void Correct(engine::Handle<engine::Label>& label, engine::Handle<engine::TextInput>& input,
                  const std::string& text, bool changed);
 

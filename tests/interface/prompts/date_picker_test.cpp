@@ -134,6 +134,31 @@ TEST_F(DatePickerTest, FieldsCorrectThemselves) {
     EXPECT_EQ(Field("InputDay"), "28");
 }
 
+// As a player types: a tap gives the field the focus (its label then shows a caret after the
+// text), the keyboard edits it, and OK is tapped while the field still has the focus.
+TEST_F(DatePickerTest, FieldsTypedWithTheFocusCorrectThemselvesAndOkReportsThem) {
+    const std::string root = "UI Root/RootDialog/Dialog_DatePicker/";
+    auto typeInto = [&](const char* field, int erase, const std::string& text) {
+        ASSERT_FALSE(Tap(root + field + "/TextEdit").blocked) << field;
+        ASSERT_TRUE(
+            Path(root + field + "/TextEdit")->GetComponent<engine::TextInput>()->IsSelected());
+        ASSERT_TRUE(
+            engine::UiTesting::TypeText(*mWorld, root + field + "/TextEdit",
+                                        std::string(static_cast<std::size_t>(erase), '\b') + text));
+        Frames();
+    };
+    typeInto("InputMonth", 2, "13");
+    EXPECT_EQ(Field("InputMonth"), "12" + std::string(engine::TextInput::kCaret))
+        << "corrected while it has the focus";
+    typeInto("InputDay", 2, "31");
+    typeInto("InputYear", 4, "2000");
+    Tap(root + "BtnOK");
+    Frames();
+    ASSERT_EQ(reports.size(), 1u) << "OK with the year field still focused";
+    EXPECT_EQ(reports[0], std::make_tuple(true, 2000, 12, 31));
+    EXPECT_EQ(Dialog("Dialog_DatePicker"), nullptr);
+}
+
 TEST_F(DatePickerTest, OkReportsTheDateAndCloses) {
     Type("InputYear", "2000");
     Type("InputMonth", "2");

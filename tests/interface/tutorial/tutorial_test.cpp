@@ -259,5 +259,26 @@ TEST_F(TutorialOverlayTest, OpeningAPanelTakesTheSwipeHintAway) {
     }
 }
 
+// A panel that first starts over the hint starts as it would with no dialog up: the hint goes
+// at the tap, not at the end of the frame, so the chef panel's first opening shows the
+// applicants waiting on its hire tab.
+TEST_F(TutorialOverlayTest, TheChefPanelsFirstOpeningOverTheSwipeHintShowsTheApplicants) {
+    Open(Finished);
+    Frames();
+    ASSERT_NE(Dialog("Dialog_Tutorial_Scroll"), nullptr);
+    ASSERT_FALSE(UserDataManager::instance().GetAppliedChefList().empty());
+    ASSERT_FALSE(Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuChef").blocked);
+    EXPECT_FALSE(Hud()->IsDialogShowing()) << "the hint is gone at the tap";
+    Frames();
+    EXPECT_TRUE(Active("UI Root/MenuPanel_Chef/RootHire/RootSearchFinish"));
+    EXPECT_EQ(Dialog("Dialog_Tutorial_Scroll"), nullptr);
+    EXPECT_FALSE(
+        Tap("UI Root/MenuPanel_Chef/RootHire/RootSearchFinish/RootChef/RootChef1/ChefImage")
+            .blocked);
+    Frames();
+    EXPECT_TRUE(Active("UI Root/MenuPanel_Chef/RootHire/RootSelectedChefInfo/RootInfo"))
+        << "an applicant can be chosen";
+}
+
 }  // namespace
 }  // namespace pallamore
