@@ -24,7 +24,8 @@ std::set<std::string> LeftNames(const ChatClient& watcher) {
 
 TEST(ChatServerChurn, EveryWayOfLeavingFreesTheRoomAndAStopWithClientsEndsCleanly) {
     LoggedServer server({"--max-connections-per-address", "1000", "--frame-rate", "1000/1",
-                         "--join-rate", "1000/1"});
+                         "--join-rate", "1000/1", "--chat-rate", "100000/1", "--room-rate",
+                         "100000/1", "--max-queue-bytes", "33554432"});
     ASSERT_TRUE(server.Ok());
     ChatClient watcher(server.Port());
     ASSERT_TRUE(watcher.Open());
@@ -87,13 +88,35 @@ TEST(ChatServerChurn, EveryWayOfLeavingFreesTheRoomAndAStopWithClientsEndsCleanl
     EXPECT_EQ(names, (std::vector<std::string>{"fresh", "watcher"}))
         << "no member outlives its leaving";
 
-    // Stopped with clients connected (one of them joined mid-stop): it ends at once and cleanly.
+    // Stopped with clients connected: one joining a room as the stop comes, one that stopped
+    // reading with lines waiting for it beyond what the sockets hold. It ends at once and
+    // cleanly, without waiting for the reader.
     std::vector<std::unique_ptr<ChatClient>> staying;
     for (int i = 0; i < 8; ++i) {
         staying.push_back(std::make_unique<ChatClient>(server.Port()));
         ASSERT_TRUE(staying.back()->Open());
         ASSERT_TRUE(staying.back()->Join(std::to_string(3 + i), "s" + std::to_string(i), 7));
     }
+    ChatClient stalled(server.Port(), {.receiveBuffer = 4096});
+    ASSERT_TRUE(stalled.Open());
+    ASSERT_TRUE(stalled.Join("20", "stalled", 7));
+    stalled.StopReading();
+    const std::string line(3900, 'x');
+    // More than the socket buffers of a loopback connection can grow to (4 MiB each way).
+    constexpr int kLines = 2500;
+    int sent = 0;
+    ASSERT_TRUE(UntilAll(
+        {&watcher, &fresh},
+        [&] {
+            while (sent < kLines && watcher.Count("chat") + 16 > sent) {
+                ++sent;
+                fresh.Say(line, std::to_string(100 + sent));
+            }
+            return watcher.Count("chat") >= kLines;
+        },
+        60s))
+        << watcher.Count("chat");
+    EXPECT_FALSE(stalled.Closed()) << "its queue holds what the sockets do not";
     staying.front()->AskJoin("3", "s0", 8);
     EXPECT_EQ(server.Stop(), 0) << server.Log();
     for (auto& c : staying) {
