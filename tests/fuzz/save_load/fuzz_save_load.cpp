@@ -6,6 +6,10 @@
 // Input: one mode byte per source (low two bits: 0 absent, 1 raw, 2 encrypted with the device
 // password, 3 encrypted with the empty password), two little-endian lengths cutting the rest into
 // the three sources' bytes.
+//
+// The one load that ends without a player is a record naming a restaurant or region the game
+// data lacks: the load fails and the game data is set aside (the next run loads it again), and
+// the files stay as they are.
 
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest = rest.subspan(n);
     }
 
+    if (!pallamore::GameDataManager::instance().IsLoaded()) {
+        fixture.world.reset();
+        fixture.world.emplace();
+    }
     const fs::path dir = fixture.folder.Path() / "run";
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -121,10 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto currentBefore = engine::ReadAllBytes(current);
     const auto backupBefore = engine::ReadAllBytes(backup);
 
-    manager.Init();
+    const pallamore::Status loaded = manager.Init();
     manager.WaitForPendingSaves();
-    if (manager.user() == nullptr) {
+    if (manager.user() == nullptr &&
+        (loaded || pallamore::GameDataManager::instance().IsLoaded())) {
         Fail("no player after the load chain");
+    }
+    if (!loaded && manager.user() != nullptr) {
+        Fail("a failed load left a player");
     }
     if (currentReadable && engine::ReadAllBytes(current) != currentBefore) {
         Fail("a readable current save was written over");
