@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -312,17 +313,19 @@ class AsyncConnection final : public ScriptedServer::Connection {
             return false;
         }
         // Synchronous write on the connection's own thread while the read waits in the context.
-        bool done = false;
-        boost::system::error_code result;
-        mWs.async_write(net::buffer(text), [&](const boost::system::error_code& ec, std::size_t) {
-            result = ec;
-            done = true;
-        });
-        while (!done && !mStopping.load()) {
+        // A stop may end the wait first: the write then completes in a later run of the context,
+        // into an outcome it shares, never into this frame.
+        auto outcome = std::make_shared<Outcome>();
+        mWs.async_write(net::buffer(text),
+                        [outcome](const boost::system::error_code& ec, std::size_t) {
+                            outcome->error = ec;
+                            outcome->done = true;
+                        });
+        while (!outcome->done && !mStopping.load()) {
             mIo.run_for(std::chrono::milliseconds(10));
             mIo.restart();
         }
-        return done && !result;
+        return outcome->done && !outcome->error;
     }
 
     std::optional<std::string> Read(std::chrono::milliseconds timeout) override {
@@ -344,11 +347,11 @@ class AsyncConnection final : public ScriptedServer::Connection {
         if (!mOpen) {
             return;
         }
-        bool done = false;
+        auto outcome = std::make_shared<Outcome>();
         mWs.async_close(websocket::close_code::normal,
-                        [&](const boost::system::error_code&) { done = true; });
+                        [outcome](const boost::system::error_code&) { outcome->done = true; });
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!done && std::chrono::steady_clock::now() < end) {
+        while (!outcome->done && std::chrono::steady_clock::now() < end) {
             mIo.run_for(std::chrono::milliseconds(10));
             mIo.restart();
         }
@@ -364,6 +367,12 @@ class AsyncConnection final : public ScriptedServer::Connection {
     }
 
   private:
+    // The end of one write or close, shared with its handler.
+    struct Outcome {
+        bool done = false;
+        boost::system::error_code error;
+    };
+
     void StartRead() {
         mWs.async_read(mBuffer, [this](const boost::system::error_code& ec, std::size_t) {
             if (ec) {
