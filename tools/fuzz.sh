@@ -14,7 +14,9 @@ processors=$(nproc)
 parallel=${PALLAMORE_FUZZ_JOBS:-$((processors < 4 ? processors : 4))}
 ((parallel >= 1)) || parallel=1
 
-cmake --preset fuzz >/dev/null
+# shellcheck source=tools/build_env.sh
+source tools/build_env.sh
+configure fuzz
 cmake --build --preset fuzz -j "$(nproc)"
 
 mapfile -t fuzzers < <(find build/fuzz -type f -name 'fuzz_*' -perm -u+x | sort)

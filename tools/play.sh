@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake --preset play >/dev/null
+# shellcheck source=tools/build_env.sh
+source tools/build_env.sh
+configure play
 cmake --build --preset play -j "$(nproc)"
 exec ./build/play/app/pallamore "$@"

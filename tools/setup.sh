@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing. librsvg2-dev draws
 # the SVG art at build time; fonts-comfortaa is the rounded display face of titles, buttons and
-# numbers. lld links the many sanitized test programs far faster than the default linker.
+# numbers. lld links the many sanitized test programs far faster than the default linker; ccache
+# lets a rerun, or a fresh clone, compile only what changed.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,7 @@ packages=(
   librsvg2-dev fonts-comfortaa
   protobuf-compiler libprotobuf-dev
   redis-server libhiredis-dev
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld ccache
   python3 xvfb xauth
 )
 
