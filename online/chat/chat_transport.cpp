@@ -159,7 +159,10 @@ struct VyChatCompo::Core {
     void InvokeAck(std::int64_t id, const ChatJson& json);
     void Warn(const std::string& text);
 
-    void OnOpen() { EmitEvent(ChatEvent{"open", nullptr}); }
+    void OnOpen() {
+        opens.fetch_add(1);
+        EmitEvent(ChatEvent{"open", nullptr});
+    }
     void OnClose() { EmitEvent(ChatEvent{"close", nullptr}); }
     void OnError(const std::string& reason);
     void OnMessage(const std::string& text);
@@ -177,6 +180,8 @@ struct VyChatCompo::Core {
     std::atomic<bool> thPinging{false};
     std::atomic<bool> thPong{false};
     std::atomic<bool> wsConnected{false};
+    // Links the websocket has opened: tells the link a ping went out on from a later one.
+    std::atomic<std::uint64_t> opens{0};
     std::atomic<std::int32_t> reconnectDelay{2};
 
     mutable std::mutex sessionMutex;
@@ -242,20 +247,28 @@ void VyChatCompo::Core::PingThread(Session& s) {
         if (!s.active.load()) {
             break;
         }
-        if (wsConnected.load()) {
+        // A ping goes out only on a link that is up now: `wsConnected` is what the last frame
+        // saw, and may still hold a link that has gone since (a Close and a Connect between two
+        // frames). The wait for its pong starts once it is sent and ends with that link: a pong
+        // missing from a link that went down closes nothing, above all not the one that the
+        // socket thread has opened since.
+        const std::uint64_t link = opens.load();
+        if (wsConnected.load() && ws->IsConnected()) {
             thPinging.store(true);
             thPong.store(false);
-            EmitFrame(EncodeEioPacket(EioKind::Ping));
+            const bool sent = ws->Send(EncodeEioPacket(EioKind::Ping));
             const auto start = std::chrono::steady_clock::now();
             const auto timeout = std::chrono::duration<double>(s.pingTimeoutSeconds);
-            while (ws->IsConnected() && thPinging.load() && s.active.load() &&
+            const auto sameLink = [&] { return ws->IsConnected() && opens.load() == link; };
+            while (sent && sameLink() && thPinging.load() && s.active.load() &&
                    std::chrono::steady_clock::now() - start < timeout) {
                 Pause(s, std::chrono::milliseconds(200));
             }
-            if (!thPong.load() && s.active.load()) {
+            if (sent && !thPong.load() && s.active.load() && sameLink()) {
                 Warn("chat: no pong within the ping time-out; reconnecting");
                 ws->Close();
             }
+            thPinging.store(false);
             s.delayEvent.WaitFor(s.pingInterval);
         } else {
             s.delayEvent.WaitFor(ReconnectPause(s));

@@ -533,6 +533,48 @@ TEST(ChatTransportPing, AServerPingIsAnsweredWithAPongAtOnce) {
     t->Close();
 }
 
+// A Close and a Connect between two frames: the last frame saw the websocket up, yet the new
+// connection's ping thread pings only once the new link is up, and that link stays: no ping is
+// refused, no missing pong closes it, the server sees no third connection.
+TEST(ChatTransportPing, AReconnectBetweenTwoFramesPingsOnlyTheNewLink) {
+    std::atomic<int> links{0};
+    std::atomic<int> pingsOnSecond{0};
+    std::atomic<bool> done{false};
+    chattest::ScriptedServer server([&](chattest::ScriptedServer::Connection& c) {
+        const int link = ++links;
+        c.Send(R"(0{"sid":"again"})");
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done.load() && std::chrono::steady_clock::now() < end) {
+            const std::optional<std::string> frame = c.Read(20ms);
+            if (frame == "1") {
+                return;
+            }
+            if (frame == "2") {
+                c.Send("3");
+                pingsOnSecond += link == 2 ? 1 : 0;
+            }
+        }
+    });
+    auto t = MakeTransport(server.Host());
+    t->pingInterval = 0.05f;
+    t->pingTimeout = 5.0f;
+    Recorder r(*t);
+    engine::ScopedLogCapture log;
+    t->Init();
+    ASSERT_TRUE(WaitFor([&] { return r.Count("connect") == 1; }, 10s, [&] { t->Update(); }));
+    t->Close();
+    ASSERT_TRUE(WaitFor([&] { return !t->socket()->IsConnected(); }, 10s));
+    const int errorsBefore = r.Count("error");
+    t->Connect();
+    ASSERT_TRUE(WaitFor([&] { return pingsOnSecond.load() >= 3; }, 10s));
+    EXPECT_EQ(r.Count("error"), errorsBefore);
+    EXPECT_EQ(links.load(), 2);
+    EXPECT_FALSE(log.Contains("no pong"));
+    EXPECT_TRUE(t->socket()->IsConnected());
+    done = true;
+    t->Close();
+}
+
 // While suspended, neither thread pings nor reconnects (a pass already under way may finish);
 // resuming goes on where each thread stopped.
 TEST(ChatTransportSuspend, SuspendedThreadsNeitherPingNorReconnect) {
