@@ -63,6 +63,9 @@ class GameScreen : public ::testing::Test {
 
     // The player record as it is on disk now (every pending save written first).
     MsgUser Saved();
+    // Ends the run as a quit does (every pending save written) and starts the game scene again
+    // on the player read back from disk.
+    void Restart();
 
     UserDataManager& Users() { return UserDataManager::instance(); }
     MsgUser& User() { return *Users().user(); }
