@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/managers/active_skill_manager.hpp"
+#include "core/managers/hire_manager.hpp"
 #include "core/managers/quest_manager.hpp"
+#include "core/world/game_scene.hpp"
+#include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
@@ -194,6 +200,206 @@ TEST_F(QuestChef, AChefWonWithEverySlotTakenIsListedKeptAndFiredLikeAnyOther) {
     }
     Restart();
     EXPECT_EQ(User().chefs.size(), cap);
+}
+
+// A restaurant of every cuisine on the floors of the first region, each with the first dish of
+// its cuisine, no chefs, skills or research.
+class EveryCuisine : public GameScreen {
+  protected:
+    // The notices of quests met on the way and their share offers, closed.
+    void CloseNotices() {
+        for (int guard = 0; guard < 10 && DialogCount() > 0; ++guard) {
+            const std::string top = LastDialogPath();
+            Tap(top + (top.find("Dialog_Share") != std::string::npos ? "/BtnCancel" : "/BtnOK"));
+            StepFor(0.3);
+        }
+    }
+    void EditPlayer(MsgUser& user) override {
+        const auto& data = GameDataManager::instance();
+        user.stores.clear();
+        user.stored_gold.clear();
+        user.foods.clear();
+        std::uint32_t floor = 1;
+        for (FoodType type : data.GetFoodTypeList()) {
+            MsgUserStore store;
+            store.uid = data.GetStoreByType(type)->uid;
+            store.lev = 1;
+            store.floor = floor++;
+            store.region = data.regions().front().uid;
+            store.total_sales_count = 1'000'000;  // what any level-up asks for
+            user.stores.push_back(store);
+            user.stored_gold.push_back(0);
+            MsgUserFood food;
+            food.uid = data.GetFoodListByType(type, false).front()->uid;
+            food.lev = 1;
+            user.foods.push_back(food);
+        }
+    }
+};
+
+TEST_F(EveryCuisine, RevenueIsTheSumWorkedOutByHandAndFollowsEachLevelUp) {
+    // Level 1 brings 12 guests a minute, a guest every 5 s; the first dishes sell for 10, 30,
+    // 90, 270, 810, 2430, 7290, 21900 and 65600: a fifth of each, 2 + 6 + 18 + 54 + 162 + 486 +
+    // 1458 + 4380 + 13120.
+    ASSERT_EQ(User().stores.size(), 9u);
+    EXPECT_EQ(GameScene::Find()->CalculateRevenuePerSecond(), 19686u);
+    EXPECT_EQ(PlainText("UI Root/TopBar/RootRevenuePerSecond/Txt"), "19.7K");
+    // Level 2 brings 13 a minute: 13/60 of each price, truncated (0.2166667 x 30 is 6.5000001):
+    // 2 + 6 + 19 + 58 + 175 + 526 + 1579 + 4745 + 14213.
+    CloseNotices();
+    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuStore");
+    Frames(3);
+    const std::string rows = "UI Root/MenuPanel_Store/Panel/List/item index:";
+    for (int row = 0; row < 9; ++row) {
+        SCOPED_TRACE(row);
+        const std::string button = rows + std::to_string(row) + "/BtnUpgrade";
+        // Rows below the list's lower edge are dragged up into it first.
+        for (int drag = 0; drag < 6; ++drag) {
+            const auto point = engine::UiTesting::ScreenPoint(World(), button);
+            if (point.has_value() && point->y < 940.0f) {
+                break;
+            }
+            engine::UiTesting::Swipe(World(), {360, 1000}, {360, 800}, 6);
+            StepFor(1.0);
+        }
+        const engine::TapResult tap = Tap(button);
+        if (tap.blocked) {
+            Shot("every_cuisine_blocked");
+        }
+        ASSERT_FALSE(tap.blocked) << tap.hitPath << " at " << tap.point.y;
+        Frames(2);
+        // A revenue or level quest met on the way shows its notice over the panel.
+        CloseNotices();
+        if (!Shown("UI Root/MenuPanel_Store")) {
+            Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuStore");
+            Frames(3);
+        }
+    }
+    for (const MsgUserStore& store : User().stores) {
+        EXPECT_EQ(store.lev, 2u);
+    }
+    EXPECT_EQ(GameScene::Find()->CalculateRevenuePerSecond(), 21323u);
+    EXPECT_EQ(PlainText("UI Root/TopBar/RootRevenuePerSecond/Txt"), "21.3K");
+    Shot("every_cuisine_levelled");
+
+    // Every till collected at once: the wallet gains their sum.
+    Tap("UI Root/MenuPanel_Store/BtnClose");
+    StepFor(20.0);
+    std::uint64_t tills = 0;
+    for (Store* store : GameScene::Find()->AllStores()) {
+        tills += store->StoredGold();
+    }
+    ASSERT_GT(tills, 0u);
+    const std::uint64_t gold = Wallet().Gold;
+    Tap(kCollect);
+    StepFor(3.0);
+    EXPECT_GE(Wallet().Gold, gold + tills);
+    for (Store* store : GameScene::Find()->AllStores()) {
+        EXPECT_LT(store->StoredGold(), tills) << "collected and filling again";
+    }
+}
+
+// The application sent to the background and back, the world's frames standing still while it
+// is away, as the window's minimising and the script's pause do.
+class AwayAndBack : public QuestPlay {
+  protected:
+    void EditPlayer(MsgUser& user) override {
+        const auto& data = GameDataManager::instance();
+        // One press of the collect button short of the first collect quest.
+        const std::uint32_t collect = data.GetUidByString("quest.collect.1");
+        for (MsgUserQuest& entry : user.quests) {
+            if (entry.uid == collect) {
+                entry.complete_amount = data.GetQuest(collect)->target_value - 1;
+            }
+        }
+        MsgUserSkill skill;
+        skill.uid = data.GetUidByString("skill.2");
+        skill.lev = 1;
+        user.skills.push_back(skill);
+    }
+    void Away(double seconds) {
+        World().SetPaused(true);
+        mClock->AdvanceSeconds(seconds);
+        World().SetPaused(false);
+    }
+    const MsgSkill& GuestUp() {
+        return *GameDataManager::instance().GetSkill(
+            GameDataManager::instance().GetUidByString("skill.2"));
+    }
+    // Frames until the wall-clock check of the cooldowns has answered (the date-time service
+    // is not there: the device clock answers).
+    bool WaitUntilReady(const MsgSkill& skill) {
+        for (int i = 0; i < 400 && !ActiveSkillManager::instance->IsSkillReady(skill); ++i) {
+            Frames();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ActiveSkillManager::instance->IsSkillReady(skill);
+    }
+};
+
+TEST_F(AwayAndBack, ANoticeOpenWhileAwayStaysClosableAndTheTillsFillAfterThreeMinutes) {
+    for (double away : {179.0, 181.0}) {
+        SCOPED_TRACE(away);
+        CloseNotices(false);
+        Tap(kCollect);
+        StepFor(2.0);
+        // The first time the collect quest's notice is up, then nothing is.
+        Store* store = GameScene::Find()->AllStores().front();
+        const std::uint64_t till = store->StoredGold();
+        const std::size_t dialogs = DialogCount();
+        Away(away);
+        Frames(2);
+        EXPECT_EQ(DialogCount(), dialogs);
+        EXPECT_EQ(store->StoredGold() == store->GoldCapacity(), away >= 180.0)
+            << till << " of " << store->GoldCapacity();
+        EXPECT_TRUE(User().enter_background_time.IsNullOrEmpty());
+        CloseNotices(true);
+        // The world takes taps again: the collect button empties the full till.
+        Tap(kCollect);
+        StepFor(1.0);
+        EXPECT_LT(store->StoredGold(), store->GoldCapacity());
+    }
+}
+
+TEST_F(AwayAndBack, ASkillUsedBeforeGoingAwayIsReadyAfterItsCooldown) {
+    const MsgSkill& skill = GuestUp();
+    ASSERT_TRUE(WaitUntilReady(skill));
+    CloseNotices(false);
+    Tap("UI Root/BottomMenu/BtnSwap");
+    Frames(2);
+    const engine::TapResult use = Tap("UI Root/BottomMenu/RootSkillBtn/BtnSkill1");
+    ASSERT_FALSE(use.blocked) << use.hitPath;
+    Frames(2);
+    ASSERT_TRUE(ActiveSkillManager::instance->IsSkillActive(skill));
+    // Away for half the cooldown: still cooling when back.
+    Away(skill.cooltime / 2.0);
+    Frames(2);
+    EXPECT_FALSE(ActiveSkillManager::instance->IsSkillReady(skill));
+    // Away past the cooldown: the boost still runs out its time in play, then the skill is
+    // ready at once.
+    Away(skill.cooltime + 1.0);
+    EXPECT_TRUE(ActiveSkillManager::instance->IsSkillActive(skill));
+    StepFor(static_cast<double>(skill.upgrade_list[0].duration) + 1.0);
+    EXPECT_FALSE(ActiveSkillManager::instance->IsSkillActive(skill));
+    EXPECT_TRUE(WaitUntilReady(skill));
+    Shot("away_skill_ready");
+}
+
+TEST_F(AwayAndBack, AChefSearchThatEndedWhileAwayShowsItsApplicants) {
+    CloseNotices(false);
+    HireManager::instance->StartSearching();
+    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuChef");
+    Frames(3);
+    ASSERT_TRUE(Shown("UI Root/MenuPanel_Chef"));
+    ASSERT_TRUE(Shown("UI Root/MenuPanel_Chef/RootHire/RootSearching"));
+    Away(24 * 3600.0);
+    StepFor(1.0);
+    EXPECT_EQ(User().applied_chefs.size(), 3u);
+    EXPECT_TRUE(Shown("UI Root/MenuPanel_Chef/RootHire/RootSearchFinish"));
+    EXPECT_FALSE(Shown("UI Root/MenuPanel_Chef/RootHire/RootSearching"));
+    Shot("away_search_finished");
+    Restart();
+    EXPECT_EQ(User().applied_chefs.size(), 3u);
 }
 
 }  // namespace
