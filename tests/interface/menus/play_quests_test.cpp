@@ -14,6 +14,7 @@
 #include "core/world/game_scene.hpp"
 #include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"
+#include "interface/menus/menu_panel_chef.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
 namespace pallamore::testing {
@@ -401,6 +402,166 @@ TEST_F(AwayAndBack, AChefSearchThatEndedWhileAwayShowsItsApplicants) {
     Restart();
     EXPECT_EQ(User().applied_chefs.size(), 3u);
 }
+
+}  // namespace
+}  // namespace pallamore::testing
+
+namespace pallamore::testing {
+namespace {
+
+const std::string kChefPanel = "UI Root/MenuPanel_Chef";
+const std::string kHireTab = kChefPanel + "/RootHire";
+
+std::string ChefRow(int index) {
+    return kChefPanel + "/RootList/Panel/List/item index:" + std::to_string(index);
+}
+
+// Every way the chef screens spend gems, tried one gem short and then with the exact price: the
+// short wallet finds the button disabled and keeps its gems; the exact one buys and ends at 0.
+enum class Spend { QuickSearch, HireNow, BuySlot, GradeUp, Demolish };
+
+class GemsToTheLast : public GameScreen, public ::testing::WithParamInterface<Spend> {
+  protected:
+    void EditGameData(MsgGameData& data) override {
+        const std::uint32_t interval = UidIn(data, "interval_search");
+        for (MsgSetting& setting : data.settings) {
+            if (setting.uid == interval) {
+                setting.v_float = 5.0f;
+            }
+        }
+    }
+    void EditPlayer(MsgUser& user) override {
+        // A second restaurant to demolish, and a chef at the top of one star to grade up.
+        MsgUserStore second = user.stores.front();
+        second.floor = 2;
+        user.stores.push_back(second);
+        user.stored_gold.push_back(0);
+        const auto& data = GameDataManager::instance();
+        const MsgChef* templ = data.GetChefList(false).front();
+        MsgUserChef chef;
+        chef.uid = templ->uid;
+        chef.star = 1;
+        chef.lev = data.GetChefGradeByStar(1)->max_lv;
+        user.chefs.push_back(chef);
+    }
+    void OpenChefs(const std::string& tab) {
+        Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuChef");
+        Frames(3);
+        Tap(kChefPanel + "/" + tab);
+        Frames(2);
+    }
+    void Close() {
+        while (DialogCount() > 0) {
+            Back();
+            StepFor(0.3);
+        }
+        for (const char* panel : {"UI Root/MenuPanel_Chef", "UI Root/MenuPanel_Store"}) {
+            if (Shown(panel)) {
+                Tap(std::string(panel) + "/BtnClose");
+                Frames(2);
+            }
+        }
+    }
+    // Opens the screen of the spending, gives its price and answers the button that spends.
+    std::string Prepare(Spend spend, std::uint64_t& price) {
+        const auto& data = GameDataManager::instance();
+        switch (spend) {
+            case Spend::QuickSearch:
+                price = static_cast<std::uint64_t>(SettingInt("cost_quick_search"));
+                if (HireManager::instance->GetHireState() != HireManager::HIRE_STATE::SEARCHING) {
+                    HireManager::instance->StartSearching();
+                }
+                OpenChefs("BtnHireMenu");
+                return kHireTab + "/RootSearching/BtnQuick";
+            case Spend::HireNow:
+                if (User().applied_chefs.empty()) {
+                    HireManager::instance->StartSearching();
+                    Wait(6.0);
+                }
+                price = data.GetChef(User().applied_chefs[2].uid)->cost_dia;
+                OpenChefs("BtnHireMenu");
+                Tap(kHireTab + "/RootSearchFinish/RootChef/RootChef3/ChefImage");
+                Frames();
+                return kHireTab + "/RootSelectedChefInfo/BtnBuy";
+            case Spend::BuySlot:
+                price = static_cast<std::uint64_t>(SettingInt("cost_buy_slot"));
+                OpenChefs("BtnListMenu");
+                World().FindPath(kChefPanel)->GetComponent<MenuPanel_Chef>()->ScrollListToLast();
+                Frames(3);
+                return ChefRow(static_cast<int>(Wallet().ChefCap)) + "/BtnBuySlot";
+            case Spend::GradeUp:
+                price = data.GetChefGradeByStar(1)->cost_gradeUp->price;
+                OpenChefs("BtnListMenu");
+                return ChefRow(0) + "/BtnGradeUp";
+            case Spend::Demolish:
+                price = static_cast<std::uint64_t>(SettingInt("cost_destroy"));
+                Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuStore");
+                Frames(3);
+                return "UI Root/MenuPanel_Store/Panel/List/item index:1/BtnDestroy";
+        }
+        return "";
+    }
+    // What the spending bought.
+    bool Bought(Spend spend) {
+        switch (spend) {
+            case Spend::QuickSearch:
+                return User().applied_chefs.size() == 3;
+            case Spend::HireNow:
+                return User().chefs.size() == 2;
+            case Spend::BuySlot:
+                return Wallet().ChefCap == 6;
+            case Spend::GradeUp:
+                return User().chefs[0].star == 2;
+            case Spend::Demolish:
+                return User().stores.size() == 1;
+        }
+        return false;
+    }
+};
+
+TEST_P(GemsToTheLast, OneShortBuysNothingAndTheExactPriceEndsAtZero) {
+    const Spend spend = GetParam();
+    std::uint64_t price = 0;
+    Prepare(spend, price);
+    Close();
+    ASSERT_GT(price, 0u);
+
+    Wallet().Gem = price - 1;
+    std::string button = Prepare(spend, price);
+    EXPECT_FALSE(Enabled(button)) << button;
+    Tap(button);
+    Frames(2);
+    if (DialogCount() > 0) {
+        // A question first: its confirmation is what the gems must cover.
+        EXPECT_FALSE(Enabled(LastDialogPath() + "/BtnOK")) << LastDialogPath();
+        Tap(LastDialogPath() + "/BtnOK");
+        StepFor(3.0);
+    }
+    EXPECT_EQ(Wallet().Gem, price - 1);
+    EXPECT_FALSE(Bought(spend));
+    Close();
+
+    Wallet().Gem = price;
+    button = Prepare(spend, price);
+    ASSERT_TRUE(Enabled(button)) << button;
+    const engine::TapResult tap = Tap(button);
+    ASSERT_FALSE(tap.blocked) << tap.hitPath;
+    Frames(2);
+    if (DialogCount() > 0 && spend != Spend::HireNow) {
+        ASSERT_TRUE(Enabled(LastDialogPath() + "/BtnOK")) << LastDialogPath();
+        Tap(LastDialogPath() + "/BtnOK");
+        StepFor(3.0);
+    }
+    EXPECT_EQ(Wallet().Gem, 0u);
+    EXPECT_TRUE(Bought(spend));
+    Close();
+    Users().SaveUser();
+    EXPECT_EQ(Saved().gem, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spendings, GemsToTheLast,
+                         ::testing::Values(Spend::QuickSearch, Spend::HireNow, Spend::BuySlot,
+                                           Spend::GradeUp, Spend::Demolish));
 
 }  // namespace
 }  // namespace pallamore::testing
