@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/gamedata/game_data_manager.hpp"
+#include "core/gamedata/string_table.hpp"
 #include "core/managers/active_skill_manager.hpp"
 #include "core/managers/hire_manager.hpp"
 #include "core/managers/quest_manager.hpp"
@@ -372,6 +373,13 @@ TEST_F(AwayAndBack, ASkillUsedBeforeGoingAwayIsReadyAfterItsCooldown) {
     ASSERT_FALSE(use.blocked) << use.hitPath;
     Frames(2);
     ASSERT_TRUE(ActiveSkillManager::instance->IsSkillActive(skill));
+    // The use is stamped when the wall clock answers, moments later; the player goes away after
+    // that (a stamp answered only after the return would carry the time of the return).
+    for (int i = 0; i < 400 && User().skill_used_times.at(0).empty(); ++i) {
+        Frames();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(User().skill_used_times.at(0).empty());
     // Away for half the cooldown: still cooling when back.
     Away(skill.cooltime / 2.0);
     Frames(2);
@@ -557,6 +565,25 @@ TEST_P(GemsToTheLast, OneShortBuysNothingAndTheExactPriceEndsAtZero) {
     Close();
     Users().SaveUser();
     EXPECT_EQ(Saved().gem, 0u);
+}
+
+// A player who never ticked the social warning meets it at the start of the game scene: its one
+// button says what it does, and ticked and closed it stays away at the next start.
+TEST_F(QuestPlay, TheSocialWarningAtTheStartHasACaptionedButton) {
+    mPrefs->DeleteKey("HAS_CHECKED_SOCIALWARN");
+    Restart();
+    const std::string warning = DialogPath("Dialog_Check_Single");
+    ASSERT_NE(warning, "<none>");
+    EXPECT_EQ(PlainText(warning + "/BtnOK/Txt"), StringTable::Get("str.ok"));
+    Shot("social_warning");
+    Tap(warning + "/CheckMessage/checkbox");
+    Frames();
+    const engine::TapResult ok = Tap(warning + "/BtnOK");
+    EXPECT_FALSE(ok.blocked) << ok.hitPath;
+    StepFor(1.0);
+    EXPECT_EQ(DialogNamed("Dialog_Check_Single"), nullptr);
+    Restart();
+    EXPECT_EQ(DialogNamed("Dialog_Check_Single"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spendings, GemsToTheLast,
