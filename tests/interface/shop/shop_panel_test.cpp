@@ -194,6 +194,39 @@ TEST_F(ShopTest, PendingPurchaseKeepsTheOverlayUntilItsAnswerTimeRunsOut) {
     EXPECT_NE(Dialog("Dialog_Single"), nullptr);
 }
 
+// Answers that come when the shop no longer waits for them: a pending purchase the store
+// delivers after the overlay gave up, and a purchase restored at start that nobody began.
+TEST_F(ShopTest, ALateOrRestoredDeliveryStillGrantsItsGemsOnce) {
+    const std::uint64_t gems = Wallet().Gem;
+    TapRowButton(GemRow());
+    Seconds(MenuPanel_Shop::kPurchaseAnswerSeconds + 31.0);
+    ASSERT_FALSE(Loading());
+    while (engine::GameObject* notice = Dialog("Dialog_Single")) {
+        notice->Destroy();
+        Frames();
+    }
+    complete("pallamore.gem.100", "");
+    Frames();
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Wallet().Gem, gems + 100);
+    EXPECT_NE(Dialog("Dialog_Single"), nullptr);
+    Dialog("Dialog_Single")->Destroy();
+    Frames();
+    // Restored: the store delivers a pack bought in an earlier run, with no purchase started.
+    complete("pallamore.gem.100", "");
+    Frames();
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Wallet().Gem, gems + 200);
+    // The shop still sells: a new purchase covers the screen and ends with its answer.
+    TapRowButton(GemRow());
+    EXPECT_TRUE(Loading());
+    complete("pallamore.gem.100", "OnPurchaseFailed: FAIL. Product: 'pallamore.gem.100', "
+                                  "PurchaseFailureReason: UserCancelled");
+    Frames();
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Wallet().Gem, gems + 200);
+}
+
 TEST_F(ShopTest, PurchaseThatCannotStartEndsAtOnce) {
     store->starts = false;
     TapRowButton(GemRow());
