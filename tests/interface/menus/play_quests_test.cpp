@@ -586,6 +586,56 @@ TEST_F(QuestPlay, TheSocialWarningAtTheStartHasACaptionedButton) {
     EXPECT_EQ(DialogNamed("Dialog_Check_Single"), nullptr);
 }
 
+// Two Korean restaurants and a third built through the world's BUILD button: the quest of three
+// of a kind at the bottom of the building is met by the build itself.
+class BuildQuest : public QuestPlay {
+  protected:
+    void EditPlayer(MsgUser& user) override {
+        MsgUserStore second = user.stores.front();
+        second.floor = 2;
+        user.stores.push_back(second);
+        user.stored_gold.push_back(0);
+        user.gold = 1'000'000'000'000ULL;
+    }
+};
+
+TEST_F(BuildQuest, ABuildThatMeetsAQuestLeavesEveryDialogClosableByTheBackKey) {
+    const MsgQuest& quest = QuestNamed("quest.same.1");
+    CloseNotices(false);
+    const std::uint64_t gems = Wallet().Gem;
+    const engine::TapResult build =
+        Tap("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand");
+    ASSERT_TRUE(build.found);
+    StepFor(0.5);
+    ASSERT_NE(DialogNamed("Dialog_Build"), nullptr);
+    const std::string korean = "UI Root/RootDialog/Dialog_Build/Panel/List/item index:0/Btn";
+    ASSERT_FALSE(Tap(korean).blocked);
+    StepFor(0.3);
+    Tap(LastDialogPath() + "/BtnOK");
+    StepFor(0.5);
+    ASSERT_EQ(User().stores.size(), 3u);
+    ASSERT_EQ(User().stores[2].uid, User().stores[0].uid);
+    EXPECT_TRUE(Completed(User(), quest));
+    Shot("build_meets_quest");
+    // The notice, its share offer and the build's own share offer, by the back key alone.
+    for (int guard = 0; guard < 8 && DialogCount() > 0; ++guard) {
+        Back();
+        StepFor(0.3);
+    }
+    EXPECT_EQ(DialogCount(), 0u) << LastDialogPath();
+    EXPECT_EQ(Wallet().Gem, gems + quest.reward_amount);
+    // The world answers again: the BUILD button opens its dialog.
+    Tap("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand");
+    StepFor(0.5);
+    EXPECT_NE(DialogNamed("Dialog_Build"), nullptr);
+    Back();
+    StepFor(0.5);
+    Restart();
+    EXPECT_TRUE(Completed(User(), quest));
+    EXPECT_EQ(User().stores.size(), 3u);
+    EXPECT_EQ(Wallet().Gem, gems + quest.reward_amount);
+}
+
 INSTANTIATE_TEST_SUITE_P(Spendings, GemsToTheLast,
                          ::testing::Values(Spend::QuickSearch, Spend::HireNow, Spend::BuySlot,
                                            Spend::GradeUp, Spend::Demolish));
