@@ -636,6 +636,102 @@ TEST_F(BuildQuest, ABuildThatMeetsAQuestLeavesEveryDialogClosableByTheBackKey) {
     EXPECT_EQ(Wallet().Gem, gems + quest.reward_amount);
 }
 
+// Every research of the game, each run from the research tab with its own recipe, the gems
+// exactly what all of them cost.
+class EveryResearch : public QuestPlay {
+  protected:
+    void EditPlayer(MsgUser& user) override {
+        user.resources.assign(user.resources.size(), 999);
+        const auto& data = GameDataManager::instance();
+        const MsgSetting* cost = data.GetSetting("cost_research");
+        user.gem = static_cast<std::uint64_t>(cost->v_int) * data.researches().size();
+    }
+    std::string Cell(const std::string& dialog, std::uint32_t resource) {
+        const auto& list = GameDataManager::instance().resources();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].uid == resource) {
+                return dialog + "/ScrollView/RootGrid/ListItem_Resource" + std::to_string(i);
+            }
+        }
+        return "<none>";
+    }
+};
+
+TEST_F(EveryResearch, EachRecipeSucceedsOnceAndTheGemsEndAtZero) {
+    const auto& data = GameDataManager::instance();
+    const std::string panel = "UI Root/MenuPanel_Quest";
+    CloseNotices(false);
+    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuQuest");
+    Frames(3);
+    Tap(panel + "/BtnResearch");
+    Frames(2);
+    std::size_t done = 0;
+    for (FoodType type : data.GetFoodTypeList()) {
+        SCOPED_TRACE(static_cast<int>(type));
+        const std::string tab = panel + "/RootResearch/TypeScrollView/UIGrid/ListItem_FoodType" +
+                                std::to_string(static_cast<int>(type)) + "/Icon";
+        engine::TapResult picked = Tap(tab);
+        for (int page = 0; page < 6 && picked.blocked; ++page) {
+            Tap(panel + "/RootResearch/BtnRight");
+            StepFor(1.0);
+            picked = Tap(tab);
+        }
+        ASSERT_FALSE(picked.blocked) << picked.hitPath;
+        Frames(2);
+        const auto researches = data.GetResearchListByType(type);
+        for (std::size_t row = 0; row < researches.size(); ++row) {
+            const MsgResearch& research = *researches[row];
+            const std::string rowPath =
+                panel + "/RootResearch/ResearchPanel/List/item index:" + std::to_string(row);
+            ASSERT_TRUE(Enabled(rowPath + "/Btn")) << row;
+            ASSERT_FALSE(Tap(rowPath + "/Btn").blocked) << row;
+            Frames(3);
+            const std::string dialog = DialogPath("Dialog_Research");
+            ASSERT_NE(dialog, "<none>");
+            for (std::uint32_t resource : research.required_resources) {
+                ASSERT_FALSE(Tap(Cell(dialog, resource) + "/Icon").blocked) << resource;
+            }
+            ASSERT_TRUE(Enabled(dialog + "/BtnOK"));
+            Tap(dialog + "/BtnOK");
+            Frames(2);
+            Tap(LastDialogPath() + "/BtnOK");
+            StepFor(3.5);
+            const std::string complete = DialogPath("Research_Complete");
+            ASSERT_NE(complete, "<none>") << LastDialogPath();
+            Tap(complete + "/BtnOK");
+            StepFor(0.3);
+            CloseNotices(false);
+            ASSERT_TRUE(Shown(panel));
+            EXPECT_FALSE(Enabled(rowPath + "/Btn")) << "done: " << row;
+            ++done;
+            ASSERT_EQ(User().researches.size(), done);
+        }
+    }
+    EXPECT_EQ(done, data.researches().size());
+    EXPECT_EQ(Wallet().Gem, 0u);
+    Shot("every_research_done");
+    // Nine price researches of 5 % each: 1.05^9 = 1.5513277 on the Korean dish's 10 gold, 15,
+    // a fifth of it a second. Nine build-cost ones: 0.95^9 = 0.6302493 on the Korean prices:
+    // the level-up's 298 on floor 1 (no surcharge) is 187; the build's 1000 is 630, and 724 with
+    // the 15 % of floor 2 (630 x 1.1499999762).
+    EXPECT_EQ(GameScene::Find()->CalculateRevenuePerSecond(), 3u);
+    Tap(panel + "/BtnClose");
+    Frames(2);
+    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuStore");
+    Frames(3);
+    EXPECT_EQ(PlainText("UI Root/MenuPanel_Store/Panel/List/item index:0/BtnUpgrade/Cost"), "187");
+    Tap("UI Root/MenuPanel_Store/BtnClose");
+    Frames(2);
+    Tap("Canvas/Panel/ScrollRect/RectTransform/RootExpand/BtnExpand");
+    StepFor(0.5);
+    EXPECT_EQ(PlainText("UI Root/RootDialog/Dialog_Build/Panel/List/item index:0/Btn/Cost"), "724");
+    Back();
+    StepFor(0.5);
+    Restart();
+    EXPECT_EQ(User().researches.size(), done);
+    EXPECT_EQ(Wallet().Gem, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Spendings, GemsToTheLast,
                          ::testing::Values(Spend::QuickSearch, Spend::HireNow, Spend::BuySlot,
                                            Spend::GradeUp, Spend::Demolish));

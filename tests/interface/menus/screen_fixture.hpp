@@ -63,8 +63,9 @@ class GameScreen : public ::testing::Test {
 
     // The player record as it is on disk now (every pending save written first).
     MsgUser Saved();
-    // Ends the run as a quit does (every pending save written) and starts the game scene again
-    // on the player read back from disk.
+    // Ends the run without the save a quit makes, as a crash right after the saves already
+    // started would (they are written), and starts the game scene again on the player read
+    // back from disk: what the game saved by itself is all that is left.
     void Restart();
 
     UserDataManager& Users() { return UserDataManager::instance(); }
