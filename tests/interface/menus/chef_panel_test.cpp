@@ -60,12 +60,8 @@ TEST(ChefRows, TheSlotsForEveryChefAtLeastFiveForARegion) {
 class ChefScreen : public GameScreen {
   protected:
     void EditGameData(MsgGameData& data) override {
-        const std::uint32_t interval = UidIn(data, "interval_search");
-        for (MsgSetting& setting : data.settings) {
-            if (setting.uid == interval) {
-                setting.v_float = 5.0f;
-            }
-        }
+        EditNamed(data, data.settings, "interval_search",
+                  [](MsgSetting& setting) { setting.v_float = 5.0f; });
     }
     void SetUp() override {
         GameScreen::SetUp();

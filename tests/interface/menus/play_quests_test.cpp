@@ -53,12 +53,8 @@ class QuestPlay : public GameScreen {
   protected:
     void EditGameData(MsgGameData& data) override {
         // The second sale-count-by-cuisine quest counts Korean dishes, the new player's own.
-        const std::uint32_t uid = UidIn(data, "quest.selltype.1");
-        for (MsgQuest& quest : data.quests) {
-            if (quest.uid == uid) {
-                quest.target_type = FoodType::Korean;
-            }
-        }
+        EditNamed(data, data.quests, "quest.selltype.1",
+                  [](MsgQuest& quest) { quest.target_type = FoodType::Korean; });
     }
     // The quest notices and share offers on screen, closed one by one: the notice by its OK
     // button or the back key, each share offer it leads to turned down.
@@ -122,12 +118,8 @@ TEST_F(QuestPlay, OneSaleMeetsTwoQuestsAndBothNoticesCloseEveryWay) {
 class QuestChef : public QuestPlay {
   protected:
     void EditGameData(MsgGameData& data) override {
-        const std::uint32_t chefQuest = UidIn(data, "quest.storelevel.3");
-        for (MsgQuest& quest : data.quests) {
-            if (quest.uid == chefQuest) {
-                quest.target_value = 2;
-            }
-        }
+        EditNamed(data, data.quests, "quest.storelevel.3",
+                  [](MsgQuest& quest) { quest.target_value = 2; });
     }
     void EditPlayer(MsgUser& user) override {
         const auto& data = GameDataManager::instance();
@@ -431,12 +423,8 @@ enum class Spend { QuickSearch, HireNow, BuySlot, GradeUp, Demolish };
 class GemsToTheLast : public GameScreen, public ::testing::WithParamInterface<Spend> {
   protected:
     void EditGameData(MsgGameData& data) override {
-        const std::uint32_t interval = UidIn(data, "interval_search");
-        for (MsgSetting& setting : data.settings) {
-            if (setting.uid == interval) {
-                setting.v_float = 5.0f;
-            }
-        }
+        EditNamed(data, data.settings, "interval_search",
+                  [](MsgSetting& setting) { setting.v_float = 5.0f; });
     }
     void EditPlayer(MsgUser& user) override {
         // A second restaurant to demolish, and a chef at the top of one star to grade up.
