@@ -16,6 +16,7 @@
 #include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"
 #include "interface/menus/menu_panel_chef.hpp"
+#include "interface/menus/menu_panel_quest.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
 
 namespace pallamore::testing {
@@ -718,6 +719,75 @@ TEST_F(EveryResearch, EachRecipeSucceedsOnceAndTheGemsEndAtZero) {
     Restart();
     EXPECT_EQ(User().researches.size(), done);
     EXPECT_EQ(Wallet().Gem, 0u);
+}
+
+// A Mexican restaurant whose revenue a price research lifts over the first revenue quest: the
+// quest's notice comes up over the research's result.
+class ResearchMeetsQuest : public QuestPlay {
+  protected:
+    void EditGameData(MsgGameData& data) override {
+        // 65600 a sale, a sale every 5 s: 13120 a second, 13776 with 5 % more.
+        EditNamed(data, data.quests, "quest.revenue.1",
+                  [](MsgQuest& quest) { quest.target_value = 13500; });
+    }
+    void EditPlayer(MsgUser& user) override {
+        const auto& data = GameDataManager::instance();
+        user.stores[0].uid = data.GetStoreByType(FoodType::Mexican)->uid;
+        MsgUserFood food;
+        food.uid = data.GetFoodListByType(FoodType::Mexican, false).front()->uid;
+        food.lev = 1;
+        user.foods.push_back(food);
+        user.resources.assign(user.resources.size(), 5);
+    }
+};
+
+TEST_F(ResearchMeetsQuest, TheNoticeOverTheResearchResultClosesByTheBackKeyWithAllBelowIt) {
+    const auto& data = GameDataManager::instance();
+    const MsgQuest& quest = QuestNamed("quest.revenue.1");
+    CloseNotices(false);  // the second revenue quest, met at the start
+    ASSERT_EQ(GameScene::Find()->CalculateRevenuePerSecond(), 13120u);
+    ASSERT_FALSE(Completed(User(), quest));
+    const std::uint64_t gems = Wallet().Gem;
+    const MsgResearch* research = data.GetResearch(data.GetUidByString("research.mexican.price"));
+    ASSERT_NE(research, nullptr);
+    const std::string panel = "UI Root/MenuPanel_Quest";
+    Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuQuest");
+    Frames(3);
+    Tap(panel + "/BtnResearch");
+    Frames(2);
+    World().FindPath(panel)->GetComponent<MenuPanel_Quest>()->ReloadResearch(FoodType::Mexican);
+    Frames(2);
+    Tap(panel + "/RootResearch/ResearchPanel/List/item index:0/Btn");
+    Frames(3);
+    const std::string dialog = DialogPath("Dialog_Research");
+    ASSERT_NE(dialog, "<none>");
+    const auto& resources = data.resources();
+    for (std::uint32_t uid : research->required_resources) {
+        for (std::size_t i = 0; i < resources.size(); ++i) {
+            if (resources[i].uid == uid) {
+                Tap(dialog + "/ScrollView/RootGrid/ListItem_Resource" + std::to_string(i) +
+                    "/Icon");
+            }
+        }
+    }
+    Tap(dialog + "/BtnOK");
+    Frames(2);
+    Tap(LastDialogPath() + "/BtnOK");
+    StepFor(3.5);
+    EXPECT_TRUE(Completed(User(), quest));
+    EXPECT_EQ(GameScene::Find()->CalculateRevenuePerSecond(), 13776u);
+    Shot("research_meets_quest");
+    for (int guard = 0; guard < 10 && DialogCount() > 0; ++guard) {
+        Back();
+        StepFor(0.3);
+    }
+    EXPECT_EQ(DialogCount(), 0u) << LastDialogPath();
+    EXPECT_EQ(Wallet().Gem,
+              gems - static_cast<std::uint64_t>(SettingInt("cost_research")) + quest.reward_amount);
+    EXPECT_TRUE(Shown(panel)) << "the research's way back shows the panel again";
+    Restart();
+    EXPECT_TRUE(Completed(User(), quest));
+    EXPECT_EQ(User().researches.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spendings, GemsToTheLast,
