@@ -790,6 +790,57 @@ TEST_F(ResearchMeetsQuest, TheNoticeOverTheResearchResultClosesByTheBackKeyWithA
     EXPECT_EQ(User().researches.size(), 1u);
 }
 
+// Two titles won: put on, moved to the other and taken off from the quest list, in each order,
+// with a restart after each choice.
+TEST_F(QuestPlay, TitlesMoveBetweenTheirRowsAndStayChosenAcrossARestart) {
+    const MsgQuest& chat = QuestNamed("quest.chat.1");
+    const MsgQuest& gems = QuestNamed("quest.buygem.1");
+    ASSERT_EQ(chat.reward_type, MsgQuest::RewardType::Nickname);
+    ASSERT_EQ(gems.reward_type, MsgQuest::RewardType::Nickname);
+    CloseNotices(false);
+    QuestManager::instance->CompleteQuest(&chat);
+    QuestManager::instance->CompleteQuest(&gems);
+    Frames(2);
+    CloseNotices(true);
+    const auto& quests = GameDataManager::instance().quests();
+    auto row = [&](const MsgQuest& quest) {
+        return "UI Root/MenuPanel_Quest/RootQuest/QuestPanel/List/item index:" +
+               std::to_string(&quest - quests.data()) + "/Btn";
+    };
+    struct Step {
+        const MsgQuest* tapped;
+        const MsgQuest* wearing;  // null: no title
+    };
+    const Step steps[] = {{&gems, &gems}, {&chat, &chat}, {&chat, nullptr},
+                          {&chat, &chat}, {&gems, &gems}, {&gems, nullptr}};
+    for (const Step& step : steps) {
+        Tap("UI Root/BottomMenu/RootMenuBtn/BtnMenuQuest");
+        Frames(3);
+        // From the top of the list, dragged up slowly until the row is in sight.
+        Tap("UI Root/MenuPanel_Quest/BtnQuest");
+        Frames(2);
+        for (int drag = 0; drag < 16; ++drag) {
+            const auto point = engine::UiTesting::ScreenPoint(World(), row(*step.tapped));
+            if (point.has_value() && point->y > 560.0f && point->y < 1080.0f) {
+                break;
+            }
+            engine::UiTesting::Swipe(World(), {360, 1000}, {360, 800}, 30);
+            StepFor(1.0);
+        }
+        const engine::TapResult tap = Tap(row(*step.tapped));
+        ASSERT_FALSE(tap.blocked) << tap.hitPath;
+        Frames();
+        const std::uint32_t wearing = step.wearing != nullptr ? step.wearing->reward_uid : 0u;
+        EXPECT_EQ(User().selected_nickname, wearing);
+        // The two rows are not in sight together: the tapped one tells.
+        EXPECT_EQ(PlainText(row(*step.tapped) + "/Txt"),
+                  StringTable::Get(step.tapped == step.wearing ? "str.btn.nickname.using"
+                                                               : "str.btn.nickname.use"));
+        Restart();
+        EXPECT_EQ(User().selected_nickname, wearing);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Spendings, GemsToTheLast,
                          ::testing::Values(Spend::QuickSearch, Spend::HireNow, Spend::BuySlot,
                                            Spend::GradeUp, Spend::Demolish));
