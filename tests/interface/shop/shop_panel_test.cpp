@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/gamedata/text_format.hpp"
@@ -220,11 +221,35 @@ TEST_F(ShopTest, ALateOrRestoredDeliveryStillGrantsItsGemsOnce) {
     // The shop still sells: a new purchase covers the screen and ends with its answer.
     TapRowButton(GemRow());
     EXPECT_TRUE(Loading());
-    complete("pallamore.gem.100", "OnPurchaseFailed: FAIL. Product: 'pallamore.gem.100', "
-                                  "PurchaseFailureReason: UserCancelled");
+    complete("pallamore.gem.100",
+             "OnPurchaseFailed: FAIL. Product: 'pallamore.gem.100', "
+             "PurchaseFailureReason: UserCancelled");
     Frames();
     EXPECT_FALSE(Loading());
     EXPECT_EQ(Wallet().Gem, gems + 200);
+}
+
+// The first hundred gems bought meet the gem-buying quest: the purchase's notice and the
+// quest's come up together and both close by the back key.
+TEST_F(ShopTest, APackThatMeetsTheGemQuestShowsBothNoticesAndGrantsBoth) {
+    const auto& data = GameDataManager::instance();
+    const MsgQuest* quest = data.GetQuest(data.GetUidByString("quest.buygem.1"));
+    ASSERT_NE(quest, nullptr);
+    ASSERT_EQ(quest->target_value, 100u);
+    TapRowButton(GemRow());
+    complete("pallamore.gem.100", "");
+    Frames(2);
+    const auto& done = User().completed_quest;
+    EXPECT_NE(std::find(done.begin(), done.end(), quest->uid), done.end());
+    EXPECT_TRUE(UserDataManager::instance().HasNickName(quest->reward_uid));
+    EXPECT_NE(Dialog("Dialog_Single"), nullptr);
+    EXPECT_NE(Dialog("Dialog_Quest_Complete"), nullptr);
+    for (int guard = 0; guard < 8 && Path("UI Root/RootDialog")->ChildCount() > 0; ++guard) {
+        Back();
+        Seconds(0.3);
+    }
+    EXPECT_EQ(Path("UI Root/RootDialog")->ChildCount(), 0u);
+    EXPECT_FALSE(Loading());
 }
 
 TEST_F(ShopTest, PurchaseThatCannotStartEndsAtOnce) {
