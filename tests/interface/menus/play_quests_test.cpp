@@ -15,6 +15,7 @@
 #include "core/world/game_scene.hpp"
 #include "core/world/store.hpp"
 #include "engine/scene/game_object.hpp"
+#include "engine/scene/time.hpp"
 #include "interface/menus/menu_panel_chef.hpp"
 #include "interface/menus/menu_panel_quest.hpp"
 #include "tests/interface/menus/screen_fixture.hpp"
@@ -354,6 +355,30 @@ TEST_F(AwayAndBack, ANoticeOpenWhileAwayStaysClosableAndTheTillsFillAfterThreeMi
         StepFor(1.0);
         EXPECT_LT(store->StoredGold(), store->GoldCapacity());
     }
+}
+
+// Away with the quit question up (it stops the game's clock): back, the tills are full, the
+// question still asks, and cancelled it lets the game run again.
+TEST_F(AwayAndBack, TheQuitQuestionOpenWhileAwayStillCancelsAndTheGameRunsOn) {
+    CloseNotices(false);
+    Back();
+    StepFor(0.5);
+    const std::string question = LastDialogPath();
+    ASSERT_NE(question, "<none>");
+    ASSERT_EQ(engine::Time::TimeScale(), 0.0f) << question;
+    Away(200.0);
+    Frames(2);
+    Store* store = GameScene::Find()->AllStores().front();
+    EXPECT_EQ(store->StoredGold(), store->GoldCapacity());
+    EXPECT_EQ(LastDialogPath(), question);
+    Back();
+    StepFor(0.5);
+    EXPECT_EQ(DialogCount(), 0u) << LastDialogPath();
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
+    EXPECT_FALSE(World().QuitRequested());
+    Tap(kCollect);
+    StepFor(1.0);
+    EXPECT_LT(store->StoredGold(), store->GoldCapacity());
 }
 
 TEST_F(AwayAndBack, ASkillUsedBeforeGoingAwayIsReadyAfterItsCooldown) {
