@@ -74,15 +74,15 @@ TapResult UiTesting::Tap(World& world, std::string_view path, float frameSeconds
     if (object == nullptr || !point) {
         return result;
     }
-    const Handle<GameObject> target(const_cast<GameObject*>(object));
-    result = TapPoint(world, *point, frameSeconds);
-    result.found = true;
-    const GameObject* hit = world.FindPath(result.hitPath, true);
-    const GameObject* wanted = target.Get();
+    // What takes the touch is read before the tap: the tap may close what it reached.
+    const std::string hitPath = HitPathAt(world, *point);
+    const GameObject* hit = world.FindPath(hitPath, true);
     // The tap reached the object when it or one of its children (its label, its background)
     // took it, or when it is inside the object that took it (a path to a button's label).
-    result.blocked = hit == nullptr || wanted == nullptr ||
-                     !(hit->IsChildOf(*wanted) || wanted->IsChildOf(*hit));
+    const bool blocked = hit == nullptr || !(hit->IsChildOf(*object) || object->IsChildOf(*hit));
+    result = TapPoint(world, *point, frameSeconds);
+    result.found = true;
+    result.blocked = blocked;
     return result;
 }
 

@@ -208,8 +208,9 @@ void GameUI::ShowSocialWarning(std::function<void()> done) {
     }
     const std::string title = UiText("str.notice");
     const std::string msg = UiText("str.social.warning.message");
+    // The layout's own caption stays on the button: an empty one would leave it blank.
     engine::GameObject* object = Utils::ShowDialog("UI/Dialog_Check_Single", title.c_str(),
-                                                   msg.c_str(), "", "", false, false);
+                                                   msg.c_str(), nullptr, nullptr, false, false);
     auto* dialog = object != nullptr ? object->GetComponent<DialogCheckbox>() : nullptr;
     if (dialog == nullptr) {
         done();
@@ -290,7 +291,8 @@ void GameUI::OnBtnEnableChat() {
         const std::string title = UiText("str.notice");
         const std::string msg = Utils::GetLocalizedString("EmbedString", "str.chat.not.eligible")
                                     .value_or(UiText("str.chat.not.eligible"));
-        Utils::ShowDialog("UI/Dialog_Single", title.c_str(), msg.c_str(), "", "", false, false);
+        Utils::ShowDialog("UI/Dialog_Single", title.c_str(), msg.c_str(), nullptr, nullptr, false,
+                          false);
     });
 }
 

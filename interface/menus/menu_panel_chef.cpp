@@ -79,13 +79,17 @@ void MenuPanel_Chef::Describe(engine::TypeBuilder<MenuPanel_Chef>& type) {
         .Method("Close", &MenuPanel_Chef::Close);
 }
 
-int MenuPanel_Chef::SlotRows(std::uint32_t cap, std::uint32_t maxSlots) {
-    return static_cast<int>(cap) + (cap == maxSlots ? 0 : 1);
+int MenuPanel_Chef::ChefRows(std::uint32_t cap, std::size_t chefs) {
+    return static_cast<int>(std::max<std::size_t>(cap, chefs));
+}
+
+int MenuPanel_Chef::SlotRows(std::uint32_t cap, std::uint32_t maxSlots, std::size_t chefs) {
+    return ChefRows(cap, chefs) + (cap == maxSlots ? 0 : 1);
 }
 
 int MenuPanel_Chef::RowCount(std::uint32_t cap, std::uint32_t maxSlots, bool showAll,
-                             std::size_t regionChefs) {
-    return showAll ? SlotRows(cap, maxSlots) : std::max(5, static_cast<int>(regionChefs) + 1);
+                             std::size_t chefs) {
+    return showAll ? SlotRows(cap, maxSlots, chefs) : std::max(5, static_cast<int>(chefs) + 1);
 }
 
 MenuChef_Searching* MenuPanel_Chef::Searching() const {
@@ -363,6 +367,14 @@ void MenuPanel_Chef::ReloadShown() {
     }
 }
 
+std::size_t MenuPanel_Chef::ShownCount() const {
+    if (!mShowAll) {
+        return mShown.size();
+    }
+    const MsgUser* user = UserDataManager::instance().user();
+    return user != nullptr ? user->chefs.size() : 0;
+}
+
 MsgUserChef* MenuPanel_Chef::ShownChef(std::size_t row) {
     MsgUser* user = UserDataManager::instance().user();
     if (user == nullptr) {
@@ -384,10 +396,9 @@ void MenuPanel_Chef::LoadItems(const MsgRegion* region, bool showAll, bool reset
     const MsgUser* user = UserDataManager::instance().user();
     const std::uint32_t cap = Wallet().ChefCap;
     const std::uint32_t maxSlots = MaxChefSlots();
-    const std::size_t listSize =
-        mShowAll ? (user != nullptr ? user->chefs.size() : 0) : mShown.size();
-    const int rows = RowCount(cap, maxSlots, mShowAll, listSize);
-    mCellCount = SlotRows(cap, maxSlots);
+    const std::size_t hired = user != nullptr ? user->chefs.size() : 0;
+    const int rows = RowCount(cap, maxSlots, mShowAll, ShownCount());
+    mCellCount = SlotRows(cap, maxSlots, hired);
     UIInfiniteTableView* view = TableView();
     if (view == nullptr) {
         engine::LogError("MenuPanel_Chef: RootList/Panel/List has no table view");
@@ -409,8 +420,8 @@ void MenuPanel_Chef::LoadItems(const MsgRegion* region, bool showAll, bool reset
             return;
         }
         const auto row = static_cast<std::size_t>(index);
-        const std::uint32_t slots = UserDataManager::instance().userEnc()->ChefCap;
-        // The chef rows stop at the slots.
+        const auto slots = static_cast<std::size_t>(
+            ChefRows(UserDataManager::instance().userEnc()->ChefCap, panel->ShownCount()));
         MsgUserChef* chef = row < slots ? panel->ShownChef(row) : nullptr;
         if (chef != nullptr) {
             const MsgUser* owner = UserDataManager::instance().user();
@@ -439,7 +450,9 @@ void MenuPanel_Chef::Refresh() {
     if (mIsHireMode) {
         return;
     }
-    const int slotRows = SlotRows(Wallet().ChefCap, MaxChefSlots());
+    const MsgUser* user = UserDataManager::instance().user();
+    const int slotRows =
+        SlotRows(Wallet().ChefCap, MaxChefSlots(), user != nullptr ? user->chefs.size() : 0);
     UIInfiniteTableView* view = TableView();
     if (slotRows == mCellCount && view != nullptr && !mPendingLoad) {
         view->RefreshAllCells();

@@ -56,12 +56,16 @@ class MenuPanel_Chef : public engine::Component {
     MenuChef_SearchFinish* SearchFinished() const;
     MenuChef_SelectedChefInfo* SelectedChefInfo() const;
 
-    // The slot rows: one per chef slot and one that buys a slot, none once the slots reach
-    // `maxSlots`.
-    static int SlotRows(std::uint32_t cap, std::uint32_t maxSlots);
+    // The chef rows of a list of `chefs` chefs: one per chef slot, and one more for every chef
+    // past the slots (a chef won with every slot taken), so that every hired chef can be seen,
+    // placed and fired.
+    static int ChefRows(std::uint32_t cap, std::size_t chefs);
+    // The rows of the list of every hired chef: its chef rows and one that buys a slot, none once
+    // the slots reach `maxSlots`.
+    static int SlotRows(std::uint32_t cap, std::uint32_t maxSlots, std::size_t chefs);
     // The rows of a list load: the slot rows for every chef; for a region's `chefs` placed chefs
-    // at least five rows and one more than its chefs. Row i below the slots shows the i-th chef of
-    // the list (or a free slot), every row from the slots on a buy-slot row.
+    // at least five rows and one more than its chefs. Row i below the chef rows shows the i-th
+    // chef of the list (or a free slot), every row from there on a buy-slot row.
     static int RowCount(std::uint32_t cap, std::uint32_t maxSlots, bool showAll, std::size_t chefs);
 
   protected:
@@ -85,6 +89,8 @@ class MenuPanel_Chef : public engine::Component {
     void BuySlot();
     void ReloadShown();
     MsgUserChef* ShownChef(std::size_t row);
+    // The number of chefs of the loaded list.
+    std::size_t ShownCount() const;
     UIInfiniteTableView* TableView();
     HireManager* Hire() const { return HireManager::instance; }
     HIRE_STATE HireState();

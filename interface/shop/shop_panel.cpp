@@ -45,10 +45,10 @@ void ShowNotice(const std::string& title, const std::string& msg) {
                       false);
 }
 
-// The notices after a rewarded video: empty captions (the single button stays).
+// The notices after a rewarded video, with the layout's own caption on their one button.
 void ShowVideoNotice(const std::string& msg) {
-    Utils::ShowDialog("UI/Dialog_Single", UiText("str.notice").c_str(), msg.c_str(), "", "", false,
-                      false);
+    Utils::ShowDialog("UI/Dialog_Single", UiText("str.notice").c_str(), msg.c_str(), nullptr,
+                      nullptr, false, false);
 }
 
 engine::GameObject* DarkPanel() {

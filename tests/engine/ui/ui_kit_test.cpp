@@ -15,6 +15,7 @@ namespace engine {
 namespace {
 
 // Counts calls of its handlers; "OnTap" is public, "OnPressed" non-public with the button object.
+// "OnTap" also closes `closeOnTap` when set, as a dialog's button closes its dialog.
 class ClickCounter : public Component {
   public:
     static constexpr std::string_view kTypeName = "test.ClickCounter";
@@ -22,13 +23,19 @@ class ClickCounter : public Component {
         type.Method("OnTap", &ClickCounter::OnTap)
             .Method("OnPressed", &ClickCounter::OnPressed, MethodAccess::NonPublic);
     }
-    void OnTap() { ++taps; }
+    void OnTap() {
+        ++taps;
+        if (closeOnTap != nullptr) {
+            closeOnTap->Destroy();
+        }
+    }
     void OnPressed(GameObject* button) {
         ++taps;
         lastButton = button;
     }
     int taps = 0;
     GameObject* lastButton = nullptr;
+    GameObject* closeOnTap = nullptr;
 };
 
 // Screen point of UI coordinates (default UI view: 1 unit per pixel, origin at the centre).
@@ -169,6 +176,15 @@ TEST_F(HitTestScene, TapOnPathReportsBlocking) {
     EXPECT_FALSE(free.blocked);
     EXPECT_EQ(counter->taps, 2);
     EXPECT_FALSE(UiTesting::Tap(world, "UI Root/Nothing").found);
+}
+
+TEST_F(HitTestScene, ATapThatClosesWhatItReachedStillReportsReachingIt) {
+    counter->closeOnTap = world.FindPath("UI Root/High");
+    const TapResult tap = UiTesting::Tap(world, "UI Root/High/Btn");
+    EXPECT_FALSE(tap.blocked) << tap.hitPath;
+    EXPECT_EQ(tap.hitPath, "UI Root/High/Btn");
+    EXPECT_EQ(counter->taps, 1);
+    EXPECT_EQ(world.FindPath("UI Root/High"), nullptr);
 }
 
 TEST_F(HitTestScene, ClickBindingsRunOnceAndPassTheButtonOnlyToNonPublicHandlers) {

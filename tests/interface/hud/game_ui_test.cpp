@@ -805,6 +805,8 @@ TEST_F(HudOnline, RewardedVideoGrantsGemsAndASkippedOneOnlyTellsSo) {
     EXPECT_EQ(reward, 4u);  // "reward_video_ad"
     EXPECT_EQ(UserDataManager::instance().user()->video_ad_click_count, 1u);
     EXPECT_EQ(DialogCount(), 1u);
+    // The notice's one button keeps its caption.
+    EXPECT_EQ(Text("RootDialog/Dialog_Single/BtnOK/Txt"), "OK");
     EXPECT_FALSE(UserDataManager::instance().user()->last_video_ad_time.empty());
     for (GameObject* child : Find("RootDialog")->Children()) {
         child->Destroy();
@@ -815,6 +817,7 @@ TEST_F(HudOnline, RewardedVideoGrantsGemsAndASkippedOneOnlyTellsSo) {
     adverts->shown.onClosed("Rewarded", false);
     EXPECT_EQ(Wallet().Gem - before, reward);
     EXPECT_EQ(DialogCount(), 1u);
+    EXPECT_EQ(Text("RootDialog/Dialog_Single/BtnOK/Txt"), "OK");
 }
 
 TEST_F(HudOnline, FacebookLoginFailureOffersTheButtonAgainAndSuccessMarksTheReward) {

@@ -122,8 +122,8 @@ TEST_F(HudOnline, ChatTurnsOnOnlyForThirteenYearsOfAge) {
     EXPECT_FALSE(ChatOn());
     engine::GameObject* notice = Dialog("Dialog_Single");
     ASSERT_NE(notice, nullptr) << "the not-eligible notice";
-    EXPECT_EQ(Text("UI Root/RootDialog/Dialog_Single/BtnOK/Txt"), "")
-        << "the notice comes with an empty caption";
+    EXPECT_EQ(Text("UI Root/RootDialog/Dialog_Single/BtnOK/Txt"), StringTable::Get("str.ok"))
+        << "the notice's one button says what it does";
     Shot("hud_chat_not_eligible");
     Tap("UI Root/RootDialog/Dialog_Single/BtnOK");
     Frames(2);

@@ -43,11 +43,13 @@ TEST(ChefRows, TheSlotsForEveryChefAtLeastFiveForARegion) {
     const Case cases[] = {
         {5, 20, true, 0, 6},      // five free slots and the row that buys one more
         {20, 20, true, 0, 20},    // every slot bought: no buy-slot row
-        {5, 20, true, 9, 6},      // more chefs than slots: the rows stop at the slots
+        {5, 20, true, 9, 10},     // more chefs than slots (won ones): a row for each
+        {20, 20, true, 21, 21},   // ... also at the most slots
         {7, 20, false, 2, 5},     // two placed chefs and three free rows
         {7, 20, false, 7, 8},     // a region with every chef: n + 1
         {20, 20, false, 20, 21},  // ... also at the most slots
         {3, 20, false, 1, 5},     // five rows, the two past the slots buy one
+        {3, 20, false, 4, 5},     // four placed on three slots: four chef rows, one buys
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MenuPanel_Chef::RowCount(c.cap, c.max, c.all, c.region), c.rows)
@@ -58,12 +60,8 @@ TEST(ChefRows, TheSlotsForEveryChefAtLeastFiveForARegion) {
 class ChefScreen : public GameScreen {
   protected:
     void EditGameData(MsgGameData& data) override {
-        const std::uint32_t interval = UidIn(data, "interval_search");
-        for (MsgSetting& setting : data.settings) {
-            if (setting.uid == interval) {
-                setting.v_float = 5.0f;
-            }
-        }
+        EditNamed(data, data.settings, "interval_search",
+                  [](MsgSetting& setting) { setting.v_float = 5.0f; });
     }
     void SetUp() override {
         GameScreen::SetUp();

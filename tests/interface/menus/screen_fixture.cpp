@@ -255,6 +255,17 @@ MsgUser GameScreen::Saved() {
     return *reader.user();
 }
 
+void GameScreen::Restart() {
+    mWorld.reset();
+    auto& users = UserDataManager::instance();
+    users.WaitForPendingSaves();
+    ASSERT_TRUE(users.Init());
+    mWorld = std::make_unique<engine::World>();
+    ASSERT_TRUE(mWorld->LoadSceneNow("Game"));
+    StepFor(1.0);
+    ASSERT_NE(GameScene::Find(), nullptr);
+}
+
 void GameScreen::QueueDraws(std::vector<float> values) {
     for (float value : values) {
         const auto k =

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/player/user_data_manager.hpp"
 #include "data/records/records.hpp"
@@ -63,6 +65,10 @@ class GameScreen : public ::testing::Test {
 
     // The player record as it is on disk now (every pending save written first).
     MsgUser Saved();
+    // Ends the run without the save a quit makes, as a crash right after the saves already
+    // started would (they are written), and starts the game scene again on the player read
+    // back from disk: what the game saved by itself is all that is left.
+    void Restart();
 
     UserDataManager& Users() { return UserDataManager::instance(); }
     MsgUser& User() { return *Users().user(); }
@@ -85,4 +91,16 @@ class GameScreen : public ::testing::Test {
 namespace pallamore::testing {
 // The uid of a readable id in a document not yet loaded (0 when absent).
 std::uint32_t UidIn(const MsgGameData& data, std::string_view strUid);
+
+// Applies `edit` to the records of `list` (a table of `data`) that the readable id names.
+template <typename Record, typename Edit>
+void EditNamed(const MsgGameData& data, std::vector<Record>& list, std::string_view strUid,
+               Edit edit) {
+    const std::uint32_t uid = UidIn(data, strUid);
+    for (Record& record : list) {
+        if (record.uid == uid) {
+            edit(record);
+        }
+    }
+}
 }  // namespace pallamore::testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/gamedata/text_format.hpp"
@@ -192,6 +193,63 @@ TEST_F(ShopTest, PendingPurchaseKeepsTheOverlayUntilItsAnswerTimeRunsOut) {
     Seconds(MenuPanel_Shop::kPurchaseAnswerSeconds);
     EXPECT_FALSE(Loading()) << "no answer: the overlay does not stay for ever";
     EXPECT_NE(Dialog("Dialog_Single"), nullptr);
+}
+
+// Answers that come when the shop no longer waits for them: a pending purchase the store
+// delivers after the overlay gave up, and a purchase restored at start that nobody began.
+TEST_F(ShopTest, ALateOrRestoredDeliveryStillGrantsItsGemsOnce) {
+    const std::uint64_t gems = Wallet().Gem;
+    TapRowButton(GemRow());
+    Seconds(MenuPanel_Shop::kPurchaseAnswerSeconds + 31.0);
+    ASSERT_FALSE(Loading());
+    while (engine::GameObject* notice = Dialog("Dialog_Single")) {
+        notice->Destroy();
+        Frames();
+    }
+    complete("pallamore.gem.100", "");
+    Frames();
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Wallet().Gem, gems + 100);
+    EXPECT_NE(Dialog("Dialog_Single"), nullptr);
+    Dialog("Dialog_Single")->Destroy();
+    Frames();
+    // Restored: the store delivers a pack bought in an earlier run, with no purchase started.
+    complete("pallamore.gem.100", "");
+    Frames();
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Wallet().Gem, gems + 200);
+    // The shop still sells: a new purchase covers the screen and ends with its answer.
+    TapRowButton(GemRow());
+    EXPECT_TRUE(Loading());
+    complete("pallamore.gem.100",
+             "OnPurchaseFailed: FAIL. Product: 'pallamore.gem.100', "
+             "PurchaseFailureReason: UserCancelled");
+    Frames();
+    EXPECT_FALSE(Loading());
+    EXPECT_EQ(Wallet().Gem, gems + 200);
+}
+
+// The first hundred gems bought meet the gem-buying quest: the purchase's notice and the
+// quest's come up together and both close by the back key.
+TEST_F(ShopTest, APackThatMeetsTheGemQuestShowsBothNoticesAndGrantsBoth) {
+    const auto& data = GameDataManager::instance();
+    const MsgQuest* quest = data.GetQuest(data.GetUidByString("quest.buygem.1"));
+    ASSERT_NE(quest, nullptr);
+    ASSERT_EQ(quest->target_value, 100u);
+    TapRowButton(GemRow());
+    complete("pallamore.gem.100", "");
+    Frames(2);
+    const auto& done = User().completed_quest;
+    EXPECT_NE(std::find(done.begin(), done.end(), quest->uid), done.end());
+    EXPECT_TRUE(UserDataManager::instance().HasNickName(quest->reward_uid));
+    EXPECT_NE(Dialog("Dialog_Single"), nullptr);
+    EXPECT_NE(Dialog("Dialog_Quest_Complete"), nullptr);
+    for (int guard = 0; guard < 8 && Path("UI Root/RootDialog")->ChildCount() > 0; ++guard) {
+        Back();
+        Seconds(0.3);
+    }
+    EXPECT_EQ(Path("UI Root/RootDialog")->ChildCount(), 0u);
+    EXPECT_FALSE(Loading());
 }
 
 TEST_F(ShopTest, PurchaseThatCannotStartEndsAtOnce) {
