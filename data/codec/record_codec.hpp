@@ -597,6 +597,12 @@ Cursor ReadBodyInline(wire::Reader& in, Cursor p, Cursor limit, R& record,
 template <RecordType R>
 inline constexpr bool kReadInline = Schema<R>::kCount <= 6;
 
+// A length-delimited record whose fields end before its length does (a group's end-group marker
+// inside it).
+[[gnu::noinline]] inline Cursor NotReadToEnd(wire::Reader& in, Cursor p, std::uint32_t number) {
+    return in.Fail(p, "the record of field " + std::to_string(number) + " was not read to its end");
+}
+
 // A nested record given length-delimited (wire type 2) or as a group (wire type 3).
 template <RecordType Sub>
 [[gnu::always_inline]] inline Cursor ReadNested(wire::Reader& in, Cursor p, Cursor limit,
@@ -621,8 +627,7 @@ template <RecordType Sub>
             p = ReadBody(in, p, end, record, 0);
         }
         if (p != nullptr && p < end) [[unlikely]] {
-            p = in.Fail(
-                p, "the record of field " + std::to_string(number) + " was not read to its end");
+            p = NotReadToEnd(in, p, number);
         }
     } else {
         p = ReadBody(in, p, limit, record, number);
@@ -665,6 +670,16 @@ template <class M, std::uint32_t declared>
     return ReadNumber(in, p, limit, wireType, value, number);
 }
 
+// The first and second byte of a field header as the writer emits it (headers of one or two bytes).
+template <std::uint64_t Tag>
+struct HeaderBytes {
+    static constexpr std::size_t kSize = wire::VarintSize(Tag);
+    static_assert(kSize <= 2, "field numbers are small");
+    static constexpr auto kFirst =
+        static_cast<std::uint8_t>(kSize == 1 ? Tag : ((Tag & 0x7F) | 0x80));
+    static constexpr auto kSecond = static_cast<std::uint8_t>(Tag >> 7);
+};
+
 // How many entries of a list field with header Tag follow one another from `p` (the value of
 // the entry whose header was just read) up to `end`, counting this one; used to size a list once.
 // Only the run of consecutive entries is counted (a list is written as one run), so the scan ends
@@ -673,10 +688,7 @@ template <class M, std::uint32_t declared>
 // (malformed bytes), which the read itself then meets, and never looks past `end`.
 template <std::uint64_t Tag>
 inline std::size_t CountRun(const std::uint8_t* p, const std::uint8_t* end) {
-    constexpr std::size_t tagSize = wire::VarintSize(Tag);
-    static_assert(tagSize <= 2, "field numbers are small");
-    constexpr auto first = static_cast<std::uint8_t>(tagSize == 1 ? Tag : ((Tag & 0x7F) | 0x80));
-    constexpr auto second = static_cast<std::uint8_t>(Tag >> 7);
+    using Header = HeaderBytes<Tag>;
     constexpr std::uint32_t wireType = Tag & 7;
     std::size_t count = 1;
     while (true) {
@@ -688,14 +700,18 @@ inline std::size_t CountRun(const std::uint8_t* p, const std::uint8_t* end) {
         } else {
             // a varint: the value, or the length of a length-delimited one
             std::uint64_t value = 0;
-            for (int shift = 0;; shift += 7) {
-                if (p == end || shift > 63) {
-                    return count;
-                }
-                const std::uint8_t byte = *p++;
-                value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-                if (byte < 0x80) {
-                    break;
+            if (p != end && *p < 0x80) [[likely]] {
+                value = *p++;
+            } else {
+                for (int shift = 0;; shift += 7) {
+                    if (p == end || shift > 63) {
+                        return count;
+                    }
+                    const std::uint8_t byte = *p++;
+                    value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+                    if (byte < 0x80) {
+                        break;
+                    }
                 }
             }
             if constexpr (wireType == wire::kLengthDelimited) {
@@ -705,11 +721,11 @@ inline std::size_t CountRun(const std::uint8_t* p, const std::uint8_t* end) {
                 p += value;
             }
         }
-        if (static_cast<std::size_t>(end - p) < tagSize || p[0] != first ||
-            (tagSize == 2 && p[1] != second)) {
+        if (static_cast<std::size_t>(end - p) < Header::kSize || p[0] != Header::kFirst ||
+            (Header::kSize == 2 && p[1] != Header::kSecond)) {
             return count;
         }
-        p += tagSize;
+        p += Header::kSize;
         ++count;
     }
 }
@@ -822,52 +838,91 @@ template <RecordType R, std::size_t I>
     return p != nullptr ? Step::More : Step::Failed;
 }
 
+// After the last entry of a run: the end of the message, or the next header.
+[[gnu::always_inline]] inline Step NextHeader(wire::Reader& in, Cursor& p, Cursor limit,
+                                              std::uint64_t& tag) {
+    if (p >= limit) {
+        return Step::End;
+    }
+    p = in.ReadVarint(p, limit, tag);
+    return p != nullptr ? Step::More : Step::Failed;
+}
+
 template <RecordType R, std::size_t I>
 [[gnu::always_inline]] inline Step ReadRun(wire::Reader& in, Cursor& p, Cursor limit, R& record,
                                            std::uint64_t& tag) {
     using Def = typename Schema<R>::template Def<I>;
+    static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
+    constexpr std::uint64_t declared = kDeclaredTag<R, I>;
+    constexpr auto wireType = static_cast<std::uint32_t>(declared & 7);
+    using Header = HeaderBytes<declared>;
     if constexpr (!Def::kIsList) {
         // Straight on: a field that comes again (the last occurrence wins) is read through the
         // table like any field out of order.
         return ReadOneThenHeader<R, I>(in, p, limit, record, tag);
     } else if constexpr (Def::kKind != FieldKind::Record && Def::kKind != FieldKind::String) {
-        // A list of numbers, one entry per element: the entries one after another, each header
-        // compared as the bytes the writer emits (any other form of it is read as a header).
-        static constexpr const Def& def = std::get<I>(Schema<R>::kFields);
-        constexpr std::uint64_t declared = kDeclaredTag<R, I>;
-        constexpr std::size_t tagSize = wire::VarintSize(declared);
-        static_assert(tagSize <= 2, "field numbers are small");
-        constexpr auto first =
-            static_cast<std::uint8_t>(tagSize == 1 ? declared : ((declared & 0x7F) | 0x80));
-        constexpr auto second = static_cast<std::uint8_t>(declared >> 7);
+        // A list of numbers, one entry per element. The count of the run has seen the header of
+        // every entry after the first and the bytes of every value but the last, so the list is
+        // grown once and each value read into its place; every value is still checked as read.
+        using E = typename Def::ElementT;
         auto& list = record.*(def.member);
-        if (list.empty()) {
-            list.reserve(CountRun<declared>(p, limit));
-        }
-        while (true) {
-            typename Def::ElementT element{};
-            p = ReadScalar<typename Def::ElementT, static_cast<std::uint32_t>(declared & 7)>(
-                in, p, limit, static_cast<std::uint32_t>(declared & 7), element, def.number);
+        const std::size_t count = CountRun<declared>(p, limit);
+        const std::size_t at = list.size();
+        list.resize(at + count);
+        E* out = list.data() + at;
+        for (std::size_t i = 0;;) {
+            p = ReadScalar<E, wireType>(in, p, limit, wireType, out[i], def.number);
             if (p == nullptr) {
                 return Step::Failed;
             }
-            list.push_back(element);
-            if (p >= limit) {
-                return Step::End;
+            if (++i == count) {
+                break;
             }
-            if (static_cast<std::size_t>(limit - p) > tagSize && p[0] == first &&
-                (tagSize == 1 || p[1] == second)) {
-                p += tagSize;
-                continue;
-            }
-            p = in.ReadVarint(p, limit, tag);
-            return p != nullptr ? Step::More : Step::Failed;
+            p += Header::kSize;
         }
+        return NextHeader(in, p, limit, tag);
+    } else if constexpr (Def::kKind == FieldKind::Record) {
+        // A list of records, one entry per element: the entries of the run are siblings, read at
+        // one nesting level entered once. As for numbers, the count of the run has seen every
+        // header but the first and every length but the last; a length and a record are still
+        // checked as read.
+        using E = typename Def::ElementT;
+        auto& list = record.*(def.member);
+        const std::size_t count = CountRun<declared>(p, limit);
+        if (list.empty()) {
+            list.reserve(count);
+        }
+        if (!in.EnterNested(p)) {
+            return Step::Failed;
+        }
+        for (std::size_t i = 0;;) {
+            E& element = list.emplace_back();
+            std::size_t length = 0;
+            p = in.ReadLength(p, limit, length);
+            if (p == nullptr) {
+                return Step::Failed;
+            }
+            const Cursor end = p + length;
+            if constexpr (kReadInline<E>) {
+                p = ReadBodyInline(in, p, end, element, 0);
+            } else {
+                p = ReadBody(in, p, end, element, 0);
+            }
+            if (p == nullptr || (p < end && NotReadToEnd(in, p, def.number) == nullptr)) {
+                return Step::Failed;
+            }
+            if (++i == count) {
+                break;
+            }
+            p += Header::kSize;
+        }
+        in.LeaveNested();
+        return NextHeader(in, p, limit, tag);
     } else {
         Step step = Step::More;
         do {
             step = ReadOneThenHeader<R, I>(in, p, limit, record, tag);
-        } while (step == Step::More && tag == kDeclaredTag<R, I>);
+        } while (step == Step::More && tag == declared);
         return step;
     }
 }

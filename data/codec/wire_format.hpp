@@ -359,15 +359,13 @@ class Reader {
         if (stops == 0) {
             return 0;
         }
-        const int bits = std::countr_zero(stops) + 1;  // 8 x the varint's length
-        if (bits < 64) {
-            word &= (std::uint64_t{1} << bits) - 1;
-        }
+        // The bits up to the lowest stop (bit 7 of the last byte): the bytes of the varint.
+        word &= stops ^ (stops - 1);
         word = ((word & 0x7F007F007F007F00u) >> 1) | (word & 0x007F007F007F007Fu);
         word = ((word & 0x3FFF00003FFF0000u) >> 2) | (word & 0x00003FFF00003FFFu);
         word = ((word & 0x0FFFFFFF00000000u) >> 4) | (word & 0x000000000FFFFFFFu);
         value = word;
-        return static_cast<std::size_t>(bits) / 8;
+        return static_cast<std::size_t>(std::countr_zero(stops) / 8) + 1;
     }
 
     struct SlowVarint {

@@ -184,6 +184,134 @@ TEST(CodecFastPaths, ListRunsAppendInInputOrder) {
     EXPECT_EQ(user.skill_used_times, (std::vector<std::string>{"a", "", "b"}));
 }
 
+// A run of list entries ends at the first header that is not the entry's header as the writer
+// emits it; whatever comes next is read by the plain rules.
+TEST(CodecFastPaths, AListRunEndsAtTheFirstOtherHeader) {
+    struct Case {
+        const char* what;
+        const char* input;
+        std::vector<std::uint32_t> chefLevels;
+        std::vector<std::uint32_t> appliedChefLevels;
+        std::vector<std::uint32_t> hiredChefs;
+        std::vector<std::uint64_t> storedGold;
+        bool refusedLocalPush;
+        const char* unknown;
+    };
+    const Case cases[] = {
+        {"records to the end of the input",
+         "42 02 10 01 42 02 10 02",
+         {1, 2},
+         {},
+         {},
+         {},
+         false,
+         ""},
+        {"records, then the same field as a group",
+         "42 02 10 01 42 02 10 02 43 10 03 44",
+         {1, 2, 3},
+         {},
+         {},
+         {},
+         false,
+         ""},
+        {"records, then the same header in two bytes",
+         "42 02 10 01 C2 00 02 10 02",
+         {1, 2},
+         {},
+         {},
+         {},
+         false,
+         ""},
+        {"fixed32 numbers, then the same header in two bytes",
+         "65 01 00 00 00 E5 00 02 00 00 00",
+         {},
+         {},
+         {1, 2},
+         {},
+         false,
+         ""},
+        {"varints, then a header that differs in its second byte",
+         "A0 01 05 A0 01 06 A0 02 01",
+         {},
+         {},
+         {},
+         {5, 6},
+         true,
+         ""},
+        {"records of a two-byte header, then an unknown field sharing its first byte",
+         "92 01 02 10 01 92 01 00 92 03 00",
+         {},
+         {1, 0},
+         {},
+         {},
+         false,
+         "92 03 00"},
+    };
+    const auto levels = [](const std::vector<MsgUserChef>& chefs) {
+        std::vector<std::uint32_t> out;
+        for (const MsgUserChef& chef : chefs) {
+            out.push_back(chef.lev);
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MsgUser user = DecodeOrFail<MsgUser>(c.input);
+        EXPECT_EQ(levels(user.chefs), c.chefLevels);
+        EXPECT_EQ(levels(user.applied_chefs), c.appliedChefLevels);
+        EXPECT_EQ(user.hired_chefs, c.hiredChefs);
+        EXPECT_EQ(user.stored_gold, c.storedGold);
+        EXPECT_EQ(user.refused_localpush, c.refusedLocalPush);
+        EXPECT_EQ(Hex(test::Unknown(user)), c.unknown);
+    }
+
+    // runs inside nested records: upgrade levels 1 and 2 in the first store, 3 in the second
+    const MsgGameData data =
+        DecodeOrFail<MsgGameData>("3A 08 22 02 30 01 22 02 30 02 3A 04 22 02 30 03");
+    ASSERT_EQ(data.stores.size(), 2u);
+    EXPECT_EQ(data.stores[0].upgrade_list.size(), 2u);
+    EXPECT_EQ(data.stores[1].upgrade_list.size(), 1u);
+    std::vector<std::uint32_t> upgradeLevels;
+    for (const MsgStore& store : data.stores) {
+        for (const MsgStoreUpgrade& upgrade : store.upgrade_list) {
+            upgradeLevels.push_back(upgrade.lev);
+        }
+    }
+    EXPECT_EQ(upgradeLevels, (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
+// `depth` groups, one inside the other, of the field whose group headers are `start` and `end`.
+std::vector<std::uint8_t> Groups(int depth, const char* start, const char* end) {
+    std::vector<std::uint8_t> out;
+    for (int i = 0; i < depth; ++i) {
+        out = Join({Bytes(start), out, Bytes(end)});
+    }
+    return out;
+}
+
+// Every entry of a run is one level below its list's record, and the run gives that level back:
+// 100 levels are allowed, 101 are not, in the middle of a run as after it.
+TEST(CodecFastPaths, AListRunNestsEachEntryOneLevelDown) {
+    // three chefs, the second holding `depth` groups of field 20 (unknown to a chef)
+    const auto chefs = [](int depth) {
+        const std::vector<std::uint8_t> deep = Groups(depth, "A3 01", "A4 01");
+        return Join({Bytes("42 02 10 01 42"), Varint(deep.size()), deep, Bytes("42 02 10 03")});
+    };
+    // the user is level 0, a chef level 1, its groups the levels below
+    Expected<MsgUser> deepest = DecodeRecord<MsgUser>(chefs(99));
+    ASSERT_TRUE(deepest) << deepest.Error();
+    EXPECT_EQ(deepest->chefs.size(), 3u);
+    Expected<MsgUser> tooDeep = DecodeRecord<MsgUser>(chefs(100));
+    ASSERT_FALSE(tooDeep);
+    EXPECT_NE(tooDeep.Error().find("deeper than 100"), std::string::npos) << tooDeep.Error();
+
+    // after the run, groups of field 16 (unknown to the user) start from level 0 again
+    const auto userGroups = [](int depth) { return Groups(depth, "83 01", "84 01"); };
+    Expected<MsgUser> after = DecodeRecord<MsgUser>(Join({chefs(1), userGroups(100)}));
+    EXPECT_TRUE(after) << after.Error();
+    EXPECT_FALSE(DecodeRecord<MsgUser>(Join({chefs(1), userGroups(101)})));
+}
+
 TEST(CodecFastPaths, ABrokenEntryInAListRunFailsTheRead) {
     struct Case {
         const char* what;
