@@ -339,6 +339,67 @@ TEST_F(ChatManagerTest, TheRejoinResendsTheQueuedLineEvenWhenItLeftBefore) {
               1);
 }
 
+// A line lost with a broken connection is not given up when the player sends another before its
+// echo: the rejoin sends both again in the order they were typed, and both echoes are the
+// player's own.
+TEST_F(ChatManagerTest, ASecondLineBeforeTheEchoKeepsTheFirst) {
+    PlayedServer played;
+    played.dropOnFirstChat = true;
+    Seen seen;
+    ZuChatManager& m = Make(played.Host(), "alice", seen);
+    ASSERT_TRUE(
+        Frames([&] { return seen.WindowCount(ChatDlgMassageHandlerType::EnableChat) == 1; }));
+    m.SendInstantMessage("first");
+    m.SendInstantMessage("second");
+    const auto own = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : m.ChatList()) {
+            if (item->Type() == ChatItem::ChatItemType::UserChatItem && item->IsMyMsg()) {
+                out.push_back(item->Msg());
+            }
+        }
+        return out;
+    };
+    ASSERT_TRUE(Frames([&] { return own().size() == 2; }));
+    EXPECT_EQ(own(), (std::vector<std::string>{"first", "second"}));
+    std::vector<std::string> chats;
+    for (const std::string& f : played.log.All()) {
+        if (f.rfind(R"(42["chat")", 0) == 0) {
+            chats.push_back(f);
+        }
+    }
+    ASSERT_GE(chats.size(), 3u);
+    EXPECT_NE(chats[chats.size() - 2].find(R"("msg":"first")"), std::string::npos);
+    EXPECT_NE(chats.back().find(R"("msg":"second")"), std::string::npos);
+}
+
+// Lines that never get an echo are kept only up to a bound: the line beyond it gives up the
+// oldest, and the window names it.
+TEST_F(ChatManagerTest, UnansweredLinesBeyondTheBoundAreGivenUpWithANotice) {
+    chattest::ScriptedServer silent([](chattest::ScriptedServer::Connection&) {},
+                                    chattest::ScriptedServer::Mode::SilentTcp);
+    engine::ScopedLogCapture quiet;
+    Seen seen;
+    ZuChatManager& m = Make(silent.Host(), "frank", seen);
+    mWorld.Step(0.016);
+    const auto givenUp = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : seen.Messages()) {
+            if (item->Msg().rfind("Not sent: ", 0) == 0) {
+                out.push_back(item->Msg());
+            }
+        }
+        return out;
+    };
+    for (std::size_t i = 0; i < ZuChatManager::kMaxPendingLines; ++i) {
+        m.SendInstantMessage("line " + std::to_string(i));
+    }
+    EXPECT_TRUE(givenUp().empty());
+    m.SendInstantMessage("one more");
+    EXPECT_EQ(givenUp(),
+              (std::vector<std::string>{R"(Not sent: "line 0" (too many lines unanswered).)"}));
+}
+
 // A move asked for while a join is still pending checks the connection but sends no
 // "moveRoom"; once in the channel, a move is sent.
 TEST_F(ChatManagerTest, MoveRoomWhileAJoinIsPendingSendsNoMove) {
