@@ -128,7 +128,14 @@ struct HttpTransport::Worker {
         curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
                          req.allowFileScheme ? "file,http,https" : "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A secure request never goes on in the clear, where anyone on the way could answer it.
+        const bool secure = req.url.size() >= 8 && strncasecmp(req.url.c_str(), "https://", 8) == 0;
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.caFile.empty()) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
+        }
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

@@ -86,8 +86,10 @@ class HttpTransfer {
 
 // The asynchronous HTTP(S) client: one worker thread drives every transfer through libcurl's multi
 // interface. Only the "http" and "https" schemes are accepted (and "file" for a request that
-// allows it), redirects go to "http" and "https" only; response bodies
-// are capped (`maxBodyBytes`) so a broken server cannot exhaust memory.
+// allows it), redirects go to "http" and "https" only, and a request made over "https" stays on
+// it (a redirect to plain "http" fails). Every "https" server's certificate is verified, and so is
+// the host name it is for. Response bodies are capped (`maxBodyBytes`) so a broken server cannot
+// exhaust memory.
 class HttpTransport {
   public:
     struct Options {
@@ -95,6 +97,9 @@ class HttpTransport {
         // to point a named host at 127.0.0.1; empty in the game.
         std::vector<std::string> resolve;
         std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+        // A PEM file of the certificate authorities trusted in place of the system's store (tests
+        // use their own authority); empty in the game.
+        std::string caFile;
     };
 
     HttpTransport();
