@@ -88,6 +88,10 @@ class ChatManagerTest : public ::testing::Test {
     bool Frames(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
         return WaitFor(condition, timeout, [this] { mWorld.Step(0.016); });
     }
+    // Frames until the window was told the chat is on (the first join is done).
+    bool InTheChannel(const Seen& seen) {
+        return Frames([&] { return seen.WindowCount(ChatDlgMassageHandlerType::EnableChat) == 1; });
+    }
 
     engine::World mWorld;
     std::vector<engine::GameObject*> mObjects;
@@ -299,58 +303,34 @@ struct PlayedServer {
     }
 };
 
-// A line that left just before the connection broke is sent again after the automatic rejoin
-// (the server drops a repeat of the same sender and message id); its echo clears it.
-TEST_F(ChatManagerTest, TheRejoinResendsTheQueuedLineEvenWhenItLeftBefore) {
+// The "chat" frames the played server received, in order.
+std::vector<std::string> ChatFrames(const PlayedServer& played) {
+    std::vector<std::string> out;
+    for (const std::string& f : played.log.All()) {
+        if (f.rfind(R"(42["chat")", 0) == 0) {
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+
+// Lines that left just before the connection broke are sent again after the automatic rejoin
+// (the server drops a repeat of the same sender and message id), every one in the order typed:
+// a second line typed before the echo of the first does not give the first up. Their echoes are
+// the player's own and clear them.
+TEST_F(ChatManagerTest, TheRejoinResendsEveryQueuedLineInOrderEvenWhenTheyLeftBefore) {
     PlayedServer played;
     played.dropOnFirstChat = true;
     Seen seen;
     ZuChatManager& m = Make(played.Host(), "alice", seen);
-    ASSERT_TRUE(
-        Frames([&] { return seen.WindowCount(ChatDlgMassageHandlerType::EnableChat) == 1; }));
+    ASSERT_TRUE(InTheChannel(seen));
     EXPECT_EQ(m.User().currChannel(), 5);
-    m.SendInstantMessage("are you there?");
+    m.SendInstantMessage("are you there?");  // the server drops the connection on it
+    m.SendInstantMessage("hello?");
     ASSERT_TRUE(Frames([&] { return played.connections.load() == 2; }));
     // The settings change while the websocket's thread joins again.
     m.SetDomainName("korea");
     m.SetMaxChannel(9999);
-    ASSERT_TRUE(
-        Frames([&] { return LastOfType(seen, ChatItem::ChatItemType::UserChatItem) != nullptr; }));
-    const std::vector<std::string> chats = [&] {
-        std::vector<std::string> out;
-        for (const std::string& f : played.log.All()) {
-            if (f.rfind(R"(42["chat")", 0) == 0) {
-                out.push_back(f);
-            }
-        }
-        return out;
-    }();
-    ASSERT_EQ(chats.size(), 2u);
-    EXPECT_EQ(chats[0], chats[1]);  // the same line with the same id
-    EXPECT_TRUE(LastOfType(seen, ChatItem::ChatItemType::UserChatItem)->IsMyMsg());
-    // The rejoin re-entered channel 5: one welcome only, from the first join.
-    int welcomes = 0;
-    for (const auto& item : seen.Messages()) {
-        welcomes += item && item->Type() == ChatItem::ChatItemType::JoinChatItem ? 1 : 0;
-    }
-    EXPECT_EQ(welcomes, 1);
-    EXPECT_EQ(played.log.CountStarting(
-                  R"(42["join",{"appName":"pallamore","domain":"korea","room":"0005")"),
-              1);
-}
-
-// A line lost with a broken connection is not given up when the player sends another before its
-// echo: the rejoin sends both again in the order they were typed, and both echoes are the
-// player's own.
-TEST_F(ChatManagerTest, ASecondLineBeforeTheEchoKeepsTheFirst) {
-    PlayedServer played;
-    played.dropOnFirstChat = true;
-    Seen seen;
-    ZuChatManager& m = Make(played.Host(), "alice", seen);
-    ASSERT_TRUE(
-        Frames([&] { return seen.WindowCount(ChatDlgMassageHandlerType::EnableChat) == 1; }));
-    m.SendInstantMessage("first");
-    m.SendInstantMessage("second");
     const auto own = [&] {
         std::vector<std::string> out;
         for (const auto& item : m.ChatList()) {
@@ -361,16 +341,21 @@ TEST_F(ChatManagerTest, ASecondLineBeforeTheEchoKeepsTheFirst) {
         return out;
     };
     ASSERT_TRUE(Frames([&] { return own().size() == 2; }));
-    EXPECT_EQ(own(), (std::vector<std::string>{"first", "second"}));
-    std::vector<std::string> chats;
-    for (const std::string& f : played.log.All()) {
-        if (f.rfind(R"(42["chat")", 0) == 0) {
-            chats.push_back(f);
-        }
+    EXPECT_EQ(own(), (std::vector<std::string>{"are you there?", "hello?"}));
+    // The first went out on the broken connection, then both again in order.
+    const std::vector<std::string> chats = ChatFrames(played);
+    ASSERT_EQ(chats.size(), 3u);
+    EXPECT_EQ(chats[0], chats[1]);  // the same line with the same id
+    EXPECT_NE(chats[2].find(R"("msg":"hello?")"), std::string::npos);
+    // The rejoin re-entered channel 5: one welcome only, from the first join.
+    int welcomes = 0;
+    for (const auto& item : seen.Messages()) {
+        welcomes += item && item->Type() == ChatItem::ChatItemType::JoinChatItem ? 1 : 0;
     }
-    ASSERT_GE(chats.size(), 3u);
-    EXPECT_NE(chats[chats.size() - 2].find(R"("msg":"first")"), std::string::npos);
-    EXPECT_NE(chats.back().find(R"("msg":"second")"), std::string::npos);
+    EXPECT_EQ(welcomes, 1);
+    EXPECT_EQ(played.log.CountStarting(
+                  R"(42["join",{"appName":"pallamore","domain":"korea","room":"0005")"),
+              1);
 }
 
 // Lines that never get an echo are kept only up to a bound: the line beyond it gives up the
