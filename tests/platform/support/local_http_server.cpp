@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -303,6 +305,12 @@ ScriptedResponse LocalHttpServer::Next(const RecordedRequest& request) {
 }
 
 void LocalHttpServer::ServeConnection(int fd) {
+    // TLS writes to a client that went away (one that refused the certificate) must fail, not
+    // end the test with SIGPIPE: the signal is blocked on this connection's own thread.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     Link link(fd, mTls.get());
     std::string data;
     char buffer[4096];
