@@ -36,6 +36,10 @@ struct Running {
 
 }  // namespace
 
+bool IsHttpsUrl(std::string_view url) {
+    return url.size() >= 8 && strncasecmp(url.data(), "https://", 8) == 0;
+}
+
 void HttpTransfer::Wait() const {
     std::unique_lock lock(mWaitMutex);
     mWaitCv.wait(lock, [this] { return IsDone(); });
@@ -129,8 +133,8 @@ struct HttpTransport::Worker {
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
                          req.allowFileScheme ? "file,http,https" : "http,https");
         // A secure request never goes on in the clear, where anyone on the way could answer it.
-        const bool secure = req.url.size() >= 8 && strncasecmp(req.url.c_str(), "https://", 8) == 0;
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                         IsHttpsUrl(req.url) ? "https" : "http,https");
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!options.caFile.empty()) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@
 namespace pallamore {
 
 using HttpBytes = std::vector<std::uint8_t>;
+
+// Whether `url` is reached over TLS (its scheme is "https", in any case).
+bool IsHttpsUrl(std::string_view url);
 
 // One HTTP request as the transport sends it.
 struct HttpRequest {
