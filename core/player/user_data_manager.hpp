@@ -269,6 +269,10 @@ class UserDataManager {
     void ApplyLoadRepairs();
     Status CheckPlaces(const MsgUser* record) const;
     void SendEvent(const std::string& eventId, const EventPairs& pairs) const;
+    // `record`, decoded from `clear` by the load chain's `step`, or none when it does not encode
+    // back to `clear` (kept in `chain` for the chain's end).
+    std::optional<MsgUser> Checked(MsgUser record, std::span<const std::uint8_t> clear, int step,
+                                   ChainRead* chain);
     std::optional<MsgUser> ReadSource(const std::filesystem::path& path, int step,
                                       ChainRead* chain = nullptr);
     std::optional<MsgUser> ReadPreferenceCopy(std::string_view key, int step,

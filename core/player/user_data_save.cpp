@@ -1,6 +1,7 @@
 // The player manager's load chain and saves: the sources in order, the files that did not open
 // kept aside, the snapshot taken on the main thread, the worker that writes it, and the hand-over
 // back to the main thread.
+#include <algorithm>
 #include <thread>
 
 #include "core/gamedata/game_data_manager.hpp"
@@ -34,6 +35,12 @@ std::string StampNow() {
 struct UserDataManager::ChainRead {
     bool unopened = false;              // a source was there and did not open
     std::vector<std::string> noAccess;  // sources this user may not read, with their rights
+    // The first source that opened but does not encode back to the bytes it was read from, with
+    // its step: the game writes every save in one exact form, so such a record is a damaged file
+    // that happened to decode (a flipped bit inside it) or one an older build wrote. It is used
+    // only when no later source reads back exactly.
+    std::optional<MsgUser> inexact;
+    int inexactStep = 0;
 };
 
 // ---- The cipher with the current password ------------------------------------------------------
@@ -49,6 +56,22 @@ std::vector<std::uint8_t> UserDataManager::Encrypt(std::span<const std::uint8_t>
 
 // ---- The load chain -----------------------------------------------------------------------------
 
+std::optional<MsgUser> UserDataManager::Checked(MsgUser record, std::span<const std::uint8_t> clear,
+                                                int step, ChainRead* chain) {
+    if (chain == nullptr) {
+        return record;
+    }
+    const Expected<std::vector<std::uint8_t>> again = EncodeRecord(record);
+    if (again && std::equal(again->begin(), again->end(), clear.begin(), clear.end())) {
+        return record;
+    }
+    if (!chain->inexact) {
+        chain->inexact = std::move(record);
+        chain->inexactStep = step;
+    }
+    return std::nullopt;
+}
+
 std::optional<MsgUser> UserDataManager::ReadSource(const std::filesystem::path& path, int step,
                                                    ChainRead* chain) {
     const engine::ReadResult read = engine::ReadFile(path, kMaxSaveFileBytes);
@@ -61,7 +84,7 @@ std::optional<MsgUser> UserDataManager::ReadSource(const std::filesystem::path& 
         if (!decoded) {
             throw std::runtime_error("cannot decode the player record: " + decoded.Error());
         }
-        return std::move(decoded).Value();
+        return Checked(std::move(decoded).Value(), clear, step, chain);
     } catch (const std::exception& e) {
         if (chain != nullptr && read.failure == engine::ReadFailure::NoAccess) {
             chain->noAccess.push_back("'" + path.string() +
@@ -85,7 +108,7 @@ std::optional<MsgUser> UserDataManager::ReadPreferenceCopy(std::string_view key,
         const auto clear = Decrypt(cipher);
         auto decoded = DecodeRecord<MsgUser>(clear);
         if (decoded) {
-            return std::move(decoded).Value();
+            return Checked(std::move(decoded).Value(), clear, step, chain);
         }
     } catch (const std::exception&) {
     }
@@ -161,6 +184,19 @@ Status UserDataManager::LoadUser() {
         }
         if (!record) {
             record = ReadPreferenceCopy(kPreferenceCopyKey, 3, &chain);
+        }
+        if (record && chain.inexact) {
+            // A damaged source that decoded is passed over for the exact one after it.
+            engine::LogWarning("a save source (step " + std::to_string(chain.inexactStep) +
+                               ") decodes but not as the game writes it: damaged, the next one "
+                               "was used");
+            SendEvent("error_read_userdata",
+                      {{"exception", "the player record does not read back as it was written"},
+                       {"step", std::to_string(chain.inexactStep)}});
+        } else if (!record && chain.inexact) {
+            engine::LogWarning("a save source (step " + std::to_string(chain.inexactStep) +
+                               ") decodes but not as the game writes it; used, as no other opens");
+            record = std::move(chain.inexact);
         }
         if (!record && engine::FileExists(files.current)) {
             SetPassword("");

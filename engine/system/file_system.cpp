@@ -355,6 +355,33 @@ pallamore::Status MoveFile(const fs::path& from, const fs::path& to) {
     return pallamore::Status::Success();
 }
 
+pallamore::Expected<fs::path> KeepAside(const fs::path& path, std::string_view suffix,
+                                        int earlierCopies) {
+    fs::path aside = path;
+    aside += std::string(suffix);
+    const auto numbered = [&aside](int n) {
+        fs::path copy = aside;
+        copy += "." + std::to_string(n);
+        return copy;
+    };
+    // Oldest first, so that no rename lands on a copy that has not moved on yet. A gap (a copy
+    // removed by hand) is skipped; the oldest kept copy is replaced by the one after it.
+    for (int n = earlierCopies; n >= 1; --n) {
+        const fs::path from = n == 1 ? aside : numbered(n - 1);
+        std::error_code ec;
+        if (fs::symlink_status(from, ec).type() == fs::file_type::not_found) {
+            continue;
+        }
+        if (const pallamore::Status moved = MoveFile(from, numbered(n)); !moved) {
+            return pallamore::Expected<fs::path>::Failure(moved.Error());
+        }
+    }
+    if (const pallamore::Status moved = MoveFile(path, aside); !moved) {
+        return pallamore::Expected<fs::path>::Failure(moved.Error());
+    }
+    return aside;
+}
+
 pallamore::Status WriteFileDurably(const fs::path& path, std::span<const std::uint8_t> bytes) {
     const int fd = OpenPrivateForWrite(path);
     if (fd < 0) {

@@ -97,6 +97,13 @@ pallamore::Status DeleteFile(const std::filesystem::path& path);
 // Renames `from` to `to`; an existing `to` is replaced. Fails when `from` does not exist.
 pallamore::Status MoveFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Moves an unreadable file out of the way without destroying an earlier one kept the same way:
+// `path` becomes "<path><suffix>", and the copies kept before shift to "<path><suffix>.1" (the
+// one before) up to "<path><suffix>.<earlierCopies>" (the oldest kept; an older one goes). The
+// path it was moved to, or the reason it could not be moved (`path` then stays where it is).
+pallamore::Expected<std::filesystem::path> KeepAside(const std::filesystem::path& path,
+                                                     std::string_view suffix, int earlierCopies);
+
 // Writes a whole file and fsyncs it before closing (created owner-only, or truncated). The parent
 // folder must exist.
 pallamore::Status WriteFileDurably(const std::filesystem::path& path,

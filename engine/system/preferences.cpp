@@ -162,13 +162,12 @@ void PreferenceStore::LoadLocked() {
         return;
     }
     // Keep the unreadable file for inspection; the store starts empty.
-    std::filesystem::path aside = mPath;
-    aside += ".corrupt";
-    const pallamore::Status moved = MoveFile(mPath, aside);
+    const pallamore::Expected<std::filesystem::path> aside =
+        KeepAside(mPath, ".corrupt", kEarlierCorruptCopies);
     LogWarning("preference file '" + mPath.string() + "' is unreadable (" + problem +
                "); starting with empty preferences" +
-               (moved ? ", the file was kept as '" + aside.string() + "'"
-                      : ", and it could not be moved aside: " + moved.Error()));
+               (aside ? ", the file was kept as '" + aside->string() + "'"
+                      : ", and it could not be moved aside: " + aside.Error()));
 }
 
 std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t defaultValue) const {

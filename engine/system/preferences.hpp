@@ -20,9 +20,10 @@ namespace engine {
 // The file is always replaced atomically (AtomicReplaceFile): a crash during Save leaves the old
 // or the new file. A file that cannot be parsed, or is larger than kMaxFileBytes, gives an empty
 // store, a warning in the engine log, and is moved aside to "<file>.corrupt" so the next Save does
-// not destroy it. A file that this user may not read (its owner or rights forbid it) is left
-// exactly as it is: the store starts empty, says why in AccessProblem(), and never writes the
-// file (Save fails) until a Reload can read it.
+// not destroy it; the copies kept from earlier unreadable files move on to "<file>.corrupt.1" up
+// to "<file>.corrupt.<kEarlierCorruptCopies>". A file that this user may not read (its owner or
+// rights forbid it) is left exactly as it is: the store starts empty, says why in AccessProblem(),
+// and never writes the file (Save fails) until a Reload can read it.
 //
 // A getter of one kind on a key holding another kind returns the default (the stored value is
 // kept). All operations are thread-safe.
@@ -32,6 +33,9 @@ class PreferenceStore {
     static constexpr std::string_view kFileName = "preferences.json";
     // Far above what the game writes (a few hundred KiB at most).
     static constexpr std::size_t kMaxFileBytes = std::size_t{32} << 20;
+    // Unreadable files kept beside the newest one (each at most kMaxFileBytes read, but kept
+    // whole).
+    static constexpr int kEarlierCorruptCopies = 3;
 
     // Loads the file at `path` at once (a missing file is an empty store, no warning).
     explicit PreferenceStore(std::filesystem::path path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "core/gamedata/string_table.hpp"
 #include "core/gamedata/text_format.hpp"
@@ -396,8 +397,9 @@ void ZuChatManager::StatusStep() {
         ToTicker(MiniChatMassageHandlerType::PopupFailedJoin, nullptr);
         RemoveStat(STAT_POP_RANGEERR);
     } else if (IsStatOn(STAT_RETRY_SEND)) {
-        // Every queued line goes out again, also one that left before the connection broke and
-        // may have arrived: the server drops a repeat of the same sender and message id.
+        // Every queued line goes out again, in the order it was typed, also one that left before
+        // the connection broke and may have arrived: the server drops a repeat of the same sender
+        // and message id.
         std::deque<ChatJson> pending;
         {
             std::lock_guard lock(_msgQueueLock);
@@ -638,19 +640,27 @@ void ZuChatManager::SendInstantMessage(const std::string& msg) {
     ChatJson data = ChatJson::object();
     data["msg"] = masked;
     data["metadata"] = Metadata("user", std::to_string(id));
-    {
-        std::lock_guard lock(_msgQueueLock);
-        _msgQueue.clear();  // a line whose echo never came is given up
-    }
     // A line that cannot go out now stays pending (the next automatic join sends it again); the
     // player is told why it did not appear.
     const std::string reason = NotConnectedReason();
     if (_vyChatComp) {
         _vyChatComp->Emit("chat", data);
     }
+    // Every line stays pending until its own echo comes, also when the player sends another one
+    // first: a connection that broke under the first line must not lose it unseen.
+    std::optional<ChatJson> givenUp;
     {
         std::lock_guard lock(_msgQueueLock);
         _msgQueue.push_back(std::move(data));
+        if (_msgQueue.size() > kMaxPendingLines) {
+            givenUp = std::move(_msgQueue.front());
+            _msgQueue.pop_front();
+        }
+    }
+    if (givenUp) {
+        const std::string* text = StringAt(*givenUp, "msg");
+        LocalNotice(Text("str.msg.chat.given.up", "Not sent: \"{0}\" (too many lines unanswered).",
+                         {text != nullptr ? *text : std::string()}));
     }
     if (!_vyChatComp) {
         ShowUnavailableMessage();
@@ -759,12 +769,14 @@ void ZuChatManager::OnWSChat(const std::string& ev, const ChatData& data) {
     if (item->Type() == ChatItem::ChatItemType::UserChatItem &&
         item->UserName() == _userInfo.userName()) {
         std::lock_guard lock(_msgQueueLock);
-        if (!_msgQueue.empty()) {
-            const std::string* pendingId = StringAt(_msgQueue.front()["metadata"], "msgId");
-            if (pendingId != nullptr && *pendingId == *msgId) {
-                item->SetIsMyMsg(true);
-                _msgQueue.pop_front();
-            }
+        const auto pending =
+            std::find_if(_msgQueue.begin(), _msgQueue.end(), [msgId](const ChatJson& line) {
+                const std::string* pendingId = StringAt(line.at("metadata"), "msgId");
+                return pendingId != nullptr && *pendingId == *msgId;
+            });
+        if (pending != _msgQueue.end()) {
+            item->SetIsMyMsg(true);
+            _msgQueue.erase(pending);
         }
     }
     ToTicker(MiniChatMassageHandlerType::SetText, item);

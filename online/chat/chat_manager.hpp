@@ -66,6 +66,9 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     static constexpr int _timeoutSec = 10;
     // The most items the history keeps (the oldest go first).
     static constexpr std::size_t kMaxHistory = 500;
+    // The most lines of the player's that wait for their echo; a line beyond them gives up the
+    // oldest, and the window says so.
+    static constexpr std::size_t kMaxPendingLines = 16;
 
     // A handler of a received event, named by its target and method (what unregistering
     // compares).
@@ -211,6 +214,7 @@ class ZuChatManager : public ComponentSingleton<ZuChatManager> {
     std::int64_t mNextSlangTryMillis = 0;
     bool _isChatOn = true;
     std::mutex _msgQueueLock;
+    // The player's lines whose echo has not come yet, oldest first (at most kMaxPendingLines).
     std::deque<ChatJson> _msgQueue;
     std::shared_ptr<const ChatClock> mClock = ChatClock::Steady();
     std::unique_ptr<VyChatCompo> _vyChatComp;

@@ -87,10 +87,13 @@ DeviceIdReading ReadOrCreate(const std::filesystem::path& folder) {
         }
     }
     if (read.failure != engine::ReadFailure::Missing) {
-        engine::LogWarning("device id file is unreadable; kept aside as device_id.corrupt");
-        std::filesystem::path aside = path;
-        aside += ".corrupt";
-        (void)engine::MoveFile(path, aside);
+        // An earlier unreadable id file kept aside stays too (it may be the one that opens an
+        // old save once mended by hand).
+        const pallamore::Expected<std::filesystem::path> aside =
+            engine::KeepAside(path, ".corrupt", kEarlierCorruptDeviceIds);
+        engine::LogWarning(
+            aside ? "device id file is unreadable; kept aside as " + aside->filename().string()
+                  : "device id file is unreadable and could not be kept aside: " + aside.Error());
     }
     DeviceIdReading reading{FreshId(), {}};
     const pallamore::Status written = engine::AtomicReplaceFile(path, std::string_view(reading.id));

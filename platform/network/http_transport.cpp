@@ -36,6 +36,10 @@ struct Running {
 
 }  // namespace
 
+bool IsHttpsUrl(std::string_view url) {
+    return url.size() >= 8 && strncasecmp(url.data(), "https://", 8) == 0;
+}
+
 void HttpTransfer::Wait() const {
     std::unique_lock lock(mWaitMutex);
     mWaitCv.wait(lock, [this] { return IsDone(); });
@@ -128,7 +132,14 @@ struct HttpTransport::Worker {
         curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR,
                          req.allowFileScheme ? "file,http,https" : "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A secure request never goes on in the clear, where anyone on the way could answer it.
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                         IsHttpsUrl(req.url) ? "https" : "http,https");
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.caFile.empty()) {
+            curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
+        }
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

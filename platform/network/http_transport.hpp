@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -14,6 +15,9 @@
 namespace pallamore {
 
 using HttpBytes = std::vector<std::uint8_t>;
+
+// Whether `url` is reached over TLS (its scheme is "https", in any case).
+bool IsHttpsUrl(std::string_view url);
 
 // One HTTP request as the transport sends it.
 struct HttpRequest {
@@ -86,8 +90,10 @@ class HttpTransfer {
 
 // The asynchronous HTTP(S) client: one worker thread drives every transfer through libcurl's multi
 // interface. Only the "http" and "https" schemes are accepted (and "file" for a request that
-// allows it), redirects go to "http" and "https" only; response bodies
-// are capped (`maxBodyBytes`) so a broken server cannot exhaust memory.
+// allows it), redirects go to "http" and "https" only, and a request made over "https" stays on
+// it (a redirect to plain "http" fails). Every "https" server's certificate is verified, and so is
+// the host name it is for. Response bodies are capped (`maxBodyBytes`) so a broken server cannot
+// exhaust memory.
 class HttpTransport {
   public:
     struct Options {
@@ -95,6 +101,9 @@ class HttpTransport {
         // to point a named host at 127.0.0.1; empty in the game.
         std::vector<std::string> resolve;
         std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+        // A PEM file of the certificate authorities trusted in place of the system's store (tests
+        // use their own authority); empty in the game.
+        std::string caFile;
     };
 
     HttpTransport();

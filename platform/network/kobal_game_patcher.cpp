@@ -324,6 +324,12 @@ void KobalGamePatcherDummyImpl::Fail(const std::string& reason, bool storage) {
 }
 
 bool KobalGamePatcherDummyImpl::StartFetch(const std::string& url, std::size_t maxBody) {
+    if (IsHttpsUrl(mHostUrl) && !IsHttpsUrl(url)) {
+        // What a secure host names is fetched securely too: a list or a file asked for in the
+        // clear could be answered by anyone on the way (and the list carries the checksums).
+        Fail("\"" + UrlForLog(url) + "\" is not an https URL of the secure content host");
+        return false;
+    }
     HttpRequest request;
     request.url = url;
     if (mHostFolder && HasFileScheme(url)) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/platform/support/local_http_server.hpp"
+#include "tests/platform/support/test_pki.hpp"
 
 namespace pallamore {
 namespace {
@@ -136,6 +137,83 @@ TEST(HttpTransport, ResolveMapsANamedHostToLoopback) {
     const HttpResult result = Perform(transport, request);
     EXPECT_EQ(result.httpStatus, 200);
     EXPECT_EQ(Text(result.body), "v");
+}
+
+// Over "https" the server's certificate must come from a trusted authority and name the host the
+// URL names; a server that fails either gets no request at all.
+struct TlsCase {
+    const char* name;
+    std::filesystem::path cert;
+    std::filesystem::path key;
+    std::string host;  // as the URL names it ("localhost" resolves to 127.0.0.1)
+    bool trustTestCa;  // the transport trusts the test's authority (else the system's store)
+    bool answered;
+};
+
+TEST(HttpTransport, HttpsVerifiesTheCertificateAndTheHostName) {
+    const test::TestPki& pki = test::TestPki::Get();
+    const TlsCase cases[] = {
+        {"trusted, names the address", pki.serverCert, pki.serverKey, "127.0.0.1", true, true},
+        {"trusted, names the host", pki.localhostOnlyCert, pki.localhostOnlyKey, "localhost", true,
+         true},
+        {"trusted, for another host", pki.localhostOnlyCert, pki.localhostOnlyKey, "127.0.0.1",
+         true, false},
+        {"another authority", pki.otherServerCert, pki.otherServerKey, "127.0.0.1", true, false},
+        {"an authority the system does not know", pki.serverCert, pki.serverKey, "127.0.0.1", false,
+         false},
+    };
+    for (const TlsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalHttpServer server(LocalHttpServer::TlsIdentity{c.cert, c.key});
+        server.Serve("/doc", "secret");
+        HttpTransport::Options options;
+        const std::string port = std::to_string(server.Port());
+        options.resolve = {"localhost:" + port + ":127.0.0.1"};
+        if (c.trustTestCa) {
+            options.caFile = pki.caCert.string();
+        }
+        HttpTransport transport(options);
+        HttpRequest request;
+        request.url = "https://" + c.host + ":" + port + "/doc";
+        const HttpResult result = Perform(transport, request);
+        EXPECT_EQ(!result.transportError, c.answered) << result.error;
+        EXPECT_EQ(Text(result.body), c.answered ? "secret" : "");
+        EXPECT_EQ(server.CountFor("/doc"), c.answered ? 1u : 0u);
+    }
+}
+
+// A request made over "https" follows a redirect only to another "https" URL: a redirect to
+// plain "http" fails before anything is asked in the clear.
+TEST(HttpTransport, HttpsNeverFollowsARedirectIntoTheClear) {
+    const test::TestPki& pki = test::TestPki::Get();
+    LocalHttpServer secure(LocalHttpServer::TlsIdentity{pki.serverCert, pki.serverKey});
+    LocalHttpServer plain;
+    plain.Serve("/doc", "in the clear");
+    secure.Serve("/doc", "over tls");
+    secure.Script("/to-plain",
+                  {{.status = 302, .body = "", .headers = {{"Location", plain.Url("/doc")}}}});
+    secure.Script("/to-secure",
+                  {{.status = 302, .body = "", .headers = {{"Location", secure.Url("/doc")}}}});
+    plain.Script("/to-secure",
+                 {{.status = 302, .body = "", .headers = {{"Location", secure.Url("/doc")}}}});
+    HttpTransport::Options options;
+    options.caFile = pki.caCert.string();
+    HttpTransport transport(options);
+    struct Case {
+        std::string url;
+        std::string body;  // "" when it must fail
+    };
+    for (const Case& c :
+         {Case{secure.Url("/to-plain"), ""}, Case{secure.Url("/to-secure"), "over tls"},
+          Case{plain.Url("/to-secure"), "over tls"}}) {
+        SCOPED_TRACE(c.url);
+        HttpRequest request;
+        request.url = c.url;
+        const HttpResult result = Perform(transport, request);
+        EXPECT_EQ(result.transportError, c.body.empty()) << result.error;
+        EXPECT_EQ(Text(result.body), c.body);
+    }
+    EXPECT_EQ(plain.CountFor("/doc"), 0u);
 }
 
 TEST(HttpTransport, AnswersComputedFromTheRequest) {

@@ -17,6 +17,7 @@
 #include "platform/properties/platform_settings.hpp"
 #include "tests/platform/support/local_http_server.hpp"
 #include "tests/platform/support/recording_native_bridge.hpp"
+#include "tests/platform/support/test_pki.hpp"
 
 namespace pallamore {
 namespace {
@@ -84,25 +85,30 @@ class PatcherTest : public ::testing::Test {
         fs::remove_all(mFolder);
     }
 
-    // Version document -> list document -> the files, all on the local server.
+    // Version document -> list document -> the files, all on the local server (or `server`).
     void ServeFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+        ServeFiles(files, mServer);
+    }
+    void ServeFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                    LocalHttpServer& server) {
         json list;
         list["file"] = json::array();
         for (const auto& [name, content] : files) {
-            mServer.Serve("/files/" + name, content);
+            server.Serve("/files/" + name, content);
             list["file"].push_back({{"md5", Md5Of(content)},
                                     {"name", name},
-                                    {"url", mServer.Url("/files/" + name)},
+                                    {"url", server.Url("/files/" + name)},
                                     {"size", content.size()},
                                     {"version", 1}});
         }
         mList = list;
-        ServeList();
-        mServer.Serve("/app/version/pallamore_android_gals",
-                      json{{"listdata", {{"url", mServer.Url("/list")}}}}.dump());
+        ServeList(server);
+        server.Serve("/app/version/pallamore_android_gals",
+                     json{{"listdata", {{"url", server.Url("/list")}}}}.dump());
     }
     // The list document of mList (after a test changed it).
-    void ServeList() { mServer.Serve("/list", json{{"data", mList}}.dump()); }
+    void ServeList() { ServeList(mServer); }
+    void ServeList(LocalHttpServer& server) { server.Serve("/list", json{{"data", mList}}.dump()); }
 
     // One run, until it completes or fails (at most 20 s of real time).
     void Run() {
@@ -160,6 +166,57 @@ TEST_F(PatcherTest, FallbackFetchesStoresAndAnswersPathsAndChecksums) {
     EXPECT_EQ(mPatcher->GetPatchFilePath("http://127.0.0.1/unlisted.pb"), "");
     EXPECT_FALSE(mPatcher->IsPatchFileExist("http://127.0.0.1/unlisted.pb"));
     EXPECT_EQ(mPatcher->CalcMD5((mFolder / "none").string()), "");
+}
+
+// A host reached over https is trusted for what its documents name only when that is reached
+// over https too: a list or a file named at a plain http URL fails the patch before it is asked
+// for (anyone on the way could answer it, and the list carries the checksums).
+TEST_F(PatcherTest, ASecureHostsDocumentsNameOnlySecureUrls) {
+    const test::TestPki& pki = test::TestPki::Get();
+    LocalHttpServer secure(LocalHttpServer::TlsIdentity{pki.serverCert, pki.serverKey});
+    PlatformSettings::Get().contentBaseUrl = secure.BaseUrl();
+    HttpTransport::Options options;
+    options.caFile = pki.caCert.string();
+    HttpTransport::SetShared(std::make_shared<HttpTransport>(options));
+    const std::vector<std::pair<std::string, std::string>> files = {{"gamedata_v6.pb", "game data"},
+                                                                    {"string.en.pb", "strings"}};
+    struct Case {
+        const char* name;
+        std::function<void(PatcherTest&)> downgrade;
+        const char* plainPath;  // what must not be asked for in the clear
+    };
+    const Case cases[] = {
+        {"everything over https", [](PatcherTest&) {}, nullptr},
+        {"the list at a plain URL",
+         [&secure](PatcherTest& t) {
+             t.ServeList();
+             secure.Serve("/app/version/pallamore_android_gals",
+                          json{{"listdata", {{"url", t.mServer.Url("/list")}}}}.dump());
+         },
+         "/list"},
+        {"a file at a plain URL",
+         [&secure](PatcherTest& t) {
+             t.mList["file"][1]["url"] = t.mServer.Url("/files/string.en.pb");
+             t.ServeList(secure);
+         },
+         "/files/string.en.pb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServeFiles(files, secure);
+        c.downgrade(*this);
+        engine::ScopedLogCapture quiet;
+        Run();
+        if (c.plainPath == nullptr) {
+            EXPECT_FALSE(mFailure) << *mFailure;
+            EXPECT_EQ(mCompleted, 1);
+            continue;
+        }
+        ASSERT_TRUE(mFailure);
+        EXPECT_NE(mFailure->find("not an https URL"), std::string::npos) << *mFailure;
+        EXPECT_EQ(mCompleted, 0);
+        EXPECT_EQ(mServer.CountFor(c.plainPath), 0u);
+    }
 }
 
 TEST_F(PatcherTest, AnEmptyListReportsZeroAndHundred) {

@@ -91,6 +91,16 @@ TEST_F(PlatformFiles, DeviceIdOfAnotherInstallationIsReadBackAndABrokenOneKeptAs
     EXPECT_EQ(engine::ReadAllText(bad / "device_id.corrupt").value_or(""), "not an id");
 }
 
+// A start that finds the id file broken again does not destroy the one an earlier start kept
+// aside.
+TEST_F(PlatformFiles, ABrokenDeviceIdFileKeepsTheOneKeptAsideBefore) {
+    Write(mFolder / "device_id.corrupt", "first broken");
+    Write(mFolder / "device_id", "second broken");
+    EXPECT_EQ(InstallationDeviceIdIn(mFolder).size(), 32u);
+    EXPECT_EQ(engine::ReadAllText(mFolder / "device_id.corrupt").value_or(""), "second broken");
+    EXPECT_EQ(engine::ReadAllText(mFolder / "device_id.corrupt.1").value_or(""), "first broken");
+}
+
 TEST_F(PlatformFiles, DeviceIdIsTheSameWhateverSpaceSurroundsItAndTheCaseOfItsLetters) {
     const std::string id = "0123456789abcdef0123456789abcdef";
     int n = 0;

@@ -131,6 +131,14 @@ class RepeatWindow {
     explicit RepeatWindow(std::chrono::seconds window) : mWindow(window) {}
     // True when `key` was seen within the window; marks it seen otherwise.
     bool Seen(const std::string& key, Clock::time_point now) {
+        if (Holds(key, now)) {
+            return true;
+        }
+        Mark(key, now);
+        return false;
+    }
+    // True when `key` was seen within the window.
+    bool Holds(const std::string& key, Clock::time_point now) {
         while (!mOrder.empty() && mOrder.front().first <= now) {
             auto it = mUntil.find(mOrder.front().second);
             if (it != mUntil.end() && it->second <= now) {
@@ -138,12 +146,12 @@ class RepeatWindow {
             }
             mOrder.pop_front();
         }
-        auto [it, fresh] = mUntil.try_emplace(key, now + mWindow);
-        if (!fresh) {
-            return true;
-        }
+        return mUntil.contains(key);
+    }
+    // Marks `key` seen from `now` (it is not held).
+    void Mark(const std::string& key, Clock::time_point now) {
+        auto it = mUntil.emplace(key, now + mWindow).first;
         mOrder.emplace_back(it->second, key);
-        return false;
     }
 
   private:
@@ -809,7 +817,7 @@ void ChatServer::Impl::OnLine(ConnectionId id, const std::string& repeatKey, Cha
     data["name"] = link.who.name;
     const std::string room = link.room;
     const auto now = Clock::now();
-    if (!repeatKey.empty() && repeats.Seen(repeatKey, now)) {
+    if (!repeatKey.empty() && repeats.Holds(repeatKey, now)) {
         // A resend of a line that went out: its sender gets the echo it missed, nobody else.
         if (Frame echo = EventFrame("echoRecv", data)) {
             net::post(link.worker->Io(), [w = link.worker, id, echo] { w->SendTo(id, echo); });
@@ -817,7 +825,12 @@ void ChatServer::Impl::OnLine(ConnectionId id, const std::string& repeatKey, Cha
         return;
     }
     if (!loads[room].budget.Take()) {
-        return;  // the room relays no more this second
+        // The room relays no more this second. The line is not marked as gone out: its resend
+        // may still go out, and is not answered with an echo that says it did.
+        return;
+    }
+    if (!repeatKey.empty()) {
+        repeats.Mark(repeatKey, now);
     }
     Frame frame = EventFrame("chat", data);
     Frame echo = EventFrame("echoRecv", data);

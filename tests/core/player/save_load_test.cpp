@@ -97,6 +97,95 @@ TEST_F(SaveLoadTest, LoadChainTriesEverySourceInOrder) {
     }
 }
 
+// A save file or backup damaged in any ordinary way (cut short, emptied, a flipped bit anywhere,
+// written under another password) never loads as a player: the chain goes on to the next source,
+// down to the preference copy. The record is a whole played player, as the game writes it.
+TEST_F(SaveLoadTest, DamagedFilesFallBackToTheNextSourceDownToThePreferenceCopy) {
+    NewPlayer();
+    mManager->user()->name = "played";
+    mManager->userEnc()->Gem = 77;
+    mManager->SaveUser();
+    Settle();
+    const Bytes good = engine::ReadAllBytes(Current()).value();
+    const std::string dev = mServices.deviceId;
+    MsgUser fromBackup = *mManager->user();
+    fromBackup.name = "from-backup";
+    MsgUser fromPrefs = *mManager->user();
+    fromPrefs.name = "from-prefs";
+
+    struct Damage {
+        std::string name;
+        Bytes bytes;
+    };
+    const auto cut = [&good](std::size_t size) {
+        Bytes b = good;
+        b.resize(size);
+        return b;
+    };
+    std::vector<Damage> damages = {
+        {"zero length", {}},
+        {"one byte short", cut(good.size() - 1)},
+        {"one block short", cut(good.size() - 16)},
+        {"half", cut(good.size() / 32 * 16)},
+        {"one byte more", cut(good.size() + 1)},
+        {"another password", Cipher(fromBackup, "another-device")},
+    };
+    // A record that decodes from its damaged bytes but is not in the one form the game writes
+    // (here a field given twice, which decodes as the last value).
+    {
+        Bytes clear = EncodeRecord(*mManager->user()).Value();
+        const Bytes again = {5 << 3, 9};  // "gem" = 9, after the record's own fields
+        clear.insert(clear.end(), again.begin(), again.end());
+        damages.push_back({"a field given twice", SaveCipher::Encrypt(clear, dev)});
+        ASSERT_EQ(damages.size(), 7u);
+    }
+    // Every bit of the first block (its clear text comes out garbled: the record's first fields)
+    // and of the last two (the record's end and the padding) flipped in turn. A flipped bit in
+    // between may land inside a list of fixed-size numbers, which no check of a file without a
+    // checksum can tell from a changed number.
+    for (std::size_t byte = 0; byte < good.size(); ++byte) {
+        if (byte >= 16 && byte + 32 < good.size()) {
+            continue;
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes b = good;
+            b[byte] ^= static_cast<std::uint8_t>(1u << bit);
+            damages.push_back(
+                {"bit " + std::to_string(bit) + " of byte " + std::to_string(byte), std::move(b)});
+        }
+    }
+    int loadedDamaged = 0;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        for (bool backupDamaged : {false, true}) {
+            SCOPED_TRACE(backupDamaged ? "backup damaged too" : "good backup");
+            Write(Current(), d.bytes);
+            Write(Backup(), backupDamaged ? d.bytes : Cipher(fromBackup, dev));
+            mServices.prefs->SetString("__userv2", Base64Encode(Cipher(fromPrefs, dev)));
+            mServices.events->clear();
+            ASSERT_TRUE(mManager->LoadUser());
+            ASSERT_NE(mManager->user(), nullptr);
+            const std::string want = backupDamaged ? "from-prefs" : "from-backup";
+            if (mManager->user()->name.Str() != want) {
+                ++loadedDamaged;
+                ADD_FAILURE() << "loaded \"" << mManager->user()->name.Str() << "\"";
+            }
+            mManager->WaitForPendingSaves();
+        }
+    }
+    EXPECT_EQ(loadedDamaged, 0) << "of " << damages.size() * 2;
+
+    // A record in another form than the game's own is still the player's when nothing else
+    // opens: it loads, and is not kept aside for a new player.
+    Write(Current(), damages[6].bytes);  // the field given twice
+    std::filesystem::remove(Backup());
+    mServices.prefs->DeleteKey("__userv2");
+    ASSERT_TRUE(mManager->LoadUser());
+    EXPECT_EQ(mManager->user()->name.Str(), "played");
+    EXPECT_EQ(mManager->user()->gem, 9u);
+    mManager->WaitForPendingSaves();
+}
+
 TEST_F(SaveLoadTest, PreferenceCopyFailureReportsTheFixedText) {
     mServices.prefs->SetString("__userv2", "AAAA");
     mManager->Init();

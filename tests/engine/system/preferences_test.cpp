@@ -134,6 +134,33 @@ TEST_F(PreferencesTest, CorruptFileGivesEmptyStoreAndIsKeptAside) {
     EXPECT_EQ(PreferenceStore(File()).GetInt("k"), 1);
 }
 
+// Each unreadable file is kept, also when a later one is unreadable too: the newest is
+// "<file>.corrupt" and the earlier ones move on to ".corrupt.1" and so on, up to the bound.
+TEST_F(PreferencesTest, EveryUnreadableFileIsKeptUpToTheBound) {
+    const int files = PreferenceStore::kEarlierCorruptCopies + 2;
+    for (int i = 0; i < files; ++i) {
+        ASSERT_TRUE(WriteAllText(File(), "broken " + std::to_string(i)));
+        ScopedLogCapture log;
+        PreferenceStore store(File());
+        store.SetInt("k", i);
+        ASSERT_TRUE(store.Save());  // the fresh file destroys none of them
+    }
+    const auto kept = [this](const std::string& suffix) {
+        fs::path aside = File();
+        aside += suffix;
+        return ReadAllText(aside).value_or("(none)");
+    };
+    EXPECT_EQ(kept(".corrupt"), "broken " + std::to_string(files - 1));
+    for (int n = 1; n <= PreferenceStore::kEarlierCorruptCopies; ++n) {
+        EXPECT_EQ(kept(".corrupt." + std::to_string(n)), "broken " + std::to_string(files - 1 - n));
+    }
+    // The oldest beyond the bound is gone, and nothing else was written beside them.
+    EXPECT_EQ(kept(".corrupt." + std::to_string(PreferenceStore::kEarlierCorruptCopies + 1)),
+              "(none)");
+    EXPECT_EQ(std::distance(fs::directory_iterator(mTemp.Path()), fs::directory_iterator()),
+              PreferenceStore::kEarlierCorruptCopies + 2);
+}
+
 TEST_F(PreferencesTest, AFileFarLargerThanAnyTheGameWritesIsKeptAsideUnread) {
     ASSERT_TRUE(WriteAllText(File(), ""));
     fs::resize_file(File(), std::uintmax_t{100} << 30);  // sparse: 100 GiB of nothing

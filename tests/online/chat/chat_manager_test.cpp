@@ -88,6 +88,10 @@ class ChatManagerTest : public ::testing::Test {
     bool Frames(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
         return WaitFor(condition, timeout, [this] { mWorld.Step(0.016); });
     }
+    // Frames until the window was told the chat is on (the first join is done).
+    bool InTheChannel(const Seen& seen) {
+        return Frames([&] { return seen.WindowCount(ChatDlgMassageHandlerType::EnableChat) == 1; });
+    }
 
     engine::World mWorld;
     std::vector<engine::GameObject*> mObjects;
@@ -299,35 +303,50 @@ struct PlayedServer {
     }
 };
 
-// A line that left just before the connection broke is sent again after the automatic rejoin
-// (the server drops a repeat of the same sender and message id); its echo clears it.
-TEST_F(ChatManagerTest, TheRejoinResendsTheQueuedLineEvenWhenItLeftBefore) {
+// The "chat" frames the played server received, in order.
+std::vector<std::string> ChatFrames(const PlayedServer& played) {
+    std::vector<std::string> out;
+    for (const std::string& f : played.log.All()) {
+        if (f.rfind(R"(42["chat")", 0) == 0) {
+            out.push_back(f);
+        }
+    }
+    return out;
+}
+
+// Lines that left just before the connection broke are sent again after the automatic rejoin
+// (the server drops a repeat of the same sender and message id), every one in the order typed:
+// a second line typed before the echo of the first does not give the first up. Their echoes are
+// the player's own and clear them.
+TEST_F(ChatManagerTest, TheRejoinResendsEveryQueuedLineInOrderEvenWhenTheyLeftBefore) {
     PlayedServer played;
     played.dropOnFirstChat = true;
     Seen seen;
     ZuChatManager& m = Make(played.Host(), "alice", seen);
-    ASSERT_TRUE(
-        Frames([&] { return seen.WindowCount(ChatDlgMassageHandlerType::EnableChat) == 1; }));
+    ASSERT_TRUE(InTheChannel(seen));
     EXPECT_EQ(m.User().currChannel(), 5);
-    m.SendInstantMessage("are you there?");
+    m.SendInstantMessage("are you there?");  // the server drops the connection on it
+    m.SendInstantMessage("hello?");
     ASSERT_TRUE(Frames([&] { return played.connections.load() == 2; }));
     // The settings change while the websocket's thread joins again.
     m.SetDomainName("korea");
     m.SetMaxChannel(9999);
-    ASSERT_TRUE(
-        Frames([&] { return LastOfType(seen, ChatItem::ChatItemType::UserChatItem) != nullptr; }));
-    const std::vector<std::string> chats = [&] {
+    const auto own = [&] {
         std::vector<std::string> out;
-        for (const std::string& f : played.log.All()) {
-            if (f.rfind(R"(42["chat")", 0) == 0) {
-                out.push_back(f);
+        for (const auto& item : m.ChatList()) {
+            if (item->Type() == ChatItem::ChatItemType::UserChatItem && item->IsMyMsg()) {
+                out.push_back(item->Msg());
             }
         }
         return out;
-    }();
-    ASSERT_EQ(chats.size(), 2u);
+    };
+    ASSERT_TRUE(Frames([&] { return own().size() == 2; }));
+    EXPECT_EQ(own(), (std::vector<std::string>{"are you there?", "hello?"}));
+    // The first went out on the broken connection, then both again in order.
+    const std::vector<std::string> chats = ChatFrames(played);
+    ASSERT_EQ(chats.size(), 3u);
     EXPECT_EQ(chats[0], chats[1]);  // the same line with the same id
-    EXPECT_TRUE(LastOfType(seen, ChatItem::ChatItemType::UserChatItem)->IsMyMsg());
+    EXPECT_NE(chats[2].find(R"("msg":"hello?")"), std::string::npos);
     // The rejoin re-entered channel 5: one welcome only, from the first join.
     int welcomes = 0;
     for (const auto& item : seen.Messages()) {
@@ -337,6 +356,33 @@ TEST_F(ChatManagerTest, TheRejoinResendsTheQueuedLineEvenWhenItLeftBefore) {
     EXPECT_EQ(played.log.CountStarting(
                   R"(42["join",{"appName":"pallamore","domain":"korea","room":"0005")"),
               1);
+}
+
+// Lines that never get an echo are kept only up to a bound: the line beyond it gives up the
+// oldest, and the window names it.
+TEST_F(ChatManagerTest, UnansweredLinesBeyondTheBoundAreGivenUpWithANotice) {
+    chattest::ScriptedServer silent([](chattest::ScriptedServer::Connection&) {},
+                                    chattest::ScriptedServer::Mode::SilentTcp);
+    engine::ScopedLogCapture quiet;
+    Seen seen;
+    ZuChatManager& m = Make(silent.Host(), "frank", seen);
+    mWorld.Step(0.016);
+    const auto givenUp = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : seen.Messages()) {
+            if (item->Msg().rfind("Not sent: ", 0) == 0) {
+                out.push_back(item->Msg());
+            }
+        }
+        return out;
+    };
+    for (std::size_t i = 0; i < ZuChatManager::kMaxPendingLines; ++i) {
+        m.SendInstantMessage("line " + std::to_string(i));
+    }
+    EXPECT_TRUE(givenUp().empty());
+    m.SendInstantMessage("one more");
+    EXPECT_EQ(givenUp(),
+              (std::vector<std::string>{R"(Not sent: "line 0" (too many lines unanswered).)"}));
 }
 
 // A move asked for while a join is still pending checks the connection but sends no

@@ -16,24 +16,12 @@
 #include <vector>
 
 #include "online/chat/chat_clock.hpp"
+#include "tests/platform/support/test_pki.hpp"
 
 namespace pallamore::chattest {
 
-// A CA and server certificates signed by it, in a fresh temporary folder.
-struct TestPki {
-    std::filesystem::path dir;
-    std::filesystem::path caCert;
-    std::filesystem::path serverCert;  // names localhost and 127.0.0.1
-    std::filesystem::path serverKey;
-    std::filesystem::path localhostOnlyCert;  // names localhost only
-    std::filesystem::path localhostOnlyKey;
-    std::filesystem::path otherCaCert;      // an unrelated authority
-    std::filesystem::path otherServerCert;  // signed by the unrelated authority
-    std::filesystem::path otherServerKey;
-
-    // Made once per test program.
-    static const TestPki& Get();
-};
+// The certificates made by the test (shared with the other layers' TLS tests).
+using test::TestPki;
 
 // A child process whose stdout's first line is read.
 class ChildProcess {

@@ -2,7 +2,10 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -55,16 +58,49 @@ const char* Reason(int status) {
     }
 }
 
-void SendAll(int fd, const std::string& data) {
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) {
+// One accepted connection, plain or over TLS.
+class Link {
+  public:
+    Link(int fd, SSL_CTX* tls) : mFd(fd) {
+        if (tls == nullptr) {
             return;
         }
-        sent += static_cast<std::size_t>(n);
+        mSsl.reset(SSL_new(tls));
+        SSL_set_fd(mSsl.get(), fd);
+        mFailed = SSL_accept(mSsl.get()) != 1;  // a client that refused the certificate
     }
-}
+    bool Failed() const { return mFailed; }
+    ssize_t Recv(char* buffer, std::size_t size) {
+        if (mFailed) {
+            return -1;
+        }
+        if (mSsl) {
+            return SSL_read(mSsl.get(), buffer, static_cast<int>(size));
+        }
+        return ::recv(mFd, buffer, size, 0);
+    }
+    void SendAll(const std::string& data) {
+        std::size_t sent = 0;
+        while (!mFailed && sent < data.size()) {
+            const ssize_t n =
+                mSsl ? SSL_write(mSsl.get(), data.data() + sent,
+                                 static_cast<int>(data.size() - sent))
+                     : ::send(mFd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+  private:
+    struct SslFree {
+        void operator()(SSL* ssl) const { SSL_free(ssl); }
+    };
+    int mFd;
+    std::unique_ptr<SSL, SslFree> mSsl;
+    bool mFailed = false;
+};
 
 }  // namespace
 
@@ -84,7 +120,20 @@ bool RecordedRequest::HasHeader(std::string_view name) const {
                        [&](const auto& header) { return Lower(header.first) == wanted; });
 }
 
+LocalHttpServer::LocalHttpServer(const TlsIdentity& tls) {
+    mTls.reset(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+    if (!mTls || SSL_CTX_use_certificate_chain_file(mTls.get(), tls.cert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(mTls.get(), tls.key.c_str(), SSL_FILETYPE_PEM) != 1) {
+        throw std::runtime_error("LocalHttpServer: the TLS certificate or key cannot be used");
+    }
+    Listen();
+}
+
 LocalHttpServer::LocalHttpServer() {
+    Listen();
+}
+
+void LocalHttpServer::Listen() {
     mListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (mListenFd < 0) {
         throw std::runtime_error("LocalHttpServer: socket failed");
@@ -111,7 +160,7 @@ LocalHttpServer::~LocalHttpServer() {
 }
 
 std::string LocalHttpServer::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(mPort);
+    return (mTls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(mPort);
 }
 
 std::string LocalHttpServer::Url(std::string_view path) const {
@@ -214,7 +263,8 @@ void LocalHttpServer::Handle(const std::string& path, Handler handler) {
     mHandlers[path] = std::move(handler);
 }
 
-void LocalHttpServer::SendSlowly(int fd, const ScriptedResponse& response) {
+void LocalHttpServer::SendSlowly(const std::function<void(const std::string&)>& send,
+                                 const ScriptedResponse& response) {
     const std::string& body = response.body;
     const std::size_t piece = response.pieceBytes > 0 ? response.pieceBytes : body.size();
     std::size_t sent = 0;
@@ -225,7 +275,7 @@ void LocalHttpServer::SendSlowly(int fd, const ScriptedResponse& response) {
             next = *response.stallAfter - std::min(sent, *response.stallAfter);
         }
         if (next > 0) {
-            SendAll(fd, body.substr(sent, next));
+            send(body.substr(sent, next));
             sent += next;
         }
         std::chrono::milliseconds pause = response.piecePause;
@@ -255,6 +305,13 @@ ScriptedResponse LocalHttpServer::Next(const RecordedRequest& request) {
 }
 
 void LocalHttpServer::ServeConnection(int fd) {
+    // TLS writes to a client that went away (one that refused the certificate) must fail, not
+    // end the test with SIGPIPE: the signal is blocked on this connection's own thread.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    Link link(fd, mTls.get());
     std::string data;
     char buffer[4096];
     std::size_t headerEnd = std::string::npos;
@@ -262,7 +319,7 @@ void LocalHttpServer::ServeConnection(int fd) {
     bool complete = false;
     std::size_t contentLength = 0;
     while (!complete) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t n = link.Recv(buffer, sizeof buffer);
         if (n <= 0) {
             break;
         }
@@ -333,10 +390,10 @@ void LocalHttpServer::ServeConnection(int fd) {
         out += "\r\n";
         if (response.pieceBytes == 0 && !response.stallAfter) {
             out += response.body;
-            SendAll(fd, out);
+            link.SendAll(out);
         } else {
-            SendAll(fd, out);
-            SendSlowly(fd, response);
+            link.SendAll(out);
+            SendSlowly([&link](const std::string& piece) { link.SendAll(piece); }, response);
         }
     }
     std::lock_guard lock(mMutex);

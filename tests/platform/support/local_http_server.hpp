@@ -3,8 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +14,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+struct ssl_ctx_st;
 
 namespace pallamore::test {
 
@@ -54,13 +58,21 @@ struct RecordedRequest {
 //   ... GET server.Url("/v") three times: 503, 503, 200 (the last answer then repeats)
 class LocalHttpServer {
   public:
+    // The certificate (PEM, with its chain) and key a server answers with over TLS.
+    struct TlsIdentity {
+        std::filesystem::path cert;
+        std::filesystem::path key;
+    };
+
     LocalHttpServer();
+    // Speaks HTTPS: every connection starts with a TLS handshake.
+    explicit LocalHttpServer(const TlsIdentity& tls);
     ~LocalHttpServer();
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
     std::uint16_t Port() const { return mPort; }
-    // "http://127.0.0.1:<port>"
+    // "http://127.0.0.1:<port>" ("https://" for a TLS server)
     std::string BaseUrl() const;
     // BaseUrl() + path; `path` starts with "/".
     std::string Url(std::string_view path) const;
@@ -84,11 +96,14 @@ class LocalHttpServer {
     void Stop();
 
   private:
+    void Listen();
     void AcceptLoop();
     void ServeConnection(int fd);
     ScriptedResponse Next(const RecordedRequest& request);
-    void SendSlowly(int fd, const ScriptedResponse& response);
+    void SendSlowly(const std::function<void(const std::string&)>& send,
+                    const ScriptedResponse& response);
 
+    std::shared_ptr<ssl_ctx_st> mTls;  // null: plain HTTP
     int mListenFd = -1;
     std::uint16_t mPort = 0;
     std::thread mAcceptThread;

@@ -123,6 +123,39 @@ TEST(ChatServerRates, ARoomRelaysAtMostItsBudget) {
     EXPECT_EQ(listener.Count("chat"), 5);
 }
 
+// A line the room's budget dropped did not go out: its resend gets no echo (which would tell
+// the sender it went out) while the budget is spent, and it goes out when sent again where there
+// is budget (here the sender's rejoin into another room).
+TEST(ChatServerRates, ALineTheRoomDroppedIsNotConfirmedWhenSentAgain) {
+    ChatServerProcess server({"--room-rate", "1/3600", "--chat-rate", "100/1"});
+    ASSERT_TRUE(server.Ok());
+    ChatClient listener(server.Port());
+    ChatClient speaker(server.Port());
+    ASSERT_TRUE(listener.Open() && speaker.Open());
+    ASSERT_TRUE(listener.Join("1", "listener", 7));
+    ASSERT_TRUE(speaker.Join("2", "speaker", 7));
+    speaker.Say("goes out", "1");
+    speaker.Say("dropped", "2");
+    speaker.Say("dropped", "2");  // the game's resend
+    ASSERT_TRUE(UntilAll({&listener, &speaker}, [&] { return speaker.Count("echoRecv") >= 1; }));
+    UntilAll(
+        {&listener, &speaker}, [] { return false; }, 500ms);
+    EXPECT_EQ(speaker.Count("echoRecv"), 1);
+    EXPECT_EQ(listener.Count("chat"), 1);
+
+    ChatClient elsewhere(server.Port());
+    ChatClient again(server.Port());
+    ASSERT_TRUE(elsewhere.Open() && again.Open());
+    ASSERT_TRUE(elsewhere.Join("3", "elsewhere", 8));
+    speaker.Abort();
+    ASSERT_TRUE(again.Join("2", "speaker", 8));
+    again.Say("dropped", "2");
+    ASSERT_TRUE(UntilAll({&elsewhere, &again}, [&] {
+        return elsewhere.Count("chat") == 1 && again.Count("echoRecv") == 1;
+    }));
+    EXPECT_EQ(elsewhere.Events("chat")[0]["msg"], "dropped");
+}
+
 TEST(ChatServerRates, TheDefaultChatRateIsAPlayers) {
     // The game lets a player send 3 lines within 5 seconds.
     ChatServerProcess server;
