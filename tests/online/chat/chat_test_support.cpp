@@ -1,9 +1,11 @@
 #include "tests/online/chat/chat_test_support.hpp"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +147,50 @@ std::string ChatServerProcess::Host(const std::string& name) const {
     return name + ":" + std::to_string(mPort);
 }
 
+namespace {
+
+// The process id the redis server at 127.0.0.1:`port` gives for itself ("INFO server"), or -1
+// when nothing there answers as redis within a second.
+pid_t ServerPidAt(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    pid_t pid = -1;
+    constexpr std::string_view kAsk = "INFO server\r\n";
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(fd, kAsk.data(), kAsk.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(kAsk.size())) {
+        std::string reply;
+        char chunk[1024];
+        constexpr std::string_view kField = "\r\nprocess_id:";
+        std::size_t at = std::string::npos;
+        while (reply.size() < 64 * 1024) {
+            at = reply.find(kField);
+            if (at != std::string::npos &&
+                reply.find("\r\n", at + kField.size()) != std::string::npos) {
+                pid = static_cast<pid_t>(std::atol(reply.c_str() + at + kField.size()));
+                break;
+            }
+            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                break;
+            }
+            reply.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return pid;
+}
+
+}  // namespace
+
 RedisProcess::RedisProcess() {
     char tmpl[] = "/tmp/pallamore-chat-redis-XXXXXX";
     mDir = ::mkdtemp(tmpl);
@@ -161,17 +207,12 @@ bool RedisProcess::Restart() {
         std::vector<std::string>{"--port", std::to_string(mPort), "--bind", "127.0.0.1", "--save",
                                  "", "--appendonly", "no", "--dir", mDir.string(), "--daemonize",
                                  "no", "--loglevel", "warning"});
-    mReady = WaitFor(
-        [this] {
-            net::io_context io;
-            tcp::socket s(io);
-            boost::system::error_code ec;
-            s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"),
-                                    static_cast<unsigned short>(mPort)),
-                      ec);
-            return !ec;
-        },
-        std::chrono::seconds(5));
+    // Ready once the server at the port is this child: a free port can be taken by another
+    // test's server before redis binds it (redis then exits, and a mere connect would succeed
+    // against the other listener).
+    mReady =
+        WaitFor([this] { return mProcess->Running() && ServerPidAt(mPort) == mProcess->Pid(); },
+                std::chrono::seconds(5));
     if (!mReady) {
         mProcess->Stop();
     }
