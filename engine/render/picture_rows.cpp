@@ -34,6 +34,42 @@ PALLAMORE_ROW_KERNEL void ColumnMap::Build(const AxisMap& axis, Span cols) {
         index[i] -= lo;
         identity = identity && index[i] == i;
     }
+    FindStepped();
+}
+
+void ColumnMap::FindStepped() {
+    // Shorter runs are left to the general filter (they would not pay for the split).
+    constexpr int kShortest = 32;
+    stepped = Span{0, 0};
+    perTexel = 0;
+    const auto count = static_cast<int>(index.size());
+    if (whole || count < kShortest) {
+        return;
+    }
+    auto at = [this](int i) { return index[static_cast<std::size_t>(i)]; };
+    auto weight = [this](int i) { return weights[static_cast<std::size_t>(i)]; };
+    for (const unsigned period : {1u, 2u}) {
+        // A run starts on a period's first column (for two a texel, the first of a texel's two)
+        // within the first few columns: only a row's ends fall on the part's clamped edges.
+        const auto p = static_cast<int>(period);
+        for (int first = 0; first < 4 && first + kShortest <= count; ++first) {
+            if (period == 2 && at(first + 1) != at(first)) {
+                continue;
+            }
+            int end = first + p;
+            while (end < count && at(end) == at(end - p) + 1 && weight(end) == weight(end - p)) {
+                ++end;
+            }
+            if (end - first > static_cast<int>(stepped.Size())) {
+                stepped = Span{first, end};
+                perTexel = period;
+            }
+        }
+    }
+    if (stepped.Size() < static_cast<std::size_t>(kShortest)) {
+        stepped = Span{0, 0};
+        perTexel = 0;
+    }
 }
 
 const std::uint32_t* PickColumns(const std::uint32_t* texels, const ColumnMap& columns,
@@ -58,10 +94,31 @@ const std::uint32_t* PickColumns(const std::uint32_t* texels, const ColumnMap& c
     }
     if (columns.whole) {
         canvas_rows::GatherColumns(texels, columns.index.data() + from, needed, to + from);
-    } else {
-        canvas_rows::FilterColumns(texels, columns.index.data() + from,
-                                   columns.weights.data() + from, needed, to + from);
+        return to;
     }
+    auto general = [&](int a, int b) {
+        if (a < b) {
+            const auto at = static_cast<std::size_t>(a);
+            canvas_rows::FilterColumns(texels, columns.index.data() + at,
+                                       columns.weights.data() + at, static_cast<std::size_t>(b - a),
+                                       to + at);
+        }
+    };
+    // The stepped run's part of the needed columns, from a period's first column.
+    const int period = static_cast<int>(columns.perTexel);
+    int first = std::max(need.first, columns.stepped.first);
+    first += period != 0 ? (first - columns.stepped.first) % period : 0;
+    const int end = std::min(need.end, columns.stepped.end);
+    if (period == 0 || end - first < period * 8) {
+        general(need.first, need.end);
+        return to;
+    }
+    general(need.first, first);
+    const auto at = static_cast<std::size_t>(first);
+    canvas_rows::FilterSteppedColumns(texels, columns.index.data() + at,
+                                      columns.weights.data() + at, columns.perTexel,
+                                      static_cast<std::size_t>(end - first), to + at);
+    general(end, need.end);
     return to;
 }
 

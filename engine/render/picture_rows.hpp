@@ -97,9 +97,18 @@ struct ColumnMap {
     std::size_t span = 0;                // texels read
     bool identity = false;               // consecutive whole texels, left to right
     bool whole = false;                  // every column on one whole texel
+    // Columns [stepped.first, stepped.end) step evenly through the texels, `perTexel` (1 or 2)
+    // columns to a texel from index[stepped.first], their weights repeating with that period
+    // (empty when no long enough run does).
+    Span stepped{0, 0};
+    unsigned perTexel = 0;
 
     // Maps target columns `cols` through `axis`.
     void Build(const AxisMap& axis, Span cols);
+
+  private:
+    // Finds the longest run of stepped columns.
+    void FindStepped();
 };
 
 // A source row of a picture for the mapped columns, filtered: premultiplied texels (`rows` are
@@ -123,7 +132,8 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
 // first. A kept row holds exactly what FetchRow gives for it, so drawing from it changes no pixel.
 // A draw that moves sideways keeps its rows filtered vertically only (the `vertical` entries: the
 // texels of the source part, the vertical map and the drawn rows name them; its x map and spans
-// are left out), so that each of its frames filters horizontally alone.
+// are left out; each row keeps whether it is opaque), so that each of its frames filters
+// horizontally alone.
 class FilteredRowCache {
   public:
     struct Key {

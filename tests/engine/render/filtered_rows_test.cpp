@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -257,6 +258,61 @@ TEST(CanvasFilteredRows, DrawsMovingSidewaysGiveThePixelsOfFilteringAnew) {
             }
             EXPECT_GT(atOnce.FilterCacheBytes(), 0u);
             EXPECT_GT(recorded.FilterCacheBytes(), 0u);
+        }
+    }
+}
+
+// A picture drawn at once or twice its size, at any offset, has a run of columns stepping evenly
+// through its texels; filtering a row through the map gives every needed column (from any first
+// one) the pixel of its own texels and weight.
+TEST(CanvasColumnMaps, SteppedRunsFilterAsEachColumnsOwnTexels) {
+    using picture_rows::AxisMap;
+    using picture_rows::ColumnMap;
+    using picture_rows::Span;
+    std::uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (const int scale : {1, 2}) {
+        for (const int texels : {40, 97, 360}) {
+            for (int step = 0; step < 70; ++step) {
+                // The scrolled offsets, and a few the scroll does not reach.
+                const float offset = step < 64 ? -0.37f * static_cast<float>(step)
+                                               : 0.125f * static_cast<float>(step - 64) - 0.3f;
+                SCOPED_TRACE(::testing::Message()
+                             << scale << "x, " << texels << " texels, offset " << offset);
+                const auto box = static_cast<float>(texels * scale);
+                const AxisMap axis =
+                    AxisMap::For(offset, box, false, 0.0f, static_cast<float>(texels), true);
+                const Span cols{0, static_cast<int>(std::ceil(box + offset))};
+                ColumnMap map;
+                map.Build(axis, cols);
+                if (map.whole) {
+                    continue;  // whole texels: nothing to filter
+                }
+                if (cols.Size() >= 40) {  // shorter rows may be left to the general filter
+                    ASSERT_EQ(map.perTexel, static_cast<unsigned>(scale));
+                    ASSERT_GE(map.stepped.Size(), cols.Size() - 4);
+                }
+                std::vector<std::uint32_t> row(map.span + 1);
+                for (std::uint32_t& texel : row) {
+                    texel = next() | 0xFF000000u;
+                }
+                const int count = cols.end;
+                for (const Span need :
+                     {Span{0, count}, Span{5, count - 3}, Span{2, std::min(19, count)}}) {
+                    std::vector<std::uint32_t> expected(cols.Size());
+                    canvas_rows::FilterColumns(row.data(), map.index.data(), map.weights.data(),
+                                               cols.Size(), expected.data());
+                    std::vector<std::uint32_t> out;
+                    const std::uint32_t* got =
+                        picture_rows::PickColumns(row.data(), map, out, nullptr, need);
+                    for (int i = need.first; i < need.end; ++i) {
+                        ASSERT_EQ(got[i], expected[static_cast<std::size_t>(i)]) << "column " << i;
+                    }
+                }
+            }
         }
     }
 }
