@@ -5,13 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-// The horizontal filter has a hand-written AVX2 form (the same integers, so the same pixels),
-// picked at run time where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-#define PALLAMORE_FILTER_AVX2 1
+#if PALLAMORE_FILTER_AVX2
 #include <immintrin.h>
-#else
-#define PALLAMORE_FILTER_AVX2 0
 #endif
 
 namespace engine::canvas_rows {
@@ -587,7 +582,6 @@ PALLAMORE_ROW_KERNEL void FilterColumnsLanes(const std::uint32_t* texels,
 // Eight columns at a time: each column's texel pair loaded as it lies, its bytes interleaved
 // (first, second per channel) and mixed by one multiply-add with the weight's bytes (-w, w):
 // first * kFilterOne + (second - first) * w, which ends in range however it wraps between.
-#define PALLAMORE_AVX2 __attribute__((target("avx2")))
 
 // The texel pairs of columns i, i + 1 (low half) and i + 2, i + 3 (high half).
 PALLAMORE_AVX2 inline __m256i TexelPairs(const std::uint32_t* texels, const std::uint32_t* index) {
@@ -712,8 +706,7 @@ void FilterSteppedColumns(const std::uint32_t* texels, const std::uint32_t* inde
                           std::uint32_t* out) {
     std::size_t done = 0;
 #if PALLAMORE_FILTER_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && count > 0) {
+    if (HasAvx2() && count > 0) {
         done = FilterSteppedAvx2(texels + index[0], perTexel, weights, count, out);
     }
 #endif
@@ -724,8 +717,7 @@ void FilterSteppedColumns(const std::uint32_t* texels, const std::uint32_t* inde
 void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
                    const std::uint64_t* weights, std::size_t count, std::uint32_t* out) {
 #if PALLAMORE_FILTER_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (HasAvx2()) {
         FilterColumnsAvx2(texels, index, weights, count, out);
         return;
     }

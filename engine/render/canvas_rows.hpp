@@ -23,7 +23,24 @@
 #define PALLAMORE_ROW_KERNEL
 #endif
 
+// The horizontal filter and the column maps also have hand-written AVX2 forms (the same integers
+// and float operations, so the same pixels), picked at run time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define PALLAMORE_FILTER_AVX2 1
+#define PALLAMORE_AVX2 __attribute__((target("avx2")))
+#else
+#define PALLAMORE_FILTER_AVX2 0
+#endif
+
 namespace engine::canvas_rows {
+
+#if PALLAMORE_FILTER_AVX2
+// True when the processor runs the AVX2 forms.
+inline bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
 
 // Bilinear filter weights are fractions of this.
 inline constexpr std::uint32_t kFilterOne = 128;

@@ -262,6 +262,56 @@ TEST(CanvasFilteredRows, DrawsMovingSidewaysGiveThePixelsOfFilteringAnew) {
     }
 }
 
+// A column map holds, for every column, the texel and weight AxisMap::Map gives it: pictures scaled
+// up and down, at the scrolled offsets, mirrored, nearest, from a part of an atlas, row lengths
+// around the blocks of eight, and boxes far enough out that the map must fall back column by
+// column.
+TEST(CanvasColumnMaps, HoldWhatTheAxisMapGivesEachColumn) {
+    using picture_rows::AxisMap;
+    using picture_rows::ColumnMap;
+    using picture_rows::Span;
+    struct Case {
+        float boxSize;
+        float start;  // the source part
+        float size;
+        bool flip;
+        bool bilinear;
+    };
+    const Case cases[] = {
+        {720.0f, 0.0f, 360.0f, false, true}, {96.0f, 0.0f, 96.0f, false, true},
+        {48.0f, 0.0f, 96.0f, false, true},   {71.0f, 0.0f, 96.0f, false, true},
+        {95.0f, 0.0f, 96.0f, true, true},    {60.0f, 128.5f, 64.0f, false, true},
+        {37.0f, 3.25f, 11.0f, false, false}, {13.0f, 0.0f, 1.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const float boxStart : {0.0f, -0.37f, -8.51f, -23.31f, 4.5f, 1e9f, -3e9f}) {
+            for (const int first : {0, 3}) {
+                for (const int end : {4, 11, 17, 64, 721}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "box " << c.boxSize << " at " << boxStart << ", part "
+                                 << c.start << "+" << c.size << (c.flip ? " mirrored" : "")
+                                 << (c.bilinear ? "" : " nearest") << ", columns " << first << "-"
+                                 << end);
+                    const AxisMap axis =
+                        AxisMap::For(boxStart, c.boxSize, c.flip, c.start, c.size, c.bilinear);
+                    ColumnMap map;
+                    map.Build(axis, Span{first, end});
+                    ASSERT_EQ(map.index.size(), static_cast<std::size_t>(end - first));
+                    for (int x = first; x < end; ++x) {
+                        int texel = 0;
+                        std::uint32_t frac = 0;
+                        axis.Map(x, &texel, &frac);
+                        const auto i = static_cast<std::size_t>(x - first);
+                        ASSERT_EQ(static_cast<int>(map.index[i] + map.lo), texel) << "column " << x;
+                        ASSERT_EQ(map.weights[i], canvas_rows::ColumnWeight(frac))
+                            << "column " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A picture drawn at once or twice its size, at any offset, has a run of columns stepping evenly
 // through its texels; filtering a row through the map gives every needed column (from any first
 // one) the pixel of its own texels and weight.
