@@ -122,6 +122,9 @@ class SharedColumnMap {
         return mMap;
     }
 
+    // To be worked out anew (keeping the map's room); only while no thread reads it.
+    void Reset() { mBuilt.store(false, std::memory_order_relaxed); }
+
   private:
     std::atomic<bool> mBuilt{false};
     std::mutex mBuilding;
