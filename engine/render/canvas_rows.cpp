@@ -613,9 +613,35 @@ PALLAMORE_AVX2 inline __m256i MixPairs(__m256i texelPairs, const std::uint64_t* 
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
 }
 
+// Fewer than eight columns: a padded copy, the last column repeated at weights of 0. (Apart, so
+// that the rows of eight columns or more go without its stack.)
+[[gnu::noinline]] PALLAMORE_AVX2 void FilterFewColumnsAvx2(const std::uint32_t* texels,
+                                                           const std::uint32_t* index,
+                                                           const std::uint64_t* weights,
+                                                           std::size_t n, std::uint32_t* out) {
+    std::uint32_t idx[8];
+    std::uint64_t w[8] = {};
+    alignas(32) std::uint32_t o[8];
+    for (std::size_t k = 0; k < 8; ++k) {
+        idx[k] = index[std::min(k, n - 1)];
+    }
+    std::memcpy(w, weights, n * 8);
+    const __m256i low = MixPairs(TexelPairs(texels, idx), w);
+    const __m256i high = MixPairs(TexelPairs(texels, idx + 4), w + 4);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                       _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000));
+    std::memcpy(out, o, n * 4);
+}
+
 PALLAMORE_AVX2 void FilterColumnsAvx2(const std::uint32_t* texels, const std::uint32_t* index,
                                       const std::uint64_t* weights, std::size_t count,
                                       std::uint32_t* out) {
+    if (count < 8) {
+        if (count > 0) {
+            FilterFewColumnsAvx2(texels, index, weights, count, out);
+        }
+        return;
+    }
     auto block = [texels, index, weights, out](std::size_t i) PALLAMORE_AVX2 {
         const __m256i low = MixPairs(TexelPairs(texels, index + i), weights + i);
         const __m256i high = MixPairs(TexelPairs(texels, index + i + 4), weights + i + 4);
@@ -627,24 +653,9 @@ PALLAMORE_AVX2 void FilterColumnsAvx2(const std::uint32_t* texels, const std::ui
     for (; i + 8 <= count; i += 8) {
         block(i);
     }
-    if (i < count && count >= 8) {
+    if (i < count) {
         // The last eight columns again (those already done get the same pixels).
         block(count - 8);
-    } else if (i < count) {
-        // A padded copy of the end: the last column repeated, weights of 0.
-        const std::size_t n = count - i;
-        std::uint32_t idx[8];
-        std::uint64_t w[8] = {};
-        alignas(32) std::uint32_t o[8];
-        for (std::size_t k = 0; k < 8; ++k) {
-            idx[k] = index[i + std::min(k, n - 1)];
-        }
-        std::memcpy(w, weights + i, n * 8);
-        const __m256i low = MixPairs(TexelPairs(texels, idx), w);
-        const __m256i high = MixPairs(TexelPairs(texels, idx + 4), w + 4);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o),
-                           _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000));
-        std::memcpy(out + i, o, n * 4);
     }
 }
 
@@ -702,8 +713,8 @@ PALLAMORE_AVX2 std::size_t FilterSteppedAvx2(const std::uint32_t* texels, unsign
 }  // namespace
 
 void FilterSteppedColumns(const std::uint32_t* texels, const std::uint32_t* index,
-                          const std::uint64_t* weights, unsigned perTexel, std::size_t count,
-                          std::uint32_t* out) {
+                          const std::uint64_t* weights, [[maybe_unused]] unsigned perTexel,
+                          std::size_t count, std::uint32_t* out) {
     std::size_t done = 0;
 #if PALLAMORE_FILTER_AVX2
     if (HasAvx2() && count > 0) {
