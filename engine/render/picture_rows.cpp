@@ -250,8 +250,11 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
 
 namespace {
 
-// Draws remembered as seen once, at most.
-constexpr std::size_t kSeenLimit = 1024;
+// The slots of the draws seen once (a power of two; at most half of them are taken), and the
+// marks of an empty and a removed one (no key's hash: hashes are moved past them).
+constexpr std::size_t kSeenSlots = 2048;
+constexpr std::size_t kSeenEmpty = 0;
+constexpr std::size_t kSeenRemoved = 1;
 
 void Mix(std::size_t& hash, std::uint64_t value) {
     hash ^= value + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
@@ -305,14 +308,8 @@ FilteredRowCache::Entry* FilteredRowCache::Find(
         }
         Erase(it);
     }
-    if (auto seen = mSeen.find(key); seen == mSeen.end()) {
-        if (mSeen.size() >= kSeenLimit) {
-            mSeen.clear();
-        }
-        mSeen.emplace(key, mClock);
+    if (!TakeSeen(KeyHash{}(key))) {
         return nullptr;
-    } else {
-        mSeen.erase(seen);
     }
     if (!Evict(bytes)) {
         return nullptr;
@@ -327,6 +324,37 @@ FilteredRowCache::Entry* FilteredRowCache::Find(
     entry.mFilled = false;
     mUsed += entry.Bytes();
     return &entry;
+}
+
+bool FilteredRowCache::TakeSeen(std::size_t hash) {
+    hash = hash <= kSeenRemoved ? hash + 2 : hash;
+    if (mSeen.empty()) {
+        mSeen.assign(kSeenSlots, kSeenEmpty);
+    }
+    constexpr std::size_t kMask = kSeenSlots - 1;
+    std::size_t free = kSeenSlots;
+    for (std::size_t i = hash & kMask;; i = (i + 1) & kMask) {
+        std::size_t& slot = mSeen[i];
+        if (slot == hash) {
+            slot = kSeenRemoved;
+            return true;
+        }
+        if (slot == kSeenRemoved && free == kSeenSlots) {
+            free = i;
+        }
+        if (slot == kSeenEmpty) {
+            free = free == kSeenSlots ? i : free;
+            break;
+        }
+    }
+    if (mSeenTaken >= kSeenSlots / 2) {
+        std::fill(mSeen.begin(), mSeen.end(), kSeenEmpty);
+        mSeenTaken = 0;
+        free = hash & kMask;
+    }
+    mSeen[free] = hash;
+    ++mSeenTaken;
+    return false;
 }
 
 void FilteredRowCache::BeginFrame() {
@@ -345,6 +373,7 @@ void FilteredRowCache::SetBudget(std::size_t bytes) {
     Evict(0);
     if (mBudget == 0) {
         mSeen.clear();
+        mSeenTaken = 0;
     }
 }
 

@@ -211,8 +211,13 @@ class FilteredRowCache {
     void Erase(std::unordered_map<Key, Entry, KeyHash>::iterator it);
 
     std::unordered_map<Key, Entry, KeyHash> mEntries;
-    // Draws seen once (when they were last seen); bounded, forgotten when full.
-    std::unordered_map<Key, std::uint64_t, KeyHash> mSeen;
+    // True when a draw of key hash `hash` was seen once (it is then forgotten), else remembers it.
+    bool TakeSeen(std::size_t hash);
+
+    // Draws seen once, by their keys' hashes (two keys of one hash pass for one draw, which only
+    // keeps a draw a sighting early): open addressing, emptied when half of it is taken.
+    std::vector<std::size_t> mSeen;
+    std::size_t mSeenTaken = 0;
     std::size_t mBudget = 0;
     std::size_t mUsed = 0;
     std::uint64_t mClock = 0;

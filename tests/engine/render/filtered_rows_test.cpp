@@ -514,6 +514,24 @@ TEST_F(FilteredRowCacheTest, DropsTheLeastRecentlyUsedEntry) {
     EXPECT_EQ(cache.Find(sameAddress, other), nullptr);
 }
 
+// Among thousands of draws seen once (more than the cache remembers), a draw seen twice running is
+// kept at its second sighting, and one kept and dropped is kept again when seen twice anew.
+TEST_F(FilteredRowCacheTest, KeepsADrawSeenTwiceAmongManySeenOnce) {
+    FilteredRowCache cache(kEntry);
+    for (int i = 0; i < 5000; ++i) {
+        SCOPED_TRACE(i);
+        const float boxStart = 0.25f * static_cast<float>(i);
+        ASSERT_EQ(cache.Find(KeyAt(boxStart), mSource), nullptr) << "seen once";
+        if (i % 97 == 0) {
+            FilteredRowCache::Entry* entry = cache.Find(KeyAt(boxStart), mSource);
+            ASSERT_NE(entry, nullptr) << "seen twice";
+            entry->MarkFilled();  // and dropped by the next one kept (the budget holds one)
+        }
+    }
+    EXPECT_EQ(cache.Find(KeyAt(0.0f), mSource), nullptr) << "dropped: seen anew";
+    EXPECT_NE(cache.Find(KeyAt(0.0f), mSource), nullptr);
+}
+
 // Inside a recorded frame the draws hold the entries they found until the frame is drawn: none is
 // dropped for a later draw, and an entry still to be filled goes to one draw only.
 TEST_F(FilteredRowCacheTest, AFrameKeepsTheEntriesItsDrawsHold) {
