@@ -557,11 +557,18 @@ void DrawPicture(const OpState& state, const ImageOp& plan, Image& target, const
                 continue;
             }
         } else {
+            // The source rows of the row, unless it is read from kept rows filtered vertically
+            // (which keep whether it is opaque).
             int y0 = 0;
             std::uint32_t fy = 0;
-            plan.yAxis.Map(y, &y0, &fy);
+            const bool mapped = vertical == nullptr || fillVertical;
+            if (mapped) {
+                plan.yAxis.Map(y, &y0, &fy);
+            }
             const int y1 = fy != 0 ? y0 + 1 : y0;
-            const bool replace = plainDraw && texelRows.Opaque(y0) && texelRows.Opaque(y1);
+            const bool rowOpaque =
+                mapped ? texelRows.Opaque(y0) && texelRows.Opaque(y1) : vertical->Opaque(keptRow);
+            const bool replace = plainDraw && rowOpaque;
             // The columns the runs draw; a kept row is filled whole.
             const Span need =
                 filling ? Span{0, static_cast<int>(count)}
@@ -577,8 +584,9 @@ void DrawPicture(const OpState& state, const ImageOp& plan, Image& target, const
                     canvas_rows::LerpRows(texelRows.Row(y0) + lo, texelRows.Row(y1) + lo, fy, width,
                                           texelRow);
                     texelRow[width] = 0;
+                    vertical->SetOpaque(keptRow, rowOpaque);
                 }
-                opaque = texelRows.Opaque(y0) && texelRows.Opaque(y1);
+                opaque = rowOpaque;
                 texels = picture_rows::PickColumns(
                     texelRow + (columns->lo - static_cast<std::uint32_t>(plan.xAxis.lo)), *columns,
                     s.pixels, into, need);

@@ -223,19 +223,38 @@ void FrameDrawer::DrawBand(const std::vector<Op>& ops, Image& target, Span band,
     }
 }
 
+std::shared_ptr<canvas_ops::SharedColumnMap> FrameDrawer::NextColumnMap(std::size_t& used) {
+    while (used < mColumnMaps.size()) {
+        std::shared_ptr<canvas_ops::SharedColumnMap>& map = mColumnMaps[used++];
+        if (map.use_count() == 1) {
+            map->Reset();
+            return map;
+        }
+    }
+    mColumnMaps.push_back(std::make_shared<canvas_ops::SharedColumnMap>());
+    ++used;
+    return mColumnMaps.back();
+}
+
 void FrameDrawer::Draw(std::vector<Op>& ops, Image& target) {
     // A picture drawn over several bands works its column maps out once (in the band that needs
     // them first).
+    std::size_t usedMaps = 0;
     for (Op& op : ops) {
         if (auto* image = std::get_if<ImageOp>(&op.data);
             image != nullptr && op.rows.Size() > static_cast<std::size_t>(kBandRows)) {
             if (!image->ReadsKeptPixels() && image->columns == nullptr) {
-                image->columns = std::make_shared<canvas_ops::SharedColumnMap>();
+                image->columns = NextColumnMap(usedMaps);
             }
             if (image->maskTexels != nullptr && image->maskColumns == nullptr) {
-                image->maskColumns = std::make_shared<canvas_ops::SharedColumnMap>();
+                image->maskColumns = NextColumnMap(usedMaps);
             }
         }
+    }
+    // A frame using fewer than half of the maps lets the rest go (one frame with many draws
+    // leaves no lasting room behind).
+    if (usedMaps < mColumnMaps.size() / 2) {
+        mColumnMaps.resize(usedMaps);
     }
     // From here on the operations are only read: each band is drawn whole by one thread.
     const std::vector<Op>& recorded = ops;

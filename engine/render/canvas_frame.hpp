@@ -46,7 +46,12 @@ class FrameDrawer {
     static void DrawBand(const std::vector<canvas_ops::Op>& ops, Image& target,
                          canvas_ops::Span band, BandScratch& scratch);
 
-    std::vector<BandScratch> mScratch;      // one per thread
+    // A column map for the next draw that shares one: the frames' maps are used again, with the
+    // room they have, once no operation holds them.
+    std::shared_ptr<canvas_ops::SharedColumnMap> NextColumnMap(std::size_t& used);
+
+    std::vector<BandScratch> mScratch;  // one per thread
+    std::vector<std::shared_ptr<canvas_ops::SharedColumnMap>> mColumnMaps;
     std::unique_ptr<BandWorkers> mWorkers;  // null when drawing on the caller's thread alone
 };
 

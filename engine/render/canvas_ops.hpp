@@ -8,6 +8,7 @@
 // them, and a frame records them and draws them a band of rows at a time (canvas_frame.cpp).
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -105,16 +106,28 @@ struct ShapeOp {
 };
 
 // A column map shared by the pieces of one draw: worked out by the first piece that needs it,
-// on whichever thread draws that piece; the others wait for it.
+// on whichever thread draws that piece; the others wait for it. (A mutex rather than a once flag:
+// most maps are worked out with no other thread waiting, and the once flag's first pass wakes
+// waiters through the kernel whether there are any or not.)
 class SharedColumnMap {
   public:
     const picture_rows::ColumnMap& Get(const picture_rows::AxisMap& axis, Span cols) {
-        std::call_once(mBuilt, [&] { mMap.Build(axis, cols); });
+        if (!mBuilt.load(std::memory_order_acquire)) {
+            std::lock_guard lock(mBuilding);
+            if (!mBuilt.load(std::memory_order_relaxed)) {
+                mMap.Build(axis, cols);
+                mBuilt.store(true, std::memory_order_release);
+            }
+        }
         return mMap;
     }
 
+    // To be worked out anew (keeping the map's room); only while no thread reads it.
+    void Reset() { mBuilt.store(false, std::memory_order_relaxed); }
+
   private:
-    std::once_flag mBuilt;
+    std::atomic<bool> mBuilt{false};
+    std::mutex mBuilding;
     picture_rows::ColumnMap mMap;
 };
 

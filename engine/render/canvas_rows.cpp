@@ -5,13 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-// The horizontal filter has a hand-written AVX2 form (the same integers, so the same pixels),
-// picked at run time where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-#define PALLAMORE_FILTER_AVX2 1
+#if PALLAMORE_FILTER_AVX2
 #include <immintrin.h>
-#else
-#define PALLAMORE_FILTER_AVX2 0
 #endif
 
 namespace engine::canvas_rows {
@@ -587,7 +582,6 @@ PALLAMORE_ROW_KERNEL void FilterColumnsLanes(const std::uint32_t* texels,
 // Eight columns at a time: each column's texel pair loaded as it lies, its bytes interleaved
 // (first, second per channel) and mixed by one multiply-add with the weight's bytes (-w, w):
 // first * kFilterOne + (second - first) * w, which ends in range however it wraps between.
-#define PALLAMORE_AVX2 __attribute__((target("avx2")))
 
 // The texel pairs of columns i, i + 1 (low half) and i + 2, i + 3 (high half).
 PALLAMORE_AVX2 inline __m256i TexelPairs(const std::uint32_t* texels, const std::uint32_t* index) {
@@ -601,56 +595,140 @@ PALLAMORE_AVX2 inline __m256i TexelPairs(const std::uint32_t* texels, const std:
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-// Four columns from their texel pairs and weights, in 16-bit lanes.
-PALLAMORE_AVX2 inline __m256i MixPairs(__m256i texelPairs, const std::uint64_t* weights) {
-    const __m256i interleave =
-        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
-                         7, 8, 12, 9, 13, 10, 14, 11, 15);
-    const __m256i v = _mm256_shuffle_epi8(texelPairs, interleave);
-    const __m256i delta =
-        _mm256_maddubs_epi16(v, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+// Four columns from their texel pairs interleaved (per channel the first texel's byte, then the
+// second's) and their weights, in 16-bit lanes.
+PALLAMORE_AVX2 inline __m256i MixInterleaved(__m256i v, __m256i weights) {
+    const __m256i delta = _mm256_maddubs_epi16(v, weights);
     const __m256i first = _mm256_slli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0x00FF)), 7);
     const __m256i half = _mm256_set1_epi16(static_cast<short>(kFilterOne / 2));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(first, delta), half), 7);
 }
 
+// Four columns from their texel pairs and weights, in 16-bit lanes.
+PALLAMORE_AVX2 inline __m256i MixPairs(__m256i texelPairs, const std::uint64_t* weights) {
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3,
+                         7, 8, 12, 9, 13, 10, 14, 11, 15);
+    return MixInterleaved(_mm256_shuffle_epi8(texelPairs, interleave),
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+}
+
+// Fewer than eight columns: a padded copy, the last column repeated at weights of 0. (Apart, so
+// that the rows of eight columns or more go without its stack.)
+[[gnu::noinline]] PALLAMORE_AVX2 void FilterFewColumnsAvx2(const std::uint32_t* texels,
+                                                           const std::uint32_t* index,
+                                                           const std::uint64_t* weights,
+                                                           std::size_t n, std::uint32_t* out) {
+    std::uint32_t idx[8];
+    std::uint64_t w[8] = {};
+    alignas(32) std::uint32_t o[8];
+    for (std::size_t k = 0; k < 8; ++k) {
+        idx[k] = index[std::min(k, n - 1)];
+    }
+    std::memcpy(w, weights, n * 8);
+    const __m256i low = MixPairs(TexelPairs(texels, idx), w);
+    const __m256i high = MixPairs(TexelPairs(texels, idx + 4), w + 4);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(o),
+                       _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000));
+    std::memcpy(out, o, n * 4);
+}
+
 PALLAMORE_AVX2 void FilterColumnsAvx2(const std::uint32_t* texels, const std::uint32_t* index,
                                       const std::uint64_t* weights, std::size_t count,
                                       std::uint32_t* out) {
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
+    if (count < 8) {
+        if (count > 0) {
+            FilterFewColumnsAvx2(texels, index, weights, count, out);
+        }
+        return;
+    }
+    auto block = [texels, index, weights, out](std::size_t i) PALLAMORE_AVX2 {
         const __m256i low = MixPairs(TexelPairs(texels, index + i), weights + i);
         const __m256i high = MixPairs(TexelPairs(texels, index + i + 4), weights + i + 4);
         // Packed as columns 0, 1, 4, 5, 2, 3, 6, 7: put back in order.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), packed);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        block(i);
     }
     if (i < count) {
-        // A padded copy of the end: the last column repeated, weights of 0.
-        const std::size_t n = count - i;
-        std::uint32_t idx[8];
-        std::uint64_t w[8] = {};
-        alignas(32) std::uint32_t o[8];
-        for (std::size_t k = 0; k < 8; ++k) {
-            idx[k] = index[i + std::min(k, n - 1)];
-        }
-        std::memcpy(w, weights + i, n * 8);
-        const __m256i low = MixPairs(TexelPairs(texels, idx), w);
-        const __m256i high = MixPairs(TexelPairs(texels, idx + 4), w + 4);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(o),
-                           _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0b11011000));
-        std::memcpy(out + i, o, n * 4);
+        // The last eight columns again (those already done get the same pixels).
+        block(count - 8);
     }
+}
+
+PALLAMORE_AVX2 inline __m256i LoadTexels(const std::uint32_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Stepped columns, whole blocks only: eight columns (one a texel) or sixteen (two a texel) from
+// eight consecutive texels and the eight after each, interleaved as they lie. Returns the columns
+// done.
+PALLAMORE_AVX2 std::size_t FilterSteppedAvx2(const std::uint32_t* texels, unsigned perTexel,
+                                             const std::uint64_t* weights, std::size_t count,
+                                             std::uint32_t* out) {
+    std::size_t i = 0;
+    if (perTexel == 1) {
+        const __m256i w = _mm256_set1_epi64x(static_cast<long long>(weights[0]));
+        for (; i + 8 <= count; i += 8) {
+            const __m256i a = LoadTexels(texels + i);
+            const __m256i b = LoadTexels(texels + i + 1);
+            // Lanes: columns 0, 1 | 4, 5 and 2, 3 | 6, 7; packed back in order.
+            const __m256i low = MixInterleaved(_mm256_unpacklo_epi8(a, b), w);
+            const __m256i high = MixInterleaved(_mm256_unpackhi_epi8(a, b), w);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_packus_epi16(low, high));
+        }
+        return i;
+    }
+    if (count < 16) {
+        return 0;
+    }
+    const __m256i w =
+        _mm256_setr_epi64x(static_cast<long long>(weights[0]), static_cast<long long>(weights[1]),
+                           static_cast<long long>(weights[0]), static_cast<long long>(weights[1]));
+    for (; i + 16 <= count; i += 16) {
+        const __m256i a = LoadTexels(texels + i / 2);
+        const __m256i b = LoadTexels(texels + i / 2 + 1);
+        // Texel pairs 0, 1 | 4, 5 and 2, 3 | 6, 7, each then doubled for its two columns.
+        const __m256i low = _mm256_unpacklo_epi8(a, b);
+        const __m256i high = _mm256_unpackhi_epi8(a, b);
+        const __m256i c0 = MixInterleaved(_mm256_unpacklo_epi64(low, low), w);    // 0, 1 | 8, 9
+        const __m256i c2 = MixInterleaved(_mm256_unpackhi_epi64(low, low), w);    // 2, 3 | 10, 11
+        const __m256i c4 = MixInterleaved(_mm256_unpacklo_epi64(high, high), w);  // 4, 5 | 12, 13
+        const __m256i c6 = MixInterleaved(_mm256_unpackhi_epi64(high, high), w);  // 6, 7 | 14, 15
+        const __m256i first = _mm256_packus_epi16(c0, c2);                        // 0-3 | 8-11
+        const __m256i second = _mm256_packus_epi16(c4, c6);                       // 4-7 | 12-15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
+                            _mm256_permute2x128_si256(first, second, 0x31));
+    }
+    return i;
 }
 #endif
 
 }  // namespace
 
+void FilterSteppedColumns(const std::uint32_t* texels, const std::uint32_t* index,
+                          const std::uint64_t* weights, [[maybe_unused]] unsigned perTexel,
+                          std::size_t count, std::uint32_t* out) {
+    std::size_t done = 0;
+#if PALLAMORE_FILTER_AVX2
+    if (HasAvx2() && count > 0) {
+        done = FilterSteppedAvx2(texels + index[0], perTexel, weights, count, out);
+    }
+#endif
+    // The rest (all of it without AVX2) through the general filter.
+    FilterColumns(texels, index + done, weights + done, count - done, out + done);
+}
+
 void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
                    const std::uint64_t* weights, std::size_t count, std::uint32_t* out) {
 #if PALLAMORE_FILTER_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (HasAvx2()) {
         FilterColumnsAvx2(texels, index, weights, count, out);
         return;
     }

@@ -23,7 +23,24 @@
 #define PALLAMORE_ROW_KERNEL
 #endif
 
+// The horizontal filter and the column maps also have hand-written AVX2 forms (the same integers
+// and float operations, so the same pixels), picked at run time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#define PALLAMORE_FILTER_AVX2 1
+#define PALLAMORE_AVX2 __attribute__((target("avx2")))
+#else
+#define PALLAMORE_FILTER_AVX2 0
+#endif
+
 namespace engine::canvas_rows {
+
+#if PALLAMORE_FILTER_AVX2
+// True when the processor runs the AVX2 forms.
+inline bool HasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
 
 // Bilinear filter weights are fractions of this.
 inline constexpr std::uint32_t kFilterOne = 128;
@@ -67,9 +84,18 @@ constexpr std::uint64_t ColumnWeight(std::uint32_t frac) {
 
 // Horizontal filter of premultiplied texels: out[i] mixes texels[index[i]] and
 // texels[index[i] + 1] with the weight weights[i] (a ColumnWeight) of the second.
-// `texels` holds a spare entry at the end for a weight of 0 at the last texel.
+// `texels` holds a spare entry at the end for a weight of 0 at the last texel; `out` lies apart
+// from it (a column may be written twice, with the same pixel).
 void FilterColumns(const std::uint32_t* texels, const std::uint32_t* index,
                    const std::uint64_t* weights, std::size_t count, std::uint32_t* out);
+
+// FilterColumns for columns that step evenly through the texels, `perTexel` (1 or 2) columns to
+// a texel: index[i] = index[0] + i / perTexel and weights[i] = weights[i % perTexel] for every
+// column. The maps are read only where the stepping kernel does not reach (the last few columns,
+// or every column without AVX2).
+void FilterSteppedColumns(const std::uint32_t* texels, const std::uint32_t* index,
+                          const std::uint64_t* weights, unsigned perTexel, std::size_t count,
+                          std::uint32_t* out);
 
 // out[i] = texels[index[i]] (nearest texels, or columns that fall on whole texels).
 void GatherColumns(const std::uint32_t* texels, const std::uint32_t* index, std::size_t count,

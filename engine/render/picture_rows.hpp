@@ -97,9 +97,18 @@ struct ColumnMap {
     std::size_t span = 0;                // texels read
     bool identity = false;               // consecutive whole texels, left to right
     bool whole = false;                  // every column on one whole texel
+    // Columns [stepped.first, stepped.end) step evenly through the texels, `perTexel` (1 or 2)
+    // columns to a texel from index[stepped.first], their weights repeating with that period
+    // (empty when no long enough run does).
+    Span stepped{0, 0};
+    unsigned perTexel = 0;
 
     // Maps target columns `cols` through `axis`.
     void Build(const AxisMap& axis, Span cols);
+
+  private:
+    // Finds the longest run of stepped columns.
+    void FindStepped();
 };
 
 // A source row of a picture for the mapped columns, filtered: premultiplied texels (`rows` are
@@ -123,7 +132,8 @@ const std::uint32_t* FetchRow(const Image::PremultipliedRows& rows, const Column
 // first. A kept row holds exactly what FetchRow gives for it, so drawing from it changes no pixel.
 // A draw that moves sideways keeps its rows filtered vertically only (the `vertical` entries: the
 // texels of the source part, the vertical map and the drawn rows name them; its x map and spans
-// are left out), so that each of its frames filters horizontally alone.
+// are left out; each row keeps whether it is opaque), so that each of its frames filters
+// horizontally alone.
 class FilteredRowCache {
   public:
     struct Key {
@@ -201,8 +211,13 @@ class FilteredRowCache {
     void Erase(std::unordered_map<Key, Entry, KeyHash>::iterator it);
 
     std::unordered_map<Key, Entry, KeyHash> mEntries;
-    // Draws seen once (when they were last seen); bounded, forgotten when full.
-    std::unordered_map<Key, std::uint64_t, KeyHash> mSeen;
+    // True when a draw of key hash `hash` was seen once (it is then forgotten), else remembers it.
+    bool TakeSeen(std::size_t hash);
+
+    // Draws seen once, by their keys' hashes (two keys of one hash pass for one draw, which only
+    // keeps a draw a sighting early): open addressing, emptied when half of it is taken.
+    std::vector<std::size_t> mSeen;
+    std::size_t mSeenTaken = 0;
     std::size_t mBudget = 0;
     std::size_t mUsed = 0;
     std::uint64_t mClock = 0;

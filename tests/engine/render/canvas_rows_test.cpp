@@ -481,6 +481,55 @@ TEST(CanvasRowKernels, ColumnsMixTheirTwoTexels) {
     }
 }
 
+// The stepping filter gives the general filter's pixels for columns one or two to a texel, over
+// weights at both ends of the range, opaque and see-through texels, and row lengths around its
+// blocks of eight and sixteen columns.
+TEST(CanvasRowKernels, SteppedColumnsMixAsTheGeneralFilter) {
+    struct Case {
+        unsigned perTexel;
+        std::uint32_t frac0;  // of a texel's first column
+        std::uint32_t frac1;  // of its second
+    };
+    const Case cases[] = {{1, 0, 0},   {1, 47, 47}, {1, 127, 127}, {2, 32, 96},
+                          {2, 96, 32}, {2, 0, 64},  {2, 127, 1}};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 24;
+    };
+    for (const Case& c : cases) {
+        for (const bool opaque : {true, false}) {
+            for (const std::size_t count :
+                 {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 40u, 64u, 67u}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.perTexel << " a texel, weights " << c.frac0 << "/" << c.frac1
+                             << (opaque ? " opaque" : "") << ", " << count << " columns");
+                constexpr std::uint32_t kFirst = 3;  // the run's first texel
+                std::vector<std::uint32_t> texels(kFirst + count + 2);
+                for (std::uint32_t& texel : texels) {
+                    // Premultiplied: no channel above the alpha.
+                    const std::uint32_t a = opaque ? 255 : next();
+                    texel = (a << 24) | ((next() * a / 255) << 16) | ((next() * a / 255) << 8) |
+                            (next() * a / 255);
+                }
+                std::vector<std::uint32_t> index(count);
+                std::vector<std::uint64_t> weights(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    index[i] = kFirst + static_cast<std::uint32_t>(i / c.perTexel);
+                    weights[i] = canvas_rows::ColumnWeight(i % c.perTexel == 0 ? c.frac0 : c.frac1);
+                }
+                std::vector<std::uint32_t> expected(count);
+                canvas_rows::FilterColumns(texels.data(), index.data(), weights.data(), count,
+                                           expected.data());
+                std::vector<std::uint32_t> got(count, 0x12345678u);
+                canvas_rows::FilterSteppedColumns(texels.data(), index.data(), weights.data(),
+                                                  c.perTexel, count, got.data());
+                EXPECT_EQ(got, expected);
+            }
+        }
+    }
+}
+
 // A picture changed after it was drawn is drawn as it is now.
 TEST(CanvasKinds, PictureChangedAfterADrawIsDrawnChanged) {
     Image sprite(4, 4, Color{200, 100, 50, 160});

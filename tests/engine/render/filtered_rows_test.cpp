@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -261,6 +262,111 @@ TEST(CanvasFilteredRows, DrawsMovingSidewaysGiveThePixelsOfFilteringAnew) {
     }
 }
 
+// A column map holds, for every column, the texel and weight AxisMap::Map gives it: pictures scaled
+// up and down, at the scrolled offsets, mirrored, nearest, from a part of an atlas, row lengths
+// around the blocks of eight, and boxes far enough out that the map must fall back column by
+// column.
+TEST(CanvasColumnMaps, HoldWhatTheAxisMapGivesEachColumn) {
+    using picture_rows::AxisMap;
+    using picture_rows::ColumnMap;
+    using picture_rows::Span;
+    struct Case {
+        float boxSize;
+        float start;  // the source part
+        float size;
+        bool flip;
+        bool bilinear;
+    };
+    const Case cases[] = {
+        {720.0f, 0.0f, 360.0f, false, true}, {96.0f, 0.0f, 96.0f, false, true},
+        {48.0f, 0.0f, 96.0f, false, true},   {71.0f, 0.0f, 96.0f, false, true},
+        {95.0f, 0.0f, 96.0f, true, true},    {60.0f, 128.5f, 64.0f, false, true},
+        {37.0f, 3.25f, 11.0f, false, false}, {13.0f, 0.0f, 1.0f, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const float boxStart : {0.0f, -0.37f, -8.51f, -23.31f, 4.5f, 1e9f, -3e9f}) {
+            for (const int first : {0, 3}) {
+                for (const int end : {4, 11, 17, 64, 721}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "box " << c.boxSize << " at " << boxStart << ", part "
+                                 << c.start << "+" << c.size << (c.flip ? " mirrored" : "")
+                                 << (c.bilinear ? "" : " nearest") << ", columns " << first << "-"
+                                 << end);
+                    const AxisMap axis =
+                        AxisMap::For(boxStart, c.boxSize, c.flip, c.start, c.size, c.bilinear);
+                    ColumnMap map;
+                    map.Build(axis, Span{first, end});
+                    ASSERT_EQ(map.index.size(), static_cast<std::size_t>(end - first));
+                    for (int x = first; x < end; ++x) {
+                        int texel = 0;
+                        std::uint32_t frac = 0;
+                        axis.Map(x, &texel, &frac);
+                        const auto i = static_cast<std::size_t>(x - first);
+                        ASSERT_EQ(static_cast<int>(map.index[i] + map.lo), texel) << "column " << x;
+                        ASSERT_EQ(map.weights[i], canvas_rows::ColumnWeight(frac))
+                            << "column " << x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A picture drawn at once or twice its size, at any offset, has a run of columns stepping evenly
+// through its texels; filtering a row through the map gives every needed column (from any first
+// one) the pixel of its own texels and weight.
+TEST(CanvasColumnMaps, SteppedRunsFilterAsEachColumnsOwnTexels) {
+    using picture_rows::AxisMap;
+    using picture_rows::ColumnMap;
+    using picture_rows::Span;
+    std::uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (const int scale : {1, 2}) {
+        for (const int texels : {40, 97, 360}) {
+            for (int step = 0; step < 70; ++step) {
+                // The scrolled offsets, and a few the scroll does not reach.
+                const float offset = step < 64 ? -0.37f * static_cast<float>(step)
+                                               : 0.125f * static_cast<float>(step - 64) - 0.3f;
+                SCOPED_TRACE(::testing::Message()
+                             << scale << "x, " << texels << " texels, offset " << offset);
+                const auto box = static_cast<float>(texels * scale);
+                const AxisMap axis =
+                    AxisMap::For(offset, box, false, 0.0f, static_cast<float>(texels), true);
+                const Span cols{0, static_cast<int>(std::ceil(box + offset))};
+                ColumnMap map;
+                map.Build(axis, cols);
+                if (map.whole) {
+                    continue;  // whole texels: nothing to filter
+                }
+                if (cols.Size() >= 40) {  // shorter rows may be left to the general filter
+                    ASSERT_EQ(map.perTexel, static_cast<unsigned>(scale));
+                    ASSERT_GE(map.stepped.Size(), cols.Size() - 4);
+                }
+                std::vector<std::uint32_t> row(map.span + 1);
+                for (std::uint32_t& texel : row) {
+                    texel = next() | 0xFF000000u;
+                }
+                const int count = cols.end;
+                for (const Span need :
+                     {Span{0, count}, Span{5, count - 3}, Span{2, std::min(19, count)}}) {
+                    std::vector<std::uint32_t> expected(cols.Size());
+                    canvas_rows::FilterColumns(row.data(), map.index.data(), map.weights.data(),
+                                               cols.Size(), expected.data());
+                    std::vector<std::uint32_t> out;
+                    const std::uint32_t* got =
+                        picture_rows::PickColumns(row.data(), map, out, nullptr, need);
+                    for (int i = need.first; i < need.end; ++i) {
+                        ASSERT_EQ(got[i], expected[static_cast<std::size_t>(i)]) << "column " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // What a fresh canvas shows of one scaled draw.
 Image DrawnFresh(const Image& picture, const RectF& box) {
     Canvas canvas(kSize, kSize);
@@ -406,6 +512,24 @@ TEST_F(FilteredRowCacheTest, DropsTheLeastRecentlyUsedEntry) {
     const auto other = Image(8, 8, colors::kBlack).Premultiplied();
     FilteredRowCache::Key sameAddress = KeyAt(2.0f);
     EXPECT_EQ(cache.Find(sameAddress, other), nullptr);
+}
+
+// Among thousands of draws seen once (more than the cache remembers), a draw seen twice running is
+// kept at its second sighting, and one kept and dropped is kept again when seen twice anew.
+TEST_F(FilteredRowCacheTest, KeepsADrawSeenTwiceAmongManySeenOnce) {
+    FilteredRowCache cache(kEntry);
+    for (int i = 0; i < 5000; ++i) {
+        SCOPED_TRACE(i);
+        const float boxStart = 0.25f * static_cast<float>(i);
+        ASSERT_EQ(cache.Find(KeyAt(boxStart), mSource), nullptr) << "seen once";
+        if (i % 97 == 0) {
+            FilteredRowCache::Entry* entry = cache.Find(KeyAt(boxStart), mSource);
+            ASSERT_NE(entry, nullptr) << "seen twice";
+            entry->MarkFilled();  // and dropped by the next one kept (the budget holds one)
+        }
+    }
+    EXPECT_EQ(cache.Find(KeyAt(0.0f), mSource), nullptr) << "dropped: seen anew";
+    EXPECT_NE(cache.Find(KeyAt(0.0f), mSource), nullptr);
 }
 
 // Inside a recorded frame the draws hold the entries they found until the frame is drawn: none is
