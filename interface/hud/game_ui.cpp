@@ -364,12 +364,10 @@ void GameUI::RunBackKeyLadder() {
     GameScene* scene = GameScene::Find();
     if (mIsTutorialShowing && mQuitDialog) {
         if (auto* quit = mQuitDialog->GetComponent<DialogThreeButton>()) {
-            quit->OnCancel();
+            quit->OnCancel();  // its answer returns to the tutorial
+        } else {
+            ReturnToTutorial();
         }
-        if (engine::GameObject* overlay = mTutorial.Get()) {
-            overlay->SetActive(true);
-        }
-        engine::Time::SetTimeScale(mTimeScaleOnTutorial);
         return;
     }
     if (mIsTutorialShowing && !IsDialogShowing()) {
@@ -416,8 +414,30 @@ void GameUI::RunBackKeyLadder() {
     ShowQuitDialog();
 }
 
+void GameUI::ReturnToTutorial() {
+    if (engine::GameObject* overlay = mTutorial.Get()) {
+        overlay->SetActive(true);
+    }
+    if (engine::GameObject* panel = mMenuOnTutorialQuit.Get()) {
+        panel->SetActive(true);
+    }
+    mMenuOnTutorialQuit = {};
+    engine::Time::SetTimeScale(mTimeScaleOnTutorial);
+}
+
 void GameUI::ShowQuitDialog() {
     mTimeScaleOnTutorial = engine::Time::TimeScale();
+    // Every dialog closes the menus, but a tutorial step played in a panel (a dish, the store,
+    // a chef) has no other way back into it: the panel comes back when the quit is cancelled.
+    mMenuOnTutorialQuit = {};
+    if (mIsTutorialShowing) {
+        for (const auto& panel : mMenuPanels) {
+            if (engine::GameObject* object = panel.Get();
+                object != nullptr && object->ActiveSelf()) {
+                mMenuOnTutorialQuit = object;
+            }
+        }
+    }
     engine::GameObject* dialog = Utils::ShowDialogThreeButton(
         UiText(text_keys::kStrNotice), UiText(text_keys::kStrMsgQuitApp),
         UiText(text_keys::kStrButtonGoReview), UiText(text_keys::kStrOk),
@@ -433,10 +453,7 @@ void GameUI::ShowQuitDialog() {
             // Cancelled in the tutorial (button or back key): the overlay and its time come back.
             GameUI* ui = self.Get();
             if (ui != nullptr && ui->mIsTutorialShowing) {
-                if (engine::GameObject* overlay = ui->mTutorial.Get()) {
-                    overlay->SetActive(true);
-                }
-                engine::Time::SetTimeScale(ui->mTimeScaleOnTutorial);
+                ui->ReturnToTutorial();
             }
             return;
         }

@@ -161,6 +161,9 @@ class GameUI : public engine::Component,
     // ---- Back key and quit -------------------------------------------------------------------
     void RunBackKeyLadder();
     void ShowQuitDialog();
+    // The quit dialog cancelled in the tutorial: the overlay, the panel the dialog closed and the
+    // step's time come back, so the step can still be played.
+    void ReturnToTutorial();
     bool mIsSkillMode = false;
     void OnBtnSwap();
     // A skill button: the skill starts, or (cooling down) starts at once for gems.
@@ -271,6 +274,7 @@ class GameUI : public engine::Component,
     engine::Handle<engine::GameObject> mBadges[5];
     engine::Handle<engine::GameObject> mTutorial;
     engine::Handle<engine::GameObject> mQuitDialog;
+    engine::Handle<engine::GameObject> mMenuOnTutorialQuit;
     engine::Handle<engine::GameObject> mDarkPanel;
     engine::Handle<engine::GameObject> mChatDialog;
     engine::Handle<engine::GameObject> mChatPopup;

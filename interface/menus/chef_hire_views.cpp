@@ -261,7 +261,9 @@ void MenuChef_SearchFinish::Refresh() {
         ChefDisplay::FillGauge(slot.FindChild("RootGaugeGuest"),
                                ChefDisplay::GaugeValue(applicant.stat_guest));
     }
-    if (TutorialGate::IsShowing()) {
+    if (TutorialGate::IsAt(TUTORIAL_STEP::TAP_CHEF_TO_HIRE)) {
+        // Only while the candidate is still to be chosen: a later step's arrow stays where it is
+        // when the panel is shown again.
         PointTutorialArrowAt(slots->FindChild("RootChef2/ChefImage"));
     }
 }

@@ -313,7 +313,12 @@ void MenuPanel_Store::LoadItems(const MsgRegion& region, bool resetPosition) {
     auto& users = UserDataManager::instance();
     mRows.clear();
     for (const MsgUserStore* store : users.GetStoreListByRegion(region)) {
-        mRows.emplace_back(store->region, store->floor);
+        // A restaurant the game data no longer has (a save older than the content) has no
+        // object in the world and nothing a cell could draw or act on: it gets no row.
+        const MsgStore* record = GameDataManager::instance().GetStore(store->uid);
+        if (record != nullptr && !record->upgrade_list.empty()) {
+            mRows.emplace_back(store->region, store->floor);
+        }
     }
     mCellCount = TotalStoreCount();
     engine::Handle<MenuPanel_Store> self(this);

@@ -156,6 +156,19 @@ TEST_F(StoreDemolition, FloorsDropAndTheRefundIsPaidWhenTheSlideEnds) {
               nullptr);
 }
 
+TEST_F(StoreDemolition, ARestaurantTheGameDataNoLongerHasGetsNoRow) {
+    User().stores[1].uid = 0x7EAD0001u;  // floor 2, from a save older than the content
+    Wallet().Gold = 1'000'000;
+    Tap("BottomMenu/RootMenuBtn/BtnMenuStore");
+    EXPECT_EQ(Text(Cell(0, "Floor")), "1F");
+    EXPECT_EQ(Text(Cell(1, "Floor")), "3F");
+    EXPECT_FALSE(Shown(Cell(2, "BtnUpgrade")));
+    Tap(Cell(1, "BtnUpgrade"));
+    EXPECT_EQ(User().stores[2].lev, 2u) << "the row acts on the restaurant it shows";
+    EXPECT_EQ(User().stores[1].lev, 1u);
+    EXPECT_EQ(User().stores[1].uid, 0x7EAD0001u) << "the record itself is kept";
+}
+
 TEST_F(StoreDemolition, CancelAndShortGemsLeaveEverything) {
     Wallet().Gem = 20;
     Tap("BottomMenu/RootMenuBtn/BtnMenuStore");

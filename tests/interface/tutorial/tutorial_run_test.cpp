@@ -5,6 +5,8 @@
 // are tapped as a player taps them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -102,6 +104,8 @@ class TutorialRun : public testing::GameFixture {
                 return nullptr;
         }
     }
+
+    void PlayByTheArrow(const std::function<bool(S)>& onNewStep);
 
     bool screenshots = false;
     std::vector<int> shown;
@@ -296,7 +300,10 @@ TEST_F(TutorialRun, NewPlayerPlaysAllThirtyThreeStepsAndTheGameComesBack) {
 // A new player who only ever touches where the arrow points: each step's arrow must stand on the
 // control the step waits for, and a tap (or, on the slider, a drag) at its tip must move the
 // tutorial on. Steps without an arrow wait for a touch anywhere, or for the game itself.
-TEST_F(TutorialRun, ANewPlayerFinishesItByTouchingOnlyWhereTheArrowPoints) {
+// Plays the whole tutorial by touching only at the arrow's tip (or anywhere when a step shows
+// only its text), checking at each step that the tip lies on the step's target. `onNewStep` runs
+// once when a step first shows, before its touch; when it returns false the play stops there.
+void TutorialRun::PlayByTheArrow(const std::function<bool(S)>& onNewStep) {
     const std::string chefFinish = kChefFinish;
     const std::string chefInfo = kChefInfo;
     // What a tap at the tip must land on, by step ("" for the world's own objects, which the
@@ -363,6 +370,9 @@ TEST_F(TutorialRun, ANewPlayerFinishesItByTouchingOnlyWhereTheArrowPoints) {
             << "step " << static_cast<int>(step) << " does not move on from touches at its arrow";
         if (seen.insert(step).second) {
             Shot("tutorial_taps_" + std::to_string(static_cast<int>(step)));
+            if (onNewStep && (!onNewStep(step) || ::testing::Test::HasFatalFailure())) {
+                return;
+            }
         }
         const bool arrow = Active("UI Root/Tutorial/Arrow");
         const auto tip = engine::UiTesting::ScreenPoint(*mWorld, "UI Root/Tutorial/Arrow");
@@ -417,6 +427,101 @@ TEST_F(TutorialRun, ANewPlayerFinishesItByTouchingOnlyWhereTheArrowPoints) {
     EXPECT_EQ(User().stores.size(), 2u);
 }
 
+TEST_F(TutorialRun, ANewPlayerFinishesItByTouchingOnlyWhereTheArrowPoints) {
+    PlayByTheArrow([](S) { return true; });
+}
+
+// The quit dialog opened by the back key and cancelled, at every step: by the back key at even
+// steps, by its cancel button at odd ones. The step comes back as it was (its panel, its dialogs,
+// its arrow and its time) and is still played by a touch at the arrow.
+TEST_F(TutorialRun, TheQuitDialogCancelledAtAnyStepLeavesTheStepAsItWas) {
+    auto shownState = [this]() {
+        std::string state = "step " + std::to_string(static_cast<int>(Step()));
+        for (engine::GameObject* child : DialogRoot()->Children()) {
+            if (!child->IsDestroyPending()) {
+                state += ", dialog " + child->Name();
+            }
+        }
+        for (engine::GameObject* child : Path("UI Root")->Children()) {
+            if (child->Name().rfind("MenuPanel_", 0) == 0 && child->ActiveSelf()) {
+                state += ", panel " + child->Name();
+            }
+        }
+        state += Active("UI Root/Tutorial/TextBox") ? ", text" : "";
+        state += Active("UI Root/Tutorial/Arrow") ? ", arrow" : "";
+        state += engine::Time::TimeScale() == 0.0f ? ", stopped" : ", runs";
+        return state;
+    };
+    auto arrowTip = [this]() {
+        return engine::UiTesting::ScreenPoint(*mWorld, "UI Root/Tutorial/Arrow")
+            .value_or(engine::Vec2{});
+    };
+    PlayByTheArrow([&](S step) -> bool {
+        const std::string before = shownState();
+        const engine::Vec2 tip = arrowTip();
+        const bool quitOpens = Dialog("Dialog") == nullptr;
+        Back();
+        Frames();
+        if (quitOpens) {
+            if (Dialog("Dialog_Select3") == nullptr) {
+                ADD_FAILURE() << before << ": no quit dialog";
+                return false;
+            }
+            EXPECT_FALSE(Active("UI Root/Tutorial")) << before;
+            if (static_cast<int>(step) % 2 == 0) {
+                Back();
+            } else {
+                Tap("UI Root/RootDialog/Dialog_Select3/BtnCancel");
+            }
+            Frames(2);
+        }
+        EXPECT_EQ(shownState(), before);
+        // The arrow bobs by a few pixels; it is not moved onto another control.
+        const engine::Vec2 after = arrowTip();
+        EXPECT_LT(std::abs(after.x - tip.x) + std::abs(after.y - tip.y), 40.0f)
+            << before << ": the arrow moved from (" << tip.x << ", " << tip.y << ") to (" << after.x
+            << ", " << after.y << ")";
+        return true;
+    });
+}
+
+// Quitting by the quit dialog at a step after the tutorial has spent gold (dishes, the store, the
+// hire, the build, a skill): the next start is a new player's again, from the first step, with
+// nothing of the left tutorial kept or doubled.
+TEST_F(TutorialRun, QuittingAtAnyLaterStepStartsANewPlayerAgain) {
+    const std::uint64_t gold = Wallet().Gold;
+    const std::uint64_t gems = Wallet().Gem;
+    const S quitAt[] = {S::TAP_FOOD_UPGRADE2,  S::TAP_CHEF_MENU,       S::TAP_STORE_TO_LOCATE,
+                        S::TAP_SKILL_SWAP_BTN, S::TAP_SKILL_SWAP_BTN2, S::LAST_COMMENT};
+    int quitsSoFar = 0;
+    for (const S last : quitAt) {
+        SCOPED_TRACE(static_cast<int>(last));
+        bool reached = false;
+        PlayByTheArrow([&](S step) {
+            reached = step == last;
+            return !reached;
+        });
+        ASSERT_TRUE(reached);
+        Back();
+        Frames();
+        Tap("UI Root/RootDialog/Dialog_Select3/Btn2");
+        Frames(2);
+        ASSERT_EQ(quits, ++quitsSoFar);
+        UserDataManager::instance().WaitForPendingSaves();
+        mWorld.reset();
+        UserDataManager::instance().Init();
+        UserDataManager::instance().WaitForPendingSaves();
+        EXPECT_FALSE(User().tutorial_finished);
+        EXPECT_EQ(Wallet().Gold, gold);
+        EXPECT_EQ(Wallet().Gem, gems);
+        EXPECT_TRUE(User().chefs.empty());
+        EXPECT_EQ(User().applied_chefs.size(), 3u);
+        ASSERT_EQ(User().stores.size(), 1u);
+        EXPECT_EQ(User().stores[0].lev, 1u);
+        EXPECT_EQ(User().foods.size(), 1u);
+        EXPECT_EQ(FoodLevel("food.korean.1"), 1u);
+    }
+}
 TEST_F(TutorialRun, TouchInTheFirstSecondWaitsForTheFirstText) {
     Open();
     Seconds(0.3);
