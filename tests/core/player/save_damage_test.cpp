@@ -147,6 +147,86 @@ TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceI
     }
 }
 
+struct PassedOverCase {
+    const char* name;
+    std::function<void(SaveDamageTest&)> damage;
+    const char* loaded;                  // the player the later source holds
+    std::vector<std::string> keptFiles;  // the files that did not open, by name
+    const char* theirPlayer;             // the player their device id brings back, or null
+};
+
+TEST_F(SaveDamageTest, FilesPassedOverForALaterSourceAreKeptAsideNotRotatedAway) {
+    const PassedOverCase cases[] = {
+        {"the save and backup of another device id, the preference copy of this one",
+         [](SaveDamageTest& t) {
+             t.Write(t.Current(), Cipher(Named("theirs"), kTheirId));
+             t.Write(t.Backup(), Cipher(Named("theirs-before"), kTheirId));
+             t.mServices.prefs->SetString(
+                 "__userv2", Base64Encode(Cipher(Named("mine"), t.mServices.deviceId)));
+             ASSERT_TRUE(t.mServices.prefs->Save());
+         },
+         "mine",
+         {".userv2.dat", ".userv2.dat.bak"},
+         "theirs"},
+        {"a save of another device id beside a backup of this one",
+         [](SaveDamageTest& t) {
+             t.Write(t.Current(), Cipher(Named("theirs"), kTheirId));
+             t.Write(t.Backup(), Cipher(Named("mine"), t.mServices.deviceId));
+         },
+         "mine",
+         {".userv2.dat"},
+         "theirs"},
+        {"a new file of another device id beside the save of this one",
+         [](SaveDamageTest& t) {
+             t.Write(t.NewFile(), Cipher(Named("theirs"), kTheirId));
+             t.Write(t.Current(), Cipher(Named("mine"), t.mServices.deviceId));
+         },
+         "mine",
+         {},  // the save opens first: ".new" is never read
+         nullptr},
+    };
+    const std::string myId = mServices.deviceId;
+    for (const PassedOverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mManager.reset();
+        mServices.deviceId = myId;
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        mServices.prefs = std::make_unique<engine::PreferenceStore>(Folder() / "prefs.json");
+        c.damage(*this);
+        const std::map<std::string, Bytes> before = Snapshot(Folder());
+
+        ASSERT_TRUE(Restart(myId));
+        EXPECT_EQ(Name(), c.loaded);
+        EXPECT_TRUE(Notices().empty()) << "the player plays on with their own record";
+        // Two saves rotate every file of the data folder away.
+        for (std::uint64_t gem = 2; gem <= 3; ++gem) {
+            mManager->userEnc()->Gem = gem;
+            mManager->SaveUser();
+            mManager->FinishSaves();
+        }
+        EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), c.loaded);
+        const std::vector<KeptSaves> kept = ListKeptSaves(Folder());
+        if (c.keptFiles.empty()) {
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].triedId, mServices.deviceId);
+        const std::map<std::string, Bytes> after = Snapshot(Folder());
+        for (const std::string& file : c.keptFiles) {
+            const std::string there = fs::relative(kept[0].folder / file, Folder()).string();
+            ASSERT_TRUE(after.count(there)) << file;
+            EXPECT_EQ(after.at(there), before.at(file)) << file;
+        }
+        EXPECT_FALSE(fs::exists(kept[0].PreferenceCopyPath())) << "the copy that opened stays";
+
+        // Their id back in the data folder brings their player back.
+        ASSERT_TRUE(Restart(kTheirId));
+        EXPECT_EQ(Name(), c.theirPlayer);
+    }
+}
+
 // ---- Files this user may not read ---------------------------------------------------------------
 
 struct ForeignCase {
@@ -229,9 +309,8 @@ TEST_F(SaveDamageTest, FilesOfARunAsAnotherUserAreLeftAsTheyAreAndNothingIsSaved
 // ---- The last crash window ----------------------------------------------------------------------
 
 TEST_F(SaveDamageTest, ACompleteNewFileIsReadWhenARotationWasCutShortBetweenItsRenames) {
-    const Bytes damaged(48, 0x42);
-    Write(Current(), damaged);
-    Write(Backup(), Cipher(Named("before"), mServices.deviceId));
+    const Bytes before = Cipher(Named("before"), mServices.deviceId);
+    Write(Current(), before);
     ASSERT_TRUE(Restart(mServices.deviceId));
     ASSERT_EQ(Name(), "before");
 
@@ -247,7 +326,7 @@ TEST_F(SaveDamageTest, ACompleteNewFileIsReadWhenARotationWasCutShortBetweenItsR
     mManager->WaitForPendingSaves();
     mManager.reset();
     EXPECT_FALSE(engine::FileExists(Current()));
-    EXPECT_EQ(engine::ReadAllBytes(Backup()).value(), damaged);
+    EXPECT_EQ(engine::ReadAllBytes(Backup()).value(), before);
     ASSERT_TRUE(engine::FileExists(NewFile()));
 
     ASSERT_TRUE(Restart(mServices.deviceId));
