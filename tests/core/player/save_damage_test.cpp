@@ -4,8 +4,10 @@
 // from the damaged folder and shows that nothing readable is written over or deleted, and that
 // the player is told what happened.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -354,6 +356,8 @@ struct UnwritableCase {
     std::function<void(SaveDamageTest&)> damage;
     const char* cause;  // words of the error the player is shown
     bool asGameUser;
+    std::function<void(SaveDamageTest&)> mend;  // the player fixes the disk
+    bool filesStay = true;                      // the last save is still there
 };
 
 TEST_F(SaveDamageTest, FailingSavesAreRetriedAndThePlayerIsToldOnceInWordsAboutStorage) {
@@ -363,12 +367,28 @@ TEST_F(SaveDamageTest, FailingSavesAreRetriedAndThePlayerIsToldOnceInWordsAboutS
              fs::remove(t.Backup());
              fs::create_directories(t.Backup() / "in-the-way");
          },
-         "cannot delete", false},
+         "cannot delete", false, [](SaveDamageTest& t) { fs::remove_all(t.Backup()); }},
         {"a folder that cannot be written",
          [](SaveDamageTest& t) {
              fs::permissions(t.Folder(), fs::perms::owner_read | fs::perms::owner_exec);
          },
-         "cannot create", true},
+         "cannot create", true,
+         [](SaveDamageTest& t) { fs::permissions(t.Folder(), fs::perms::owner_all); }},
+        {"a disk that takes no more bytes",
+         [](SaveDamageTest&) {
+             // Every write stops short, as on a full disk (in the child process only).
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{16, RLIM_INFINITY};
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+         },
+         "cannot write", true,
+         [](SaveDamageTest&) {
+             const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+         }},
+        {"the data folder removed while the game runs",
+         [](SaveDamageTest& t) { fs::remove_all(t.Folder()); }, "cannot create", false,
+         [](SaveDamageTest& t) { fs::create_directories(t.Folder()); }, false},
     };
     for (const UnwritableCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,7 +427,18 @@ TEST_F(SaveDamageTest, FailingSavesAreRetriedAndThePlayerIsToldOnceInWordsAboutS
             ASSERT_EQ(notices[0].args.size(), 2u);
             EXPECT_NE(notices[0].args[0].find(c.cause), std::string::npos) << notices[0].args[0];
             EXPECT_EQ(notices[0].args[1], Folder().string());
-            EXPECT_EQ(engine::ReadAllBytes(Current()).value(), kept) << "the last save stays";
+            if (c.filesStay) {
+                EXPECT_EQ(engine::ReadAllBytes(Current()).value(), kept) << "the last save stays";
+            }
+            EXPECT_FALSE(fs::exists(NewFile().string() + ".tmp")) << "nothing half written stays";
+
+            // Once the disk takes the bytes again, the next save is written.
+            c.mend(*this);
+            mManager->userEnc()->Gem = 4;
+            mManager->SaveUser();
+            mManager->FinishSaves();
+            EXPECT_EQ(ReadFile(Current(), mServices.deviceId).gem, 4u);
+            EXPECT_TRUE(Notices().empty());
         };
         if (c.asGameUser)
             EXPECT_TRUE(RunAsGameUser(run));
