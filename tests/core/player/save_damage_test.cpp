@@ -74,24 +74,47 @@ class SaveDamageTest : public PlayerTest {
         return all;
     }
     std::string Name() const { return mManager->user() ? mManager->user()->name.Str() : "-"; }
+
+    // The save and backup of another device id.
+    void WriteTheirs() {
+        Write(Current(), Cipher(Named("theirs"), kTheirId));
+        Write(Backup(), Cipher(Named("theirs-before"), kTheirId));
+    }
+    // An empty data folder with a new preference file, nothing running on it.
+    void EmptyFolder() {
+        mManager.reset();
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        mServices.prefs = std::make_unique<engine::PreferenceStore>(Folder() / "prefs.json");
+    }
+    // Each of `files` (by name) in `kept`, with the bytes it had in the data folder `before`.
+    void ExpectKeptAsTheyWere(const KeptSaves& kept, const std::vector<std::string>& files,
+                              const std::map<std::string, Bytes>& before) {
+        const std::map<std::string, Bytes> after = Snapshot(Folder());
+        for (const std::string& file : files) {
+            const std::string there = fs::relative(kept.folder / file, Folder()).string();
+            ASSERT_TRUE(after.count(there)) << file;
+            if (before.count(file)) {
+                EXPECT_EQ(after.at(there), before.at(file)) << file;
+            }
+        }
+    }
 };
 
 // ---- Saves that do not open with the device id --------------------------------------------------
 
-struct UnopenedCase {
+struct KeptCase {
     const char* name;
     std::function<void(SaveDamageTest&)> damage;
     std::vector<std::string> keptFiles;  // what moves aside, by name
     const char* theirPlayer;             // the player their device id brings back, or null
+    const char* loaded = "name";         // the player this id plays on with ("name": a new one)
 };
 
 TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceId) {
-    const UnopenedCase cases[] = {
+    const KeptCase cases[] = {
         {"the save and backup of another device id",
-         [](SaveDamageTest& t) {
-             t.Write(t.Current(), Cipher(Named("theirs"), kTheirId));
-             t.Write(t.Backup(), Cipher(Named("theirs-before"), kTheirId));
-         },
+         [](SaveDamageTest& t) { t.WriteTheirs(); },
          {".userv2.dat", ".userv2.dat.bak"},
          "theirs"},
         {"only the preference copy of another device id",
@@ -107,12 +130,9 @@ TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceI
          {".userv2.dat"},
          nullptr},
     };
-    for (const UnopenedCase& c : cases) {
+    for (const KeptCase& c : cases) {
         SCOPED_TRACE(c.name);
-        mManager.reset();
-        fs::remove_all(Folder());
-        fs::create_directories(Folder());
-        mServices.prefs = std::make_unique<engine::PreferenceStore>(Folder() / "prefs.json");
+        EmptyFolder();
         c.damage(*this);
         const std::map<std::string, Bytes> before = Snapshot(Folder());
 
@@ -124,13 +144,7 @@ TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceI
         EXPECT_EQ(Notices(),
                   (std::vector<PlayerNotice>{
                       {std::string(text_keys::kStrMsgSaveKeptAside), {kept[0].folder.string()}}}));
-        for (const std::string& file : c.keptFiles) {
-            const std::string there = fs::relative(kept[0].folder / file, Folder()).string();
-            ASSERT_TRUE(Snapshot(Folder()).count(there)) << file;
-            if (file != "preference-copy.txt") {
-                EXPECT_EQ(Snapshot(Folder()).at(there), before.at(file)) << file;
-            }
-        }
+        ExpectKeptAsTheyWere(kept[0], c.keptFiles, before);
         EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), "name");
 
         if (c.theirPlayer == nullptr)
@@ -149,52 +163,40 @@ TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceI
     }
 }
 
-struct PassedOverCase {
-    const char* name;
-    std::function<void(SaveDamageTest&)> damage;
-    const char* loaded;                  // the player the later source holds
-    std::vector<std::string> keptFiles;  // the files that did not open, by name
-    const char* theirPlayer;             // the player their device id brings back, or null
-};
-
 TEST_F(SaveDamageTest, FilesPassedOverForALaterSourceAreKeptAsideNotRotatedAway) {
-    const PassedOverCase cases[] = {
+    const KeptCase cases[] = {
         {"the save and backup of another device id, the preference copy of this one",
          [](SaveDamageTest& t) {
-             t.Write(t.Current(), Cipher(Named("theirs"), kTheirId));
-             t.Write(t.Backup(), Cipher(Named("theirs-before"), kTheirId));
+             t.WriteTheirs();
              t.mServices.prefs->SetString(
                  "__userv2", Base64Encode(Cipher(Named("mine"), t.mServices.deviceId)));
              ASSERT_TRUE(t.mServices.prefs->Save());
          },
-         "mine",
          {".userv2.dat", ".userv2.dat.bak"},
-         "theirs"},
+         "theirs",
+         "mine"},
         {"a save of another device id beside a backup of this one",
          [](SaveDamageTest& t) {
              t.Write(t.Current(), Cipher(Named("theirs"), kTheirId));
              t.Write(t.Backup(), Cipher(Named("mine"), t.mServices.deviceId));
          },
-         "mine",
          {".userv2.dat"},
-         "theirs"},
+         "theirs",
+         "mine"},
         {"a new file of another device id beside the save of this one",
          [](SaveDamageTest& t) {
              t.Write(t.NewFile(), Cipher(Named("theirs"), kTheirId));
              t.Write(t.Current(), Cipher(Named("mine"), t.mServices.deviceId));
          },
-         "mine",
          {},  // the save opens first: ".new" is never read
-         nullptr},
+         nullptr,
+         "mine"},
     };
     const std::string myId = mServices.deviceId;
-    for (const PassedOverCase& c : cases) {
+    for (const KeptCase& c : cases) {
         SCOPED_TRACE(c.name);
-        mManager.reset();
         mServices.deviceId = myId;
-        fs::remove_all(Folder());
-        fs::create_directories(Folder());
-        mServices.prefs = std::make_unique<engine::PreferenceStore>(Folder() / "prefs.json");
+        EmptyFolder();
         c.damage(*this);
         const std::map<std::string, Bytes> before = Snapshot(Folder());
 
@@ -215,12 +217,7 @@ TEST_F(SaveDamageTest, FilesPassedOverForALaterSourceAreKeptAsideNotRotatedAway)
         }
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(kept[0].triedId, mServices.deviceId);
-        const std::map<std::string, Bytes> after = Snapshot(Folder());
-        for (const std::string& file : c.keptFiles) {
-            const std::string there = fs::relative(kept[0].folder / file, Folder()).string();
-            ASSERT_TRUE(after.count(there)) << file;
-            EXPECT_EQ(after.at(there), before.at(file)) << file;
-        }
+        ExpectKeptAsTheyWere(kept[0], c.keptFiles, before);
         EXPECT_FALSE(fs::exists(kept[0].PreferenceCopyPath())) << "the copy that opened stays";
 
         // Their id back in the data folder brings their player back.
