@@ -59,7 +59,7 @@ std::optional<std::string> ReplaceSaveFile(const SaveFileSet& files,
     return std::nullopt;
 }
 
-Expected<fs::path> KeepSavesAside(const fs::path& dataFolder, const SaveFileSet& files,
+Expected<fs::path> KeepSavesAside(const fs::path& dataFolder, std::span<const fs::path> files,
                                   std::string_view preferenceCopy, std::string_view triedId,
                                   std::string_view stamp) {
     const fs::path root = dataFolder / kKeptAsideFolder;
@@ -101,7 +101,7 @@ Expected<fs::path> KeepSavesAside(const fs::path& dataFolder, const SaveFileSet&
             return Expected<fs::path>::Failure(s.Error());
         }
     }
-    for (const fs::path& file : files.All()) {
+    for (const fs::path& file : files) {
         if (!fs::exists(fs::symlink_status(file, ec))) {
             continue;
         }

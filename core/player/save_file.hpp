@@ -75,12 +75,12 @@ struct KeptSaves {
     std::filesystem::path PreferenceCopyPath() const { return folder / kKeptPreferenceCopy; }
 };
 
-// Moves every one of `files` that exists, writes `preferenceCopy` (when not empty) and `triedId`,
-// into a new folder named after `stamp` under `dataFolder`/kept-aside. Nothing is moved when the
-// folder cannot be made; a failure part-way leaves what moved in the new folder. Returns the
-// folder.
+// Moves every one of `files` (files of a SaveFileSet) that exists, writes `preferenceCopy` (when
+// not empty) and `triedId`, into a new folder named after `stamp` under `dataFolder`/kept-aside.
+// Nothing is moved when the folder cannot be made; a failure part-way leaves what moved in the new
+// folder. Returns the folder.
 Expected<std::filesystem::path> KeepSavesAside(const std::filesystem::path& dataFolder,
-                                               const SaveFileSet& files,
+                                               std::span<const std::filesystem::path> files,
                                                std::string_view preferenceCopy,
                                                std::string_view triedId, std::string_view stamp);
 

@@ -278,8 +278,8 @@ class UserDataManager {
     std::optional<MsgUser> ReadPreferenceCopy(std::string_view key, int step,
                                               ChainRead* chain = nullptr);
     std::optional<MsgUser> ReadKeptSaves(const SaveFileSet& files);
-    std::optional<std::filesystem::path> KeepUnopenedFilesAside(const SaveFileSet& files,
-                                                                const std::string& preferenceCopy);
+    std::optional<std::filesystem::path> KeepUnopenedFilesAside(
+        std::span<const std::filesystem::path> files, const std::string& preferenceCopy);
     void BlockSaving(std::string reason);
     void Notify(std::string key, std::vector<std::string> args);
     void DeliverSaveReport(SaveReport report);

@@ -33,7 +33,9 @@ std::string StampNow() {
 
 // What the load chain learnt about the sources it tried.
 struct UserDataManager::ChainRead {
-    bool unopened = false;              // a source was there and did not open
+    bool unopened = false;  // a source was there and did not open
+    // The save files among them (not the preference copy), in the order they were read.
+    std::vector<std::filesystem::path> unopenedFiles;
     std::vector<std::string> noAccess;  // sources this user may not read, with their rights
     // The first source that opened but does not encode back to the bytes it was read from, with
     // its step: the game writes every save in one exact form, so such a record is a damaged file
@@ -91,6 +93,7 @@ std::optional<MsgUser> UserDataManager::ReadSource(const std::filesystem::path& 
                                       "' cannot be read: " + engine::DescribeOwnerAndRights(path));
         } else if (chain != nullptr) {
             chain->unopened = true;
+            chain->unopenedFiles.push_back(path);
         }
         SendEvent("error_read_userdata", {{"exception", e.what()}, {"step", std::to_string(step)}});
         return std::nullopt;
@@ -202,6 +205,9 @@ Status UserDataManager::LoadUser() {
             SetPassword("");
             record = ReadSource(files.current, 4);
             SetPassword(DeviceId());
+            if (record) {
+                std::erase(chain.unopenedFiles, files.current);
+            }
         }
     }
     if (record) {
@@ -223,13 +229,20 @@ Status UserDataManager::LoadUser() {
         Notify(std::string(text_keys::kStrMsgSaveNoAccess), {problems});
     }
     if (record) {
+        // The next two saves rotate away every file of the chain: those that did not open (a
+        // save of another device id beside a copy of this one's, a damaged file) are kept aside
+        // first, as when nothing opens, and the source that did open stays where it is.
+        if (SavingAllowed() && !chain.unopenedFiles.empty()) {
+            KeepUnopenedFilesAside(chain.unopenedFiles, "");
+        }
         mUser = std::make_unique<MsgUser>(std::move(*record));
     } else {
         // Nothing opened. What is there is kept aside before anything is saved in its place; an
         // earlier player kept aside may open with this id and comes back, else a new one starts.
         std::optional<std::filesystem::path> keptIn;
         if (SavingAllowed() && chain.unopened) {
-            keptIn = KeepUnopenedFilesAside(files, Prefs().GetString(kPreferenceCopyKey, ""));
+            keptIn = KeepUnopenedFilesAside(chain.unopenedFiles,
+                                            Prefs().GetString(kPreferenceCopyKey, ""));
             if (keptIn) {
                 record = ReadKeptSaves(files);
             }
@@ -255,8 +268,8 @@ Status UserDataManager::LoadUser() {
 }
 
 std::optional<std::filesystem::path> UserDataManager::KeepUnopenedFilesAside(
-    const SaveFileSet& files, const std::string& preferenceCopy) {
-    const std::filesystem::path folder = files.current.parent_path();
+    std::span<const std::filesystem::path> files, const std::string& preferenceCopy) {
+    const std::filesystem::path folder = UserDataFullPath().parent_path();
     Expected<std::filesystem::path> kept =
         KeepSavesAside(folder, files, preferenceCopy, Password(), StampNow());
     if (!kept) {
@@ -265,7 +278,9 @@ std::optional<std::filesystem::path> UserDataManager::KeepUnopenedFilesAside(
         Notify(std::string(text_keys::kStrMsgSaveFailed), {kept.Error(), folder.string()});
         return std::nullopt;
     }
-    Prefs().DeleteKey(kPreferenceCopyKey);
+    if (!preferenceCopy.empty()) {
+        Prefs().DeleteKey(kPreferenceCopyKey);
+    }
     engine::LogWarning(
         "the previous save could not be opened with this device id and was kept "
         "aside in '" +

@@ -4,8 +4,10 @@
 // from the damaged folder and shows that nothing readable is written over or deleted, and that
 // the player is told what happened.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,24 +74,47 @@ class SaveDamageTest : public PlayerTest {
         return all;
     }
     std::string Name() const { return mManager->user() ? mManager->user()->name.Str() : "-"; }
+
+    // The save and backup of another device id.
+    void WriteTheirs() {
+        Write(Current(), Cipher(Named("theirs"), kTheirId));
+        Write(Backup(), Cipher(Named("theirs-before"), kTheirId));
+    }
+    // An empty data folder with a new preference file, nothing running on it.
+    void EmptyFolder() {
+        mManager.reset();
+        fs::remove_all(Folder());
+        fs::create_directories(Folder());
+        mServices.prefs = std::make_unique<engine::PreferenceStore>(Folder() / "prefs.json");
+    }
+    // Each of `files` (by name) in `kept`, with the bytes it had in the data folder `before`.
+    void ExpectKeptAsTheyWere(const KeptSaves& kept, const std::vector<std::string>& files,
+                              const std::map<std::string, Bytes>& before) {
+        const std::map<std::string, Bytes> after = Snapshot(Folder());
+        for (const std::string& file : files) {
+            const std::string there = fs::relative(kept.folder / file, Folder()).string();
+            ASSERT_TRUE(after.count(there)) << file;
+            if (before.count(file)) {
+                EXPECT_EQ(after.at(there), before.at(file)) << file;
+            }
+        }
+    }
 };
 
 // ---- Saves that do not open with the device id --------------------------------------------------
 
-struct UnopenedCase {
+struct KeptCase {
     const char* name;
     std::function<void(SaveDamageTest&)> damage;
     std::vector<std::string> keptFiles;  // what moves aside, by name
     const char* theirPlayer;             // the player their device id brings back, or null
+    const char* loaded = "name";         // the player this id plays on with ("name": a new one)
 };
 
 TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceId) {
-    const UnopenedCase cases[] = {
+    const KeptCase cases[] = {
         {"the save and backup of another device id",
-         [](SaveDamageTest& t) {
-             t.Write(t.Current(), Cipher(Named("theirs"), kTheirId));
-             t.Write(t.Backup(), Cipher(Named("theirs-before"), kTheirId));
-         },
+         [](SaveDamageTest& t) { t.WriteTheirs(); },
          {".userv2.dat", ".userv2.dat.bak"},
          "theirs"},
         {"only the preference copy of another device id",
@@ -105,12 +130,9 @@ TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceI
          {".userv2.dat"},
          nullptr},
     };
-    for (const UnopenedCase& c : cases) {
+    for (const KeptCase& c : cases) {
         SCOPED_TRACE(c.name);
-        mManager.reset();
-        fs::remove_all(Folder());
-        fs::create_directories(Folder());
-        mServices.prefs = std::make_unique<engine::PreferenceStore>(Folder() / "prefs.json");
+        EmptyFolder();
         c.damage(*this);
         const std::map<std::string, Bytes> before = Snapshot(Folder());
 
@@ -122,13 +144,7 @@ TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceI
         EXPECT_EQ(Notices(),
                   (std::vector<PlayerNotice>{
                       {std::string(text_keys::kStrMsgSaveKeptAside), {kept[0].folder.string()}}}));
-        for (const std::string& file : c.keptFiles) {
-            const std::string there = fs::relative(kept[0].folder / file, Folder()).string();
-            ASSERT_TRUE(Snapshot(Folder()).count(there)) << file;
-            if (file != "preference-copy.txt") {
-                EXPECT_EQ(Snapshot(Folder()).at(there), before.at(file)) << file;
-            }
-        }
+        ExpectKeptAsTheyWere(kept[0], c.keptFiles, before);
         EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), "name");
 
         if (c.theirPlayer == nullptr)
@@ -144,6 +160,69 @@ TEST_F(SaveDamageTest, SavesThatDoNotOpenAreKeptAsideAndComeBackWithTheirDeviceI
         // And the first id again finds its own player, kept aside by the start before.
         ASSERT_TRUE(Restart("device-id-for-tests"));
         EXPECT_EQ(Name(), "name");
+    }
+}
+
+TEST_F(SaveDamageTest, FilesPassedOverForALaterSourceAreKeptAsideNotRotatedAway) {
+    const KeptCase cases[] = {
+        {"the save and backup of another device id, the preference copy of this one",
+         [](SaveDamageTest& t) {
+             t.WriteTheirs();
+             t.mServices.prefs->SetString(
+                 "__userv2", Base64Encode(Cipher(Named("mine"), t.mServices.deviceId)));
+             ASSERT_TRUE(t.mServices.prefs->Save());
+         },
+         {".userv2.dat", ".userv2.dat.bak"},
+         "theirs",
+         "mine"},
+        {"a save of another device id beside a backup of this one",
+         [](SaveDamageTest& t) {
+             t.Write(t.Current(), Cipher(Named("theirs"), kTheirId));
+             t.Write(t.Backup(), Cipher(Named("mine"), t.mServices.deviceId));
+         },
+         {".userv2.dat"},
+         "theirs",
+         "mine"},
+        {"a new file of another device id beside the save of this one",
+         [](SaveDamageTest& t) {
+             t.Write(t.NewFile(), Cipher(Named("theirs"), kTheirId));
+             t.Write(t.Current(), Cipher(Named("mine"), t.mServices.deviceId));
+         },
+         {},  // the save opens first: ".new" is never read
+         nullptr,
+         "mine"},
+    };
+    const std::string myId = mServices.deviceId;
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mServices.deviceId = myId;
+        EmptyFolder();
+        c.damage(*this);
+        const std::map<std::string, Bytes> before = Snapshot(Folder());
+
+        ASSERT_TRUE(Restart(myId));
+        EXPECT_EQ(Name(), c.loaded);
+        EXPECT_TRUE(Notices().empty()) << "the player plays on with their own record";
+        // Two saves rotate every file of the data folder away.
+        for (std::uint64_t gem = 2; gem <= 3; ++gem) {
+            mManager->userEnc()->Gem = gem;
+            mManager->SaveUser();
+            mManager->FinishSaves();
+        }
+        EXPECT_EQ(ReadFile(Current(), mServices.deviceId).name.Str(), c.loaded);
+        const std::vector<KeptSaves> kept = ListKeptSaves(Folder());
+        if (c.keptFiles.empty()) {
+            EXPECT_TRUE(kept.empty());
+            continue;
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].triedId, mServices.deviceId);
+        ExpectKeptAsTheyWere(kept[0], c.keptFiles, before);
+        EXPECT_FALSE(fs::exists(kept[0].PreferenceCopyPath())) << "the copy that opened stays";
+
+        // Their id back in the data folder brings their player back.
+        ASSERT_TRUE(Restart(kTheirId));
+        EXPECT_EQ(Name(), c.theirPlayer);
     }
 }
 
@@ -229,9 +308,8 @@ TEST_F(SaveDamageTest, FilesOfARunAsAnotherUserAreLeftAsTheyAreAndNothingIsSaved
 // ---- The last crash window ----------------------------------------------------------------------
 
 TEST_F(SaveDamageTest, ACompleteNewFileIsReadWhenARotationWasCutShortBetweenItsRenames) {
-    const Bytes damaged(48, 0x42);
-    Write(Current(), damaged);
-    Write(Backup(), Cipher(Named("before"), mServices.deviceId));
+    const Bytes before = Cipher(Named("before"), mServices.deviceId);
+    Write(Current(), before);
     ASSERT_TRUE(Restart(mServices.deviceId));
     ASSERT_EQ(Name(), "before");
 
@@ -247,7 +325,7 @@ TEST_F(SaveDamageTest, ACompleteNewFileIsReadWhenARotationWasCutShortBetweenItsR
     mManager->WaitForPendingSaves();
     mManager.reset();
     EXPECT_FALSE(engine::FileExists(Current()));
-    EXPECT_EQ(engine::ReadAllBytes(Backup()).value(), damaged);
+    EXPECT_EQ(engine::ReadAllBytes(Backup()).value(), before);
     ASSERT_TRUE(engine::FileExists(NewFile()));
 
     ASSERT_TRUE(Restart(mServices.deviceId));
@@ -275,6 +353,8 @@ struct UnwritableCase {
     std::function<void(SaveDamageTest&)> damage;
     const char* cause;  // words of the error the player is shown
     bool asGameUser;
+    std::function<void(SaveDamageTest&)> mend;  // the player fixes the disk
+    bool filesStay = true;                      // the last save is still there
 };
 
 TEST_F(SaveDamageTest, FailingSavesAreRetriedAndThePlayerIsToldOnceInWordsAboutStorage) {
@@ -284,12 +364,28 @@ TEST_F(SaveDamageTest, FailingSavesAreRetriedAndThePlayerIsToldOnceInWordsAboutS
              fs::remove(t.Backup());
              fs::create_directories(t.Backup() / "in-the-way");
          },
-         "cannot delete", false},
+         "cannot delete", false, [](SaveDamageTest& t) { fs::remove_all(t.Backup()); }},
         {"a folder that cannot be written",
          [](SaveDamageTest& t) {
              fs::permissions(t.Folder(), fs::perms::owner_read | fs::perms::owner_exec);
          },
-         "cannot create", true},
+         "cannot create", true,
+         [](SaveDamageTest& t) { fs::permissions(t.Folder(), fs::perms::owner_all); }},
+        {"a disk that takes no more bytes",
+         [](SaveDamageTest&) {
+             // Every write stops short, as on a full disk (in the child process only).
+             std::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{16, RLIM_INFINITY};
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+         },
+         "cannot write", true,
+         [](SaveDamageTest&) {
+             const rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+         }},
+        {"the data folder removed while the game runs",
+         [](SaveDamageTest& t) { fs::remove_all(t.Folder()); }, "cannot create", false,
+         [](SaveDamageTest& t) { fs::create_directories(t.Folder()); }, false},
     };
     for (const UnwritableCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +424,18 @@ TEST_F(SaveDamageTest, FailingSavesAreRetriedAndThePlayerIsToldOnceInWordsAboutS
             ASSERT_EQ(notices[0].args.size(), 2u);
             EXPECT_NE(notices[0].args[0].find(c.cause), std::string::npos) << notices[0].args[0];
             EXPECT_EQ(notices[0].args[1], Folder().string());
-            EXPECT_EQ(engine::ReadAllBytes(Current()).value(), kept) << "the last save stays";
+            if (c.filesStay) {
+                EXPECT_EQ(engine::ReadAllBytes(Current()).value(), kept) << "the last save stays";
+            }
+            EXPECT_FALSE(fs::exists(NewFile().string() + ".tmp")) << "nothing half written stays";
+
+            // Once the disk takes the bytes again, the next save is written.
+            c.mend(*this);
+            mManager->userEnc()->Gem = 4;
+            mManager->SaveUser();
+            mManager->FinishSaves();
+            EXPECT_EQ(ReadFile(Current(), mServices.deviceId).gem, 4u);
+            EXPECT_TRUE(Notices().empty());
         };
         if (c.asGameUser)
             EXPECT_TRUE(RunAsGameUser(run));
