@@ -48,6 +48,11 @@ void Stamp(UserDataManager& manager, std::uint64_t n) {
     UserDataManager manager(services.Make());
     manager.Init();
     manager.user()->name = kName;
+    // Started: the parent's random moment counts from here, however long the start took.
+    constexpr std::uint64_t kStarted = 0;
+    if (write(out, &kStarted, sizeof kStarted) != static_cast<ssize_t>(sizeof kStarted)) {
+        _exit(3);
+    }
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<std::uint64_t> burst(1, kMaxBurst);
     for (std::uint64_t n = first;;) {
@@ -157,6 +162,9 @@ TEST_F(SaveCrashTest, KilledSaverLeavesTheNewestOrALaterWholeSnapshot) {
             ChildSaveLoop(folder, newest + 1, childSeed, fds[1]);
         }
         close(fds[1]);
+        std::uint64_t started = 1;
+        ASSERT_EQ(read(fds[0], &started, sizeof started), static_cast<ssize_t>(sizeof started));
+        ASSERT_EQ(started, 0u);
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         kill(pid, SIGKILL);
         int status = 0;
@@ -180,8 +188,10 @@ TEST_F(SaveCrashTest, KilledSaverLeavesTheNewestOrALaterWholeSnapshot) {
         // The same folder with its save file damaged: a complete ".new" left by a cut rotation,
         // or at worst the snapshot written before the file (the backup), which is never older
         // than the one confirmed before the newest.
+        // Only a folder that holds a backup can lose its save file: with the first save alone,
+        // the damaged file is the only copy.
         const int roll = damageOf(rng);
-        if (roll >= 3) {
+        if (roll >= 3 && fs::exists(folder / ".userv2.dat.bak")) {
             const auto damage = static_cast<Damage>(roll - 2);
             SCOPED_TRACE("damage " + std::to_string(roll - 2));
             fs::remove_all(damaged);
