@@ -1,7 +1,7 @@
 // libFuzzer target over the chain that loads the player: a current save file, its backup and
 // the preference copy, each absent, raw bytes, or a record encrypted with the device's password
 // or with none. The chain must end with a player (the one it read, or a new one), never crash,
-// and never write over a save file that could still be read.
+// and never write over a save file that could still be read (one it passed over is kept aside).
 //
 // Input: one mode byte per source (low two bits: 0 absent, 1 raw, 2 encrypted with the device
 // password, 3 encrypted with the empty password), two little-endian lengths cutting the rest into
@@ -64,6 +64,19 @@ bool Readable(const fs::path& path, const std::vector<std::string>& passwords) {
                 return true;
             }
         } catch (const pallamore::SaveCipherError&) {
+        }
+    }
+    return false;
+}
+
+// Whether a file of exactly `bytes` was kept aside in the data folder `dir` (a save the chain
+// passed over, one that opens only with another password, is moved there before any save).
+bool KeptAside(const fs::path& dir, const engine::Bytes& bytes) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir / "kept-aside", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_regular_file(ec) && engine::ReadAllBytes(it->path()) == bytes) {
+            return true;
         }
     }
     return false;
@@ -138,10 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!loaded && manager.user() != nullptr) {
         Fail("a failed load left a player");
     }
-    if (currentReadable && engine::ReadAllBytes(current) != currentBefore) {
+    if (currentReadable && engine::ReadAllBytes(current) != currentBefore &&
+        !KeptAside(dir, *currentBefore)) {
         Fail("a readable current save was written over");
     }
-    if (backupReadable && engine::ReadAllBytes(backup) != backupBefore) {
+    if (backupReadable && engine::ReadAllBytes(backup) != backupBefore &&
+        !KeptAside(dir, *backupBefore)) {
         Fail("a readable backup was written over");
     }
     return 0;
