@@ -367,12 +367,13 @@ void MenuPanel_Chef::ReloadShown() {
     }
 }
 
-std::size_t MenuPanel_Chef::ShownCount() const {
-    if (!mShowAll) {
-        return mShown.size();
-    }
+std::size_t MenuPanel_Chef::HiredCount() {
     const MsgUser* user = UserDataManager::instance().user();
     return user != nullptr ? user->chefs.size() : 0;
+}
+
+std::size_t MenuPanel_Chef::ShownCount() const {
+    return mShowAll ? HiredCount() : mShown.size();
 }
 
 MsgUserChef* MenuPanel_Chef::ShownChef(std::size_t row) {
@@ -393,12 +394,10 @@ void MenuPanel_Chef::LoadItems(const MsgRegion* region, bool showAll, bool reset
     mShowAll = showAll || region == nullptr;
     mRegion = mShowAll ? nullptr : region;
     ReloadShown();
-    const MsgUser* user = UserDataManager::instance().user();
     const std::uint32_t cap = Wallet().ChefCap;
     const std::uint32_t maxSlots = MaxChefSlots();
-    const std::size_t hired = user != nullptr ? user->chefs.size() : 0;
     const int rows = RowCount(cap, maxSlots, mShowAll, ShownCount());
-    mCellCount = SlotRows(cap, maxSlots, hired);
+    mCellCount = SlotRows(cap, maxSlots, HiredCount());
     UIInfiniteTableView* view = TableView();
     if (view == nullptr) {
         engine::LogError("MenuPanel_Chef: RootList/Panel/List has no table view");
@@ -450,9 +449,7 @@ void MenuPanel_Chef::Refresh() {
     if (mIsHireMode) {
         return;
     }
-    const MsgUser* user = UserDataManager::instance().user();
-    const int slotRows =
-        SlotRows(Wallet().ChefCap, MaxChefSlots(), user != nullptr ? user->chefs.size() : 0);
+    const int slotRows = SlotRows(Wallet().ChefCap, MaxChefSlots(), HiredCount());
     UIInfiniteTableView* view = TableView();
     if (slotRows == mCellCount && view != nullptr && !mPendingLoad) {
         view->RefreshAllCells();

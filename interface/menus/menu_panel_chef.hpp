@@ -89,7 +89,8 @@ class MenuPanel_Chef : public engine::Component {
     void BuySlot();
     void ReloadShown();
     MsgUserChef* ShownChef(std::size_t row);
-    // The number of chefs of the loaded list.
+    // The number of chefs the player has hired, and of the loaded list.
+    static std::size_t HiredCount();
     std::size_t ShownCount() const;
     UIInfiniteTableView* TableView();
     HireManager* Hire() const { return HireManager::instance; }

@@ -26,6 +26,13 @@ namespace {
 
 using namespace MenuView;
 
+// The game data's record of a player's restaurant, or null when the game data no longer has it
+// (a save older than the content): such a restaurant has nothing a row could draw or act on.
+const MsgStore* ListedRecord(const MsgUserStore& store) {
+    const MsgStore* record = GameDataManager::instance().GetStore(store.uid);
+    return record != nullptr && !record->upgrade_list.empty() ? record : nullptr;
+}
+
 constexpr engine::Color kRed{255, 0, 0, 255};
 constexpr engine::Color kBlack{0, 0, 0, 255};
 constexpr engine::Color kTabSelected{245, 196, 25, 255};
@@ -90,8 +97,8 @@ void MenuCell_Store::SetData(MsgUserStore& userStore, const Store* storeInfo,
                              MenuCell_Store_OnTouch dele) {
     const engine::GameObject& root = Owner();
     auto& users = UserDataManager::instance();
-    const MsgStore* store = GameDataManager::instance().GetStore(userStore.uid);
-    if (store == nullptr || store->upgrade_list.empty()) {
+    const MsgStore* store = ListedRecord(userStore);
+    if (store == nullptr) {
         return;
     }
     const std::size_t levels = store->upgrade_list.size();
@@ -313,10 +320,7 @@ void MenuPanel_Store::LoadItems(const MsgRegion& region, bool resetPosition) {
     auto& users = UserDataManager::instance();
     mRows.clear();
     for (const MsgUserStore* store : users.GetStoreListByRegion(region)) {
-        // A restaurant the game data no longer has (a save older than the content) has no
-        // object in the world and nothing a cell could draw or act on: it gets no row.
-        const MsgStore* record = GameDataManager::instance().GetStore(store->uid);
-        if (record != nullptr && !record->upgrade_list.empty()) {
+        if (ListedRecord(*store) != nullptr) {
             mRows.emplace_back(store->region, store->floor);
         }
     }
@@ -442,9 +446,9 @@ void MenuPanel_Store::LevelUp(MsgUserStore& store) {
 void MenuPanel_Store::AskDestroy(MsgUserStore& store) {
     auto& users = UserDataManager::instance();
     const auto& data = GameDataManager::instance();
-    const MsgStore* record = data.GetStore(store.uid);
+    const MsgStore* record = ListedRecord(store);
     const MsgRegion* region = data.GetRegion(store.region);
-    if (record == nullptr || record->upgrade_list.empty()) {
+    if (record == nullptr) {
         return;
     }
     const std::size_t lev = std::clamp<std::size_t>(store.lev, 1, record->upgrade_list.size());
